@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adif/code_page.h"
+
+namespace corvane {
+
+// An ADIF file: the input read field by field, or the output written record by record.
+//
+// The reader gives exactly what reading a 2047-byte window at the current position would give
+// (tag search limits, zero-byte cut, position arithmetic), but serves the windows from a large
+// buffer. The writer collects a record and writes it at its end-of-record tag, so every
+// finished record is in the file when a run stops early.
+class CADIFile {
+public:
+    enum class EMode { kRead, kCreateWrite };
+
+    static constexpr int kWindowBytes = 2047;
+    static constexpr int kHeaderChunkBytes = 99;
+
+    explicit CADIFile(const CCodePage& codePage = CCodePage::GetDefault());
+    ~CADIFile();
+    CADIFile(const CADIFile&) = delete;
+    CADIFile& operator=(const CADIFile&) = delete;
+
+    // false when the file cannot be opened (a folder cannot be opened for reading); no exception.
+    bool Open(const std::string& strPath, EMode eMode);
+    bool IsOpen() const { return m_nFd >= 0; }
+    // Writes what is pending and closes; failures raise CFileException (the file is closed).
+    void Close();
+    int GetDescriptor() const { return m_nFd; }
+
+    uint64_t GetPosition() const { return m_nPosition; }
+    void Seek(uint64_t nPosition) { m_nPosition = nPosition; }
+
+    // Header text up to "<eoh>" (any case); 0 when found or when the first byte is "<".
+    // Without an end-of-header tag: empty header, reading restarts at byte 0, result -1.
+    int ReadHeader(std::u16string& header);
+    // 0 and the next field (name and type lower-cased A-Z); -1 when no field can be read,
+    // leaving the three outputs as they were.
+    int ReadField(std::u16string& name, std::u16string& type, std::u16string& value);
+
+    // Whether a "<" lies in the file at or after the start of the last failed ReadField, that is
+    // whether that failure left text unread rather than meeting the end. nOffset and nLine
+    // (1-based) name the first non-blank byte from there.
+    bool FindUnreadTag(uint64_t& nOffset, uint64_t& nLine);
+
+    // The text, converted to the code page, then CR LF when bNewline; written at once.
+    void WriteText(std::u16string_view text, bool bNewline);
+    // "<name:len>value" or "<name:len:type>value"; nothing for an empty value; "<eor>" CR LF for
+    // the name "eor", which also writes out the record. Always 0.
+    int WriteField(std::u16string_view name, std::u16string_view type, std::u16string_view value);
+
+private:
+    // Makes [pos, pos + n) readable from the buffer with n = min(nWanted, bytes to the end).
+    size_t FillWindow(uint64_t nPos, size_t nWanted, const char*& pWindow);
+    size_t ReadAt(uint64_t nPos, char* pDest, size_t nBytes);
+    void WritePending();
+
+    const CCodePage& m_codePage;
+    int m_nFd = -1;
+    EMode m_eMode = EMode::kRead;
+    uint64_t m_nPosition = 0;
+    uint64_t m_nFailedReadPos = 0;
+
+    std::vector<char> m_vecBuffer;
+    uint64_t m_nBufferStart = 0;
+    size_t m_nBufferLen = 0;
+    bool m_bBufferReachesEnd = false;
+
+    std::string m_strPending;
+};
+
+}  // namespace corvane

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "adif/adif_record.h"
+#include "callbook/http_client.h"
+#include "callbook/profile_store.h"
+#include "callbook/session_ui.h"
+
+namespace corvane {
+
+enum class ECallbookSite { kQRZ, kHamQTH };
+
+// Only an exact match of the HamQTH site label selects HamQTH; anything else is QRZ.
+ECallbookSite GetCallbookSite(const std::u16string& strSiteLabel);
+
+// Percent-encodes a value for an address: ASCII letters, digits and "-._~" stay, everything
+// else becomes %XX escapes of its UTF-8 bytes (upper-case hex).
+std::u16string PercentEncode(std::u16string_view value);
+
+// The tag scanner: the next "<...>" at or after nPos. 0 with the trimmed tag text, the indexes
+// of its "<" and ">" and nPos just past the ">"; -1 with an empty tag and nPos at the end.
+int NextTag(const std::u16string& strText, int64_t& nPos, std::u16string& strTag,
+            int64_t& nOpen, int64_t& nClose);
+
+// One run's connection to the chosen callbook: credentials, session key and the latest
+// lookup data.
+class CCallbookSession {
+public:
+    // Reads "Call", "Password" and "Site" (default: the QRZ site label) from the store.
+    CCallbookSession(IProfileStore& profile, ISessionUi& ui);
+    ~CCallbookSession();
+    CCallbookSession(const CCallbookSession&) = delete;
+    CCallbookSession& operator=(const CCallbookSession&) = delete;
+
+    // 0 when a session key is held; -1 when the user cancelled the credentials question.
+    int Login();
+    // 0 when an answer for the call sign was received and parsed into the lookup data; -1 when
+    // no key could be had or the request failed (the lookup data then stay as they were).
+    int Lookup(const std::u16string& strCall);
+    // Replaces the lookup data by the leaf elements of the text.
+    void ParseResponse(const std::u16string& strText);
+
+    CLookupData* GetLookupData() { return m_pLookupData.get(); }
+    const std::u16string& GetKey() const { return m_strKey; }
+    ECallbookSite GetSite() const { return GetCallbookSite(m_strSite); }
+
+    std::u16string BuildLoginAddress() const;
+    std::u16string BuildLookupAddress(const std::u16string& strCall) const;
+
+private:
+    void LoadCredentials();
+    std::u16string GetServiceAddress() const;
+
+    IProfileStore& m_profile;
+    ISessionUi& m_ui;
+    CHttpClient m_http;
+
+    std::u16string m_strCall;
+    std::u16string m_strPassword;
+    std::u16string m_strKey;
+    std::u16string m_strSite;
+    std::unique_ptr<CLookupData> m_pLookupData;
+};
+
+}  // namespace corvane

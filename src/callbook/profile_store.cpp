@@ -1,0 +1,44 @@
+#include "callbook/profile_store.h"
+
+#include "adif/text.h"
+
+namespace corvane {
+
+int CMemoryProfileStore::GetProfileInt(const std::u16string& strSection,
+                                       const std::u16string& strEntry, int nDefault) {
+    auto it = m_mapValues.find({strSection, strEntry});
+    return it == m_mapValues.end() ? nDefault : ReadLeadingInt(it->second);
+}
+
+void CMemoryProfileStore::WriteProfileInt(const std::u16string& strSection,
+                                          const std::u16string& strEntry, int nValue) {
+    m_mapValues[{strSection, strEntry}] = IntToText(nValue);
+}
+
+std::u16string CMemoryProfileStore::GetProfileString(const std::u16string& strSection,
+                                                     const std::u16string& strEntry,
+                                                     const std::u16string& strDefault) {
+    auto it = m_mapValues.find({strSection, strEntry});
+    return it == m_mapValues.end() ? strDefault : it->second;
+}
+
+void CMemoryProfileStore::WriteProfileString(const std::u16string& strSection,
+                                             const std::u16string& strEntry,
+                                             const std::u16string& strValue) {
+    m_mapValues[{strSection, strEntry}] = strValue;
+}
+
+std::u16string CMemoryProfileStore::GetProfilePassword() {
+    return GetProfileString(kSectionCorvane, kEntryPassword, u"");
+}
+
+void CMemoryProfileStore::WriteProfilePassword(const std::u16string& strPassword) {
+    WriteProfileString(kSectionCorvane, kEntryPassword, strPassword);
+}
+
+bool CMemoryProfileStore::HasEntry(const std::u16string& strSection,
+                                   const std::u16string& strEntry) const {
+    return m_mapValues.count({strSection, strEntry}) != 0;
+}
+
+}  // namespace corvane

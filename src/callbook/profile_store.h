@@ -1,0 +1,67 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+
+namespace corvane {
+
+// The per-user settings store as the logic sees it. Sections and entries are plain names
+// ("Corvane", "Multiline", ...). The desktop implements it on QSettings; tests use
+// CMemoryProfileStore.
+class IProfileStore {
+public:
+    virtual ~IProfileStore() = default;
+
+    virtual int GetProfileInt(const std::u16string& strSection, const std::u16string& strEntry,
+                              int nDefault) = 0;
+    virtual void WriteProfileInt(const std::u16string& strSection, const std::u16string& strEntry,
+                                 int nValue) = 0;
+    // The stored string, or strDefault when the entry is absent (an empty stored value is not
+    // absent).
+    virtual std::u16string GetProfileString(const std::u16string& strSection,
+                                            const std::u16string& strEntry,
+                                            const std::u16string& strDefault) = 0;
+    virtual void WriteProfileString(const std::u16string& strSection,
+                                    const std::u16string& strEntry,
+                                    const std::u16string& strValue) = 0;
+    // The clear password of "Password" in section "Corvane"; empty when absent or when the
+    // protected value cannot be decrypted.
+    virtual std::u16string GetProfilePassword() = 0;
+    // Stores the password in its protected form (the empty password as the empty string).
+    virtual void WriteProfilePassword(const std::u16string& strPassword) = 0;
+};
+
+// An in-memory store. The password is kept as given (there is nothing on disk to protect).
+class CMemoryProfileStore : public IProfileStore {
+public:
+    int GetProfileInt(const std::u16string& strSection, const std::u16string& strEntry,
+                      int nDefault) override;
+    void WriteProfileInt(const std::u16string& strSection, const std::u16string& strEntry,
+                         int nValue) override;
+    std::u16string GetProfileString(const std::u16string& strSection,
+                                    const std::u16string& strEntry,
+                                    const std::u16string& strDefault) override;
+    void WriteProfileString(const std::u16string& strSection, const std::u16string& strEntry,
+                            const std::u16string& strValue) override;
+    std::u16string GetProfilePassword() override;
+    void WriteProfilePassword(const std::u16string& strPassword) override;
+
+    bool HasEntry(const std::u16string& strSection, const std::u16string& strEntry) const;
+
+private:
+    std::map<std::pair<std::u16string, std::u16string>, std::u16string> m_mapValues;
+};
+
+// Section and entry names shared by the logic and the front ends.
+inline constexpr char16_t kSectionCorvane[] = u"Corvane";
+inline constexpr char16_t kSectionServices[] = u"Services";
+inline constexpr char16_t kEntryCall[] = u"Call";
+inline constexpr char16_t kEntryPassword[] = u"Password";
+inline constexpr char16_t kEntrySite[] = u"Site";
+
+// Site labels: the items of the credentials site selector and the values of "Site".
+inline constexpr char16_t kSiteLabelQRZ[] = u"QRZ.com";
+inline constexpr char16_t kSiteLabelHamQTH[] = u"HamQTH";
+
+}  // namespace corvane

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+
+#include "adif/adif_file.h"
+#include "adif/code_page.h"
+#include "callbook/profile_store.h"
+#include "fill/fill_options.h"
+#include "run/run_ui.h"
+
+namespace corvane {
+
+class CCallbookSession;
+
+// The version text shown in the caption, the update line and the version check.
+inline constexpr char16_t kVersionText[] = u"1.9";
+inline constexpr char16_t kUpdateLine[] = u"# Updated by Corvane v1.9";
+
+// Status texts of a run.
+inline constexpr char16_t kStatusRunning[] = u"Running...";
+inline constexpr char16_t kStatusCompleted[] = u"Autofill completed.";
+inline constexpr char16_t kStatusFailed[] = u"Autofill failed.";
+inline constexpr char16_t kStatusAborted[] = u"Autofill aborted.";
+
+// The options of one run and the run itself. The fill options carry the eight policy texts and
+// the separator; m_strMultiline is the Multiline Separator text the separator is derived from.
+class CAutofillOptions : public CFillOptions {
+public:
+    CAutofillOptions(IRunUi& ui, IProfileStore& profile,
+                     const CCodePage& codePage = CCodePage::GetDefault());
+
+    std::u16string m_strMultiline;
+
+    // m_strSeparator from m_strMultiline: exactly "CR" gives CR, exactly "LF" gives LF,
+    // anything else CR LF.
+    void DeriveSeparator();
+
+    // 0 when the file was processed; -1 when the files could not be opened, the overwrite was
+    // refused, the login was cancelled, or the input held text that could not be read.
+    // A confirmed abort or a file failure leaves by an exception.
+    int Run(std::string strInputPath, std::string strOutputPath);
+    int ProcessFile(CADIFile& input, CADIFile& output);
+    // 0 when a record ended with its end-of-record tag; -1 when the input gave no further field.
+    int ProcessRecord(CADIFile& input, CADIFile& output, CCallbookSession& session);
+
+private:
+    IRunUi& m_ui;
+    IProfileStore& m_profile;
+    const CCodePage& m_codePage;
+};
+
+// 0 both open; -1 the input cannot be opened; -2 the overwrite was refused or the output cannot
+// be opened (an output path that names the input file, through any link, counts as that).
+int OpenFiles(const std::string& strInputPath, const std::string& strOutputPath, CADIFile& input,
+              CADIFile& output, IRunUi& ui);
+// Closes both files, ignoring close failures. Always 0.
+int CloseFiles(CADIFile& input, CADIFile& output);
+
+}  // namespace corvane
