@@ -41,7 +41,8 @@ CADIFile::~CADIFile() {
 }
 
 bool CADIFile::Open(const std::string& strPath, EMode eMode) {
-    if (IsOpen()) return false;
+    if (IsOpen())
+        return false;
     int nFd = -1;
     if (eMode == EMode::kRead) {
         nFd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -54,7 +55,8 @@ bool CADIFile::Open(const std::string& strPath, EMode eMode) {
     } else {
         nFd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     }
-    if (nFd < 0) return false;
+    if (nFd < 0)
+        return false;
     m_nFd = nFd;
     m_eMode = eMode;
     m_nPosition = 0;
@@ -67,10 +69,12 @@ bool CADIFile::Open(const std::string& strPath, EMode eMode) {
 }
 
 void CADIFile::Close() {
-    if (!IsOpen()) return;
+    if (!IsOpen())
+        return;
     const int nFd = m_nFd;
     try {
-        if (m_eMode == EMode::kCreateWrite) WritePending();
+        if (m_eMode == EMode::kCreateWrite)
+            WritePending();
     } catch (...) {
         m_nFd = -1;
         ::close(nFd);
@@ -79,19 +83,22 @@ void CADIFile::Close() {
     m_nFd = -1;
     m_vecBuffer.clear();
     m_vecBuffer.shrink_to_fit();
-    if (::close(nFd) != 0) throw CFileException("cannot close the file", errno);
+    if (::close(nFd) != 0)
+        throw CFileException("cannot close the file", errno);
 }
 
 size_t CADIFile::ReadAt(uint64_t nPos, char* pDest, size_t nBytes) {
     size_t nDone = 0;
     while (nDone < nBytes) {
-        const ssize_t n = ::pread(m_nFd, pDest + nDone, nBytes - nDone,
-                                  static_cast<off_t>(nPos + nDone));
+        const ssize_t n =
+            ::pread(m_nFd, pDest + nDone, nBytes - nDone, static_cast<off_t>(nPos + nDone));
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             throw CFileException("cannot read the input file", errno);
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         nDone += static_cast<size_t>(n);
     }
     return nDone;
@@ -107,7 +114,8 @@ size_t CADIFile::FillWindow(uint64_t nPos, size_t nWanted, const char*& pWindow)
             return nAvailable < nWanted ? nAvailable : nWanted;
         }
     }
-    if (m_vecBuffer.size() < kBufferBytes) m_vecBuffer.resize(kBufferBytes);
+    if (m_vecBuffer.size() < kBufferBytes)
+        m_vecBuffer.resize(kBufferBytes);
     size_t nKeep = 0;
     if (bInside) {
         const size_t nOffset = static_cast<size_t>(nPos - m_nBufferStart);
@@ -152,7 +160,8 @@ int CADIFile::ReadHeader(std::u16string& header) {
             }
         }
         nChunkPos += n;
-        if (!bFound) n = FillWindow(nChunkPos, kHeaderChunkBytes, pChunk);
+        if (!bFound)
+            n = FillWindow(nChunkPos, kHeaderChunkBytes, pChunk);
     }
     header.clear();
     if (!bFound) {
@@ -166,7 +175,8 @@ int CADIFile::ReadHeader(std::u16string& header) {
         n = FillWindow(nChunkPos, kHeaderChunkBytes, pChunk);
         size_t nText = TextBytes(pChunk, n);
         const uint64_t nMissing = nHeaderUnits - header.size();
-        if (nText > nMissing) nText = static_cast<size_t>(nMissing);
+        if (nText > nMissing)
+            nText = static_cast<size_t>(nMissing);
         m_codePage.AppendDecoded(pChunk, nText, header);
         nChunkPos += n;
     }
@@ -180,17 +190,20 @@ int CADIFile::ReadField(std::u16string& name, std::u16string& type, std::u16stri
     const size_t n = FillWindow(p, kWindowBytes, w);
     m_nFailedReadPos = p;
     m_nPosition = p + n;  // a failed read leaves the position after the bytes it read
-    if (n == 0) return -1;
+    if (n == 0)
+        return -1;
     const size_t nW = TextBytes(w, n);
     const char* pOpen = static_cast<const char*>(std::memchr(w, '<', nW));
     const char* pClose = static_cast<const char*>(std::memchr(w, '>', nW));
-    if (pOpen == nullptr || pClose == nullptr || pClose < pOpen) return -1;
+    if (pOpen == nullptr || pClose == nullptr || pClose < pOpen)
+        return -1;
     const size_t c = static_cast<size_t>(pOpen - w);
     const size_t e = static_cast<size_t>(pClose - w);
 
     std::u16string tag;
     tag.reserve(e - c - 1);
-    for (size_t i = c + 1; i < e; ++i) tag += ToLowerAZ(m_codePage.DecodeByte(w[i]));
+    for (size_t i = c + 1; i < e; ++i)
+        tag += ToLowerAZ(m_codePage.DecodeByte(w[i]));
 
     const size_t k1 = tag.find(u':');
     const size_t k2 = tag.find(u':', k1 == std::u16string::npos ? 0 : k1 + 1);
@@ -208,10 +221,11 @@ int CADIFile::ReadField(std::u16string& name, std::u16string& type, std::u16stri
         type.clear();
     }
     int64_t nLen = ReadLeadingInt(lengthText);
-    if (nLen < 0) nLen = 0;
+    if (nLen < 0)
+        nLen = 0;
     const size_t nAvailable = nW - (e + 1);
-    const size_t nTake = static_cast<uint64_t>(nLen) < nAvailable ? static_cast<size_t>(nLen)
-                                                                   : nAvailable;
+    const size_t nTake =
+        static_cast<uint64_t>(nLen) < nAvailable ? static_cast<size_t>(nLen) : nAvailable;
     value.clear();
     m_codePage.AppendDecoded(w + e + 1, nTake, value);
     m_nPosition = p + e + 1 + static_cast<uint64_t>(nLen);
@@ -225,7 +239,8 @@ bool CADIFile::FindUnreadTag(uint64_t& nOffset, uint64_t& nLine) {
     for (uint64_t nPos = m_nFailedReadPos; !bFoundTag;) {
         const char* p = nullptr;
         const size_t n = FillWindow(nPos, kBufferBytes, p);
-        if (n == 0) break;
+        if (n == 0)
+            break;
         for (size_t i = 0; i < n && !bFoundTag; ++i) {
             const char ch = p[i];
             if (!bFoundStart && ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n') {
@@ -236,14 +251,18 @@ bool CADIFile::FindUnreadTag(uint64_t& nOffset, uint64_t& nLine) {
         }
         nPos += n;
     }
-    if (!bFoundTag) return false;
+    if (!bFoundTag)
+        return false;
     nLine = 1;
     for (uint64_t nPos = 0; nPos < nOffset;) {
         const char* p = nullptr;
         size_t n = FillWindow(nPos, kBufferBytes, p);
-        if (n == 0) break;
-        if (nPos + n > nOffset) n = static_cast<size_t>(nOffset - nPos);
-        for (size_t i = 0; i < n; ++i) nLine += p[i] == '\n';
+        if (n == 0)
+            break;
+        if (nPos + n > nOffset)
+            n = static_cast<size_t>(nOffset - nPos);
+        for (size_t i = 0; i < n; ++i)
+            nLine += p[i] == '\n';
         nPos += n;
     }
     return true;
@@ -254,7 +273,8 @@ void CADIFile::WritePending() {
     while (nDone < m_strPending.size()) {
         const ssize_t n = ::write(m_nFd, m_strPending.data() + nDone, m_strPending.size() - nDone);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             const int nErrno = errno;
             m_strPending.erase(0, nDone);
             throw CFileException("cannot write the output file", nErrno);
@@ -267,7 +287,8 @@ void CADIFile::WritePending() {
 
 void CADIFile::WriteText(std::u16string_view text, bool bNewline) {
     m_codePage.AppendEncoded(text, m_strPending);
-    if (bNewline) m_strPending += "\r\n";
+    if (bNewline)
+        m_strPending += "\r\n";
     WritePending();
 }
 
@@ -278,7 +299,8 @@ int CADIFile::WriteField(std::u16string_view name, std::u16string_view type,
         WritePending();
         return 0;
     }
-    if (value.empty()) return 0;
+    if (value.empty())
+        return 0;
     m_strPending += '<';
     m_codePage.AppendEncoded(name, m_strPending);
     m_strPending += ':';

@@ -8,12 +8,14 @@ uint32_t FieldHash(std::u16string_view name) {
     uint32_t h = 2166136261u;
     const size_t n = name.size();
     const size_t nStride = n / 10 + 1;
-    for (size_t i = 0; i < n; i += nStride) h = (h * 16777619u) ^ name[i];
+    for (size_t i = 0; i < n; i += nStride)
+        h = (h * 16777619u) ^ name[i];
     return h;
 }
 
 int CADIFRecord::SetField(std::u16string name, std::u16string type, std::u16string value) {
-    if (name == u"eor") return 0;
+    if (name == u"eor")
+        return 0;
     const uint32_t nHash = FieldHash(name);
     auto& bucket = m_aBuckets[nHash % kBucketCount];
     for (SEntry& entry : bucket) {
@@ -31,7 +33,8 @@ int CADIFRecord::SetField(std::u16string name, std::u16string type, std::u16stri
 const CADIFField* CADIFRecord::FindField(std::u16string_view name) const {
     const uint32_t nHash = FieldHash(name);
     for (const SEntry& entry : m_aBuckets[nHash % kBucketCount]) {
-        if (entry.m_nHash == nHash && entry.m_field.m_strName == name) return &entry.m_field;
+        if (entry.m_nHash == nHash && entry.m_field.m_strName == name)
+            return &entry.m_field;
     }
     return nullptr;
 }
@@ -59,7 +62,8 @@ std::u16string CADIFRecord::GetSummary() const {
     const std::u16string c = valueOf(u"call");
     std::u16string strSummary = d.substr(0, 4);
     strSummary += u'/';
-    if (d.size() > 4) strSummary += d.substr(4, 2);
+    if (d.size() > 4)
+        strSummary += d.substr(4, 2);
     strSummary += u'/';
     strSummary += d.size() <= 2 ? d : d.substr(d.size() - 2);
     strSummary += u" @";

@@ -44,7 +44,8 @@ public:
     void Walk(Fn&& fn) const {
         for (const auto& bucket : m_aBuckets) {
             // Each bucket's vector keeps the chain tail first, so the head is its last element.
-            for (auto it = bucket.rbegin(); it != bucket.rend(); ++it) fn(it->m_field);
+            for (auto it = bucket.rbegin(); it != bucket.rend(); ++it)
+                fn(it->m_field);
         }
     }
 

@@ -23,11 +23,13 @@ EByteResult DecodeOne(iconv_t cd, unsigned char b, char16_t& unit) {
     size_t nOut = sizeof(out);
     size_t r = iconv(cd, &pIn, &nIn, &pOut, &nOut);
     if (r == static_cast<size_t>(-1)) {
-        if (errno == EINVAL) return EByteResult::kIncomplete;
+        if (errno == EINVAL)
+            return EByteResult::kIncomplete;
         return EByteResult::kUndefined;
     }
     const size_t nChars = (sizeof(out) - nOut) / sizeof(char32_t);
-    if (nChars == 0) return EByteResult::kIncomplete;
+    if (nChars == 0)
+        return EByteResult::kIncomplete;
     if (nChars != 1 || out[0] > 0xFFFF || (out[0] >= 0xD800 && out[0] <= 0xDFFF))
         return EByteResult::kOther;
     unit = static_cast<char16_t>(out[0]);
@@ -68,9 +70,11 @@ std::unique_ptr<CCodePage> CCodePage::Create(const std::string& strName, std::st
     }
     iconv_close(cd);
     for (int b = 0; b < 256; ++b) {
-        if (!abUndefined[b]) continue;
+        if (!abUndefined[b])
+            continue;
         char16_t unit = static_cast<char16_t>(b);
-        if (pPage->m_anToByte[unit] >= 0) unit = static_cast<char16_t>(0xF700 + b);
+        if (pPage->m_anToByte[unit] >= 0)
+            unit = static_cast<char16_t>(0xF700 + b);
         pPage->m_aToUnit[b] = unit;
         pPage->m_anToByte[unit] = static_cast<int16_t>(b);
     }
@@ -83,7 +87,8 @@ const CCodePage& CCodePage::GetDefault() {
     std::call_once(s_once, [] {
         std::string strError;
         s_pDefault = Create(kDefaultName, strError);
-        if (!s_pDefault) s_pDefault = Create("ISO-8859-1", strError);
+        if (!s_pDefault)
+            s_pDefault = Create("ISO-8859-1", strError);
     });
     return *s_pDefault;
 }
@@ -92,7 +97,8 @@ void CCodePage::AppendDecoded(const char* pBytes, size_t nBytes, std::u16string&
     const size_t nOld = strOut.size();
     strOut.resize(nOld + nBytes);
     char16_t* pOut = strOut.data() + nOld;
-    for (size_t i = 0; i < nBytes; ++i) pOut[i] = m_aToUnit[static_cast<unsigned char>(pBytes[i])];
+    for (size_t i = 0; i < nBytes; ++i)
+        pOut[i] = m_aToUnit[static_cast<unsigned char>(pBytes[i])];
 }
 
 void CCodePage::AppendEncoded(std::u16string_view text, std::string& strOut) const {

@@ -21,7 +21,8 @@ CDXCCTable::CDXCCTable() {
 std::u16string CDXCCTable::GetEntityName(std::u16string_view number) const {
     bool bOverflow = false;
     const int64_t n = ReadLeadingInt64(number, &bOverflow);
-    if (bOverflow || n < 0 || n >= kSlotCount) return u"Unknown";
+    if (bOverflow || n < 0 || n >= kSlotCount)
+        return u"Unknown";
     return m_astrNames[static_cast<size_t>(n)];
 }
 

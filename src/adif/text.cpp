@@ -5,19 +5,26 @@
 namespace corvane {
 
 bool IsWhiteSpace(char16_t ch) {
-    if (ch >= 0x0009 && ch <= 0x000D) return true;
-    if (ch == 0x0020 || ch == 0x0085 || ch == 0x00A0) return true;
-    if (ch < 0x1680) return false;
-    if (ch == 0x1680) return true;
-    if (ch >= 0x2000 && ch <= 0x200A) return true;
+    if (ch >= 0x0009 && ch <= 0x000D)
+        return true;
+    if (ch == 0x0020 || ch == 0x0085 || ch == 0x00A0)
+        return true;
+    if (ch < 0x1680)
+        return false;
+    if (ch == 0x1680)
+        return true;
+    if (ch >= 0x2000 && ch <= 0x200A)
+        return true;
     return ch == 0x2028 || ch == 0x2029 || ch == 0x202F || ch == 0x205F || ch == 0x3000;
 }
 
 std::u16string Trim(std::u16string_view text) {
     size_t nBegin = 0;
     size_t nEnd = text.size();
-    while (nBegin < nEnd && IsWhiteSpace(text[nBegin])) ++nBegin;
-    while (nEnd > nBegin && IsWhiteSpace(text[nEnd - 1])) --nEnd;
+    while (nBegin < nEnd && IsWhiteSpace(text[nBegin]))
+        ++nBegin;
+    while (nEnd > nBegin && IsWhiteSpace(text[nEnd - 1]))
+        --nEnd;
     return std::u16string(text.substr(nBegin, nEnd - nBegin));
 }
 
@@ -27,21 +34,25 @@ char16_t ToLowerAZ(char16_t ch) {
 
 std::u16string ToLowerAZ(std::u16string_view text) {
     std::u16string strResult(text);
-    for (char16_t& ch : strResult) ch = ToLowerAZ(ch);
+    for (char16_t& ch : strResult)
+        ch = ToLowerAZ(ch);
     return strResult;
 }
 
 bool EqualsIgnoreCaseAZ(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (ToLowerAZ(a[i]) != ToLowerAZ(b[i])) return false;
+        if (ToLowerAZ(a[i]) != ToLowerAZ(b[i]))
+            return false;
     }
     return true;
 }
 
 int64_t ReadLeadingInt64(std::u16string_view text, bool* pbOverflow) {
     size_t i = 0;
-    while (i < text.size() && IsWhiteSpace(text[i])) ++i;
+    while (i < text.size() && IsWhiteSpace(text[i]))
+        ++i;
     bool bNegative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
         bNegative = text[i] == u'-';
@@ -55,22 +66,29 @@ int64_t ReadLeadingInt64(std::u16string_view text, bool* pbOverflow) {
     for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
         if (!bOverflow) {
             nValue = nValue * 10 + (text[i] - u'0');
-            if (nValue > nLimit) bOverflow = true;
+            if (nValue > nLimit)
+                bOverflow = true;
         }
     }
-    if (bOverflow) nValue = nLimit + 1;
-    if (bNegative) nValue = -nValue;
-    if (nValue > std::numeric_limits<int32_t>::max() || nValue < std::numeric_limits<int32_t>::min())
+    if (bOverflow)
+        nValue = nLimit + 1;
+    if (bNegative)
+        nValue = -nValue;
+    if (nValue > std::numeric_limits<int32_t>::max() ||
+        nValue < std::numeric_limits<int32_t>::min())
         bOverflow = true;
-    if (pbOverflow) *pbOverflow = bOverflow;
+    if (pbOverflow)
+        *pbOverflow = bOverflow;
     return nValue;
 }
 
 int32_t ReadLeadingInt(std::u16string_view text) {
     bool bOverflow = false;
     int64_t nValue = ReadLeadingInt64(text, &bOverflow);
-    if (nValue > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (nValue < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    if (nValue > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (nValue < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(nValue);
 }
 
@@ -144,7 +162,8 @@ std::u16string FromUtf8(std::string_view text) {
                 nLen = nNeed + 1;
             } else {
                 cp = 0xFFFD;
-                if (nNeed == 0) nLen = 1;
+                if (nNeed == 0)
+                    nLen = 1;
             }
         }
         if (cp >= 0x10000) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "adif/adif_file.h"
@@ -30,6 +31,8 @@ public:
                      const CCodePage& codePage = CCodePage::GetDefault());
 
     std::u16string m_strMultiline;
+    // Count the input's records before the run so progress can show a total.
+    bool m_bCountRecords = false;
 
     // m_strSeparator from m_strMultiline: exactly "CR" gives CR, exactly "LF" gives LF,
     // anything else CR LF.
@@ -47,6 +50,7 @@ private:
     IRunUi& m_ui;
     IProfileStore& m_profile;
     const CCodePage& m_codePage;
+    int64_t m_nRecordTotal = 0;
 };
 
 // 0 both open; -1 the input cannot be opened; -2 the overwrite was refused or the output cannot

@@ -1,0 +1,45 @@
+#include "run/record_count.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+namespace corvane {
+
+int64_t CountRecordEnds(const std::string& strPath) {
+    const int nFd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (nFd < 0)
+        return 0;
+    constexpr size_t kChunk = size_t{1} << 20;
+    constexpr size_t kTagLen = 5;
+    std::vector<char> buffer(kChunk + kTagLen);
+    size_t nCarry = 0;  // bytes of the previous chunk's tail kept so a tag across chunks counts
+    int64_t nCount = 0;
+    for (;;) {
+        const ssize_t n = ::read(nFd, buffer.data() + nCarry, kChunk);
+        if (n <= 0)
+            break;
+        const size_t nLen = nCarry + static_cast<size_t>(n);
+        const char* p = buffer.data();
+        for (size_t i = 0; i + kTagLen <= nLen;) {
+            const void* pOpen = std::memchr(p + i, '<', nLen - i);
+            if (pOpen == nullptr)
+                break;
+            i = static_cast<size_t>(static_cast<const char*>(pOpen) - p);
+            if (i + kTagLen > nLen)
+                break;
+            if ((p[i + 1] | 0x20) == 'e' && (p[i + 2] | 0x20) == 'o' && (p[i + 3] | 0x20) == 'r' &&
+                p[i + 4] == '>')
+                ++nCount;
+            ++i;
+        }
+        nCarry = nLen < kTagLen - 1 ? nLen : kTagLen - 1;
+        std::memmove(buffer.data(), buffer.data() + nLen - nCarry, nCarry);
+    }
+    ::close(nFd);
+    return nCount;
+}
+
+}  // namespace corvane
