@@ -1,1 +1,346 @@
+#include "adif/adif_file.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <vector>
+
+#include "adif/adif_record.h"
+#include "adif/text.h"
+#include "temp_dir.h"
+
+namespace corvane {
+namespace {
+
+struct SField {
+    std::u16string m_strName;
+    std::u16string m_strType;
+    std::u16string m_strValue;
+    bool operator==(const SField&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const SField& f) {
+    return os << ToUtf8(f.m_strName) << ":" << ToUtf8(f.m_strType) << "=" << ToUtf8(f.m_strValue);
+}
+
+struct SReadResult {
+    int m_nHeaderResult = 0;
+    std::u16string m_strHeader;
+    std::vector<SField> m_vecFields;
+};
+
+SReadResult ReadAll(const std::string& strPath) {
+    CADIFile file;
+    EXPECT_TRUE(file.Open(strPath, CADIFile::EMode::kRead));
+    SReadResult result;
+    result.m_nHeaderResult = file.ReadHeader(result.m_strHeader);
+    SField field;
+    while (file.ReadField(field.m_strName, field.m_strType, field.m_strValue) == 0)
+        result.m_vecFields.push_back(field);
+    return result;
+}
+
+// A literal reading of one 2047-byte window per field, as the reader must behave: the buffered
+// reader is checked against it.
+std::vector<SField> ReadFieldsByWindows(const std::string& strPath, uint64_t nStart) {
+    const CCodePage& cp = CCodePage::GetDefault();
+    const int nFd = ::open(strPath.c_str(), O_RDONLY);
+    std::vector<SField> fields;
+    uint64_t p = nStart;
+    for (;;) {
+        char window[2048] = {};
+        const ssize_t n = ::pread(nFd, window, 2047, static_cast<off_t>(p));
+        if (n <= 0)
+            break;
+        std::u16string w;
+        cp.AppendDecoded(window, strnlen(window, static_cast<size_t>(n)), w);
+        const size_t c = w.find(u'<');
+        const size_t e = w.find(u'>');
+        if (c == std::u16string::npos || e == std::u16string::npos || e < c)
+            break;
+        const std::u16string tag = ToLowerAZ(w.substr(c + 1, e - c - 1));
+        const size_t k1 = tag.find(u':');
+        const size_t k2 = tag.find(u':', k1 == std::u16string::npos ? 0 : k1 + 1);
+        SField field;
+        std::u16string strLength;
+        if (k1 == std::u16string::npos || k1 == 0) {
+            field.m_strName = tag;
+        } else {
+            field.m_strName = tag.substr(0, k1);
+            strLength = tag.substr(k1 + 1, (k2 == std::u16string::npos ? tag.size() : k2) - k1 - 1);
+        }
+        if (k2 != std::u16string::npos)
+            field.m_strType = tag.substr(k2 + 1);
+        int64_t nLen = ReadLeadingInt(strLength);
+        if (nLen < 0)
+            nLen = 0;
+        field.m_strValue = w.substr(e + 1, static_cast<size_t>(nLen));
+        fields.push_back(field);
+        p = p + e + 1 + static_cast<uint64_t>(nLen);
+    }
+    ::close(nFd);
+    return fields;
+}
+
+TEST(ReadField, Cases) {
+    struct SRow {
+        const char* m_pszName;
+        std::string m_strInput;
+        std::vector<SField> m_vecExpected;
+    };
+    const std::string strLongValue(3000, 'x');
+    const std::vector<SRow> rows = {
+        {"plain and typed",
+         "<CALL:6>N0CALL<QSO_DATE:8:D>20240101",
+         {{u"call", u"", u"N0CALL"}, {u"qso_date", u"d", u"20240101"}}},
+        {"end-of-record forms",
+         "<eor><EOR><eor:0>",
+         {{u"eor", u"", u""}, {u"eor", u"", u""}, {u"eor", u"", u""}}},
+        {"value holds brackets",
+         "<comment:5>a<b>c<eor>",
+         {{u"comment", u"", u"a<b>c"}, {u"eor", u"", u""}}},
+        {"short length skips the rest as text",
+         "<call:4>N0CALL<eor>",
+         {{u"call", u"", u"N0CA"}, {u"eor", u"", u""}}},
+        {"negative length", "<call:-3>xyz<eor>", {{u"call", u"", u""}, {u"eor", u"", u""}}},
+        {"length past the end", "<call:10>AB", {{u"call", u"", u"AB"}}},
+        {"overlong length", "<call:99999999999>AB<eor>", {{u"call", u"", u"AB<eor>"}}},
+        {"arrow before the next tag", "<call:1>A -> <eor>", {{u"call", u"", u"A"}}},
+        {"tag without length",
+         "<PROGRAMID>MixW<call:1>A",
+         {{u"programid", u"", u""}, {u"call", u"", u"A"}}},
+        {"colon and digit only", "<:5>abcde<call:1>X", {{u":5", u"", u""}, {u"call", u"", u"X"}}},
+        {"colon first with type", "<:5:d>abcde", {{u":5:d", u"d", u""}}},
+        {"blank before the length", "<call: 6>N0CALL", {{u"call", u"", u"N0CALL"}}},
+        {"length with trailing text", "<call:3x>ABC", {{u"call", u"", u"ABC"}}},
+        {"zero byte ahead of the tag", std::string("ab\0<call:1>A", 12), {}},
+        {"zero byte inside a value",
+         std::string("<call:5>AB\0CD<eor>", 18),
+         {{u"call", u"", u"AB"}, {u"eor", u"", u""}}},
+        {"text without a tag after the last record",
+         "<call:1>A<eor>\r\n\r\n",
+         {{u"call", u"", u"A"}, {u"eor", u"", u""}}},
+        {"more than a window without a tag", std::string(2047, ' ') + "<call:1>A", {}},
+        {"tag just inside the window",
+         std::string(2037, ' ') + "<call:1>A",
+         {{u"call", u"", u"A"}}},
+        {"long value is cut, next field read",
+         "<notes:3000>" + strLongValue + "<call:3>ABC",
+         {{u"notes", u"", std::u16string(2047 - 12, u'x')}, {u"call", u"", u"ABC"}}},
+        {"cp1252 bytes",
+         "<name:4>Jos\xe9<qth:2>\x80\x81",
+         {{u"name", u"", u"Jos\u00e9"}, {u"qth", u"", u"\u20ac\u0081"}}},
+    };
+    CTempDir dir;
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.m_pszName);
+        const std::string strPath = dir.Write("in.adi", "<x:0>" + row.m_strInput);
+        SReadResult result = ReadAll(strPath);
+        ASSERT_FALSE(result.m_vecFields.empty());
+        result.m_vecFields.erase(result.m_vecFields.begin());  // the leading <x:0> forces no header
+        EXPECT_EQ(result.m_vecFields, row.m_vecExpected);
+    }
+}
+
+TEST(ReadField, FailedReadLeavesOutputsAndTellsAboutUnreadText) {
+    CTempDir dir;
+    const std::string strPath =
+        dir.Write("in.adi", "<call:1>A<eor>\r\nnote -> here\r\n<call:1>B<eor>");
+    CADIFile file;
+    ASSERT_TRUE(file.Open(strPath, CADIFile::EMode::kRead));
+    std::u16string strName, strType, strValue;
+    ASSERT_EQ(file.ReadField(strName, strType, strValue), 0);
+    ASSERT_EQ(file.ReadField(strName, strType, strValue), 0);
+    EXPECT_EQ(file.ReadField(strName, strType, strValue), -1);
+    EXPECT_EQ(strName, u"eor");
+    uint64_t nOffset = 0, nLine = 0;
+    ASSERT_TRUE(file.FindUnreadTag(nOffset, nLine));
+    EXPECT_EQ(nOffset, 16u);  // the "n" of "note"
+    EXPECT_EQ(nLine, 2u);
+
+    const std::string strClean = dir.Write("clean.adi", "<call:1>A<eor>\r\n# end\r\n");
+    CADIFile clean;
+    ASSERT_TRUE(clean.Open(strClean, CADIFile::EMode::kRead));
+    while (clean.ReadField(strName, strType, strValue) == 0) {
+    }
+    EXPECT_FALSE(clean.FindUnreadTag(nOffset, nLine));
+}
+
+TEST(ReadHeader, Cases) {
+    struct SRow {
+        const char* m_pszName;
+        std::string m_strInput;
+        int m_nResult;
+        std::u16string m_strHeader;
+        std::vector<SField> m_vecFields;
+    };
+    const std::string strLongText(97, 'h');
+    const std::vector<SRow> rows = {
+        {"no header", "<call:1>A<eor>", 0, u"", {{u"call", u"", u"A"}, {u"eor", u"", u""}}},
+        {"header fields when the first byte is <",
+         "<adif_ver:5>3.1.4<eoh><call:1>A",
+         0,
+         u"",
+         {{u"adif_ver", u"", u"3.1.4"}, {u"eoh", u"", u""}, {u"call", u"", u"A"}}},
+        {"header keeps case and line break",
+         "Log\r\n<EOH>\r\n<call:1>A",
+         0,
+         u"Log\r\n",
+         {{u"call", u"", u"A"}}},
+        {"mixed-case tag", "x<Eoh><call:1>A", 0, u"x", {{u"call", u"", u"A"}}},
+        {"tag across the 99-byte chunks",
+         strLongText + "<eoh><call:1>A",
+         0,
+         std::u16string(97, u'h'),
+         {{u"call", u"", u"A"}}},
+        {"byte-order mark stays in the header",
+         "\xEF\xBB\xBFhdr<eoh>",
+         0,
+         u"\u00ef\u00bb\u00bfhdr",
+         {}},
+        {"empty file", "", -1, u"", {}},
+        {"missing end-of-header tag reads the records from the start",
+         "\r\nprose\r\n<call:1>A<eor>",
+         -1,
+         u"",
+         {{u"call", u"", u"A"}, {u"eor", u"", u""}}},
+    };
+    CTempDir dir;
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.m_pszName);
+        const SReadResult result = ReadAll(dir.Write("in.adi", row.m_strInput));
+        EXPECT_EQ(result.m_nHeaderResult, row.m_nResult);
+        EXPECT_EQ(result.m_strHeader, row.m_strHeader);
+        EXPECT_EQ(result.m_vecFields, row.m_vecFields);
+    }
+}
+
+TEST(Writer, FieldFormsAndRecordBytes) {
+    CTempDir dir;
+    const std::string strPath = dir.Path("out.adi");
+    {
+        CADIFile file;
+        ASSERT_TRUE(file.Open(strPath, CADIFile::EMode::kCreateWrite));
+        file.WriteText(u"# line", true);
+        file.WriteText(u"", true);
+        file.WriteText(u"", false);
+        CADIFRecord record;
+        record.SetField(u"qso_date", u"d", u"20240101");
+        record.SetField(u"call", u"", u"N0CALL");
+        record.SetField(u"comment", u"", u"");
+        record.WriteTo(file);
+        CADIFRecord other;
+        other.SetField(u"address", u"m", u"a\r\nb");
+        other.SetField(u"name", u"", u"Jos\u00e9 \u4e2d");
+        other.WriteTo(file);
+        file.Close();
+    }
+    EXPECT_EQ(ReadBytes(strPath),
+              "# line\r\n\r\n"
+              "<call:6>N0CALL<qso_date:8:d>20240101<eor>\r\n"
+              "<name:6>Jos\xe9 ?<address:4:m>a\r\nb<eor>\r\n");
+}
+
+TEST(Writer, FinishedRecordsAreInTheFileBeforeClose) {
+    CTempDir dir;
+    const std::string strPath = dir.Path("out.adi");
+    CADIFile file;
+    ASSERT_TRUE(file.Open(strPath, CADIFile::EMode::kCreateWrite));
+    CADIFRecord record;
+    record.SetField(u"call", u"", u"N0CALL");
+    record.WriteTo(file);
+    file.WriteField(u"call", u"", u"PENDING");
+    EXPECT_EQ(ReadBytes(strPath), "<call:6>N0CALL<eor>\r\n");
+}
+
+TEST(Writer, WriteFailureRaisesFileException) {
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full on this system";
+    CADIFile file;
+    ASSERT_TRUE(file.Open("/dev/full", CADIFile::EMode::kCreateWrite));
+    EXPECT_ANY_THROW(file.WriteText(u"x", true));
+}
+
+TEST(Reader, FolderCannotBeOpenedForReading) {
+    CTempDir dir;
+    CADIFile file;
+    EXPECT_FALSE(file.Open(dir.GetPath(), CADIFile::EMode::kRead));
+    EXPECT_FALSE(file.Open(dir.Path("missing.adi"), CADIFile::EMode::kRead));
+}
+
+std::vector<SField> ReadFieldsBuffered(const std::string& strPath, uint64_t nStart) {
+    CADIFile file;
+    EXPECT_TRUE(file.Open(strPath, CADIFile::EMode::kRead));
+    file.Seek(nStart);
+    std::vector<SField> fields;
+    SField field;
+    while (file.ReadField(field.m_strName, field.m_strType, field.m_strValue) == 0)
+        fields.push_back(field);
+    return fields;
+}
+
+TEST(Reader, AgreesWithWindowReadingOnEveryFixture) {
+    const std::filesystem::path dir = std::filesystem::path(CORVANE_FIXTURES_DIR) / "adif";
+    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
+    int nFiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".adi")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++nFiles;
+        CADIFile file;
+        ASSERT_TRUE(file.Open(entry.path().string(), CADIFile::EMode::kRead));
+        std::u16string strHeader;
+        file.ReadHeader(strHeader);
+        const uint64_t nStart = file.GetPosition();
+        const std::vector<SField> expected = ReadFieldsByWindows(entry.path().string(), nStart);
+        EXPECT_EQ(ReadFieldsBuffered(entry.path().string(), nStart), expected);
+    }
+    EXPECT_GT(nFiles, 0);
+}
+
+TEST(Reader, AgreesWithWindowReadingAroundBufferBoundaries) {
+    // Fields, zero bytes and long values placed so they straddle the 1 MiB buffer edges.
+    std::mt19937 rng(7);
+    std::string strBytes;
+    const size_t kTarget = (size_t{1} << 20) * 3 + 5000;
+    while (strBytes.size() < kTarget) {
+        switch (rng() % 6) {
+            case 0:
+                strBytes += "<call:6>N0CALL";
+                break;
+            case 1:
+                strBytes +=
+                    "<notes:" + std::to_string(rng() % 2500) + ">" + std::string(rng() % 2600, 'v');
+                break;
+            case 2:
+                strBytes += std::string(rng() % 40, ' ') + "\r\n";
+                break;
+            case 3:
+                strBytes += "<eor>";
+                break;
+            case 4:
+                strBytes += "<QSO_DATE:8:D>20240101";
+                break;
+            default:
+                if (rng() % 50 == 0)
+                    strBytes += '\0';
+                strBytes += "<x:3>a>b";
+                break;
+        }
+    }
+    CTempDir dir;
+    const std::string strPath = dir.Write("gen.adi", strBytes);
+    for (uint64_t nStart : {uint64_t{0}, uint64_t{(1u << 20) - 3}, uint64_t{(1u << 20) - 2046},
+                            uint64_t{(1u << 20) + 1}}) {
+        SCOPED_TRACE(nStart);
+        const std::vector<SField> expected = ReadFieldsByWindows(strPath, nStart);
+        EXPECT_EQ(ReadFieldsBuffered(strPath, nStart), expected);
+    }
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,1 +1,97 @@
+#include "adif/adif_record.h"
+
 #include <gtest/gtest.h>
+
+#include <vector>
+
+namespace corvane {
+namespace {
+
+std::vector<std::u16string> WalkNames(const CADIFRecord& record) {
+    std::vector<std::u16string> names;
+    record.Walk([&names](const CADIFField& field) { names.push_back(field.m_strName); });
+    return names;
+}
+
+TEST(FieldHash, KnownValuesAndStride) {
+    EXPECT_EQ(FieldHash(u"call"), 0xDFB699F5u);
+    EXPECT_EQ(FieldHash(u""), 2166136261u);
+    EXPECT_EQ(FieldHash(u"") % 17, 1u);
+    // Ten units: only the even positions are hashed.
+    EXPECT_EQ(FieldHash(u"gridsquare"), FieldHash(u"gXiXsXuXrX"));
+    EXPECT_NE(FieldHash(u"gridsquare"), FieldHash(u"XridsquareX"));
+}
+
+TEST(CADIFRecord, WalkFollowsBucketOrderNotInsertionOrder) {
+    CADIFRecord record;
+    for (const char16_t* name : {u"call", u"qso_date", u"time_on", u"band", u"mode", u"rst_sent",
+                                 u"rst_rcvd", u"freq", u"name", u"qth", u"gridsquare"})
+        record.SetField(name, u"", u"x");
+    const std::vector<std::u16string> expected = {
+        u"gridsquare", u"time_on", u"call", u"rst_sent", u"rst_rcvd", u"freq",
+        u"qso_date",   u"qth",     u"name", u"mode",     u"band"};
+    EXPECT_EQ(WalkNames(record), expected);
+    EXPECT_EQ(record.GetCount(), 11);
+}
+
+TEST(CADIFRecord, SetFieldReplacesInPlaceAndIgnoresEor) {
+    CADIFRecord record;
+    record.SetField(u"call", u"", u"N0CALL");
+    record.SetField(u"time_on", u"", u"1200");  // same bucket, becomes the head
+    record.SetField(u"call", u"s", u"K1ABC");
+    record.SetField(u"eor", u"", u"x");
+    EXPECT_EQ(record.GetCount(), 2);
+    EXPECT_EQ(WalkNames(record), (std::vector<std::u16string>{u"time_on", u"call"}));
+    std::u16string strType, strValue;
+    EXPECT_EQ(record.GetField(u"call", strType, strValue), 0);
+    EXPECT_EQ(strType, u"s");
+    EXPECT_EQ(strValue, u"K1ABC");
+    EXPECT_EQ(record.GetField(u"eor", strType, strValue), -1);
+
+    record.SetField(u"EOR", u"", u"kept");  // only the exact name "eor" is special
+    record.SetField(u"", u"", u"empty name");
+    EXPECT_EQ(record.GetCount(), 4);
+    EXPECT_EQ(record.GetField(u"EOR", strType, strValue), 0);
+    EXPECT_EQ(record.GetField(u"", strType, strValue), 0);
+    EXPECT_EQ(strValue, u"empty name");
+}
+
+TEST(CADIFRecord, GetFieldOfAbsentNameEmptiesOutputs) {
+    CADIFRecord record;
+    record.SetField(u"call", u"", u"N0CALL");
+    std::u16string strType = u"old", strValue = u"old";
+    EXPECT_EQ(record.GetField(u"CALL", strType, strValue), -1);
+    EXPECT_TRUE(strType.empty());
+    EXPECT_TRUE(strValue.empty());
+}
+
+TEST(CADIFRecord, Summary) {
+    struct SRow {
+        const char* m_pszName;
+        const char16_t* m_pszDate;
+        const char16_t* m_pszTime;
+        const char16_t* m_pszCall;
+        const char16_t* m_pszExpected;
+    };
+    const SRow rows[] = {
+        {"full", u"20240315", u"123456", u"N0CALL", u"2024/03/15 @1234: N0CALL"},
+        {"absent", nullptr, nullptr, nullptr, u"// @: "},
+        {"short date", u"202", u"12", u"K1A", u"202//02 @12: K1A"},
+        {"five units", u"20241", u"1", u"X", u"2024/1/41 @1: X"},
+        {"two units", u"20", nullptr, nullptr, u"20//20 @: "},
+    };
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.m_pszName);
+        CADIFRecord record;
+        if (row.m_pszDate)
+            record.SetField(u"qso_date", u"d", row.m_pszDate);
+        if (row.m_pszTime)
+            record.SetField(u"time_on", u"", row.m_pszTime);
+        if (row.m_pszCall)
+            record.SetField(u"call", u"", row.m_pszCall);
+        EXPECT_EQ(record.GetSummary(), row.m_pszExpected);
+    }
+}
+
+}  // namespace
+}  // namespace corvane
