@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -9,8 +10,14 @@ namespace corvane {
 // Certificates are verified; connect time-out 15 s, whole request 60 s; User-Agent
 // "Corvane/1.9"; trailing white space of the address is stripped before sending; redirects
 // are followed within the same scheme.
+//
+// One client serves one thread at a time; separate clients may run on separate threads at
+// once (the library's process-wide set-up is done once, under a lock).
 class CHttpClient {
 public:
+    static constexpr std::chrono::milliseconds kConnectTimeout{15000};
+    static constexpr std::chrono::milliseconds kRequestTimeout{60000};
+
     CHttpClient();
     ~CHttpClient();
     CHttpClient(const CHttpClient&) = delete;
@@ -19,6 +26,14 @@ public:
     // 0 when any HTTP response arrived (whatever its status), with its body decoded as UTF-8;
     // -1 when none did, leaving strResponse untouched.
     int Get(const std::u16string& strAddress, std::u16string& strResponse);
+
+    // Replaces the connect and whole-request time-outs (for tests; the defaults above are the
+    // product's values).
+    void SetTimeouts(std::chrono::milliseconds connectTimeout,
+                     std::chrono::milliseconds requestTimeout);
+    // Trusts the certificates in this PEM file instead of the system's (for tests against a
+    // local server with a certificate of its own); an empty path restores the system's.
+    void SetCaFile(const std::string& strPemPath);
 
 private:
     struct SImpl;

@@ -11,13 +11,13 @@ struct SRenameRow {
 
 // Row order matters: "country" is copied to "land" after "adr_country" may have filled it.
 constexpr SRenameRow kRows[] = {
-    {u"callsign", u"call"},     {u"adr_name", u"fname"},   {u"adr_street1", u"addr1"},
+    {u"callsign", u"call"},      {u"adr_name", u"fname"},     {u"adr_street1", u"addr1"},
     {u"adr_street2", u"addr1a"}, {u"adr_street3", u"addr1b"}, {u"adr_city", u"addr2"},
-    {u"us_state", u"state"},    {u"adr_zip", u"zip"},      {u"adr_country", u"country"},
-    {u"latitude", u"lat"},      {u"longitude", u"lon"},    {u"us_county", u"county"},
-    {u"country", u"land"},      {u"qsl_via", u"qslmgr"},   {u"web", u"url"},
-    {u"qsldirect", u"mqsl"},    {u"cq", u"cqzone"},        {u"itu", u"ituzone"},
-    {u"qsl", u"qslburo"},       {u"adif", u"dxcc"},
+    {u"us_state", u"state"},     {u"adr_zip", u"zip"},        {u"adr_country", u"country"},
+    {u"latitude", u"lat"},       {u"longitude", u"lon"},      {u"us_county", u"county"},
+    {u"country", u"land"},       {u"qsl_via", u"qslmgr"},     {u"web", u"url"},
+    {u"qsldirect", u"mqsl"},     {u"cq", u"cqzone"},          {u"itu", u"ituzone"},
+    {u"qsl", u"qslburo"},        {u"adif", u"dxcc"},
 };
 
 }  // namespace

@@ -1,0 +1,131 @@
+#include "callbook/http_client.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+#include <string_view>
+
+#include "adif/text.h"
+
+namespace corvane {
+
+namespace {
+
+void InitCurlOnce() {
+    // curl_global_init is not thread-safe itself; every client comes through here first.
+    static std::once_flag s_once;
+    std::call_once(s_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t AppendBody(char* pData, size_t nSize, size_t nCount, void* pUser) {
+    static_cast<std::string*>(pUser)->append(pData, nSize * nCount);
+    return nSize * nCount;
+}
+
+// The scheme of an absolute address in lower case ("http", "https"); empty when there is none.
+std::string GetScheme(std::string_view address) {
+    size_t nColon = address.find("://");
+    if (nColon == std::string_view::npos)
+        return {};
+    std::string strScheme;
+    for (char ch : address.substr(0, nColon))
+        strScheme += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+    return strScheme;
+}
+
+}  // namespace
+
+struct CHttpClient::SImpl {
+    CURL* m_pCurl = nullptr;
+    std::string m_strBody;
+    std::string m_strCaFile;
+};
+
+CHttpClient::CHttpClient() : m_pImpl(std::make_unique<SImpl>()) {
+    InitCurlOnce();
+    CURL* pCurl = curl_easy_init();
+    m_pImpl->m_pCurl = pCurl;
+    if (!pCurl)
+        return;
+    curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);  // time-outs without signals, thread-safe
+    curl_easy_setopt(pCurl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(pCurl, CURLOPT_USERAGENT, "Corvane/1.9");
+    curl_easy_setopt(pCurl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(pCurl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(pCurl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(pCurl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(pCurl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(pCurl, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(pCurl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, &AppendBody);
+    curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &m_pImpl->m_strBody);
+    SetTimeouts(kConnectTimeout, kRequestTimeout);
+}
+
+CHttpClient::~CHttpClient() {
+    if (m_pImpl->m_pCurl)
+        curl_easy_cleanup(m_pImpl->m_pCurl);
+}
+
+void CHttpClient::SetTimeouts(std::chrono::milliseconds connectTimeout,
+                              std::chrono::milliseconds requestTimeout) {
+    if (!m_pImpl->m_pCurl)
+        return;
+    curl_easy_setopt(m_pImpl->m_pCurl, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(connectTimeout.count()));
+    curl_easy_setopt(m_pImpl->m_pCurl, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(requestTimeout.count()));
+}
+
+void CHttpClient::SetCaFile(const std::string& strPemPath) {
+    if (!m_pImpl->m_pCurl)
+        return;
+    m_pImpl->m_strCaFile = strPemPath;
+    // A null path lets libcurl fall back to its built-in default bundle.
+    curl_easy_setopt(m_pImpl->m_pCurl, CURLOPT_CAINFO,
+                     strPemPath.empty() ? nullptr : m_pImpl->m_strCaFile.c_str());
+}
+
+int CHttpClient::Get(const std::u16string& strAddress, std::u16string& strResponse) {
+    CURL* pCurl = m_pImpl->m_pCurl;
+    if (!pCurl)
+        return -1;
+
+    // libcurl refuses an address with white space in it; the login addresses end with a blank.
+    size_t nEnd = strAddress.size();
+    while (nEnd > 0 && IsWhiteSpace(strAddress[nEnd - 1]))
+        --nEnd;
+    const std::string strUrl = ToUtf8(std::u16string_view(strAddress).substr(0, nEnd));
+
+    // A redirect may not leave the scheme of the original address (no https -> http step).
+    const std::string strScheme = GetScheme(strUrl);
+    if (strScheme != "http" && strScheme != "https")
+        return -1;
+    curl_easy_setopt(pCurl, CURLOPT_REDIR_PROTOCOLS_STR, strScheme.c_str());
+    curl_easy_setopt(pCurl, CURLOPT_URL, strUrl.c_str());
+
+    m_pImpl->m_strBody.clear();
+    CURLcode nCode = curl_easy_perform(pCurl);
+    if (nCode != CURLE_OK) {
+        m_pImpl->m_strBody.clear();
+        return -1;
+    }
+
+    std::u16string strText = FromUtf8(m_pImpl->m_strBody);
+    m_pImpl->m_strBody.clear();
+    // The text ends at its first zero character, and a byte order mark is not text.
+    size_t nZero = strText.find(u'\0');
+    if (nZero != std::u16string::npos)
+        strText.resize(nZero);
+    if (!strText.empty() && strText.front() == u'\uFEFF')
+        strText.erase(0, 1);
+    strResponse = std::move(strText);
+    return 0;
+}
+
+int HttpGet(const std::u16string& strAddress, std::u16string& strResponse) {
+    CHttpClient client;
+    return client.Get(strAddress, strResponse);
+}
+
+}  // namespace corvane
