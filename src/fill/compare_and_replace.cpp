@@ -1,0 +1,84 @@
+#include "fill/compare_and_replace.h"
+
+#include "adif/text.h"
+#include "fill/location_format.h"
+
+namespace corvane {
+
+namespace {
+
+bool IsLocationField(const std::u16string& strField) {
+    return strField == u"lat" || strField == u"lon";
+}
+
+char16_t FirstOf(const std::u16string& strText) {
+    return strText.empty() ? u'\0' : strText[0];
+}
+
+}  // namespace
+
+std::u16string GetFieldLabel(const std::u16string& strField) {
+    if (strField == u"gridsquare")
+        return u"Grid Square";
+    if (strField == u"dxcc")
+        return u"DXCC Entity";
+    if (strField == u"state")
+        return u"State";
+    if (strField == u"cqz")
+        return u"CQ Zone";
+    return strField;
+}
+
+void CompareAndReplace(std::u16string strField, std::u16string strTag, CADIFRecord& record,
+                       std::u16string strPolicy, const CLookupData& lookupData,
+                       IReplacementUi& ui) {
+    std::u16string strType;
+    std::u16string strLogged;
+    record.GetField(strField, strType, strLogged);  // absent reads as empty
+    strLogged = Trim(strLogged);
+
+    // A zero location, whatever its direction letter, counts as no location.
+    if (IsLocationField(strField) && !strLogged.empty() &&
+        strLogged.compare(1, std::u16string::npos, u"000 00.000") == 0)
+        strLogged.clear();
+
+    const char16_t chPolicy = FirstOf(strPolicy);
+    if (chPolicy != u'Y' && chPolicy != u'A' && !strLogged.empty())
+        return;
+
+    std::u16string strSite;
+    if (lookupData.GetField(strTag, strType, strSite) != 0)
+        return;
+    strSite = Trim(strSite);
+    if (IsLocationField(strField))
+        strSite = FormatLocation(strField, strSite);
+
+    if (EqualsIgnoreCaseAZ(strLogged, strSite))
+        return;
+    // An empty site value never replaces or fills anything.
+    if (strSite.empty())
+        return;
+    // An empty field is filled under every policy, without a question.
+    if (strLogged.empty())
+        strPolicy = u"Yes";
+
+    if (FirstOf(strPolicy) == u'A') {
+        const std::u16string strSummary = record.GetSummary();
+        for (;;) {
+            const int nAnswer = ui.ShowReplacement(strSummary, strField, strLogged, strSite);
+            if (nAnswer == IReplacementUi::kAbort) {
+                if (ui.ConfirmAbort() == IReplacementUi::kConfirmAbort)
+                    throw CRunAbort{};
+                continue;  // the same question again
+            }
+            if (nAnswer == IReplacementUi::kReplace)
+                strPolicy = u"Yes";
+            break;
+        }
+    }
+
+    if (FirstOf(strPolicy) == u'Y')
+        record.SetField(strField, u"", strSite);
+}
+
+}  // namespace corvane

@@ -1,0 +1,179 @@
+#include "fill/fill_record.h"
+
+#include "adif/text.h"
+#include "callbook/normalize_tags.h"
+#include "fill/compare_and_replace.h"
+
+namespace corvane {
+
+namespace {
+
+// The lookup value of a tag; false (and an empty value) when the tag is absent.
+bool GetLookup(const CLookupData& lookupData, const std::u16string& strTag,
+               std::u16string& strValue) {
+    std::u16string strType;
+    return lookupData.GetField(strTag, strType, strValue) == 0;
+}
+
+bool HasField(const CADIFRecord& record, const std::u16string& strField) {
+    return record.FindField(strField) != nullptr;
+}
+
+// The QSL flags that count as set, compared with case.
+bool IsRouteFlagSet(const std::u16string& strValue) {
+    return strValue == u"1" || strValue == u"Y" || strValue == u"y";
+}
+
+bool IsUnitedStatesEntity(const std::u16string& strDXCC) {
+    // United States of America, Hawaii, Alaska.
+    return strDXCC == u"291" || strDXCC == u"110" || strDXCC == u"6";
+}
+
+}  // namespace
+
+void FillIfAbsent(const std::u16string& strField, const std::u16string& strTag, CADIFRecord& record,
+                  const CLookupData& lookupData) {
+    if (HasField(record, strField))
+        return;
+    std::u16string strValue;
+    if (GetLookup(lookupData, strTag, strValue))
+        record.SetField(strField, u"", Trim(strValue));
+}
+
+int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions& options,
+               IReplacementUi& ui) {
+    const std::u16string& sep = options.m_strSeparator;
+    std::u16string strValue;
+
+    // 0. Site element names to the common names.
+    NormalizeTagNames(lookupData);
+
+    // 1. Full name.
+    std::u16string strFullName;
+    if (GetLookup(lookupData, u"fname", strValue))
+        strFullName += strValue;
+    if (GetLookup(lookupData, u"name", strValue)) {
+        if (!strFullName.empty())
+            strFullName += u' ';
+        strFullName += strValue;
+    }
+
+    // 2. Name, when absent.
+    if (!HasField(record, u"name"))
+        record.SetField(u"name", u"", strFullName);
+
+    // 3. Mailing label, when absent.
+    if (!HasField(record, u"address")) {
+        std::u16string strAddress = strFullName;
+        for (const char16_t* pszTag : {u"addr1", u"addr1a", u"addr1b", u"addr2"}) {
+            if (GetLookup(lookupData, pszTag, strValue)) {
+                if (!strAddress.empty())
+                    strAddress += sep;
+                strAddress += strValue;
+            }
+        }
+        if (GetLookup(lookupData, u"state", strValue)) {
+            strAddress += u", ";
+            strAddress += strValue;
+        }
+        if (GetLookup(lookupData, u"zip", strValue)) {
+            strAddress += u' ';
+            strAddress += strValue;
+        }
+        if (GetLookup(lookupData, u"country", strValue)) {
+            strAddress += sep;
+            strAddress += strValue;
+        }
+        record.SetField(u"address", u"M", strAddress);
+    }
+
+    // 4. QSL route list, when absent.
+    if (!HasField(record, u"qsl_via")) {
+        std::u16string strRoute;
+        if (GetLookup(lookupData, u"qslmgr", strValue))
+            strRoute += strValue;
+        static const struct {
+            const char16_t* m_pszTag;
+            const char16_t* m_pszWord;
+        } kRoutes[] = {
+            {u"lotw", u"LoTW"}, {u"eqsl", u"eQSL"}, {u"mqsl", u"Direct"}, {u"qslburo", u"Bureau"}};
+        for (const auto& route : kRoutes) {
+            if (GetLookup(lookupData, route.m_pszTag, strValue) && IsRouteFlagSet(strValue)) {
+                if (!strRoute.empty())
+                    strRoute += u',';
+                strRoute += route.m_pszWord;
+            }
+        }
+        record.SetField(u"qsl_via", u"", strRoute);
+    }
+
+    // 5. United States counties in the ADIF form "state,county", in the lookup data.
+    std::u16string strState;
+    if (GetLookup(lookupData, u"dxcc", strValue) && IsUnitedStatesEntity(strValue) &&
+        GetLookup(lookupData, u"state", strState)) {
+        std::u16string strCounty = strState;
+        if (GetLookup(lookupData, u"county", strValue)) {
+            strCounty += u',';
+            strCounty += strValue;
+        }
+        lookupData.SetField(u"county", u"", strCounty);
+    }
+
+    // 6. Locator, when absent.
+    FillIfAbsent(u"gridsquare", u"grid", record, lookupData);
+
+    // 7. A 4-character locator is lengthened by a longer one that starts with it, whatever the
+    // policy.
+    {
+        std::u16string strType;
+        std::u16string strLogged;
+        record.GetField(u"gridsquare", strType, strLogged);
+        std::u16string strGrid;
+        GetLookup(lookupData, u"grid", strGrid);
+        if (strLogged.size() == 4 && strGrid.size() > 4 && strGrid.compare(0, 4, strLogged) == 0)
+            record.SetField(u"gridsquare", u"", strGrid);
+    }
+
+    // 8. Fields without a policy group, when absent.
+    FillIfAbsent(u"dxcc", u"dxcc", record, lookupData);
+    FillIfAbsent(u"state", u"state", record, lookupData);
+    FillIfAbsent(u"cqz", u"cqzone", record, lookupData);
+    FillIfAbsent(u"country", u"country", record, lookupData);
+    FillIfAbsent(u"country", u"land", record, lookupData);
+    FillIfAbsent(u"email", u"email", record, lookupData);
+    FillIfAbsent(u"web", u"url", record, lookupData);
+    FillIfAbsent(u"ituz", u"ituzone", record, lookupData);
+    FillIfAbsent(u"iota", u"iota", record, lookupData);
+
+    // 9. The policy groups.
+    CompareAndReplace(u"lat", u"lat", record, options.m_strLatLong, lookupData, ui);
+    CompareAndReplace(u"lon", u"lon", record, options.m_strLatLong, lookupData, ui);
+    CompareAndReplace(u"gridsquare", u"grid", record, options.m_strGrid, lookupData, ui);
+    CompareAndReplace(u"dxcc", u"dxcc", record, options.m_strDXCC, lookupData, ui);
+    CompareAndReplace(u"state", u"state", record, options.m_strState, lookupData, ui);
+    CompareAndReplace(u"cnty", u"county", record, options.m_strCounty, lookupData, ui);
+    CompareAndReplace(u"cqz", u"cqzone", record, options.m_strCQ, lookupData, ui);
+
+    // 10. Name, compared with the full name.
+    lookupData.SetField(u"fullname", u"", strFullName);
+    CompareAndReplace(u"name", u"fullname", record, options.m_strName, lookupData, ui);
+
+    // 11. QTH: the site's own, else "city, state".
+    std::u16string strQTH;
+    if (!GetLookup(lookupData, u"qth", strQTH)) {
+        if (GetLookup(lookupData, u"addr2", strValue))
+            strQTH = strValue;
+        if (GetLookup(lookupData, u"state", strValue)) {
+            strQTH += u", ";
+            strQTH += strValue;
+        }
+    }
+    strQTH = Trim(strQTH);
+    if (!strQTH.empty())
+        lookupData.SetField(u"qth", u"", strQTH);
+    CompareAndReplace(u"qth", u"qth", record, options.m_strQTH, lookupData, ui);
+
+    return 0;
+}
+
+}  // namespace corvane
