@@ -1,0 +1,16 @@
+#pragma once
+
+#include "callbook/profile_store.h"
+
+namespace corvane {
+
+// The credentials question on a terminal: the site (QRZ.com, HamQTH or a typed label), the
+// user ID, the password with echo off, then Save or Cancel. Save stores "Call", "Password" and
+// "Site" in that order and gives true. Cancel or the end of input stores nothing.
+bool PromptCredentials(IProfileStore& profile);
+
+// Stores the three credentials as the dialog's Save does.
+void StoreCredentials(IProfileStore& profile, const std::u16string& strCall,
+                      const std::u16string& strPassword, const std::u16string& strSite);
+
+}  // namespace corvane

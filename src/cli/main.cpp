@@ -1,0 +1,237 @@
+// corvane-cli: one Autofill run from the command line, plus storing and erasing the callbook
+// credentials.
+#include <CLI/CLI.hpp>
+
+#include <array>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "adif/code_page.h"
+#include "adif/dxcc_table.h"
+#include "adif/text.h"
+#include "app/settings_store.h"
+#include "cli/credentials_prompt.h"
+#include "cli/terminal.h"
+#include "cli/terminal_ui.h"
+#include "run/autofill.h"
+
+namespace corvane {
+namespace {
+
+constexpr int kExitCompleted = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitAborted = 3;
+
+struct SPolicyOption {
+    const char* m_pszFlag;
+    const char* m_pszHelp;
+    std::u16string CFillOptions::*m_pMember;
+};
+
+const std::array<SPolicyOption, 8> kPolicyOptions = {{
+    {"--grid", "Grid Location policy", &CFillOptions::m_strGrid},
+    {"--county", "County policy", &CFillOptions::m_strCounty},
+    {"--state", "State policy", &CFillOptions::m_strState},
+    {"--dxcc", "DXCC Country policy", &CFillOptions::m_strDXCC},
+    {"--cq", "CQ Zone policy", &CFillOptions::m_strCQ},
+    {"--qth", "QTH policy", &CFillOptions::m_strQTH},
+    {"--name", "Name policy", &CFillOptions::m_strName},
+    {"--latlong", "Lat/Long policy", &CFillOptions::m_strLatLong},
+}};
+
+// Accepts one of the items in any letter case and gives the item's own spelling.
+CLI::Validator ItemOf(const std::vector<std::string>& vecItems) {
+    std::map<std::string, std::string> mapItems;
+    for (const std::string& strItem : vecItems)
+        mapItems[strItem] = strItem;
+    return CLI::CheckedTransformer(mapItems, CLI::ignore_case).description("");
+}
+
+int RunLogin(IProfileStore& profile, const std::optional<std::string>& site,
+             const std::optional<std::string>& user, bool bPasswordStdin) {
+    if (!site && !user && !bPasswordStdin) {
+        if (!IsStdinTerminal()) {
+            std::cerr << "corvane-cli login: no terminal to ask on; give --site, --user and "
+                         "--password-stdin\n";
+            return kExitUsage;
+        }
+        if (!PromptCredentials(profile)) {
+            std::cerr << "Cancelled; nothing stored.\n";
+            return kExitFailed;
+        }
+        std::cerr << "Credentials stored.\n";
+        return kExitCompleted;
+    }
+    std::string strSite = site.value_or("");
+    std::string strUser = user.value_or("");
+    std::string strPassword;
+    const bool bCanAsk = IsStdinTerminal() && !bPasswordStdin;
+    if (!site) {
+        if (!bCanAsk) {
+            strSite = ToUtf8(kSiteLabelQRZ);
+        } else if (!Prompt("Site [" + ToUtf8(kSiteLabelQRZ) + "]: ", strSite)) {
+            return kExitFailed;
+        } else if (strSite.empty()) {
+            strSite = ToUtf8(kSiteLabelQRZ);
+        }
+    }
+    if (!user) {
+        if (!bCanAsk) {
+            std::cerr << "corvane-cli login: --user is needed when there is no terminal\n";
+            return kExitUsage;
+        }
+        if (!Prompt("User ID: ", strUser))
+            return kExitFailed;
+    }
+    if (bPasswordStdin) {
+        if (!ReadInputLine(strPassword))
+            strPassword.clear();
+    } else {
+        if (!IsStdinTerminal()) {
+            std::cerr << "corvane-cli login: use --password-stdin when there is no terminal\n";
+            return kExitUsage;
+        }
+        std::cerr << "Password: " << std::flush;
+        if (!ReadSecretLine(strPassword))
+            return kExitFailed;
+    }
+    StoreCredentials(profile, FromUtf8(strUser), FromUtf8(strPassword), FromUtf8(strSite));
+    std::cerr << "Credentials stored.\n";
+    return kExitCompleted;
+}
+
+int RunResetLogin(IProfileStore& profile, bool bYes) {
+    if (!bYes) {
+        std::cerr << "WARNING: This will erase any Site selection, User ID, and Password that has "
+                     "been saved on this computer.\n";
+        if (!IsStdinTerminal()) {
+            std::cerr << "Nothing erased: no terminal to ask on (use --yes).\n";
+            return kExitFailed;
+        }
+        std::string strAnswer;
+        if (!Prompt("Erase Info or Cancel? [e/C]: ", strAnswer) ||
+            (strAnswer != "e" && strAnswer != "E")) {
+            std::cerr << "Nothing erased.\n";
+            return kExitFailed;
+        }
+    }
+    profile.WriteProfileString(kSectionCorvane, kEntryCall, u"");
+    profile.WriteProfilePassword(u"");
+    profile.WriteProfileString(kSectionCorvane, kEntrySite, u"");
+    std::cerr << "Login information erased.\n";
+    return kExitCompleted;
+}
+
+int Main(int argc, char** argv) {
+    CLI::App app{"Corvane: fills the station data of an ADIF log from a callbook.", "corvane-cli"};
+    app.set_version_flag("--version", "corvane-cli " + ToUtf8(kVersionText));
+    app.footer(
+        "Exit status: 0 completed, 1 failed, 3 aborted, 2 usage error.\n"
+        "Options not given take the selections stored by the desktop program.");
+
+    std::string strInput;
+    std::string strOutput;
+    bool bOverwrite = false;
+    std::optional<std::string> codePage;
+    std::optional<std::string> multiline;
+    std::array<std::optional<std::string>, 8> policies;
+    app.add_option("INPUT", strInput, "input ADIF file");
+    app.add_option("OUTPUT", strOutput, "output ADIF file");
+    app.add_flag("--overwrite", bOverwrite, "overwrite an existing output file without asking");
+    app.add_option("--codepage", codePage,
+                   "single-byte code page of the files (default: the CodePage setting, else "
+                   "windows-1252)");
+    app.add_option("--multiline", multiline, "separator of composed address lines")
+        ->transform(ItemOf({"CRLF", "CR", "LF"}))
+        ->type_name("CRLF|CR|LF");
+    for (size_t i = 0; i < kPolicyOptions.size(); ++i) {
+        app.add_option(kPolicyOptions[i].m_pszFlag, policies[i], kPolicyOptions[i].m_pszHelp)
+            ->transform(ItemOf({"No", "Yes", "Ask"}))
+            ->type_name("No|Yes|Ask");
+    }
+
+    CLI::App* pLogin = app.add_subcommand("login", "store the callbook site, user ID and password");
+    std::optional<std::string> loginSite;
+    std::optional<std::string> loginUser;
+    bool bPasswordStdin = false;
+    pLogin->add_option("--site", loginSite, "site label: QRZ.com or HamQTH");
+    pLogin->add_option("--user", loginUser, "user ID at the callbook");
+    pLogin->add_flag("--password-stdin", bPasswordStdin,
+                     "read the password as one line from stdin");
+
+    CLI::App* pReset =
+        app.add_subcommand("reset-login", "erase the stored site, user ID and password");
+    bool bYes = false;
+    pReset->add_flag("--yes", bYes, "erase without asking");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return kExitUsage;
+    }
+
+    CQSettingsProfileStore profile;
+    if (pLogin->parsed())
+        return RunLogin(profile, loginSite, loginUser, bPasswordStdin);
+    if (pReset->parsed())
+        return RunResetLogin(profile, bYes);
+
+    if (strInput.empty() || strOutput.empty()) {
+        std::cerr << "corvane-cli: INPUT and OUTPUT are required (see --help)\n";
+        return kExitUsage;
+    }
+
+    const std::string strCodePage = codePage.value_or(ToUtf8(profile.GetProfileString(
+        kSectionCorvane, u"CodePage", FromAscii(CCodePage::kDefaultName))));
+    std::string strError;
+    std::unique_ptr<CCodePage> pCodePage = CCodePage::Create(strCodePage, strError);
+    if (!pCodePage) {
+        std::cerr << "corvane-cli: " << strError << "; choose a single-byte code page such as "
+                  << "windows-1252, cp1250, cp1251 or iso-8859-1\n";
+        return kExitUsage;
+    }
+
+    const CDXCCTable dxccTable;
+    CTerminalUi ui(profile, dxccTable, bOverwrite);
+    CAutofillOptions options(ui, profile, *pCodePage);
+    CSelectorSettings settings;
+    settings.Load(profile);
+    GatherOptions(settings, options);
+    if (multiline)
+        options.m_strMultiline = FromUtf8(*multiline);
+    options.DeriveSeparator();
+    bool bAsks = false;
+    for (size_t i = 0; i < kPolicyOptions.size(); ++i) {
+        std::u16string& strPolicy = options.*(kPolicyOptions[i].m_pMember);
+        if (policies[i])
+            strPolicy = FromUtf8(*policies[i]);
+        bAsks = bAsks || (!strPolicy.empty() && strPolicy[0] == u'A');
+    }
+    if (bAsks && !IsStdinTerminal()) {
+        std::cerr << "corvane-cli: an Ask policy needs a terminal to ask on; choose No or Yes for "
+                     "every field when standard input is not a terminal\n";
+        return kExitUsage;
+    }
+
+    switch (RunAutofill(options, strInput, strOutput, ui)) {
+        case ERunOutcome::kCompleted:
+            return kExitCompleted;
+        case ERunOutcome::kFailed:
+            return kExitFailed;
+        case ERunOutcome::kAborted:
+            break;
+    }
+    return kExitAborted;
+}
+
+}  // namespace
+}  // namespace corvane
+
+int main(int argc, char** argv) {
+    return corvane::Main(argc, argv);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace corvane {
+
+// Small helpers over the process's standard streams.
+bool IsStdinTerminal();
+bool IsStdoutTerminal();
+bool IsStderrTerminal();
+
+// Reads one line from standard input without its line end; false at the end of input.
+bool ReadInputLine(std::string& strLine);
+// Reads one line with echo switched off when standard input is a terminal.
+bool ReadSecretLine(std::string& strLine);
+
+// Writes a prompt to standard error and reads the answer line.
+bool Prompt(const std::string& strPrompt, std::string& strAnswer);
+
+}  // namespace corvane

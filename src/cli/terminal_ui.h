@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+#include "adif/dxcc_table.h"
+#include "callbook/profile_store.h"
+#include "run/run_ui.h"
+
+namespace corvane {
+
+// The run's questions and status on a terminal. Status texts go to standard output (the
+// per-record summaries only when it is a terminal); questions and messages go to standard
+// error and read their answers from standard input. Without a terminal on standard input every
+// question takes its safe answer: Cancel for "File Exists" and for the credentials.
+class CTerminalUi : public IRunUi {
+public:
+    CTerminalUi(IProfileStore& profile, const CDXCCTable& dxccTable, bool bOverwrite);
+
+    void SetStatusLine(const std::u16string& strText) override;
+    bool AskOverwrite(const std::u16string& strMessage) override;
+    void SetMessageLine(const std::u16string& strText) override;
+    bool AskCredentials() override;
+    int ShowReplacement(const std::u16string& strSummary, const std::u16string& strField,
+                        const std::u16string& strLogged,
+                        const std::u16string& strSiteValue) override;
+    int ConfirmAbort() override;
+
+private:
+    std::string DescribeValue(const std::u16string& strField, const std::u16string& strValue) const;
+
+    IProfileStore& m_profile;
+    const CDXCCTable& m_dxccTable;
+    bool m_bOverwrite;
+    bool m_bStdoutTerminal;
+    bool m_bStdinTerminal;
+};
+
+}  // namespace corvane
