@@ -1,0 +1,183 @@
+#include "app/settings_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QVariant>
+#include <atomic>
+#include <mutex>
+#include <optional>
+
+#include "adif/text.h"
+#include "app/key_file_store.h"
+#include "app/password_protector.h"
+#include "app/private_folder.h"
+#include "app/secret_service_key_store.h"
+
+namespace corvane {
+
+namespace {
+
+QString ToQString(const std::u16string& str) {
+    return QString::fromStdU16String(str);
+}
+
+QString ToQPath(const std::filesystem::path& path) {
+    return QFile::decodeName(path.c_str());
+}
+
+QString MakeKey(const std::u16string& strSection, const std::u16string& strEntry) {
+    return ToQString(strSection) + u'/' + ToQString(strEntry);
+}
+
+// Sets the mode of a file or folder unless it already has it.
+void EnsureMode(const std::filesystem::path& path, mode_t nMode) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && (st.st_mode & 07777) != nMode) {
+        chmod(path.c_str(), nMode);
+    }
+}
+
+}  // namespace
+
+struct CQSettingsProfileStore::SImpl {
+    std::filesystem::path pathFolder;
+    std::filesystem::path pathFile;
+    QString qstrFile;
+    std::unique_ptr<CPasswordProtector> pProtector;
+    // Serialises this process's writes with the mode fixes that follow them.
+    std::mutex mutexWrite;
+    std::atomic<int> nLastWrite{0};
+
+    // Creates the folder (0700) and the file (0600) before QSettings does, so neither ever
+    // exists with wider modes; QSettings' save-and-rename keeps the mode of the file it
+    // replaces.
+    void PrepareFile() {
+        CreatePrivateFolder(pathFolder.parent_path());
+        if (mkdir(pathFolder.c_str(), 0700) != 0) {
+            EnsureMode(pathFolder, 0700);
+        }
+        int fd = open(pathFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            close(fd);
+        } else {
+            EnsureMode(pathFile, 0600);
+        }
+    }
+
+    void Write(const QString& qstrKey, const QVariant& value) {
+        std::lock_guard<std::mutex> lock(mutexWrite);
+        PrepareFile();
+        QSettings settings(qstrFile, QSettings::IniFormat);
+        settings.setValue(qstrKey, value);
+        settings.sync();
+        nLastWrite = settings.status() == QSettings::NoError ? 0 : -1;
+        EnsureMode(pathFile, 0600);
+    }
+
+    // The stored text, or no value when the entry is absent.
+    std::optional<std::u16string> Read(const QString& qstrKey) {
+        QSettings settings(qstrFile, QSettings::IniFormat);
+        QVariant value = settings.value(qstrKey);
+        if (!value.isValid()) {
+            return std::nullopt;
+        }
+        // An unquoted value with commas, written by hand, reads as a list.
+        if (value.typeId() == QMetaType::QStringList) {
+            return value.toStringList().join(u", ").toStdU16String();
+        }
+        return value.toString().toStdU16String();
+    }
+};
+
+CQSettingsProfileStore::CQSettingsProfileStore() : CQSettingsProfileStore(GetDefaultConfigHome()) {}
+
+CQSettingsProfileStore::CQSettingsProfileStore(const std::filesystem::path& pathConfigHome)
+    : CQSettingsProfileStore(pathConfigHome, MakeDefaultKeyStores(pathConfigHome)) {}
+
+CQSettingsProfileStore::CQSettingsProfileStore(const std::filesystem::path& pathConfigHome,
+                                               std::vector<std::shared_ptr<IKeyStore>> vecKeyStores)
+    : m_pImpl(std::make_unique<SImpl>()) {
+    m_pImpl->pathFile = GetSettingsFilePath(pathConfigHome);
+    m_pImpl->pathFolder = m_pImpl->pathFile.parent_path();
+    m_pImpl->qstrFile = ToQPath(m_pImpl->pathFile);
+    m_pImpl->pProtector = std::make_unique<CPasswordProtector>(std::move(vecKeyStores));
+}
+
+CQSettingsProfileStore::~CQSettingsProfileStore() = default;
+
+int CQSettingsProfileStore::GetProfileInt(const std::u16string& strSection,
+                                          const std::u16string& strEntry, int nDefault) {
+    std::optional<std::u16string> optValue = m_pImpl->Read(MakeKey(strSection, strEntry));
+    return optValue ? ReadLeadingInt(*optValue) : nDefault;
+}
+
+void CQSettingsProfileStore::WriteProfileInt(const std::u16string& strSection,
+                                             const std::u16string& strEntry, int nValue) {
+    m_pImpl->Write(MakeKey(strSection, strEntry), QVariant(nValue));
+}
+
+std::u16string CQSettingsProfileStore::GetProfileString(const std::u16string& strSection,
+                                                        const std::u16string& strEntry,
+                                                        const std::u16string& strDefault) {
+    std::optional<std::u16string> optValue = m_pImpl->Read(MakeKey(strSection, strEntry));
+    return optValue ? *optValue : strDefault;
+}
+
+void CQSettingsProfileStore::WriteProfileString(const std::u16string& strSection,
+                                                const std::u16string& strEntry,
+                                                const std::u16string& strValue) {
+    m_pImpl->Write(MakeKey(strSection, strEntry), QVariant(ToQString(strValue)));
+}
+
+std::u16string CQSettingsProfileStore::GetProfilePassword() {
+    return m_pImpl->pProtector->Unprotect(GetProfileString(kSectionCorvane, kEntryPassword, u""));
+}
+
+void CQSettingsProfileStore::WriteProfilePassword(const std::u16string& strPassword) {
+    std::u16string strStored;
+    if (m_pImpl->pProtector->Protect(strPassword, strStored) != 0) {
+        m_pImpl->nLastWrite = -1;
+        return;
+    }
+    WriteProfileString(kSectionCorvane, kEntryPassword, strStored);
+}
+
+int CQSettingsProfileStore::GetLastWriteResult() const {
+    return m_pImpl->nLastWrite;
+}
+
+std::filesystem::path CQSettingsProfileStore::GetDefaultConfigHome() {
+    // The same folder QSettings itself uses for user-scope INI files.
+    QString qstrHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return std::filesystem::path(QFile::encodeName(qstrHome).toStdString());
+}
+
+std::filesystem::path CQSettingsProfileStore::GetSettingsFilePath(
+    const std::filesystem::path& pathConfigHome) {
+    return pathConfigHome / "Pellan" / "Corvane.conf";
+}
+
+std::filesystem::path CQSettingsProfileStore::GetKeyFilePath(
+    const std::filesystem::path& pathConfigHome) {
+    return pathConfigHome / "Pellan" / "Corvane.key";
+}
+
+std::vector<std::shared_ptr<IKeyStore>> CQSettingsProfileStore::MakeDefaultKeyStores(
+    const std::filesystem::path& pathConfigHome) {
+    // One keyring connection per process, so an unreachable keyring is waited for once.
+    static const std::shared_ptr<CSecretServiceKeyStore> s_pSecretService =
+        std::make_shared<CSecretServiceKeyStore>();
+    return {s_pSecretService, std::make_shared<CKeyFileStore>(GetKeyFilePath(pathConfigHome))};
+}
+
+const std::filesystem::path& CQSettingsProfileStore::GetSettingsFile() const {
+    return m_pImpl->pathFile;
+}
+
+}  // namespace corvane

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/key_store.h"
+#include "callbook/profile_store.h"
+
+namespace corvane {
+
+class CPasswordProtector;
+
+// The settings store of both programs: an INI file written through QSettings at
+// <config home>/Pellan/Corvane.conf, where the config home is $XDG_CONFIG_HOME (default
+// ~/.config). The folder is kept at mode 0700 and the file at 0600. Every write is flushed to
+// the file before it returns, and every read sees what another process wrote last.
+//
+// Sections map to INI groups ("Corvane", "Services"); integers are stored as plain decimal
+// text. The password is kept in the protected form of CPasswordProtector; its key comes from
+// the Secret Service when reachable, else from <config home>/Pellan/Corvane.key.
+//
+// Safe to use from several threads at once.
+class CQSettingsProfileStore : public IProfileStore {
+public:
+    // The default location, with the default key stores.
+    CQSettingsProfileStore();
+    // Settings under an explicit config home (a stand-in for $XDG_CONFIG_HOME), with the
+    // default key stores.
+    explicit CQSettingsProfileStore(const std::filesystem::path& pathConfigHome);
+    // Settings under an explicit config home, with the password key taken from the given
+    // stores in order.
+    CQSettingsProfileStore(const std::filesystem::path& pathConfigHome,
+                           std::vector<std::shared_ptr<IKeyStore>> vecKeyStores);
+    ~CQSettingsProfileStore() override;
+    CQSettingsProfileStore(const CQSettingsProfileStore&) = delete;
+    CQSettingsProfileStore& operator=(const CQSettingsProfileStore&) = delete;
+
+    int GetProfileInt(const std::u16string& strSection, const std::u16string& strEntry,
+                      int nDefault) override;
+    void WriteProfileInt(const std::u16string& strSection, const std::u16string& strEntry,
+                         int nValue) override;
+    std::u16string GetProfileString(const std::u16string& strSection,
+                                    const std::u16string& strEntry,
+                                    const std::u16string& strDefault) override;
+    void WriteProfileString(const std::u16string& strSection, const std::u16string& strEntry,
+                            const std::u16string& strValue) override;
+    std::u16string GetProfilePassword() override;
+    // When no key can be had at all, the stored value is left as it was: the password is
+    // never written in the clear.
+    void WriteProfilePassword(const std::u16string& strPassword) override;
+
+    // 0 when the last write reached the file; -1 when it did not.
+    int GetLastWriteResult() const;
+
+    // $XDG_CONFIG_HOME when set and absolute, else ~/.config.
+    static std::filesystem::path GetDefaultConfigHome();
+    // The settings file and the fallback key file for a config home.
+    static std::filesystem::path GetSettingsFilePath(const std::filesystem::path& pathConfigHome);
+    static std::filesystem::path GetKeyFilePath(const std::filesystem::path& pathConfigHome);
+    // The Secret Service first, then the key file of the config home.
+    static std::vector<std::shared_ptr<IKeyStore>> MakeDefaultKeyStores(
+        const std::filesystem::path& pathConfigHome);
+
+    const std::filesystem::path& GetSettingsFile() const;
+
+private:
+    struct SImpl;
+    std::unique_ptr<SImpl> m_pImpl;
+};
+
+}  // namespace corvane
