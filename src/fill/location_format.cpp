@@ -54,26 +54,24 @@ double ReadLeadingDouble(std::u16string_view text) {
     if (bSignificant)
         nOrder = nIntDigits - 1;
     if (i < text.size() && text[i] == u'.') {
-        const bool bDigitFollows = i + 1 < text.size() && IsDigit(text[i + 1]);
-        if (nMantissaDigits > 0 || bDigitFollows) {
-            strNumber += '.';
-            ++i;
-            int64_t nLeadingZeros = 0;
-            while (i < text.size() && IsDigit(text[i])) {
-                if (!bSignificant) {
-                    if (text[i] == u'0') {
-                        ++nLeadingZeros;
-                    } else {
-                        bSignificant = true;
-                        nOrder = -(nLeadingZeros + 1);
-                    }
+        strNumber += '.';
+        ++i;
+        int64_t nLeadingZeros = 0;
+        while (i < text.size() && IsDigit(text[i])) {
+            if (!bSignificant) {
+                if (text[i] == u'0') {
+                    ++nLeadingZeros;
+                } else {
+                    bSignificant = true;
+                    nOrder = -(nLeadingZeros + 1);
                 }
-                strNumber += static_cast<char>(text[i]);
-                ++nMantissaDigits;
-                ++i;
             }
+            strNumber += static_cast<char>(text[i]);
+            ++nMantissaDigits;
+            ++i;
         }
     }
+    // A point without a digit on either side is no number.
     if (nMantissaDigits == 0)
         return 0.0;
 
@@ -115,7 +113,8 @@ double ReadLeadingDouble(std::u16string_view text) {
     return v;
 }
 
-// Fixed-point text of a non-negative, integer-valued or general double with nDecimals.
+// Fixed-point text with nDecimals decimals, independent of the process locale; the buffer holds
+// every finite double.
 std::u16string FixedText(double v, int nDecimals) {
     char buffer[400];
     const auto result =
