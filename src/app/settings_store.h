@@ -21,7 +21,9 @@ class CPasswordProtector;
 // text. The password is kept in the protected form of CPasswordProtector; its key comes from
 // the Secret Service when reachable, else from <config home>/Pellan/Corvane.key.
 //
-// Safe to use from several threads at once.
+// Safe to use from several threads at once; needs no QCoreApplication. Writing the
+// "Password" entry with WriteProfileString stores the text as given (Reset Login Info writes
+// the empty string that way); a password to keep goes through WriteProfilePassword.
 class CQSettingsProfileStore : public IProfileStore {
 public:
     // The default location, with the default key stores.
