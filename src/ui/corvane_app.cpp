@@ -1,0 +1,65 @@
+#include "ui/corvane_app.h"
+
+#include <atomic>
+#include <cstdlib>
+
+#include "adif/dxcc_table.h"
+#include "app/settings_store.h"
+#include "app/version_check.h"
+#include "ui/corvane_dlg.h"
+#include "ui/form_dialog.h"
+
+namespace corvane {
+
+namespace {
+
+// Set when the version check has its answer. A check still waiting at exit (a slow site) must
+// not hold the program open: the process then ends without waiting for it.
+std::atomic<bool> g_bUpdateCheckDone{true};
+
+}  // namespace
+
+CCorvaneApp::CCorvaneApp(int& argc, char** argv) : QApplication(argc, argv) {}
+
+CCorvaneApp::~CCorvaneApp() = default;
+
+int CCorvaneApp::InitInstance() {
+    // Settings location: QSettings of organisation "Pellan", application "Corvane".
+    setOrganizationName(QStringLiteral("Pellan"));
+    setApplicationName(QStringLiteral("Corvane"));
+    setApplicationVersion(QStringLiteral("1.9"));
+    setDesktopFileName(QStringLiteral("corvane"));
+    setWindowIcon(CFormDialog::GetAppIcon());
+    m_pProfile = std::make_unique<CQSettingsProfileStore>();
+
+    m_pDXCCTable = std::make_unique<const CDXCCTable>();
+
+    int nResult = 0;
+    {
+        CCorvaneDlg dlg(*m_pProfile, *m_pDXCCTable);
+        m_pMainWnd = &dlg;
+        // The check gets the maker address now and keeps nothing else of the window's, so it
+        // may outlive the window.
+        const std::u16string strMaker = GetMakerAddress(*m_pProfile);
+        if (!strMaker.empty()) {
+            g_bUpdateCheckDone = false;
+            dlg.SetUpdateNoticeFunction([strMaker] {
+                CMemoryProfileStore makerOnly;
+                makerOnly.WriteProfileString(kSectionServices, kEntryServiceMaker, strMaker);
+                std::u16string strNotice = GetUpdateNotice(makerOnly);
+                g_bUpdateCheckDone = true;
+                return strNotice;
+            });
+        }
+        nResult = dlg.DoModal();
+        m_pMainWnd = nullptr;
+    }
+    (void)nResult;
+    if (!g_bUpdateCheckDone) {
+        m_pProfile.reset();
+        std::_Exit(0);
+    }
+    return 0;
+}
+
+}  // namespace corvane

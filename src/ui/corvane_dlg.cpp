@@ -1,0 +1,405 @@
+#include "ui/corvane_dlg.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <memory>
+
+#include "adif/code_page.h"
+#include "adif/dxcc_table.h"
+#include "adif/text.h"
+#include "callbook/profile_store.h"
+#include "run/autofill_options.h"
+#include "ui/about_dlg.h"
+#include "ui/dialog_abort.h"
+#include "ui/dialog_erase_warning.h"
+#include "ui/dialog_field_replace.h"
+#include "ui/dialog_overwrite.h"
+#include "ui/qrz_dialog.h"
+#include "ui/qt_text.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr int kIdAutofill = 1;
+constexpr int kIdExit = 2;
+constexpr int kIdInputPath = 1000;
+constexpr int kIdOutputPath = 1001;
+constexpr int kIdStatusLine = 1003;
+constexpr int kIdInputIndicator = 1006;
+constexpr int kIdOutputIndicator = 1008;
+constexpr int kIdResetLoginInfo = 1020;
+constexpr int kIdMessageLine = 1025;
+constexpr int kIdProgress = 1030;
+constexpr int kIdStop = 1031;
+
+// The selectors in the order of the settings (Multiline, Grid, State, County, DXCC, CQ, QTH,
+// Name, LatLong).
+constexpr int kSelectorIds[CSelectorSettings::kCount] = {1011, 1012, 1013, 1018, 1014,
+                                                         1015, 1016, 1017, 1021};
+
+const QString kFileFilter = QStringLiteral("ADIF Files (*.adi);;Text Files (*.txt);;All Files (*)");
+
+}  // namespace
+
+CCorvaneDlg::CCorvaneDlg(IProfileStore& profile, const CDXCCTable& dxccTable, QWidget* pParent)
+    : CFormDialog(102, pParent), m_profile(profile), m_dxccTable(dxccTable), m_runUi(*this) {
+    setWindowIcon(GetAppIcon());
+}
+
+CCorvaneDlg::~CCorvaneDlg() {
+    if (m_runThread.joinable()) {
+        // The run may be waiting for the UI thread: keep serving it, answering every further
+        // question in the way that ends the run soonest, until it has ended.
+        m_bClosing = true;
+        m_runUi.RequestStop();
+        while (m_bRunning) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (m_bRunning)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    if (m_runThread.joinable())
+        m_runThread.join();
+}
+
+void CCorvaneDlg::SetUpdateNoticeFunction(UpdateNoticeFunction fnGetNotice) {
+    m_fnGetNotice = std::move(fnGetNotice);
+}
+
+void CCorvaneDlg::OnInitDialog() {
+    // Linux desktops give a program no system menu of its own to extend: the About command is
+    // on the window's context menu instead.
+    m_pAboutAction = new QAction(tr("&About Corvane..."), this);
+    connect(m_pAboutAction, &QAction::triggered, this, &CCorvaneDlg::ShowAboutBox);
+    addAction(m_pAboutAction);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    setWindowIcon(GetAppIcon());
+    for (int nId : {kIdInputPath, kIdOutputPath})
+        connect(GetBrowseButton(nId), &QToolButton::clicked, this, [this, nId] { OnBrowse(nId); });
+
+    auto* pProgress = GetControl<QProgressBar>(kIdProgress);
+    pProgress->setFormat(tr("%v of %m"));
+    pProgress->setTextVisible(false);
+
+    LoadSettings();
+    setWindowTitle(QStringLiteral("Corvane v") + ToQString(kVersionText));
+
+    connect(GetControl<QLineEdit>(kIdInputPath), &QLineEdit::textChanged, this,
+            &CCorvaneDlg::OnInputPathChanged);
+    connect(GetControl<QLineEdit>(kIdOutputPath), &QLineEdit::textChanged, this,
+            &CCorvaneDlg::OnOutputPathChanged);
+    // Connected after loading, so a stored index outside the list stays in its setting field.
+    for (int i = 0; i < CSelectorSettings::kCount; ++i) {
+        connect(GetControl<QComboBox>(kSelectorIds[i]), &QComboBox::currentIndexChanged, this,
+                [this, i] { OnSelectorChanged(i); });
+    }
+
+    if (m_fnGetNotice) {
+        // The window opens at once; the notice follows when the site has answered.
+        QPointer<CCorvaneDlg> pWindow(this);
+        std::thread([fnGetNotice = m_fnGetNotice, pWindow] {
+            const QString strNotice = ToQString(fnGetNotice());
+            QCoreApplication* pApp = QCoreApplication::instance();
+            if (pApp == nullptr)
+                return;
+            QMetaObject::invokeMethod(
+                pApp,
+                [pWindow, strNotice] {
+                    if (pWindow)
+                        pWindow->OnUpdateNotice(strNotice);
+                },
+                Qt::QueuedConnection);
+        }).detach();
+    }
+
+    GetControl(kIdInputPath)->setFocus();
+}
+
+void CCorvaneDlg::LoadSettings() {
+    m_settings.Load(m_profile);
+    for (int i = 0; i < CSelectorSettings::kCount; ++i) {
+        const int nIndex = m_settings.m_anIndex[i];
+        auto* pSelector = GetControl<QComboBox>(kSelectorIds[i]);
+        const QSignalBlocker blocker(pSelector);
+        pSelector->setCurrentIndex(nIndex >= 0 && nIndex < pSelector->count() ? nIndex : -1);
+    }
+}
+
+void CCorvaneDlg::OnSelectorChanged(int nSelector) {
+    m_settings.m_anIndex[nSelector] =
+        GetControl<QComboBox>(kSelectorIds[nSelector])->currentIndex();
+}
+
+void CCorvaneDlg::OnInputPathChanged() {
+    const QString strPath = GetControlText(kIdInputPath);
+    m_bInputExists = !strPath.isEmpty() && QFileInfo::exists(strPath);
+    SetControlText(kIdInputIndicator, m_bInputExists ? QString() : QStringLiteral("< Not Found!"));
+    GetControl(kIdAutofill)->setEnabled(m_bInputExists && !m_bRunning);
+}
+
+void CCorvaneDlg::OnOutputPathChanged() {
+    const QString strPath = GetControlText(kIdOutputPath);
+    const bool bExists = !strPath.isEmpty() && QFileInfo::exists(strPath);
+    SetControlText(kIdOutputIndicator,
+                   bExists ? QStringLiteral("< Exists, Overwrite!") : QString());
+}
+
+void CCorvaneDlg::OnBrowse(int nId) {
+    const bool bInput = nId == kIdInputPath;
+    QFileDialog dialog(this, bInput ? tr("Input ADIF File") : tr("Output ADIF File"));
+    dialog.setNameFilter(kFileFilter);
+    dialog.setNameFilters(kFileFilter.split(QStringLiteral(";;")));
+    // A name typed without an extension gets the one of ADIF files.
+    dialog.setDefaultSuffix(QStringLiteral("adi"));
+    if (bInput) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    } else {
+        // The run itself asks before it replaces an existing file.
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    }
+    const QString strCurrent = GetControlText(nId);
+    if (!strCurrent.isEmpty()) {
+        const QFileInfo info(strCurrent);
+        dialog.setDirectory(info.absolutePath());
+        dialog.selectFile(info.fileName());
+    }
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        GetControl<QLineEdit>(nId)->setText(
+            QDir::toNativeSeparators(dialog.selectedFiles().first()));
+}
+
+std::string CCorvaneDlg::GetPath(int nId) const {
+    return QFile::encodeName(GetControlText(nId)).toStdString();
+}
+
+void CCorvaneDlg::OnAutofill() {
+    if (m_bRunning || m_runThread.joinable())
+        return;
+    const std::string strInputPath = GetPath(kIdInputPath);
+    const std::string strOutputPath = GetPath(kIdOutputPath);
+    // Stored whatever the outcome of the run, before anything is opened.
+    m_settings.Store(m_profile);
+
+    std::string strError;
+    const std::string strCodePageName = ToUtf8(m_profile.GetProfileString(
+        kSectionCorvane, u"CodePage", FromAscii(CCodePage::kDefaultName)));
+    std::shared_ptr<const CCodePage> pCodePage;
+    if (strCodePageName == CCodePage::kDefaultName) {
+        pCodePage =
+            std::shared_ptr<const CCodePage>(&CCodePage::GetDefault(), [](const CCodePage*) {});
+    } else {
+        pCodePage = CCodePage::Create(strCodePageName, strError);
+    }
+    if (!pCodePage) {
+        ShowLoginMessage(
+            QStringLiteral("Code page %1 cannot be used: %2")
+                .arg(QString::fromStdString(strCodePageName), QString::fromStdString(strError)));
+        ShowStatusLine(ToQString(kStatusFailed));
+        return;
+    }
+
+    m_runUi.BeginRun();
+    ShowProgress(0, 0);
+    SetRunning(true);
+    const CSelectorSettings settings = m_settings;
+    m_runThread = std::thread([this, settings, strInputPath, strOutputPath, pCodePage] {
+        {
+            CAutofillOptions options(m_runUi, m_profile, *pCodePage);
+            GatherOptions(settings, options);
+            options.m_bCountRecords = true;
+            RunAutofill(options, strInputPath, strOutputPath, m_runUi);
+        }
+        // Queued behind the run's last status text.
+        QMetaObject::invokeMethod(
+            this, [this] { OnRunFinished(); }, Qt::QueuedConnection);
+    });
+}
+
+void CCorvaneDlg::OnRunFinished() {
+    if (m_runThread.joinable())
+        m_runThread.join();
+    SetRunning(false);
+    if (m_bClosing)
+        return;
+    // The run may have created the output: the indicators show the files as they are now.
+    OnInputPathChanged();
+    OnOutputPathChanged();
+    if (m_pStopDialog != nullptr)
+        m_pStopDialog->done(0);
+    emit RunFinished();
+    if (m_bCloseAfterRun) {
+        m_bCloseAfterRun = false;
+        CFormDialog::reject();
+    }
+}
+
+void CCorvaneDlg::SetRunning(bool bRunning) {
+    m_bRunning = bRunning;
+    for (int nId : {kIdInputPath, kIdOutputPath}) {
+        GetControl(nId)->setEnabled(!bRunning);
+        GetBrowseButton(nId)->setEnabled(!bRunning);
+    }
+    for (int nId : kSelectorIds)
+        GetControl(nId)->setEnabled(!bRunning);
+    GetControl(kIdResetLoginInfo)->setEnabled(!bRunning);
+    GetControl(kIdAutofill)->setEnabled(!bRunning && m_bInputExists);
+    GetControl(kIdStop)->setEnabled(bRunning);
+}
+
+void CCorvaneDlg::OnButtonClicked(int nId) {
+    switch (nId) {
+        case kIdAutofill:
+            OnAutofill();
+            break;
+        case kIdExit:
+            reject();
+            break;
+        case kIdResetLoginInfo:
+            OnResetLoginInfo();
+            break;
+        case kIdStop:
+            OnStop();
+            break;
+        default:
+            break;
+    }
+}
+
+void CCorvaneDlg::reject() {
+    if (!m_bRunning) {
+        CFormDialog::reject();
+        return;
+    }
+    const int nAnswer = AskStopRun();
+    if (nAnswer == CDialogAbort::kAbort && m_bRunning) {
+        // The run ends after its current record, without asking anything more; then the
+        // window closes.
+        m_bCloseAfterRun = true;
+        m_runUi.RequestStop();
+    } else if (nAnswer != CDialogAbort::kContinue && !m_bRunning) {
+        CFormDialog::reject();
+    }
+}
+
+int CCorvaneDlg::AskStopRun() {
+    if (!m_runUi.BeginOwnModal())
+        return 0;
+    CDialogAbort dialog(this);
+    m_pStopDialog = &dialog;
+    const int nAnswer = dialog.DoModal();
+    m_pStopDialog = nullptr;
+    m_runUi.EndOwnModal();
+    return nAnswer;
+}
+
+void CCorvaneDlg::OnStop() {
+    if (m_bRunning && AskStopRun() == CDialogAbort::kAbort && m_bRunning)
+        m_runUi.RequestStop();
+}
+
+void CCorvaneDlg::OnResetLoginInfo() {
+    if (m_bRunning)
+        return;
+    CDialogEraseWarning dialog(this);
+    if (dialog.DoModal() != kIdOk)
+        return;
+    m_profile.WriteProfileString(kSectionCorvane, kEntryCall, u"");
+    m_profile.WriteProfilePassword(u"");
+    m_profile.WriteProfileString(kSectionCorvane, kEntrySite, u"");
+}
+
+void CCorvaneDlg::ShowAboutBox() {
+    if (!m_runUi.BeginOwnModal())
+        return;
+    CAboutDlg dialog(this);
+    dialog.DoModal();
+    m_runUi.EndOwnModal();
+}
+
+void CCorvaneDlg::OnUpdateNotice(const QString& strNotice) {
+    // A service message of a login is newer than the notice: it stays.
+    if (!m_bLoginMessageShown)
+        SetControlText(kIdMessageLine, strNotice);
+    emit UpdateNoticeHandled();
+}
+
+void CCorvaneDlg::ShowStatusLine(const QString& strText) {
+    SetControlText(kIdStatusLine, strText);
+}
+
+void CCorvaneDlg::ShowLoginMessage(const QString& strText) {
+    m_bLoginMessageShown = true;
+    SetControlText(kIdMessageLine, strText);
+}
+
+void CCorvaneDlg::ShowProgress(int64_t nDone, int64_t nTotal) {
+    auto* pProgress = GetControl<QProgressBar>(kIdProgress);
+    // A last record without its end-of-record tag is one more than the count found.
+    const int64_t nMaximum = std::max(nTotal, nDone);
+    if (nMaximum <= 0) {
+        pProgress->setRange(0, 1);
+        pProgress->setValue(0);
+        pProgress->setTextVisible(false);
+        return;
+    }
+    const int64_t nLimit = std::numeric_limits<int>::max();
+    pProgress->setRange(0, static_cast<int>(std::min(nMaximum, nLimit)));
+    pProgress->setValue(static_cast<int>(std::min(nDone, nLimit)));
+    pProgress->setTextVisible(true);
+}
+
+bool CCorvaneDlg::RunOverwriteDialog(const std::u16string& strMessage) {
+    m_bOverwrite = false;
+    if (m_bClosing || m_bCloseAfterRun)
+        return false;
+    CDialogOverwrite dialog(m_bOverwrite, this);
+    dialog.DoModal(strMessage);
+    return m_bOverwrite;
+}
+
+bool CCorvaneDlg::RunCredentialsDialog() {
+    if (m_bClosing || m_bCloseAfterRun)
+        return false;
+    CQRZDialog dialog(m_profile, this);
+    return dialog.DoModal() == kIdOk;
+}
+
+int CCorvaneDlg::RunReplacementDialog(const std::u16string& strSummary,
+                                      const std::u16string& strField,
+                                      const std::u16string& strLogged,
+                                      const std::u16string& strSiteValue, bool& bDoSame) {
+    bDoSame = false;
+    if (m_bClosing || m_bCloseAfterRun)
+        return CDialogFieldReplace::kLeaveAsIs;
+    CDialogFieldReplace dialog(m_dxccTable, this);
+    const int nAnswer = dialog.ShowReplacement(strSummary, strField, strLogged, strSiteValue);
+    bDoSame = dialog.IsDoSameChecked();
+    return nAnswer;
+}
+
+int CCorvaneDlg::RunAbortDialog() {
+    if (m_bClosing || m_bCloseAfterRun)
+        return CDialogAbort::kAbort;
+    CDialogAbort dialog(this);
+    return dialog.DoModal();
+}
+
+}  // namespace corvane

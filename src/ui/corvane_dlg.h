@@ -1,0 +1,108 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "run/autofill.h"
+#include "ui/form_dialog.h"
+#include "ui/window_run_ui.h"
+
+class QAction;
+class QComboBox;
+
+namespace corvane {
+
+class CDXCCTable;
+class CDialogAbort;
+class IProfileStore;
+
+// The main window (dialog 102): the two paths with their indicators, the Multiline Separator
+// and the eight override policies, Autofill, Reset Login Info, the message line (1025) and the
+// status line (1003), with a progress bar (1030) and a Stop button (1031) under it.
+//
+// A run executes on a worker thread, so the window keeps painting; while it runs, everything
+// that could start or change a run is disabled, and every question it asks is shown modally
+// here while it waits (CWindowRunUi). Closing the window during a run first asks to stop it.
+class CCorvaneDlg : public CFormDialog {
+    Q_OBJECT
+
+public:
+    // The notice of the version check, computed off the UI thread; empty for none.
+    using UpdateNoticeFunction = std::function<std::u16string()>;
+
+    CCorvaneDlg(IProfileStore& profile, const CDXCCTable& dxccTable, QWidget* pParent = nullptr);
+    ~CCorvaneDlg() override;
+
+    // Set before the window opens; the window opens at once and shows the notice when it
+    // arrives. Without one, no check is made.
+    void SetUpdateNoticeFunction(UpdateNoticeFunction fnGetNotice);
+
+    // The selectors' indexes as last chosen or loaded: Multiline, Grid, State, County, DXCC,
+    // CQ, QTH, Name, LatLong.
+    const CSelectorSettings& GetSettings() const { return m_settings; }
+    bool IsRunning() const { return m_bRunning; }
+    // The window's side of a run, for driving it through the interface.
+    CWindowRunUi& GetRunUi() { return m_runUi; }
+    QAction* GetAboutAction() const { return m_pAboutAction; }
+
+    void LoadSettings();
+    void OnAutofill();
+    void OnResetLoginInfo();
+    void OnStop();
+    void ShowAboutBox();
+
+    // UI thread: what the run's calls come to.
+    void ShowStatusLine(const QString& strText);
+    void ShowLoginMessage(const QString& strText);
+    void ShowProgress(int64_t nDone, int64_t nTotal);
+    bool RunOverwriteDialog(const std::u16string& strMessage);
+    bool RunCredentialsDialog();
+    int RunReplacementDialog(const std::u16string& strSummary, const std::u16string& strField,
+                             const std::u16string& strLogged, const std::u16string& strSiteValue,
+                             bool& bDoSame);
+    int RunAbortDialog();
+
+signals:
+    // After a run's final status is shown and the window is ready for the next run.
+    void RunFinished();
+    // After the version check's answer was handled.
+    void UpdateNoticeHandled();
+
+protected:
+    void OnInitDialog() override;
+    void OnButtonClicked(int nId) override;
+    void reject() override;
+
+private:
+    void OnInputPathChanged();
+    void OnOutputPathChanged();
+    void OnBrowse(int nId);
+    void OnSelectorChanged(int nSelector);
+    void OnUpdateNotice(const QString& strNotice);
+    void OnRunFinished();
+    void SetRunning(bool bRunning);
+    // Asks "Confirm Abort" for the window itself (Stop or closing): 1 Abort, 2 Continue, 0 when
+    // nothing was asked (a question of the run is on its way) or the run ended meanwhile.
+    int AskStopRun();
+    std::string GetPath(int nId) const;
+
+    IProfileStore& m_profile;
+    const CDXCCTable& m_dxccTable;
+    CWindowRunUi m_runUi;
+    CSelectorSettings m_settings;
+    UpdateNoticeFunction m_fnGetNotice;
+
+    bool m_bOverwrite = false;
+    bool m_bRunning = false;
+    bool m_bCloseAfterRun = false;
+    bool m_bClosing = false;
+    bool m_bLoginMessageShown = false;
+    bool m_bInputExists = false;
+    std::thread m_runThread;
+    CDialogAbort* m_pStopDialog = nullptr;
+    QAction* m_pAboutAction = nullptr;
+};
+
+}  // namespace corvane

@@ -1,0 +1,70 @@
+#include "ui/dialog_field_replace.h"
+
+#include <QCheckBox>
+
+#include "adif/dxcc_table.h"
+#include "ui/qt_text.h"
+
+namespace corvane {
+
+CDialogFieldReplace::CDialogFieldReplace(const CDXCCTable& dxccTable, QWidget* pParent)
+    : CFormDialog(138, pParent), m_dxccTable(dxccTable) {}
+
+std::u16string CDialogFieldReplace::GetFieldLabel(const std::u16string& strField) {
+    if (strField == u"gridsquare")
+        return u"Grid Square";
+    if (strField == u"dxcc")
+        return u"DXCC Entity";
+    if (strField == u"state")
+        return u"State";
+    if (strField == u"cqz")
+        return u"CQ Zone";
+    return strField;
+}
+
+int CDialogFieldReplace::ShowReplacement(const std::u16string& strSummary,
+                                         const std::u16string& strField,
+                                         const std::u16string& strLogged,
+                                         const std::u16string& strSiteValue) {
+    m_strSummary = strSummary;
+    m_strField = strField;
+    m_strLogged = strLogged;
+    m_strSiteValue = strSiteValue;
+    // The same object may ask again (after "Continue"): the texts are shown anew each time.
+    FillControls();
+    return DoModal();
+}
+
+bool CDialogFieldReplace::IsDoSameChecked() const {
+    return GetControl<QCheckBox>(1032)->isChecked();
+}
+
+void CDialogFieldReplace::OnInitDialog() {
+    FillControls();
+}
+
+void CDialogFieldReplace::FillControls() {
+    const std::u16string strLabel = GetFieldLabel(m_strField);
+    SetControlText(1016, ToQString(m_strSummary));
+    SetControlText(1015, ToQString(strLabel));
+    if (strLabel == u"DXCC Entity") {
+        SetControlText(
+            1013, ToQString(m_strLogged + u" (" + m_dxccTable.GetEntityName(m_strLogged) + u")"));
+        SetControlText(1014, ToQString(m_strSiteValue + u" (" +
+                                       m_dxccTable.GetEntityName(m_strSiteValue) + u")"));
+    } else {
+        SetControlText(1013, ToQString(m_strLogged));
+        SetControlText(1014, ToQString(m_strSiteValue));
+    }
+    GetControl(kLeaveAsIs)->setFocus();
+}
+
+void CDialogFieldReplace::OnButtonClicked(int nId) {
+    if (nId == kReplace || nId == kAbort) {
+        done(nId);
+    } else if (nId == kLeaveAsIs) {
+        reject();
+    }
+}
+
+}  // namespace corvane

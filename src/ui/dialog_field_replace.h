@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+
+#include "ui/form_dialog.h"
+
+namespace corvane {
+
+class CDXCCTable;
+
+// "Field Replacement" (dialog 138): one difference between the logged value and the site's.
+// Ends with 1 "Replace", 2 "Leave as is" (also Esc and the close box) or 3 "Abort". Opens with
+// the focus on "Leave as is". Check box 1032 asks to give the same answer to every later
+// difference in this field during the run; the dialog only reports it.
+class CDialogFieldReplace : public CFormDialog {
+    Q_OBJECT
+
+public:
+    enum { kReplace = 1, kLeaveAsIs = 2, kAbort = 3 };
+
+    explicit CDialogFieldReplace(const CDXCCTable& dxccTable, QWidget* pParent = nullptr);
+
+    // Shows the four texts and runs the dialog; the end code.
+    int ShowReplacement(const std::u16string& strSummary, const std::u16string& strField,
+                        const std::u16string& strLogged, const std::u16string& strSiteValue);
+    bool IsDoSameChecked() const;
+
+    // The label of a field name: "Grid Square", "DXCC Entity", "State", "CQ Zone", or the
+    // name itself.
+    static std::u16string GetFieldLabel(const std::u16string& strField);
+
+    std::u16string m_strField;
+    std::u16string m_strLogged;
+    std::u16string m_strSiteValue;
+    std::u16string m_strSummary;
+
+protected:
+    void OnInitDialog() override;
+    void OnButtonClicked(int nId) override;
+
+private:
+    void FillControls();
+
+    const CDXCCTable& m_dxccTable;
+};
+
+}  // namespace corvane

@@ -1,0 +1,287 @@
+#include "ui/form_dialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QToolButton>
+
+namespace corvane {
+
+namespace {
+
+// A static text taller than this many dialog units wraps its words.
+constexpr int kSingleLineLimitDlu = 16;
+
+// Read-only edits show the window colour behind their text, as the platform's dialogs do.
+void MarkReadOnly(QWidget* pWidget) {
+    QPalette palette = pWidget->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    pWidget->setPalette(palette);
+}
+
+}  // namespace
+
+CFormDialog::CFormDialog(int nFormId, QWidget* pParent) : QDialog(pParent) {
+    QString strError;
+    if (m_form.Load(nFormId, strError) != 0)
+        qFatal("%s", qPrintable(strError));
+    setObjectName(QString::number(nFormId));
+
+    QFont font = QApplication::font();
+    if (!m_form.m_strFontFace.isEmpty() && QFontDatabase::hasFamily(m_form.m_strFontFace))
+        font = QFont(m_form.m_strFontFace, m_form.m_nFontPoints);
+    setFont(font);
+    const QFontMetrics metrics(font);
+    const int nAlphabetWidth = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    m_nBaseX = std::max(1, (nAlphabetWidth / 26 + 1) / 2);
+    m_nBaseY = std::max(1, metrics.height());
+
+    setWindowTitle(m_form.m_strCaption);
+    if (m_form.m_eFrame == CFormTable::EFrame::kSizing) {
+        setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowCloseButtonHint);
+        resize(ToPixelsX(m_form.m_sizeDlu.width()), ToPixelsY(m_form.m_sizeDlu.height()));
+    } else {
+        setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowCloseButtonHint);
+        setFixedSize(ToPixelsX(m_form.m_sizeDlu.width()), ToPixelsY(m_form.m_sizeDlu.height()));
+    }
+    setWindowIcon(GetAppIcon());
+    BuildControls();
+}
+
+CFormDialog::~CFormDialog() = default;
+
+int CFormDialog::DoModal() {
+    EnsureInitialized();
+    return exec();
+}
+
+int CFormDialog::ToPixelsX(int nDlu) const {
+    return (nDlu * m_nBaseX + 2) / 4;
+}
+
+int CFormDialog::ToPixelsY(int nDlu) const {
+    return (nDlu * m_nBaseY + 4) / 8;
+}
+
+QRect CFormDialog::ToPixels(const QRect& rectDlu) const {
+    const int nLeft = ToPixelsX(rectDlu.x());
+    const int nTop = ToPixelsY(rectDlu.y());
+    // The far edges are mapped too, so neighbouring controls keep their common edges.
+    const int nRight = ToPixelsX(rectDlu.x() + rectDlu.width());
+    const int nBottom = ToPixelsY(rectDlu.y() + rectDlu.height());
+    return QRect(nLeft, nTop, nRight - nLeft, nBottom - nTop);
+}
+
+QIcon CFormDialog::GetAppIcon() {
+    QIcon icon;
+    for (int nSize : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/corvane-%1.png").arg(nSize), QSize(nSize, nSize));
+    return icon;
+}
+
+QWidget* CFormDialog::GetControl(int nId) const {
+    return m_mapControls.value(nId, nullptr);
+}
+
+QToolButton* CFormDialog::GetBrowseButton(int nId) const {
+    return m_mapBrowseButtons.value(nId, nullptr);
+}
+
+QString CFormDialog::GetControlText(int nId) const {
+    QWidget* pControl = GetControl(nId);
+    if (auto* pLabel = qobject_cast<QLabel*>(pControl))
+        return pLabel->text();
+    if (auto* pEdit = qobject_cast<QLineEdit*>(pControl))
+        return pEdit->text();
+    if (auto* pText = qobject_cast<QPlainTextEdit*>(pControl))
+        return pText->toPlainText();
+    if (auto* pCombo = qobject_cast<QComboBox*>(pControl))
+        return pCombo->isEditable()
+                   ? pCombo->currentText()
+                   : (pCombo->currentIndex() < 0 ? QString() : pCombo->currentText());
+    if (auto* pButton = qobject_cast<QAbstractButton*>(pControl))
+        return pButton->text();
+    return QString();
+}
+
+void CFormDialog::SetControlText(int nId, const QString& strText) {
+    QWidget* pControl = GetControl(nId);
+    if (auto* pLabel = qobject_cast<QLabel*>(pControl)) {
+        pLabel->setText(strText);
+    } else if (auto* pEdit = qobject_cast<QLineEdit*>(pControl)) {
+        pEdit->setText(strText);
+        pEdit->setCursorPosition(0);
+    } else if (auto* pText = qobject_cast<QPlainTextEdit*>(pControl)) {
+        // CR LF and a lone CR both end a line in an edit control.
+        QString strLines = strText;
+        strLines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        strLines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        pText->setPlainText(strLines);
+    } else if (auto* pCombo = qobject_cast<QComboBox*>(pControl)) {
+        if (pCombo->isEditable())
+            pCombo->setEditText(strText);
+    } else if (auto* pButton = qobject_cast<QAbstractButton*>(pControl)) {
+        pButton->setText(strText);
+    }
+}
+
+void CFormDialog::OnButtonClicked(int nId) {
+    if (nId == kIdOk) {
+        done(kIdOk);
+    } else if (nId == kIdCancel) {
+        reject();
+    }
+}
+
+void CFormDialog::showEvent(QShowEvent* pEvent) {
+    EnsureInitialized();
+    QDialog::showEvent(pEvent);
+}
+
+void CFormDialog::reject() {
+    done(kIdCancel);
+}
+
+void CFormDialog::EnsureInitialized() {
+    if (m_bInitialized)
+        return;
+    m_bInitialized = true;
+    OnInitDialog();
+}
+
+void CFormDialog::BuildControls() {
+    QWidget* pPrevious = nullptr;
+    for (const SFormControl& control : m_form.m_aControls) {
+        QWidget* pBrowseButton = nullptr;
+        QWidget* pWidget = CreateControl(control, pBrowseButton);
+        if (control.m_nId >= 0) {
+            pWidget->setObjectName(QString::number(control.m_nId));
+            m_mapControls.insert(control.m_nId, pWidget);
+        }
+        if (control.m_bDisabled)
+            pWidget->setEnabled(false);
+        for (QWidget* pStop : {pWidget, pBrowseButton}) {
+            if (pStop == nullptr || pStop->focusPolicy() == Qt::NoFocus)
+                continue;
+            if (pPrevious != nullptr)
+                QWidget::setTabOrder(pPrevious, pStop);
+            pPrevious = pStop;
+        }
+    }
+}
+
+QWidget* CFormDialog::CreateControl(const SFormControl& control, QWidget*& pBrowseButton) {
+    const QRect rect = ToPixels(control.m_rectDlu);
+    QWidget* pWidget = nullptr;
+    switch (control.m_eKind) {
+        case EControlKind::kStatic: {
+            auto* pLabel = new QLabel(control.m_strText, this);
+            pLabel->setTextFormat(Qt::PlainText);
+            pLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            QRect rectLabel = rect;
+            if (control.m_rectDlu.height() >= kSingleLineLimitDlu) {
+                pLabel->setWordWrap(true);
+            } else {
+                // A label never cuts its text: where the font is wider than the form assumed,
+                // it takes the room it needs to its right.
+                rectLabel.setWidth(std::max(rect.width(), pLabel->sizeHint().width()));
+            }
+            pLabel->setGeometry(rectLabel);
+            return pLabel;
+        }
+        case EControlKind::kEdit:
+            if (control.m_bMultiline) {
+                auto* pText = new QPlainTextEdit(this);
+                pText->setReadOnly(control.m_bReadOnly);
+                pText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                pText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                pText->setLineWrapMode(control.m_bNoWrap ? QPlainTextEdit::NoWrap
+                                                         : QPlainTextEdit::WidgetWidth);
+                pText->document()->setDocumentMargin(2);
+                pText->setTabChangesFocus(true);
+                if (control.m_bReadOnly)
+                    MarkReadOnly(pText);
+                pWidget = pText;
+            } else {
+                auto* pEdit = new QLineEdit(this);
+                pEdit->setReadOnly(control.m_bReadOnly);
+                if (control.m_bPassword)
+                    pEdit->setEchoMode(QLineEdit::Password);
+                if (control.m_bReadOnly)
+                    MarkReadOnly(pEdit);
+                pWidget = pEdit;
+            }
+            break;
+        case EControlKind::kButton: {
+            auto* pButton = new QPushButton(control.m_strText, this);
+            pButton->setAutoDefault(true);
+            pButton->setDefault(control.m_bDefault);
+            const int nId = control.m_nId;
+            connect(pButton, &QPushButton::clicked, this, [this, nId] { OnButtonClicked(nId); });
+            pWidget = pButton;
+            break;
+        }
+        case EControlKind::kDropList:
+        case EControlKind::kCombo: {
+            auto* pCombo = new QComboBox(this);
+            pCombo->addItems(control.m_astrItems);
+            if (control.m_eKind == EControlKind::kCombo) {
+                pCombo->setEditable(true);
+                pCombo->setInsertPolicy(QComboBox::NoInsert);
+            }
+            // The form gives the height of the opened list; the closed box takes its own.
+            QRect rectCombo = rect;
+            rectCombo.setHeight(std::min(rect.height(), pCombo->sizeHint().height()));
+            pCombo->setGeometry(rectCombo);
+            return pCombo;
+        }
+        case EControlKind::kBrowse: {
+            auto* pEdit = new QLineEdit(this);
+            auto* pButton = new QToolButton(this);
+            pButton->setText(QStringLiteral("..."));
+            pButton->setToolTip(tr("Browse"));
+            pButton->setObjectName(QString::number(control.m_nId) + QStringLiteral(".browse"));
+            pButton->setFocusPolicy(Qt::TabFocus);
+            const int nButtonWidth = std::min(rect.width() / 3, std::max(rect.height(), 24));
+            pEdit->setGeometry(rect.x(), rect.y(), rect.width() - nButtonWidth, rect.height());
+            pButton->setGeometry(rect.right() + 1 - nButtonWidth, rect.y(), nButtonWidth,
+                                 rect.height());
+            m_mapBrowseButtons.insert(control.m_nId, pButton);
+            pBrowseButton = pButton;
+            return pEdit;
+        }
+        case EControlKind::kIcon: {
+            auto* pLabel = new QLabel(this);
+            const int nSide = std::min(rect.width(), rect.height());
+            pLabel->setPixmap(GetAppIcon().pixmap(nSide, nSide));
+            pLabel->setGeometry(rect.x(), rect.y(), nSide, nSide);
+            return pLabel;
+        }
+        case EControlKind::kProgress: {
+            auto* pProgress = new QProgressBar(this);
+            pProgress->setRange(0, 1);
+            pProgress->setValue(0);
+            pWidget = pProgress;
+            break;
+        }
+        case EControlKind::kCheck:
+            pWidget = new QCheckBox(control.m_strText, this);
+            break;
+    }
+    pWidget->setGeometry(rect);
+    return pWidget;
+}
+
+}  // namespace corvane

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <QIcon>
+
+#include "ui/form_table.h"
+
+class QToolButton;
+
+namespace corvane {
+
+// The standard end codes of a dialog: OK (button 1) and Cancel (button 2, Esc, close box).
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+
+// A dialog built from its form table. Dialog units become pixels through the dialog font's
+// metrics (average character width / 4 across, height / 8 down), so the form keeps its
+// proportions at any font size or screen scale. Every numbered control is reachable by its
+// number, which is also its object name ("1003"); the browse button of a path field is named
+// "<number>.browse". Controls take the focus in the order of the table.
+//
+// A button's click reaches OnButtonClicked: button 1 ends the dialog with 1, button 2 (and
+// Esc and the close box) with 2. DoModal runs OnInitDialog once, then the modal loop.
+class CFormDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit CFormDialog(int nFormId, QWidget* pParent = nullptr);
+    ~CFormDialog() override;
+
+    // OnInitDialog (once), then the modal loop; the end code.
+    int DoModal();
+
+    QWidget* GetControl(int nId) const;
+    template <class T>
+    T* GetControl(int nId) const {
+        return qobject_cast<T*>(GetControl(nId));
+    }
+    QToolButton* GetBrowseButton(int nId) const;
+
+    // The text a control shows: a static text, an edit (either kind), a combo box's edit
+    // field or selected item, a button's caption.
+    QString GetControlText(int nId) const;
+    void SetControlText(int nId, const QString& strText);
+
+    const CFormTable& GetForm() const { return m_form; }
+    int GetBaseUnitX() const { return m_nBaseX; }
+    int GetBaseUnitY() const { return m_nBaseY; }
+    int ToPixelsX(int nDlu) const;
+    int ToPixelsY(int nDlu) const;
+    QRect ToPixels(const QRect& rectDlu) const;
+
+    // Icon resource 128, in every size the resources hold.
+    static QIcon GetAppIcon();
+
+protected:
+    // Runs once, before the dialog first shows.
+    virtual void OnInitDialog() {}
+    virtual void OnButtonClicked(int nId);
+
+    void showEvent(QShowEvent* pEvent) override;
+    // Esc and the close box: end code 2, as button 2 would.
+    void reject() override;
+
+private:
+    void EnsureInitialized();
+    void BuildControls();
+    QWidget* CreateControl(const SFormControl& control, QWidget*& pBrowseButton);
+
+    CFormTable m_form;
+    int m_nBaseX = 6;
+    int m_nBaseY = 13;
+    bool m_bInitialized = false;
+    QHash<int, QWidget*> m_mapControls;
+    QHash<int, QToolButton*> m_mapBrowseButtons;
+};
+
+}  // namespace corvane
