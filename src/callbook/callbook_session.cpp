@@ -53,7 +53,11 @@ bool DecodeReference(std::u16string_view ref, uint32_t& cp) {
         return false;
     const bool bHex = ref[1] == u'x';
     std::u16string_view digits = ref.substr(bHex ? 2 : 1);
-    if (digits.empty() || digits.size() > 8)
+    if (digits.empty())
+        return false;
+    while (digits.size() > 1 && digits.front() == u'0')
+        digits.remove_prefix(1);
+    if (digits.size() > 8)  // beyond any character; also keeps the sum below from overflowing
         return false;
     uint32_t nValue = 0;
     for (char16_t ch : digits) {
@@ -122,8 +126,8 @@ int NextTag(const std::u16string& strText, int64_t& nPos, std::u16string& strTag
 }
 
 std::u16string DecodeXmlText(std::u16string_view text) {
-    // Longest reference worth looking at: "&#x10FFFF;" and "&#1114111;" fit in 10 units.
-    constexpr size_t kMaxReference = 10;
+    // A reference is short; a ";" further away belongs to ordinary text.
+    constexpr size_t kMaxReference = 32;
     std::u16string strOut;
     strOut.reserve(text.size());
     size_t i = 0;

@@ -1,0 +1,526 @@
+#include "callbook/callbook_session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "adif/text.h"
+#include "callbook_test_util.h"
+#include "support/fake_callbook.h"
+
+namespace corvane {
+namespace {
+
+constexpr char kUser[] = "N0USER";
+constexpr char kPassword[] = "secret";
+
+const char* SiteName(ECallbookSite eSite) {
+    return eSite == ECallbookSite::kHamQTH ? "HamQTH" : "QRZ";
+}
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(m_fake.Start(), 0);
+        m_fake.AddAccount(kUser, kPassword);
+        m_fake.WriteServiceAddresses(m_profile);
+        StoreCredentials(FromUtf8(kUser), FromUtf8(kPassword));
+    }
+
+    void StoreCredentials(const std::u16string& strCall, const std::u16string& strPassword) {
+        m_profile.WriteProfileString(kSectionCorvane, kEntryCall, strCall);
+        m_profile.WriteProfilePassword(strPassword);
+    }
+    void StoreSite(ECallbookSite eSite) {
+        m_profile.WriteProfileString(
+            kSectionCorvane, kEntrySite,
+            eSite == ECallbookSite::kHamQTH ? kSiteLabelHamQTH : kSiteLabelQRZ);
+    }
+
+    // The kinds of the requests received so far, as "L" (login) and "K" (lookup).
+    std::string RequestKinds() const {
+        std::string strKinds;
+        for (const SFakeRequest& request : m_fake.GetRequests())
+            strKinds += request.m_eKind == EFakeRequestKind::kLogin    ? "L"
+                        : request.m_eKind == EFakeRequestKind::kLookup ? "K"
+                                                                       : "?";
+        return strKinds;
+    }
+
+    static std::u16string Value(CCallbookSession& session, const std::u16string& strName) {
+        std::u16string strType, strValue;
+        if (!session.GetLookupData() ||
+            session.GetLookupData()->GetField(strName, strType, strValue) != 0)
+            return u"(absent)";
+        return strValue;
+    }
+
+    CFakeCallbook m_fake;
+    CMemoryProfileStore m_profile;
+    CScriptedSessionUi m_ui;
+};
+
+// ---- Login ---------------------------------------------------------------------------------
+
+struct SLoginAnswerCase {
+    const char* m_pszName;
+    const char* m_pszFixture;  // or m_strBody
+    std::string m_strBody;
+    ECallbookSite m_eSite;
+    int m_nResult;  // the question, when asked, is cancelled
+    std::u16string m_strKey;
+    std::vector<std::u16string> m_messages;
+};
+
+const SLoginAnswerCase kLoginAnswers[] = {
+    {"QRZ spec example",
+     "qrz_login_ok_spec_v133.xml",
+     "",
+     ECallbookSite::kQRZ,
+     0,
+     u"2331uf894c4bd29f3923f3bacf02c532d7bd9",
+     {}},
+    {"QRZ real answer",
+     "qrz_login_ok_real_2019.xml",
+     "",
+     ECallbookSite::kQRZ,
+     0,
+     u"d078471d55aef6e17fb566ef6e381e03",
+     {}},
+    {"QRZ non-subscriber",
+     "qrz_login_ok_nonsubscriber_real_2015.xml",
+     "",
+     ECallbookSite::kQRZ,
+     0,
+     u"3b1fd1d3ba495189984f93ff67bd45b6",
+     {}},
+    {"QRZ key with a message",
+     "qrz_lookup_nonsubscriber_real_v136_vk1ao.xml",
+     "",
+     ECallbookSite::kQRZ,
+     0,
+     u"8080e595830xxx23939b3fefa049983e",
+     {u"A subscription is required to access the complete record."}},
+    {"HamQTH",
+     "hamqth_login_ok_doc.xml",
+     "",
+     ECallbookSite::kHamQTH,
+     0,
+     u"09b0ae90050be03c452ad235a1f2915ad684393c",
+     {}},
+    {"HamQTH answer read as QRZ has no key",
+     "hamqth_login_ok_doc.xml",
+     "",
+     ECallbookSite::kQRZ,
+     -1,
+     u"",
+     {}},
+    {"QRZ refusal shows its error",
+     "qrz_bad_password_reconstructed.xml",
+     "",
+     ECallbookSite::kQRZ,
+     -1,
+     u"",
+     {u"Username/password incorrect "}},
+    {"HamQTH refusal shows its error",
+     "hamqth_login_wrong_password_doc.xml",
+     "",
+     ECallbookSite::kHamQTH,
+     -1,
+     u"",
+     {u"Wrong user name or password"}},
+    {"message wins over error",
+     nullptr,
+     "<Session><Error>E</Error><Message>Read me</Message></Session>",
+     ECallbookSite::kQRZ,
+     -1,
+     u"",
+     {u"Read me"}},
+    {"key kept as it stands",
+     nullptr,
+     "<Session><Key> k &amp; 1 </Key></Session>",
+     ECallbookSite::kQRZ,
+     0,
+     u" k &amp; 1 ",
+     {}},
+    {"empty key", nullptr, "<Session><Key></Key></Session>", ECallbookSite::kQRZ, -1, u"", {}},
+    {"closing key tag first",
+     nullptr,
+     "<Session></Key>abc<Key></Session>",
+     ECallbookSite::kQRZ,
+     -1,
+     u"",
+     {}},
+    {"error of the other service not shown",
+     nullptr,
+     "<session><error>e</error></session>",
+     ECallbookSite::kQRZ,
+     -1,
+     u"",
+     {}},
+};
+
+TEST_F(SessionTest, LoginAnswers) {
+    for (const SLoginAnswerCase& c : kLoginAnswers) {
+        SCOPED_TRACE(c.m_pszName);
+        m_fake.SetRawLoginAnswer(c.m_pszFixture ? ReadCallbookFixture(c.m_pszFixture)
+                                                : c.m_strBody);
+        StoreSite(c.m_eSite);
+        m_ui = CScriptedSessionUi();
+        CCallbookSession session(m_profile, m_ui);
+        EXPECT_EQ(session.Login(), c.m_nResult);
+        EXPECT_EQ(session.GetKey(), c.m_strKey);
+        EXPECT_EQ(m_ui.m_messages, c.m_messages);
+        EXPECT_EQ(m_ui.m_nAsks, c.m_nResult == 0 ? 0 : 1);
+    }
+}
+
+TEST_F(SessionTest, SavedCredentialsAreUsedOnTheNextAttempt) {
+    StoreCredentials(FromUtf8(kUser), u"wrong");
+    m_ui.m_onAsk = [&](int) {
+        StoreCredentials(FromUtf8(kUser), FromUtf8(kPassword));
+        return true;
+    };
+    CCallbookSession session(m_profile, m_ui);
+    EXPECT_EQ(session.Login(), 0);
+    EXPECT_FALSE(session.GetKey().empty());
+    EXPECT_EQ(m_ui.m_nAsks, 1);
+    EXPECT_EQ(m_ui.m_messages, std::vector<std::u16string>{u"Username/password incorrect "});
+    const std::vector<SFakeRequest> requests = m_fake.GetRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].GetParam("password"), "wrong");
+    EXPECT_EQ(requests[1].GetParam("password"), kPassword);
+}
+
+TEST_F(SessionTest, UnchangedWrongCredentialsKeepAskingUntilCancel) {
+    StoreCredentials(FromUtf8(kUser), u"wrong");
+    m_ui.m_onAsk = [](int nAsk) { return nAsk < 3; };
+    CCallbookSession session(m_profile, m_ui);
+    EXPECT_EQ(session.Login(), -1);
+    EXPECT_EQ(m_ui.m_nAsks, 3);
+    EXPECT_EQ(RequestKinds(), "LLL");
+    EXPECT_TRUE(session.GetKey().empty());
+}
+
+TEST_F(SessionTest, NetworkFailureAsksAtOnceWithoutMessage) {
+    m_profile.WriteProfileString(
+        kSectionServices, kEntryServiceQRZ,
+        FromUtf8("http://127.0.0.1:" + std::to_string(CFakeCallbook::GetClosedPort())));
+    m_ui.m_onAsk = [&](int) {
+        m_fake.WriteServiceAddresses(m_profile);
+        return true;
+    };
+    CCallbookSession session(m_profile, m_ui);
+    EXPECT_EQ(session.Login(), 0);
+    EXPECT_EQ(m_ui.m_nAsks, 1);
+    EXPECT_EQ(m_ui.m_messagesAtAsk, std::vector<size_t>{0});
+    EXPECT_EQ(RequestKinds(), "L");
+}
+
+TEST_F(SessionTest, SiteLabelSelectsTheService) {
+    struct SCase {
+        const char* m_pszName;
+        const char16_t* m_pszLabel;  // null: no "Site" stored
+        EFakeService m_eService;
+    };
+    const SCase kCases[] = {
+        {"no site stored", nullptr, EFakeService::kQRZ},
+        {"QRZ label", kSiteLabelQRZ, EFakeService::kQRZ},
+        {"HamQTH label", kSiteLabelHamQTH, EFakeService::kHamQTH},
+        {"HamQTH in lower case", u"hamqth", EFakeService::kQRZ},
+        {"HamQTH in upper case", u"HAMQTH", EFakeService::kQRZ},
+        {"HamQTH with a blank", u"HamQTH ", EFakeService::kQRZ},
+        {"empty label", u"", EFakeService::kQRZ},
+        {"typed label", u"hamqth.com", EFakeService::kQRZ},
+    };
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(c.m_pszName);
+        CMemoryProfileStore profile;
+        m_fake.WriteServiceAddresses(profile);
+        profile.WriteProfileString(kSectionCorvane, kEntryCall, FromUtf8(kUser));
+        profile.WriteProfilePassword(FromUtf8(kPassword));
+        if (c.m_pszLabel)
+            profile.WriteProfileString(kSectionCorvane, kEntrySite, c.m_pszLabel);
+        m_fake.ClearRequests();
+        CScriptedSessionUi ui;
+        CCallbookSession session(profile, ui);
+        ASSERT_EQ(session.Login(), 0);
+        const std::vector<SFakeRequest> requests = m_fake.GetRequests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].m_eService, c.m_eService);
+        EXPECT_EQ(requests[0].m_eKind, EFakeRequestKind::kLogin);
+    }
+}
+
+// ---- Addresses -----------------------------------------------------------------------------
+
+TEST(SessionAddressTest, DefaultServicesAndTheLoginBlank) {
+    struct SCase {
+        const char16_t* m_pszSite;
+        std::u16string m_strLogin;
+        std::u16string m_strLookup;
+    };
+    const SCase kCases[] = {
+        {kSiteLabelQRZ, u"https://xmldata.qrz.com/xml/current/?username=;password= ",
+         u"https://xmldata.qrz.com/xml/current/?s=;callsign=K1A%2FP"},
+        {kSiteLabelHamQTH, u"https://www.hamqth.com/xml.php?u=&p= ",
+         u"https://www.hamqth.com/xml.php?id=&callsign=K1A%2FP&prg=PellanADIF"},
+    };
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(ToUtf8(c.m_pszSite));
+        CMemoryProfileStore profile;
+        profile.WriteProfileString(kSectionCorvane, kEntrySite, c.m_pszSite);
+        CScriptedSessionUi ui;
+        CCallbookSession session(profile, ui);
+        EXPECT_EQ(session.BuildLoginAddress(), c.m_strLogin);
+        EXPECT_EQ(session.BuildLookupAddress(u"K1A/P"), c.m_strLookup);
+    }
+}
+
+TEST(SessionAddressTest, ServiceAddressMayEndWithSlash) {
+    CMemoryProfileStore profile;
+    profile.WriteProfileString(kSectionServices, kEntryServiceQRZ, u"http://127.0.0.1:8080/");
+    CScriptedSessionUi ui;
+    CCallbookSession session(profile, ui);
+    EXPECT_EQ(session.BuildLoginAddress(),
+              u"http://127.0.0.1:8080/xml/current/?username=;password= ");
+}
+
+TEST(PercentEncodeTest, Cases) {
+    const std::pair<std::u16string, std::u16string> kCases[] = {
+        {u"", u""},
+        {u"AZaz09-._~", u"AZaz09-._~"},
+        {u"&;=/?#", u"%26%3B%3D%2F%3F%23"},
+        {u" +%", u"%20%2B%25"},
+        {u"\u00E9\u20AC", u"%C3%A9%E2%82%AC"},
+        {u"\U0001F4FB", u"%F0%9F%93%BB"},
+        {u"\t\n", u"%09%0A"},
+    };
+    for (const auto& [strIn, strOut] : kCases) {
+        SCOPED_TRACE(ToUtf8(strIn));
+        EXPECT_EQ(PercentEncode(strIn), strOut);
+    }
+}
+
+class SessionSiteTest : public SessionTest, public ::testing::WithParamInterface<ECallbookSite> {
+protected:
+    bool IsHamQTH() const { return GetParam() == ECallbookSite::kHamQTH; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Sites, SessionSiteTest,
+                         ::testing::Values(ECallbookSite::kQRZ, ECallbookSite::kHamQTH),
+                         [](const auto& info) { return std::string(SiteName(info.param)); });
+
+TEST_P(SessionSiteTest, ValuesReachTheServiceUnchanged) {
+    // User ID, password and call sign with the query's own separators and non-ASCII letters.
+    const std::u16string strUser = u"N0/USER&x;y=z \u00E9";
+    const std::u16string strPassword = u"p&a;s=s/w \u00F6\u20AC";
+    const std::u16string strCall = u"EA8/DL1ABC;a&b=c \u00FC";
+    const std::string strUserSent = "N0%2FUSER%26x%3By%3Dz%20%C3%A9";
+    const std::string strPasswordSent = "p%26a%3Bs%3Ds%2Fw%20%C3%B6%E2%82%AC";
+    const std::string strCallSent = "EA8%2FDL1ABC%3Ba%26b%3Dc%20%C3%BC";
+
+    m_fake.AddAccount(ToUtf8(strUser), ToUtf8(strPassword));
+    m_fake.AddStation(ToUtf8(strCall), {{"call", ToUtf8(strCall)}, {"qth", "Teneriffa"}});
+    StoreCredentials(strUser, strPassword);
+    StoreSite(GetParam());
+
+    CCallbookSession session(m_profile, m_ui);
+    ASSERT_EQ(session.Lookup(strCall), 0);  // logs in first: the service accepted the password
+    EXPECT_EQ(m_ui.m_nAsks, 0);
+    EXPECT_EQ(Value(session, u"call"), strCall);
+    EXPECT_EQ(Value(session, u"qth"), u"Teneriffa");
+
+    const std::vector<SFakeRequest> requests = m_fake.GetRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string strKey = ToUtf8(session.GetKey());
+    if (IsHamQTH()) {
+        EXPECT_EQ(requests[0].m_strRawQuery, "u=" + strUserSent + "&p=" + strPasswordSent);
+        EXPECT_EQ(requests[1].m_strRawQuery,
+                  "id=" + strKey + "&callsign=" + strCallSent + "&prg=PellanADIF");
+        EXPECT_EQ(requests[0].GetParam("u"), ToUtf8(strUser));
+        EXPECT_EQ(requests[0].GetParam("p"), ToUtf8(strPassword));
+    } else {
+        EXPECT_EQ(requests[0].m_strRawQuery,
+                  "username=" + strUserSent + ";password=" + strPasswordSent);
+        EXPECT_EQ(requests[1].m_strRawQuery, "s=" + strKey + ";callsign=" + strCallSent);
+        EXPECT_EQ(requests[0].GetParam("username"), ToUtf8(strUser));
+        EXPECT_EQ(requests[0].GetParam("password"), ToUtf8(strPassword));
+    }
+    EXPECT_EQ(requests[1].GetParam("callsign"), ToUtf8(strCall));
+}
+
+// ---- Lookup --------------------------------------------------------------------------------
+
+TEST_P(SessionSiteTest, LapsedSessionLogsInOnceAndRepeatsTheLookup) {
+    StoreSite(GetParam());
+    const std::vector<std::string> calls = {"K1A", "K1B", "K1C", "K1D", "K1E"};
+    for (const std::string& strCall : calls)
+        m_fake.AddStation(strCall, {{"call", strCall}, {"fname", "Op " + strCall}});
+    m_fake.ExpireSessionsAfter(2);
+
+    CCallbookSession session(m_profile, m_ui);
+    std::vector<std::u16string> keys;
+    for (const std::string& strCall : calls) {
+        SCOPED_TRACE(strCall);
+        ASSERT_EQ(session.Lookup(FromUtf8(strCall)), 0);
+        EXPECT_EQ(Value(session, u"call"), FromUtf8(strCall));
+        EXPECT_EQ(Value(session, u"fname"), FromUtf8("Op " + strCall));
+        keys.push_back(session.GetKey());
+    }
+    // K1C and K1E each met a lapsed key: one login and one repeated lookup each, nothing else.
+    EXPECT_EQ(RequestKinds(), "LKKKLKKKLK");
+    EXPECT_EQ(m_ui.m_nAsks, 0);
+    EXPECT_EQ(keys[0], keys[1]);
+    EXPECT_NE(keys[2], keys[1]);
+    EXPECT_EQ(keys[3], keys[2]);
+    EXPECT_NE(keys[4], keys[3]);
+    const std::vector<SFakeRequest> requests = m_fake.GetRequests();
+    const char* pszKeyParam = IsHamQTH() ? "id" : "s";
+    EXPECT_EQ(requests[5].GetParam(pszKeyParam), ToUtf8(keys[2]));  // the repeat uses the new key
+    EXPECT_EQ(requests[5].GetParam("callsign"), "K1C");
+}
+
+TEST_P(SessionSiteTest, NotFoundAnswerKeepsTheSession) {
+    StoreSite(GetParam());
+    CCallbookSession session(m_profile, m_ui);
+    ASSERT_EQ(session.Lookup(u"K9ZZZ"), 0);
+    ASSERT_EQ(session.Lookup(u"K9ZZY"), 0);
+    EXPECT_EQ(RequestKinds(), "LKK");
+    if (IsHamQTH())
+        EXPECT_EQ(Value(session, u"error"), u"Callsign not found");
+    else
+        EXPECT_EQ(Value(session, u"Error"), u"Not found: K9ZZY");
+}
+
+TEST_P(SessionSiteTest, AnswerLapsedAgainAfterTheNewLoginIsTaken) {
+    StoreSite(GetParam());
+    m_fake.SetRawAnswer("K1A",
+                        ReadCallbookFixture(IsHamQTH() ? "hamqth_session_expired_reconstructed.xml"
+                                                       : "qrz_session_timeout_spec_v133.xml"));
+    CCallbookSession session(m_profile, m_ui);
+    EXPECT_EQ(session.Lookup(u"K1A"), 0);
+    EXPECT_EQ(RequestKinds(), "LKLK");
+    EXPECT_EQ(IsHamQTH() ? Value(session, u"error") : Value(session, u"Error"),
+              IsHamQTH() ? u"Session does not exist or expired" : u"Session Timeout");
+}
+
+TEST_P(SessionSiteTest, CancelledNewLoginFailsTheLookup) {
+    StoreSite(GetParam());
+    m_fake.AddStation("K1A", {{"call", "K1A"}});
+    m_fake.AddStation("K1B", {{"call", "K1B"}});
+    m_fake.ExpireSessionsAfter(1);
+    CCallbookSession session(m_profile, m_ui);
+    ASSERT_EQ(session.Lookup(u"K1A"), 0);
+    m_fake.AddAccount(kUser, "changed at the service");
+    EXPECT_EQ(session.Lookup(u"K1B"), -1);
+    EXPECT_EQ(m_ui.m_nAsks, 1);
+    EXPECT_EQ(RequestKinds(), "LKKL");
+    EXPECT_EQ(Value(session, u"call"), u"K1A");  // the previous data stay
+}
+
+TEST_F(SessionTest, IsSessionLapsedOnPublishedAnswers) {
+    struct SCase {
+        const char* m_pszFile;
+        ECallbookSite m_eSite;
+        bool m_bLapsed;
+    };
+    const SCase kCases[] = {
+        {"qrz_session_timeout_spec_v133.xml", ECallbookSite::kQRZ, true},
+        {"qrz_invalid_session_key_reconstructed.xml", ECallbookSite::kQRZ, true},
+        {"qrz_not_found_spec_v133.xml", ECallbookSite::kQRZ, false},
+        {"qrz_not_found_real_2021_r0at.xml", ECallbookSite::kQRZ, false},
+        {"qrz_not_found_real_2020_tx4ykp.xml", ECallbookSite::kQRZ, false},
+        {"qrz_lookup_full_spec_v133.xml", ECallbookSite::kQRZ, false},
+        {"qrz_lookup_full_real_v136_vk1ao.xml", ECallbookSite::kQRZ, false},
+        {"qrz_lookup_nonsubscriber_real_v136_vk1ao.xml", ECallbookSite::kQRZ, false},
+        {"qrz_lookup_partial_real_2021_w1aw_attn.xml", ECallbookSite::kQRZ, false},
+        {"qrz_lookup_real_2019_f2jd_xref.xml", ECallbookSite::kQRZ, false},
+        {"qrz_lookup_real_2019_wy8i_us.xml", ECallbookSite::kQRZ, false},
+        {"qrz_lookup_real_2020_w6op_us_full.xml", ECallbookSite::kQRZ, false},
+        {"qrz_dxcc_291_spec_v133.xml", ECallbookSite::kQRZ, false},
+        {"hamqth_session_expired_reconstructed.xml", ECallbookSite::kHamQTH, true},
+        {"hamqth_not_found_doc.xml", ECallbookSite::kHamQTH, false},
+        {"hamqth_search_full_doc.xml", ECallbookSite::kHamQTH, false},
+        {"hamqth_session_expired_reconstructed.xml", ECallbookSite::kQRZ, false},
+        {"qrz_session_timeout_spec_v133.xml", ECallbookSite::kHamQTH, false},
+    };
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(std::string(c.m_pszFile) + " as " + SiteName(c.m_eSite));
+        StoreSite(c.m_eSite);
+        CCallbookSession session(m_profile, m_ui);
+        EXPECT_EQ(session.IsSessionLapsed(FromUtf8(ReadCallbookFixture(c.m_pszFile))), c.m_bLapsed);
+    }
+    CCallbookSession session(m_profile, m_ui);
+    EXPECT_FALSE(session.IsSessionLapsed(u""));
+    EXPECT_FALSE(session.IsSessionLapsed(u"<html><body><h1>Bad Gateway</h1></body></html>"));
+}
+
+TEST_P(SessionSiteTest, ErrorPagesAndEmptyAnswersAreParsedWithoutNewLogin) {
+    StoreSite(GetParam());
+    CCallbookSession session(m_profile, m_ui);
+    ASSERT_EQ(session.Login(), 0);
+
+    m_fake.SetFault(CFakeCallbook::EFault::kNotFound404);
+    EXPECT_EQ(session.Lookup(u"K1A"), 0);
+    EXPECT_EQ(Value(session, u"title"), u"404 Not Found");
+
+    m_fake.SetFault(CFakeCallbook::EFault::kEmpty200);
+    EXPECT_EQ(session.Lookup(u"K1A"), 0);
+    ASSERT_NE(session.GetLookupData(), nullptr);
+    EXPECT_EQ(session.GetLookupData()->GetCount(), 0);
+    EXPECT_EQ(RequestKinds(), "LKK");
+}
+
+TEST_F(SessionTest, FailedRequestKeepsThePreviousData) {
+    m_fake.AddStation("K1A", {{"call", "K1A"}});
+    CCallbookSession session(m_profile, m_ui);
+    ASSERT_EQ(session.Lookup(u"K1A"), 0);
+    const CLookupData* pBefore = session.GetLookupData();
+    m_fake.Stop();
+    EXPECT_EQ(session.Lookup(u"K1B"), -1);
+    EXPECT_EQ(session.GetLookupData(), pBefore);
+    EXPECT_EQ(Value(session, u"call"), u"K1A");
+    EXPECT_EQ(m_ui.m_nAsks, 0);  // a failed lookup is not a failed login
+}
+
+TEST_F(SessionTest, LookupWithoutKeyAndCancelledLoginSendsNoLookup) {
+    StoreCredentials(u"nobody", u"nothing");
+    CCallbookSession session(m_profile, m_ui);
+    EXPECT_EQ(session.Lookup(u"K1A"), -1);
+    EXPECT_EQ(m_ui.m_nAsks, 1);
+    EXPECT_EQ(RequestKinds(), "L");
+    EXPECT_EQ(session.GetLookupData(), nullptr);
+}
+
+TEST_P(SessionSiteTest, EscapedTextArrivesDecoded) {
+    StoreSite(GetParam());
+    m_fake.AddStation("F1ABC", {{"call", "F1ABC"},
+                                {"name", "Smith & Sons <QSL> \"Q\""},
+                                {"addr1", "Rue d'\xC3\x89t\xC3\xA9"},
+                                {"qth", "&#65; &amp; stay as typed"}});
+    CCallbookSession session(m_profile, m_ui);
+    ASSERT_EQ(session.Lookup(u"F1ABC"), 0);
+    EXPECT_EQ(Value(session, u"name"), u"Smith & Sons <QSL> \"Q\"");
+    EXPECT_EQ(Value(session, u"addr1"), u"Rue d'\u00C9t\u00E9");
+    EXPECT_EQ(Value(session, u"qth"), u"&#65; &amp; stay as typed");
+}
+
+TEST_F(SessionTest, PublishedStationsThroughTheService) {
+    ASSERT_EQ(m_fake.AddPublishedStations(), 7);
+    CCallbookSession session(m_profile, m_ui);
+    ASSERT_EQ(session.Lookup(u"w6op"), 0);
+    EXPECT_EQ(Value(session, u"county"), u"San Joaquin");
+    EXPECT_EQ(Value(session, u"grid"), u"CM98ha");
+
+    StoreSite(ECallbookSite::kHamQTH);
+    CCallbookSession hamqth(m_profile, m_ui);
+    ASSERT_EQ(hamqth.Lookup(u"OK2CQR"), 0);
+    hamqth.NormalizeTagNames();
+    EXPECT_EQ(Value(hamqth, u"fname"), u"Petr Hlozek");
+    EXPECT_EQ(Value(hamqth, u"dxcc"), u"503");
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,634 @@
+#include "support/fake_callbook.h"
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "adif/text.h"
+
+namespace corvane {
+
+namespace {
+
+std::string ToUpperAZ(std::string text) {
+    for (char& ch : text) {
+        if (ch >= 'a' && ch <= 'z')
+            ch = static_cast<char>(ch - 'a' + 'A');
+    }
+    return text;
+}
+
+std::string EscapeXml(const std::string& text) {
+    std::string strOut;
+    for (char ch : text) {
+        switch (ch) {
+            case '&':
+                strOut += "&amp;";
+                break;
+            case '<':
+                strOut += "&lt;";
+                break;
+            case '>':
+                strOut += "&gt;";
+                break;
+            default:
+                strOut += ch;
+        }
+    }
+    return strOut;
+}
+
+std::string UnescapeXml(std::string text) {
+    static const std::pair<const char*, const char*> kEntities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+    for (const auto& [pszFrom, pszTo] : kEntities) {
+        for (size_t n = text.find(pszFrom); n != std::string::npos; n = text.find(pszFrom, n + 1))
+            text.replace(n, std::strlen(pszFrom), pszTo);
+    }
+    return text;
+}
+
+int HexValue(char ch) {
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    return -1;
+}
+
+std::string PercentDecode(const std::string& text) {
+    std::string strOut;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+            HexValue(text[i + 2]) >= 0) {
+            strOut += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else if (text[i] == '+') {
+            strOut += ' ';
+        } else {
+            strOut += text[i];
+        }
+    }
+    return strOut;
+}
+
+std::vector<std::pair<std::string, std::string>> ParseQuery(const std::string& strQuery,
+                                                            const std::string& strSeparators) {
+    std::vector<std::pair<std::string, std::string>> params;
+    size_t nStart = 0;
+    while (nStart <= strQuery.size()) {
+        size_t nEnd = strQuery.find_first_of(strSeparators, nStart);
+        if (nEnd == std::string::npos)
+            nEnd = strQuery.size();
+        std::string strPiece = strQuery.substr(nStart, nEnd - nStart);
+        if (!strPiece.empty()) {
+            size_t nEq = strPiece.find('=');
+            if (nEq == std::string::npos)
+                params.emplace_back(PercentDecode(strPiece), "");
+            else
+                params.emplace_back(PercentDecode(strPiece.substr(0, nEq)),
+                                    PercentDecode(strPiece.substr(nEq + 1)));
+        }
+        nStart = nEnd + 1;
+    }
+    return params;
+}
+
+// The text between the first "<name>" and the following "</name>"; empty when absent.
+std::string FindElement(const std::string& strText, const std::string& strName) {
+    size_t nOpen = strText.find("<" + strName + ">");
+    if (nOpen == std::string::npos)
+        return {};
+    nOpen += strName.size() + 2;
+    size_t nClose = strText.find("</" + strName + ">", nOpen);
+    return nClose == std::string::npos ? std::string() : strText.substr(nOpen, nClose - nOpen);
+}
+
+const char kHtml404[] =
+    "<!DOCTYPE html>\n<html><head><title>404 Not Found</title></head>\n"
+    "<body><h1>Not Found</h1><p>The requested URL was not found on this server.</p>"
+    "</body></html>\n";
+
+const char kQRZHead[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
+    "<QRZDatabase version=\"1.34\" xmlns=\"http://xmldata.qrz.com\">\n";
+const char kQRZTail[] = "</QRZDatabase>\n";
+const char kHamQTHHead[] =
+    "<?xml version=\"1.0\"?>\n<HamQTH version=\"2.7\" xmlns=\"https://www.hamqth.com\">\n";
+const char kHamQTHTail[] = "</HamQTH>\n";
+
+std::string QRZSession(const std::string& strKey, int nCount, const std::string& strError,
+                       const std::string& strMessage) {
+    std::ostringstream out;
+    out << "<Session>\n";
+    if (!strError.empty())
+        out << "<Error>" << EscapeXml(strError) << "</Error>\n";
+    if (!strKey.empty())
+        out << "<Key>" << strKey << "</Key>\n<Count>" << nCount
+            << "</Count>\n<SubExp>Sun Dec 29 00:00:00 2030</SubExp>\n";
+    if (!strMessage.empty())
+        out << "<Message>" << EscapeXml(strMessage) << "</Message>\n";
+    out << "<GMTime>Sat Aug 10 03:12:19 2024</GMTime>\n<Remark>cpu: 0.020s</Remark>\n"
+        << "</Session>\n";
+    return out.str();
+}
+
+std::string HamQTHError(const std::string& strError) {
+    return std::string(kHamQTHHead) + "<session>\n<error>" + EscapeXml(strError) +
+           "</error>\n</session>\n" + kHamQTHTail;
+}
+
+std::string RenderElements(const CStation& station) {
+    std::string strOut;
+    for (const auto& [strName, strValue] : station)
+        strOut += "<" + strName + ">" + EscapeXml(strValue) + "</" + strName + ">\n";
+    return strOut;
+}
+
+// A self-signed certificate for 127.0.0.1 (also its own CA), written as PEM.
+bool MakeCertificate(const std::string& strCertPath, const std::string& strKeyPath) {
+    EVP_PKEY* pKey = EVP_EC_gen("P-256");
+    X509* pCert = X509_new();
+    bool bOk = pKey && pCert;
+    if (bOk) {
+        X509_set_version(pCert, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(pCert), static_cast<long>(::getpid()));
+        X509_gmtime_adj(X509_getm_notBefore(pCert), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(pCert), 24L * 3600);
+        X509_set_pubkey(pCert, pKey);
+        X509_NAME* pName = X509_get_subject_name(pCert);
+        X509_NAME_add_entry_by_txt(pName, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(pCert, pName);
+        X509V3_CTX ctx;
+        X509V3_set_ctx_nodb(&ctx);
+        X509V3_set_ctx(&ctx, pCert, pCert, nullptr, nullptr, 0);
+        const std::pair<int, const char*> kExtensions[] = {
+            {NID_basic_constraints, "critical,CA:TRUE"},
+            {NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"}};
+        for (const auto& [nNid, pszValue] : kExtensions) {
+            X509_EXTENSION* pExt = X509V3_EXT_conf_nid(nullptr, &ctx, nNid, pszValue);
+            bOk = bOk && pExt && X509_add_ext(pCert, pExt, -1) == 1;
+            X509_EXTENSION_free(pExt);
+        }
+        bOk = bOk && X509_sign(pCert, pKey, EVP_sha256()) > 0;
+    }
+    if (bOk) {
+        FILE* pFile = std::fopen(strCertPath.c_str(), "w");
+        bOk = pFile && PEM_write_X509(pFile, pCert) == 1;
+        if (pFile)
+            std::fclose(pFile);
+        pFile = std::fopen(strKeyPath.c_str(), "w");
+        bOk = bOk && pFile &&
+              PEM_write_PrivateKey(pFile, pKey, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+        if (pFile)
+            std::fclose(pFile);
+    }
+    X509_free(pCert);
+    EVP_PKEY_free(pKey);
+    return bOk;
+}
+
+}  // namespace
+
+std::string SFakeRequest::GetParam(const std::string& strName) const {
+    for (const auto& [strKey, strValue] : m_params) {
+        if (strKey == strName)
+            return strValue;
+    }
+    return {};
+}
+
+bool SFakeRequest::HasParam(const std::string& strName) const {
+    for (const auto& param : m_params) {
+        if (param.first == strName)
+            return true;
+    }
+    return false;
+}
+
+struct CFakeCallbook::SImpl {
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cvStop;
+    bool m_bStopping = false;
+
+    std::unique_ptr<httplib::Server> m_pServer;
+    std::thread m_thread;
+    int m_nPort = 0;
+    bool m_bTls = false;
+    std::filesystem::path m_tempDir;
+    std::string m_strCertPath;
+
+    std::map<std::string, std::string> m_mapAccounts;
+    std::map<std::string, CStation> m_mapStations;  // by upper-case call
+    std::map<std::string, std::string> m_mapRawAnswers;
+    std::function<bool(const std::string&, CStation&)> m_stationFactory;
+    std::string m_strRawLogin;
+    std::string m_strLoginMessage;
+    EFault m_eFault = EFault::kNone;
+    std::chrono::milliseconds m_latency{0};
+    int m_nExpireAfter = 0;
+
+    std::map<std::string, int> m_mapKeys;  // valid key -> lookups served
+    int m_nKeysIssued = 0;
+    std::vector<SFakeRequest> m_requests;
+
+    int Start(bool bTls);
+    void Stop();
+    void Handle(const httplib::Request& req, httplib::Response& res);
+    std::string NewKey(EFakeService eService);
+    std::string Login(EFakeService eService, const SFakeRequest& request);
+    std::string Lookup(EFakeService eService, const SFakeRequest& request);
+};
+
+std::string CFakeCallbook::SImpl::NewKey(EFakeService eService) {
+    // Looks like the services' keys: 32 (QRZ) or 40 (HamQTH) hex digits.
+    char szKey[48];
+    std::snprintf(szKey, sizeof szKey, "c0ffee00%024x", ++m_nKeysIssued);
+    std::string strKey = szKey;
+    if (eService == EFakeService::kHamQTH)
+        strKey += "09b0ae90";
+    m_mapKeys[strKey] = 0;
+    return strKey;
+}
+
+std::string CFakeCallbook::SImpl::Login(EFakeService eService, const SFakeRequest& request) {
+    const bool bQRZ = eService == EFakeService::kQRZ;
+    if (!m_strRawLogin.empty()) {
+        std::string strKey = FindElement(m_strRawLogin, bQRZ ? "Key" : "session_id");
+        if (!strKey.empty())
+            m_mapKeys[strKey] = 0;
+        return m_strRawLogin;
+    }
+    const std::string strUser = request.GetParam(bQRZ ? "username" : "u");
+    const std::string strPassword = request.GetParam(bQRZ ? "password" : "p");
+    auto it = m_mapAccounts.find(strUser);
+    const bool bAccepted = it != m_mapAccounts.end() && it->second == strPassword;
+    if (bQRZ) {
+        if (!bAccepted)
+            return kQRZHead + QRZSession("", 0, "Username/password incorrect ", "") + kQRZTail;
+        return kQRZHead + QRZSession(NewKey(eService), 0, "", m_strLoginMessage) + kQRZTail;
+    }
+    if (!bAccepted)
+        return HamQTHError("Wrong user name or password");
+    std::string strBody =
+        std::string(kHamQTHHead) + "<session>\n<session_id>" + NewKey(eService) + "</session_id>\n";
+    if (!m_strLoginMessage.empty())
+        strBody += "<Message>" + EscapeXml(m_strLoginMessage) + "</Message>\n";
+    return strBody + "</session>\n" + kHamQTHTail;
+}
+
+std::string CFakeCallbook::SImpl::Lookup(EFakeService eService, const SFakeRequest& request) {
+    const bool bQRZ = eService == EFakeService::kQRZ;
+    const std::string strKey = request.GetParam(bQRZ ? "s" : "id");
+    auto itKey = m_mapKeys.find(strKey);
+    if (itKey == m_mapKeys.end()) {
+        return bQRZ ? kQRZHead + QRZSession("", 0, "Invalid session key", "") + kQRZTail
+                    : HamQTHError("Session does not exist or expired");
+    }
+    if (m_nExpireAfter > 0 && itKey->second >= m_nExpireAfter) {
+        m_mapKeys.erase(itKey);
+        return bQRZ ? kQRZHead + QRZSession("", 0, "Session Timeout", "") + kQRZTail
+                    : HamQTHError("Session does not exist or expired");
+    }
+    const int nCount = ++itKey->second;
+
+    const std::string strCall = request.GetParam("callsign");
+    const std::string strUpper = ToUpperAZ(strCall);
+    auto itRaw = m_mapRawAnswers.find(strUpper);
+    if (itRaw != m_mapRawAnswers.end())
+        return itRaw->second;
+
+    CStation station;
+    bool bFound = false;
+    auto itStation = m_mapStations.find(strUpper);
+    if (itStation != m_mapStations.end()) {
+        station = itStation->second;
+        bFound = true;
+    } else if (m_stationFactory) {
+        bFound = m_stationFactory(strCall, station);
+    }
+    if (bQRZ) {
+        if (!bFound)
+            return kQRZHead + QRZSession(strKey, nCount, "Not found: " + strCall, "") + kQRZTail;
+        return kQRZHead + ("<Callsign>\n" + RenderElements(station) + "</Callsign>\n") +
+               QRZSession(strKey, nCount, "", "") + kQRZTail;
+    }
+    if (!bFound)
+        return HamQTHError("Callsign not found");
+    return kHamQTHHead + ("<search>\n" + RenderElements(station) + "</search>\n") + kHamQTHTail;
+}
+
+void CFakeCallbook::SImpl::Handle(const httplib::Request& req, httplib::Response& res) {
+    SFakeRequest request;
+    request.m_strUserAgent = req.get_header_value("User-Agent");
+    request.m_nClientPort = req.remote_port;
+    const std::string& strTarget = req.target;
+    size_t nQuery = strTarget.find('?');
+    request.m_strPath = strTarget.substr(0, nQuery);
+    if (nQuery != std::string::npos)
+        request.m_strRawQuery = strTarget.substr(nQuery + 1);
+    if (request.m_strPath == "/xml/current/") {
+        request.m_eService = EFakeService::kQRZ;
+        request.m_params = ParseQuery(request.m_strRawQuery, ";&");
+        if (request.HasParam("username"))
+            request.m_eKind = EFakeRequestKind::kLogin;
+        else if (request.HasParam("s"))
+            request.m_eKind = EFakeRequestKind::kLookup;
+    } else if (request.m_strPath == "/xml.php") {
+        request.m_eService = EFakeService::kHamQTH;
+        request.m_params = ParseQuery(request.m_strRawQuery, "&");
+        if (request.HasParam("u"))
+            request.m_eKind = EFakeRequestKind::kLogin;
+        else if (request.HasParam("id"))
+            request.m_eKind = EFakeRequestKind::kLookup;
+    } else {
+        request.m_params = ParseQuery(request.m_strRawQuery, "&");
+    }
+
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_requests.push_back(request);
+    if (m_latency.count() > 0)
+        m_cvStop.wait_for(lock, m_latency, [this] { return m_bStopping; });
+
+    if (m_eFault == EFault::kNotFound404 || request.m_eService == EFakeService::kUnknown) {
+        res.status = 404;
+        res.set_content(kHtml404, "text/html; charset=utf-8");
+        return;
+    }
+    if (m_eFault == EFault::kEmpty200) {
+        res.status = 200;
+        res.set_content("", "text/xml");
+        return;
+    }
+    std::string strBody;
+    if (request.m_eKind == EFakeRequestKind::kLogin)
+        strBody = Login(request.m_eService, request);
+    else if (request.m_eKind == EFakeRequestKind::kLookup)
+        strBody = Lookup(request.m_eService, request);
+    else if (request.m_eService == EFakeService::kQRZ)
+        strBody = kQRZHead + QRZSession("", 0, "Username / password required", "") + kQRZTail;
+    else
+        strBody = HamQTHError("Wrong user name or password");
+    res.status = 200;
+    res.set_content(strBody, "text/xml; charset=utf-8");
+}
+
+int CFakeCallbook::SImpl::Start(bool bTls) {
+    Stop();
+    if (bTls) {
+        if (m_tempDir.empty()) {
+            static std::atomic<int> s_nDir{0};
+            m_tempDir =
+                std::filesystem::temp_directory_path() /
+                ("corvane-fake-" + std::to_string(::getpid()) + "-" + std::to_string(++s_nDir));
+            std::error_code ec;
+            std::filesystem::create_directories(m_tempDir, ec);
+        }
+        const std::string strKeyPath = (m_tempDir / "key.pem").string();
+        m_strCertPath = (m_tempDir / "cert.pem").string();
+        if (!MakeCertificate(m_strCertPath, strKeyPath))
+            return -1;
+        m_pServer = std::make_unique<httplib::SSLServer>(m_strCertPath.c_str(), strKeyPath.c_str());
+    } else {
+        m_pServer = std::make_unique<httplib::Server>();
+    }
+    if (!m_pServer->is_valid()) {
+        m_pServer.reset();
+        return -1;
+    }
+    // Keep connections open for many requests (the client reuses one), but let an idle one go
+    // soon, so that stopping never waits long for a connection the client still holds.
+    m_pServer->set_keep_alive_max_count(100000);
+    m_pServer->set_keep_alive_timeout(1);
+    // Headers and body go out in separate writes; without this each answer waits for the
+    // client's delayed acknowledgement.
+    m_pServer->set_tcp_nodelay(true);
+    m_pServer->Get(
+        ".*", [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
+    int nPort = m_pServer->bind_to_any_port("127.0.0.1");
+    if (nPort <= 0) {
+        m_pServer.reset();
+        return -1;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_nPort = nPort;
+        m_bTls = bTls;
+        m_bStopping = false;
+    }
+    httplib::Server* pServer = m_pServer.get();
+    m_thread = std::thread([pServer] { pServer->listen_after_bind(); });
+    // stop() is ignored until the accept loop runs, so wait for it.
+    for (int i = 0; i < 5000 && !pServer->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return pServer->is_running() ? 0 : -1;
+}
+
+void CFakeCallbook::SImpl::Stop() {
+    if (!m_pServer)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bStopping = true;
+    }
+    m_cvStop.notify_all();
+    m_pServer->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+    m_pServer.reset();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bStopping = false;
+}
+
+CFakeCallbook::CFakeCallbook() : m_pImpl(std::make_unique<SImpl>()) {}
+
+CFakeCallbook::~CFakeCallbook() {
+    m_pImpl->Stop();
+    if (!m_pImpl->m_tempDir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_pImpl->m_tempDir, ec);
+    }
+}
+
+int CFakeCallbook::Start() {
+    return m_pImpl->Start(false);
+}
+
+int CFakeCallbook::StartTls() {
+    return m_pImpl->Start(true);
+}
+
+void CFakeCallbook::Stop() {
+    m_pImpl->Stop();
+}
+
+bool CFakeCallbook::IsRunning() const {
+    return m_pImpl->m_pServer && m_pImpl->m_pServer->is_running();
+}
+
+int CFakeCallbook::GetPort() const {
+    std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
+    return m_pImpl->m_nPort;
+}
+
+std::string CFakeCallbook::GetBaseAddress() const {
+    std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
+    return std::string(m_pImpl->m_bTls ? "https" : "http") +
+           "://127.0.0.1:" + std::to_string(m_pImpl->m_nPort);
+}
+
+std::string CFakeCallbook::GetCertificatePath() const {
+    std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
+    return m_pImpl->m_strCertPath;
+}
+
+void CFakeCallbook::WriteServiceAddresses(IProfileStore& profile) const {
+    const std::u16string strAddress = FromUtf8(GetBaseAddress());
+    profile.WriteProfileString(kSectionServices, u"QRZ", strAddress);
+    profile.WriteProfileString(kSectionServices, u"HamQTH", strAddress);
+}
+
+int CFakeCallbook::GetClosedPort() {
+    int nSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (nSocket < 0)
+        return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t nLen = sizeof addr;
+    int nPort = -1;
+    if (::bind(nSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(nSocket, reinterpret_cast<sockaddr*>(&addr), &nLen) == 0)
+        nPort = ntohs(addr.sin_port);
+    // Bound but never listening: the port stays closed once the socket is gone.
+    ::close(nSocket);
+    return nPort;
+}
+
+void CFakeCallbook::AddAccount(const std::string& strUser, const std::string& strPassword) {
+    std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
+    m_pImpl->m_mapAccounts[strUser] = strPassword;
+}
+
+void CFakeCallbook::AddStation(const std::string& strCall, CStation station) {
+    std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
+    m_pImpl->m_mapStations[ToUpperAZ(strCall)] = std::move(station);
+}
+
+int CFakeCallbook::AddPublishedStations() {
+    static const char* const kFiles[] = {"qrz_lookup_full_spec_v133.xml",
+                                         "qrz_lookup_full_real_v136_vk1ao.xml",
+                                         "qrz_lookup_partial_real_2021_w1aw_attn.xml",
+                                         "qrz_lookup_real_2019_f2jd_xref.xml",
+                                         "qrz_lookup_real_2019_wy8i_us.xml",
+                                         "qrz_lookup_real_2020_w6op_us_full.xml",
+                                         "hamqth_search_full_doc.xml"};
+    static const std::regex kElement(R"(<([A-Za-z_][A-Za-z0-9_]*)>([^<]*)</\1>)");
+    int nAdded = 0;
+    for (const char* pszFile : kFiles) {
+        std::ifstream in(std::filesystem::path(CORVANE_FIXTURES_DIR) / "callbook" / pszFile,
+                         std::ios::binary);
+        if (!in)
+            continue;
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        const std::string strText = buffer.str();
+        std::string strBlock = FindElement(strText, "Callsign");
+        if (strBlock.empty())
+            strBlock = FindElement(strText, "search");
+        CStation station;
+        for (std::sregex_iterator it(strBlock.begin(), strBlock.end(), kElement), end; it != end;
+             ++it)
+            station[(*it)[1]] = ToUtf8(Trim(FromUtf8(UnescapeXml((*it)[2]))));
+        std::string strCall = station.count("call") ? station["call"] : station["callsign"];
+        if (strCall.empty())
+            continue;
+        AddStation(strCall, std::move(station));
+        ++nAdded;
+    }
+    return nAdded;
+}
+
+void CFakeCallbook::SetStationFactory(
+    std::function<bool(const std::string& strCall, CStation& station)> fn) {
+    std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
+    m_pImpl->m_stationFactory = std::move(fn);
+}
+
+void CFakeCallbook::SetRawAnswer(const std::string& strCall, std::string strBody) {
+    std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
+    m_pImpl->m_mapRawAnswers[ToUpperAZ(strCall)] = std::move(strBody);
+}
+
+void CFakeCallbook::SetRawLoginAnswer(std::string strBody) {
+    std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
+    m_pImpl->m_strRawLogin = std::move(strBody);
+}
+
+void CFakeCallbook::SetLoginMessage(std::string strMessage) {
+    std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
+    m_pImpl->m_strLoginMessage = std::move(strMessage);
+}
+
+void CFakeCallbook::SetFault(EFault eFault) {
+    std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
+    m_pImpl->m_eFault = eFault;
+}
+
+void CFakeCallbook::SetLatency(std::chrono::milliseconds latency) {
+    std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
+    m_pImpl->m_latency = latency;
+}
+
+void CFakeCallbook::ExpireSessionsAfter(int nLookups) {
+    std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
+    m_pImpl->m_nExpireAfter = nLookups;
+}
+
+std::vector<SFakeRequest> CFakeCallbook::GetRequests() const {
+    std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
+    return m_pImpl->m_requests;
+}
+
+size_t CFakeCallbook::GetRequestCount() const {
+    std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
+    return m_pImpl->m_requests.size();
+}
+
+int CFakeCallbook::CountRequests(EFakeRequestKind eKind) const {
+    std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
+    int nCount = 0;
+    for (const SFakeRequest& request : m_pImpl->m_requests) {
+        if (request.m_eKind == eKind)
+            ++nCount;
+    }
+    return nCount;
+}
+
+void CFakeCallbook::ClearRequests() {
+    std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
+    m_pImpl->m_requests.clear();
+}
+
+}  // namespace corvane
