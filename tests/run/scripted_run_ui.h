@@ -1,0 +1,68 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "run/run_ui.h"
+
+namespace corvane {
+
+// A front end for tests: records every call and answers from scripted queues. An empty queue
+// answers as the dialog's Esc would (Cancel, Leave as is, Continue).
+class CScriptedRunUi : public IRunUi {
+public:
+    std::vector<std::u16string> m_vecStatus;
+    std::vector<std::u16string> m_vecMessages;
+    std::vector<std::u16string> m_vecOverwriteQuestions;
+    std::vector<std::u16string> m_vecReplacementFields;
+    std::deque<bool> m_queOverwrite;
+    std::deque<int> m_queReplacement;
+    std::deque<int> m_queAbort;
+    std::function<bool()> m_fnCredentials;
+    int m_nCredentialQuestions = 0;
+    int m_nAbortQuestions = 0;
+    int64_t m_nLastProgress = -1;
+    int64_t m_nLastTotal = -1;
+    int m_nStopAfter = -1;  // IsStopRequested becomes true after this many records
+
+    void SetStatusLine(const std::u16string& strText) override { m_vecStatus.push_back(strText); }
+    bool AskOverwrite(const std::u16string& strMessage) override {
+        m_vecOverwriteQuestions.push_back(strMessage);
+        return Pop(m_queOverwrite, false);
+    }
+    void SetMessageLine(const std::u16string& strText) override {
+        m_vecMessages.push_back(strText);
+    }
+    bool AskCredentials() override {
+        ++m_nCredentialQuestions;
+        return m_fnCredentials ? m_fnCredentials() : false;
+    }
+    int ShowReplacement(const std::u16string&, const std::u16string& strField,
+                        const std::u16string&, const std::u16string&) override {
+        m_vecReplacementFields.push_back(strField);
+        return Pop(m_queReplacement, static_cast<int>(kLeaveAsIs));
+    }
+    int ConfirmAbort() override {
+        ++m_nAbortQuestions;
+        return Pop(m_queAbort, static_cast<int>(kContinue));
+    }
+    void SetProgress(int64_t nDone, int64_t nTotal) override {
+        m_nLastProgress = nDone;
+        m_nLastTotal = nTotal;
+    }
+    bool IsStopRequested() override { return m_nStopAfter >= 0 && m_nLastProgress >= m_nStopAfter; }
+
+private:
+    template <typename T>
+    static T Pop(std::deque<T>& que, T fallback) {
+        if (que.empty())
+            return fallback;
+        T value = que.front();
+        que.pop_front();
+        return value;
+    }
+};
+
+}  // namespace corvane
