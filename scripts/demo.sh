@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# One command from a fresh Debian 12 / Ubuntu 24.04 machine to a demo run: installs what is
+# missing, builds, starts the bundled demo callbook on 127.0.0.1 with throw-away settings, fills
+# the bundled sample log through corvane-cli, and shows what changed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+
+bin=build/release
+work=$(mktemp -d)
+server_pid=""
+cleanup() {
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Settings of this demo only: nothing of the user's own settings is read or changed.
+export XDG_CONFIG_HOME="$work/config"
+unset DBUS_SESSION_BUS_ADDRESS
+
+"$bin/tools/corvane-demo-callbook" tools/demo/stations.txt >"$work/server.out" &
+server_pid=$!
+for _ in $(seq 100); do
+    grep -q '^PORT ' "$work/server.out" 2>/dev/null && break
+    sleep 0.05
+done
+port=$(sed -n 's/^PORT //p' "$work/server.out")
+[ -n "$port" ] || { echo "the demo callbook did not start" >&2; exit 1; }
+
+mkdir -m 700 -p "$XDG_CONFIG_HOME/Pellan"
+( umask 077; printf '[Services]\nQRZ=http://127.0.0.1:%s\nHamQTH=http://127.0.0.1:%s\n' "$port" "$port" \
+    >"$XDG_CONFIG_HOME/Pellan/Corvane.conf" )
+printf 'demo\n' | "$bin/src/cli/corvane-cli" login --site QRZ.com --user DEMO --password-stdin
+
+echo
+echo "== corvane-cli: filling tools/demo/sample.adi from the demo callbook (all policies Yes)"
+"$bin/src/cli/corvane-cli" --overwrite --grid Yes --county Yes --state Yes --dxcc Yes --cq Yes \
+    --qth Yes --name Yes --latlong Yes tools/demo/sample.adi "$work/filled.adi" </dev/null
+
+echo
+echo "== What changed, record by record"
+"$bin/tools/corvane-adif-diff" tools/demo/sample.adi "$work/filled.adi"
+
+echo
+echo "== The filled log"
+cat "$work/filled.adi"

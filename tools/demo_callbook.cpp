@@ -1,0 +1,77 @@
+// The demo callbook: serves the fictional stations of a station file on 127.0.0.1 in the QRZ
+// and HamQTH XML forms, for the account DEMO / demo, until it is sent SIGINT or SIGTERM.
+// Prints "PORT <n>" on its first line of output once it listens.
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "support/fake_callbook.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_bStop = 0;
+
+void OnSignal(int) {
+    g_bStop = 1;
+}
+
+// Blocks of "name=value" lines separated by blank lines; "#" starts a comment line.
+int LoadStations(const std::string& strPath, corvane::CFakeCallbook& callbook) {
+    std::ifstream file(strPath);
+    if (!file)
+        return -1;
+    corvane::CStation station;
+    int nCount = 0;
+    auto flush = [&] {
+        auto it = station.find("call");
+        if (it != station.end()) {
+            callbook.AddStation(it->second, station);
+            ++nCount;
+        }
+        station.clear();
+    };
+    std::string strLine;
+    while (std::getline(file, strLine)) {
+        if (!strLine.empty() && strLine.back() == '\r')
+            strLine.pop_back();
+        if (strLine.empty()) {
+            flush();
+            continue;
+        }
+        if (strLine[0] == '#')
+            continue;
+        const size_t nEquals = strLine.find('=');
+        if (nEquals != std::string::npos)
+            station[strLine.substr(0, nEquals)] = strLine.substr(nEquals + 1);
+    }
+    flush();
+    return nCount;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: corvane-demo-callbook STATIONS-FILE\n";
+        return 2;
+    }
+    corvane::CFakeCallbook callbook;
+    if (LoadStations(argv[1], callbook) <= 0) {
+        std::cerr << "corvane-demo-callbook: no stations in " << argv[1] << "\n";
+        return 1;
+    }
+    callbook.AddAccount("DEMO", "demo");
+    callbook.SetLoginMessage("Welcome to the Corvane demo callbook (fictional stations).");
+    if (callbook.Start() != 0) {
+        std::cerr << "corvane-demo-callbook: cannot listen on 127.0.0.1\n";
+        return 1;
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::cout << "PORT " << callbook.GetPort() << std::endl;
+    while (!g_bStop)
+        pause();
+    callbook.Stop();
+    return 0;
+}
