@@ -32,11 +32,11 @@ bool ReadSecretLine(std::string& strLine) {
     if (bTerminal) {
         termios quiet = saved;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);  // keep typed-ahead input
     }
     const bool bRead = ReadInputLine(strLine);
     if (bTerminal) {
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
         std::cerr << '\n';
     }
     return bRead;

@@ -10,7 +10,7 @@
 
 #include "adif/adif_record.h"
 #include "adif/text.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace corvane {
 namespace {

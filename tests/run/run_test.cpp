@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "../adif/temp_dir.h"
+#include "support/temp_dir.h"
 #include "adif/adif_file.h"
 #include "adif/adif_record.h"
 #include "adif/text.h"

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "app/settings_store.h"
+#include "process_runner.h"
+#include "support/fake_callbook.h"
+#include "support/temp_dir.h"
+
+namespace corvane {
+namespace {
+
+const std::string kLog =
+    "<call:5>K1ABC<gridsquare:4>FN42<name:3>Bob<qso_date:8>20240101<time_on:4>1200<eor>\r\n"
+    "<call:6>N0NONE<eor>\r\n"
+    "<comment:7>no call<eor>\r\n";
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(m_fake.Start(), 0);
+        m_fake.AddAccount("N0USER", "p&ss;w=rd");
+        m_fake.AddStation("K1ABC", {{"call", "K1ABC"},
+                                    {"fname", "Ann"},
+                                    {"name", "Lee"},
+                                    {"grid", "FN42ab"},
+                                    {"dxcc", "291"},
+                                    {"state", "MA"},
+                                    {"county", "Essex"},
+                                    {"cqzone", "5"},
+                                    {"lat", "42.5"},
+                                    {"lon", "-71.0"}});
+        m_strConfig = m_dir.Path("config");
+        CQSettingsProfileStore store(m_strConfig);
+        m_fake.WriteServiceAddresses(store);
+        m_mapEnv = {{"XDG_CONFIG_HOME", m_strConfig}, {"HOME", m_dir.GetPath()}};
+    }
+
+    SProcessResult Cli(std::vector<std::string> vecArgs, const std::string& strInput = "",
+                       bool bTerminal = false) {
+        vecArgs.insert(vecArgs.begin(), CORVANE_CLI_PATH);
+        return RunProcess(vecArgs, m_mapEnv, strInput, bTerminal);
+    }
+
+    void Login() {
+        const SProcessResult result = Cli(
+            {"login", "--site", "QRZ.com", "--user", "N0USER", "--password-stdin"}, "p&ss;w=rd\n");
+        ASSERT_EQ(result.m_nExitCode, 0) << result.m_strStderr;
+    }
+
+    static std::string LastLine(const std::string& strText) {
+        std::string strTrimmed = strText;
+        while (!strTrimmed.empty() && (strTrimmed.back() == '\n' || strTrimmed.back() == '\r'))
+            strTrimmed.pop_back();
+        const size_t nBreak = strTrimmed.find_last_of('\n');
+        return nBreak == std::string::npos ? strTrimmed : strTrimmed.substr(nBreak + 1);
+    }
+
+    CFakeCallbook m_fake;
+    CTempDir m_dir;
+    std::string m_strConfig;
+    std::map<std::string, std::string> m_mapEnv;
+};
+
+TEST_F(CliTest, LoginStoresThePasswordProtectedOnly) {
+    Login();
+    const std::string strFile = m_strConfig + "/Pellan/Corvane.conf";
+    const std::string strSettings = ReadBytes(strFile);
+    EXPECT_EQ(strSettings.find("p&ss;w=rd"), std::string::npos) << strSettings;
+    EXPECT_NE(strSettings.find("enc1:"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(strFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // The stored password logs in; it reached the service intact despite &, ; and =.
+    const SProcessResult result = Cli({m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")});
+    EXPECT_EQ(result.m_nExitCode, 0) << result.m_strStderr;
+    bool bLoggedIn = false;
+    for (const SFakeRequest& request : m_fake.GetRequests())
+        bLoggedIn = bLoggedIn || (request.m_eKind == EFakeRequestKind::kLogin &&
+                                  request.GetParam("password") == "p&ss;w=rd");
+    EXPECT_TRUE(bLoggedIn);
+    EXPECT_EQ(result.m_strStdout.find("p&ss;w=rd"), std::string::npos);
+    EXPECT_EQ(result.m_strStderr.find("p&ss;w=rd"), std::string::npos);
+
+    EXPECT_EQ(Cli({"reset-login", "--yes"}).m_nExitCode, 0);
+    CQSettingsProfileStore store(m_strConfig);
+    EXPECT_EQ(store.GetProfileString(u"Corvane", u"Call", u"x"), u"");
+    EXPECT_EQ(store.GetProfilePassword(), u"");
+    EXPECT_EQ(store.GetProfileString(u"Corvane", u"Site", u"x"), u"");
+}
+
+TEST_F(CliTest, OutputBytesUnderAllNoAndAllYes) {
+    Login();
+    const std::string strInput = m_dir.Write("in.adi", kLog);
+    const SProcessResult no = Cli({strInput, m_dir.Path("no.adi")});
+    ASSERT_EQ(no.m_nExitCode, 0) << no.m_strStderr;
+    EXPECT_EQ(no.m_strStdout, "Running...\nAutofill completed.\n");
+    const std::string strHeader = "# Updated by Corvane v1.9\r\n\r\n<eoh>\r\n";
+    EXPECT_EQ(ReadBytes(m_dir.Path("no.adi")),
+              strHeader +
+                  "<gridsquare:6>FN42ab<lat:11>N042 30.000<time_on:4>1200<call:5>K1ABC<dxcc:3>291"
+                  "<lon:11>W071 00.000<qso_date:8>20240101<qth:4>, MA<address:11:M>Ann Lee, MA"
+                  "<cqz:1>5<name:3>Bob<state:2>MA<cnty:8>MA,Essex<eor>\r\n"
+                  "<call:6>N0NONE<eor>\r\n<comment:7>no call<eor>\r\n");
+
+    std::vector<std::string> vecYes = {"--overwrite"};
+    for (const char* pszFlag :
+         {"--grid", "--county", "--state", "--dxcc", "--cq", "--qth", "--name", "--latlong"}) {
+        vecYes.push_back(pszFlag);
+        vecYes.push_back("yes");  // any letter case
+    }
+    vecYes.push_back(strInput);
+    vecYes.push_back(m_dir.Path("no.adi"));
+    const SProcessResult yes = Cli(vecYes);
+    ASSERT_EQ(yes.m_nExitCode, 0) << yes.m_strStderr;
+    EXPECT_EQ(ReadBytes(m_dir.Path("no.adi")),
+              strHeader +
+                  "<gridsquare:6>FN42ab<lat:11>N042 30.000<time_on:4>1200<call:5>K1ABC<dxcc:3>291"
+                  "<lon:11>W071 00.000<qso_date:8>20240101<qth:4>, MA<address:11:M>Ann Lee, MA"
+                  "<cqz:1>5<name:7>Ann Lee<state:2>MA<cnty:8>MA,Essex<eor>\r\n"
+                  "<call:6>N0NONE<eor>\r\n<comment:7>no call<eor>\r\n");
+}
+
+TEST_F(CliTest, ExitCodesAndRefusals) {
+    Login();
+    const std::string strInput = m_dir.Write("in.adi", kLog);
+    const std::string strExisting = m_dir.Write("existing.adi", "keep me");
+
+    SProcessResult result = Cli({strInput, strExisting});  // no terminal: Cancel
+    EXPECT_EQ(result.m_nExitCode, 1);
+    EXPECT_EQ(LastLine(result.m_strStdout), "Autofill failed.");
+    EXPECT_EQ(ReadBytes(strExisting), "keep me");
+
+    result = Cli({"--name", "Ask", strInput, m_dir.Path("ask.adi")});
+    EXPECT_EQ(result.m_nExitCode, 2);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path("ask.adi")));
+
+    EXPECT_EQ(Cli({"--grid", "Maybe", strInput, m_dir.Path("x.adi")}).m_nExitCode, 2);
+    EXPECT_EQ(Cli({"--codepage", "UTF-8", strInput, m_dir.Path("x.adi")}).m_nExitCode, 2);
+    EXPECT_EQ(Cli({strInput}).m_nExitCode, 2);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path("x.adi")));
+
+    result = Cli({m_dir.Path("missing.adi"), m_dir.Path("x.adi")});
+    EXPECT_EQ(result.m_nExitCode, 1);
+    EXPECT_EQ(LastLine(result.m_strStdout), "Autofill failed.");
+
+    result = Cli({m_dir.Write("bad.adi", "<call:1>A<eor>\r\nA -> B\r\n<call:1>B<eor>"),
+                  m_dir.Path("bad.out")});
+    EXPECT_EQ(result.m_nExitCode, 1);
+    EXPECT_NE(result.m_strStderr.find("Reading stopped at byte 16 (line 2)"), std::string::npos)
+        << result.m_strStderr;
+
+    EXPECT_EQ(Cli({"--version"}).m_strStdout, "corvane-cli 1.9\n");
+}
+
+TEST_F(CliTest, NoCredentialsWithoutTerminalPointsToLogin) {
+    const SProcessResult result = Cli({m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")});
+    EXPECT_EQ(result.m_nExitCode, 1);
+    EXPECT_NE(result.m_strStderr.find("corvane-cli login"), std::string::npos);
+    EXPECT_EQ(ReadBytes(m_dir.Path("out.adi")), "");
+}
+
+TEST_F(CliTest, AskOnATerminalWithAbortThenAbort) {
+    Login();
+    const std::string strInput =
+        m_dir.Write("in.adi", "<call:5>K1ABC<eor><call:5>K1ABC<name:3>Bob<eor><call:1>Z<eor>");
+    // First record: name is empty, filled without a question. Second: Abort, Continue, Abort,
+    // Abort (confirmed).
+    const SProcessResult result =
+        Cli({"--name", "Ask", strInput, m_dir.Path("out.adi")}, "a\nc\na\n\n", /*bTerminal=*/true);
+    EXPECT_EQ(result.m_nExitCode, 3) << result.m_strStdout;
+    EXPECT_NE(result.m_strStdout.find("Difference in name"), std::string::npos);
+    EXPECT_NE(result.m_strStdout.find("Confirm you really want to stop processing."),
+              std::string::npos);
+    EXPECT_EQ(LastLine(result.m_strStdout), "Autofill aborted.");
+    const std::string strOutput = ReadBytes(m_dir.Path("out.adi"));
+    EXPECT_NE(strOutput.find("<name:7>Ann Lee"), std::string::npos);
+    EXPECT_EQ(strOutput.find("Bob"), std::string::npos);
+    EXPECT_EQ(strOutput.find("<call:1>Z"), std::string::npos);
+}
+
+TEST_F(CliTest, CredentialsQuestionOnATerminal) {
+    // Site 1 (QRZ.com), user ID, password with echo off, Save.
+    const SProcessResult result = Cli({m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")},
+                                      "1\nN0USER\np&ss;w=rd\ns\n", /*bTerminal=*/true);
+    EXPECT_EQ(result.m_nExitCode, 0) << result.m_strStdout;
+    EXPECT_EQ(result.m_strStdout.find("p&ss;w=rd"), std::string::npos);  // not echoed
+    CQSettingsProfileStore store(m_strConfig);
+    EXPECT_EQ(store.GetProfilePassword(), u"p&ss;w=rd");
+    EXPECT_EQ(store.GetProfileString(u"Corvane", u"Site", u""), u"QRZ.com");
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,111 @@
+#include "process_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace corvane {
+
+namespace {
+
+[[noreturn]] void ExecChild(const std::vector<std::string>& vecArgs,
+                            const std::map<std::string, std::string>& mapEnv) {
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    for (const auto& [strName, strValue] : mapEnv)
+        ::setenv(strName.c_str(), strValue.c_str(), 1);
+    std::vector<char*> argv;
+    for (const std::string& strArg : vecArgs)
+        argv.push_back(const_cast<char*>(strArg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
+// Reads the descriptors until both reach their end or the deadline passes.
+void Collect(int nOut, int nErr, std::string& strOut, std::string& strErr, pid_t pid,
+             int nTimeoutSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(nTimeoutSeconds);
+    bool bOutOpen = nOut >= 0, bErrOpen = nErr >= 0;
+    while (bOutOpen || bErrOpen) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        pollfd fds[2] = {{bOutOpen ? nOut : -1, POLLIN, 0}, {bErrOpen ? nErr : -1, POLLIN, 0}};
+        if (::poll(fds, 2, static_cast<int>(left.count())) < 0)
+            continue;
+        char buffer[4096];
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof(buffer));
+            if (n > 0) {
+                (i == 0 ? strOut : strErr).append(buffer, static_cast<size_t>(n));
+            } else {
+                (i == 0 ? bOutOpen : bErrOpen) = false;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+SProcessResult RunProcess(const std::vector<std::string>& vecArgs,
+                          const std::map<std::string, std::string>& mapEnv,
+                          const std::string& strInput, bool bTerminal, int nTimeoutSeconds) {
+    SProcessResult result;
+    pid_t pid = -1;
+    if (bTerminal) {
+        int nMaster = -1;
+        pid = ::forkpty(&nMaster, nullptr, nullptr, nullptr);
+        if (pid == 0)
+            ExecChild(vecArgs, mapEnv);
+        if (pid < 0)
+            return result;
+        if (!strInput.empty()) {
+            const ssize_t n = ::write(nMaster, strInput.data(), strInput.size());
+            (void)n;
+        }
+        Collect(nMaster, -1, result.m_strStdout, result.m_strStderr, pid, nTimeoutSeconds);
+        ::close(nMaster);
+    } else {
+        int aIn[2], aOut[2], aErr[2];
+        if (::pipe2(aIn, O_CLOEXEC) != 0 || ::pipe2(aOut, O_CLOEXEC) != 0 ||
+            ::pipe2(aErr, O_CLOEXEC) != 0)
+            return result;
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(aIn[0], 0);
+            ::dup2(aOut[1], 1);
+            ::dup2(aErr[1], 2);
+            ExecChild(vecArgs, mapEnv);
+        }
+        ::close(aIn[0]);
+        ::close(aOut[1]);
+        ::close(aErr[1]);
+        ::signal(SIGPIPE, SIG_IGN);
+        if (!strInput.empty()) {
+            const ssize_t n = ::write(aIn[1], strInput.data(), strInput.size());
+            (void)n;
+        }
+        ::close(aIn[1]);
+        Collect(aOut[0], aErr[0], result.m_strStdout, result.m_strStderr, pid, nTimeoutSeconds);
+        ::close(aOut[0]);
+        ::close(aErr[0]);
+    }
+    int nStatus = 0;
+    ::waitpid(pid, &nStatus, 0);
+    result.m_nExitCode = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    return result;
+}
+
+}  // namespace corvane
