@@ -39,6 +39,7 @@ struct CHttpClient::SImpl {
     CURL* m_pCurl = nullptr;
     std::string m_strBody;
     std::string m_strCaFile;
+    std::string m_strDefaultCaFile;  // the bundle libcurl was built to use; may be empty
 };
 
 CHttpClient::CHttpClient() : m_pImpl(std::make_unique<SImpl>()) {
@@ -60,6 +61,10 @@ CHttpClient::CHttpClient() : m_pImpl(std::make_unique<SImpl>()) {
     curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, &AppendBody);
     curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &m_pImpl->m_strBody);
     SetTimeouts(kConnectTimeout, kRequestTimeout);
+    char* pszDefaultCaFile = nullptr;
+    if (curl_easy_getinfo(pCurl, CURLINFO_CAINFO, &pszDefaultCaFile) == CURLE_OK &&
+        pszDefaultCaFile)
+        m_pImpl->m_strDefaultCaFile = pszDefaultCaFile;
 }
 
 CHttpClient::~CHttpClient() {
@@ -80,10 +85,9 @@ void CHttpClient::SetTimeouts(std::chrono::milliseconds connectTimeout,
 void CHttpClient::SetCaFile(const std::string& strPemPath) {
     if (!m_pImpl->m_pCurl)
         return;
-    m_pImpl->m_strCaFile = strPemPath;
-    // A null path lets libcurl fall back to its built-in default bundle.
+    m_pImpl->m_strCaFile = strPemPath.empty() ? m_pImpl->m_strDefaultCaFile : strPemPath;
     curl_easy_setopt(m_pImpl->m_pCurl, CURLOPT_CAINFO,
-                     strPemPath.empty() ? nullptr : m_pImpl->m_strCaFile.c_str());
+                     m_pImpl->m_strCaFile.empty() ? nullptr : m_pImpl->m_strCaFile.c_str());
 }
 
 int CHttpClient::Get(const std::u16string& strAddress, std::u16string& strResponse) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "adif/adif_record.h"
 #include "adif/text.h"
 #include "callbook/session_ui.h"
@@ -33,10 +35,17 @@ inline std::map<std::u16string, std::u16string> GetEntries(const CLookupData& da
 // Records the message line and answers the credentials question by script.
 class CScriptedSessionUi : public ISessionUi {
 public:
+    static constexpr int kMaxAsks = 20;
+
     void SetMessageLine(const std::u16string& strText) override { m_messages.push_back(strText); }
     bool AskCredentials() override {
         m_messagesAtAsk.push_back(m_messages.size());
         ++m_nAsks;
+        if (m_nAsks > kMaxAsks) {
+            // A login that never gets a key would otherwise ask for ever.
+            ADD_FAILURE() << "credentials asked more than " << kMaxAsks << " times";
+            return false;
+        }
         return m_onAsk ? m_onAsk(m_nAsks) : false;
     }
 

@@ -58,6 +58,13 @@ TEST_F(HttpClientTest, BodyIsDecodedAsUtf8) {
               std::u16string::npos);
 }
 
+TEST_F(HttpClientTest, TextEndsAtTheFirstZeroCharacterWithoutByteOrderMark) {
+    m_fake.SetRawLoginAnswer(std::string("\xEF\xBB\xBF<Key>k1</Key>\0<Message>m</Message>", 37));
+    std::u16string strResponse;
+    ASSERT_EQ(HttpGet(Address(m_fake, "/xml.php?u=a&p=b"), strResponse), 0);
+    EXPECT_EQ(strResponse, u"<Key>k1</Key>");
+}
+
 TEST_F(HttpClientTest, TrailingBlanksAreNotSentAndTheClientIsNamed) {
     CHttpClient client;
     std::u16string strResponse;
@@ -167,6 +174,14 @@ TEST(HttpClientTlsTest, UntrustedCertificateGivesNoAnswer) {
     client.SetCaFile(fake.GetCertificatePath());
     EXPECT_EQ(client.Get(strAddress, strResponse), 0);
     EXPECT_NE(strResponse.find(u"Wrong user name or password"), std::u16string::npos);
+    EXPECT_EQ(fake.CountRequests(EFakeRequestKind::kLogin), 1);
+
+    // Back to the system's certificates: the connection made under the test's trust is not
+    // reused either.
+    client.SetCaFile("");
+    strResponse = u"kept";
+    EXPECT_EQ(client.Get(strAddress, strResponse), -1);
+    EXPECT_EQ(strResponse, u"kept");
     EXPECT_EQ(fake.CountRequests(EFakeRequestKind::kLogin), 1);
 }
 
