@@ -51,12 +51,13 @@ struct SFakeRequest {
 // or "Wrong user name or password" (HamQTH "error"). A lookup with a valid key gives the
 // station (QRZ "<Callsign>" plus a "<Session>" with the key; HamQTH "<search>"), or the
 // services' not-found answer ("Not found: CALL" with the key; "Callsign not found"). A lookup
-// with an unknown or lapsed key gives the session-expired answer (QRZ "Session Timeout" or
+// with a lapsed or unknown key gives the session-expired answer (QRZ "Session Timeout" or
 // "Invalid session key", both without "Key"; HamQTH "Session does not exist or expired").
 // Other paths get 404 with an HTML page.
 //
-// Every request is recorded on arrival. The settings may be changed while the server runs;
-// all members are thread-safe. Destruction stops the server.
+// Every request is recorded on arrival. The settings may be changed while the server runs
+// and from any thread; Start, StartTls, Stop and IsRunning belong to the owning thread.
+// Destruction stops the server.
 class CFakeCallbook {
 public:
     enum class EFault {
@@ -76,7 +77,9 @@ public:
     // GetCertificatePath); 0 or -1.
     int StartTls();
     // Stops serving and closes the port: later requests to it are refused. Waits for answers
-    // in progress (a pending latency is cut short). Accounts, stations and records stay.
+    // in progress (a pending latency is cut short) and for idle kept-alive connections to
+    // lapse (up to a second while a client still holds one). Accounts, stations and records
+    // stay; Start again serves them on a new port.
     void Stop();
     bool IsRunning() const;
 
