@@ -37,10 +37,15 @@ protected:
         m_mapEnv = {{"XDG_CONFIG_HOME", m_strConfig}, {"HOME", m_dir.GetPath()}};
     }
 
-    SProcessResult Cli(std::vector<std::string> vecArgs, const std::string& strInput = "",
-                       bool bTerminal = false) {
+    SProcessResult Cli(std::vector<std::string> vecArgs, const std::string& strInput = "") {
         vecArgs.insert(vecArgs.begin(), CORVANE_CLI_PATH);
-        return RunProcess(vecArgs, m_mapEnv, strInput, bTerminal);
+        return RunProcess(vecArgs, m_mapEnv, strInput);
+    }
+
+    SProcessResult CliOnTerminal(std::vector<std::string> vecArgs,
+                                 const std::vector<SExchange>& vecDialogue) {
+        vecArgs.insert(vecArgs.begin(), CORVANE_CLI_PATH);
+        return RunOnTerminal(vecArgs, m_mapEnv, vecDialogue);
     }
 
     void Login() {
@@ -100,9 +105,9 @@ TEST_F(CliTest, OutputBytesUnderAllNoAndAllYes) {
     const std::string strHeader = "# Updated by Corvane v1.9\r\n\r\n<eoh>\r\n";
     EXPECT_EQ(ReadBytes(m_dir.Path("no.adi")),
               strHeader +
-                  "<gridsquare:6>FN42ab<lat:11>N042 30.000<time_on:4>1200<call:5>K1ABC<dxcc:3>291"
-                  "<lon:11>W071 00.000<qso_date:8>20240101<qth:4>, MA<address:11:M>Ann Lee, MA"
-                  "<cqz:1>5<name:3>Bob<state:2>MA<cnty:8>MA,Essex<eor>\r\n"
+                  "<cnty:8>MA,Essex<dxcc:3>291<gridsquare:6>FN42ab<state:2>MA<time_on:4>1200"
+                  "<call:5>K1ABC<lat:11>N042 30.000<qso_date:8>20240101<qth:4>, MA"
+                  "<address:11:M>Ann Lee, MA<name:3>Bob<lon:11>W071 00.000<cqz:1>5<eor>\r\n"
                   "<call:6>N0NONE<eor>\r\n<comment:7>no call<eor>\r\n");
 
     std::vector<std::string> vecYes = {"--overwrite"};
@@ -117,9 +122,9 @@ TEST_F(CliTest, OutputBytesUnderAllNoAndAllYes) {
     ASSERT_EQ(yes.m_nExitCode, 0) << yes.m_strStderr;
     EXPECT_EQ(ReadBytes(m_dir.Path("no.adi")),
               strHeader +
-                  "<gridsquare:6>FN42ab<lat:11>N042 30.000<time_on:4>1200<call:5>K1ABC<dxcc:3>291"
-                  "<lon:11>W071 00.000<qso_date:8>20240101<qth:4>, MA<address:11:M>Ann Lee, MA"
-                  "<cqz:1>5<name:7>Ann Lee<state:2>MA<cnty:8>MA,Essex<eor>\r\n"
+                  "<cnty:8>MA,Essex<dxcc:3>291<gridsquare:6>FN42ab<state:2>MA<time_on:4>1200"
+                  "<call:5>K1ABC<lat:11>N042 30.000<qso_date:8>20240101<qth:4>, MA"
+                  "<address:11:M>Ann Lee, MA<name:7>Ann Lee<lon:11>W071 00.000<cqz:1>5<eor>\r\n"
                   "<call:6>N0NONE<eor>\r\n<comment:7>no call<eor>\r\n");
 }
 
@@ -168,8 +173,9 @@ TEST_F(CliTest, AskOnATerminalWithAbortThenAbort) {
         m_dir.Write("in.adi", "<call:5>K1ABC<eor><call:5>K1ABC<name:3>Bob<eor><call:1>Z<eor>");
     // First record: name is empty, filled without a question. Second: Abort, Continue, Abort,
     // Abort (confirmed).
-    const SProcessResult result =
-        Cli({"--name", "Ask", strInput, m_dir.Path("out.adi")}, "a\nc\na\n\n", /*bTerminal=*/true);
+    const SProcessResult result = CliOnTerminal(
+        {"--name", "Ask", strInput, m_dir.Path("out.adi")},
+        {{"[r/L/a]: ", "a\n"}, {"[A/c]: ", "c\n"}, {"[r/L/a]: ", "a\n"}, {"[A/c]: ", "\n"}});
     EXPECT_EQ(result.m_nExitCode, 3) << result.m_strStdout;
     EXPECT_NE(result.m_strStdout.find("Difference in name"), std::string::npos);
     EXPECT_NE(result.m_strStdout.find("Confirm you really want to stop processing."),
@@ -183,8 +189,11 @@ TEST_F(CliTest, AskOnATerminalWithAbortThenAbort) {
 
 TEST_F(CliTest, CredentialsQuestionOnATerminal) {
     // Site 1 (QRZ.com), user ID, password with echo off, Save.
-    const SProcessResult result = Cli({m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")},
-                                      "1\nN0USER\np&ss;w=rd\ns\n", /*bTerminal=*/true);
+    const SProcessResult result = CliOnTerminal(
+        {m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")}, {{"or type a label", "1\n"},
+                                                               {"User ID", "N0USER\n"},
+                                                               {"Password", "p&ss;w=rd\n"},
+                                                               {"[s/c]: ", "s\n"}});
     EXPECT_EQ(result.m_nExitCode, 0) << result.m_strStdout;
     EXPECT_EQ(result.m_strStdout.find("p&ss;w=rd"), std::string::npos);  // not echoed
     CQSettingsProfileStore store(m_strConfig);

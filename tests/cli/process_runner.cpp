@@ -61,47 +61,79 @@ void Collect(int nOut, int nErr, std::string& strOut, std::string& strErr, pid_t
 
 SProcessResult RunProcess(const std::vector<std::string>& vecArgs,
                           const std::map<std::string, std::string>& mapEnv,
-                          const std::string& strInput, bool bTerminal, int nTimeoutSeconds) {
+                          const std::string& strInput, int nTimeoutSeconds) {
     SProcessResult result;
-    pid_t pid = -1;
-    if (bTerminal) {
-        int nMaster = -1;
-        pid = ::forkpty(&nMaster, nullptr, nullptr, nullptr);
-        if (pid == 0)
-            ExecChild(vecArgs, mapEnv);
-        if (pid < 0)
-            return result;
-        if (!strInput.empty()) {
-            const ssize_t n = ::write(nMaster, strInput.data(), strInput.size());
-            (void)n;
-        }
-        Collect(nMaster, -1, result.m_strStdout, result.m_strStderr, pid, nTimeoutSeconds);
-        ::close(nMaster);
-    } else {
-        int aIn[2], aOut[2], aErr[2];
-        if (::pipe2(aIn, O_CLOEXEC) != 0 || ::pipe2(aOut, O_CLOEXEC) != 0 ||
-            ::pipe2(aErr, O_CLOEXEC) != 0)
-            return result;
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(aIn[0], 0);
-            ::dup2(aOut[1], 1);
-            ::dup2(aErr[1], 2);
-            ExecChild(vecArgs, mapEnv);
-        }
-        ::close(aIn[0]);
-        ::close(aOut[1]);
-        ::close(aErr[1]);
-        ::signal(SIGPIPE, SIG_IGN);
-        if (!strInput.empty()) {
-            const ssize_t n = ::write(aIn[1], strInput.data(), strInput.size());
-            (void)n;
-        }
-        ::close(aIn[1]);
-        Collect(aOut[0], aErr[0], result.m_strStdout, result.m_strStderr, pid, nTimeoutSeconds);
-        ::close(aOut[0]);
-        ::close(aErr[0]);
+    int aIn[2], aOut[2], aErr[2];
+    if (::pipe2(aIn, O_CLOEXEC) != 0 || ::pipe2(aOut, O_CLOEXEC) != 0 ||
+        ::pipe2(aErr, O_CLOEXEC) != 0)
+        return result;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(aIn[0], 0);
+        ::dup2(aOut[1], 1);
+        ::dup2(aErr[1], 2);
+        ExecChild(vecArgs, mapEnv);
     }
+    ::close(aIn[0]);
+    ::close(aOut[1]);
+    ::close(aErr[1]);
+    ::signal(SIGPIPE, SIG_IGN);
+    if (!strInput.empty()) {
+        const ssize_t n = ::write(aIn[1], strInput.data(), strInput.size());
+        (void)n;
+    }
+    ::close(aIn[1]);
+    Collect(aOut[0], aErr[0], result.m_strStdout, result.m_strStderr, pid, nTimeoutSeconds);
+    ::close(aOut[0]);
+    ::close(aErr[0]);
+    int nStatus = 0;
+    ::waitpid(pid, &nStatus, 0);
+    result.m_nExitCode = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    return result;
+}
+
+SProcessResult RunOnTerminal(const std::vector<std::string>& vecArgs,
+                             const std::map<std::string, std::string>& mapEnv,
+                             const std::vector<SExchange>& vecDialogue, int nTimeoutSeconds) {
+    SProcessResult result;
+    int nMaster = -1;
+    const pid_t pid = ::forkpty(&nMaster, nullptr, nullptr, nullptr);
+    if (pid == 0)
+        ExecChild(vecArgs, mapEnv);
+    if (pid < 0)
+        return result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(nTimeoutSeconds);
+    std::string& strScreen = result.m_strStdout;
+    size_t nSearchFrom = 0;
+    size_t nStep = 0;
+    for (;;) {
+        if (nStep < vecDialogue.size()) {
+            const size_t nFound = strScreen.find(vecDialogue[nStep].m_strPrompt, nSearchFrom);
+            if (nFound != std::string::npos) {
+                nSearchFrom = nFound + vecDialogue[nStep].m_strPrompt.size();
+                const std::string& strTyped = vecDialogue[nStep].m_strTyped;
+                const ssize_t n = ::write(nMaster, strTyped.data(), strTyped.size());
+                (void)n;
+                ++nStep;
+                continue;
+            }
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        pollfd fd = {nMaster, POLLIN, 0};
+        if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(nMaster, buffer, sizeof(buffer));
+        if (n <= 0)
+            break;  // the program ended and closed the terminal
+        strScreen.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(nMaster);
     int nStatus = 0;
     ::waitpid(pid, &nStatus, 0);
     result.m_nExitCode = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;

@@ -13,11 +13,22 @@ struct SProcessResult {
 };
 
 // Runs a program with extra environment variables, feeding strInput to its standard input,
-// and collects its output; ends it after nTimeoutSeconds. With bTerminal the program gets a
-// pseudo-terminal as its standard input, output and error (input is typed ahead).
+// and collects its output; ends it after nTimeoutSeconds.
 SProcessResult RunProcess(const std::vector<std::string>& vecArgs,
                           const std::map<std::string, std::string>& mapEnv,
-                          const std::string& strInput, bool bTerminal = false,
-                          int nTimeoutSeconds = 60);
+                          const std::string& strInput, int nTimeoutSeconds = 60);
+
+// One step of a terminal dialogue: wait until the screen shows strPrompt (after the previous
+// step's prompt), then type strTyped.
+struct SExchange {
+    std::string m_strPrompt;
+    std::string m_strTyped;
+};
+
+// Runs a program on a pseudo-terminal (its standard input, output and error) and answers its
+// prompts as a person would; m_strStdout holds everything the terminal showed.
+SProcessResult RunOnTerminal(const std::vector<std::string>& vecArgs,
+                             const std::map<std::string, std::string>& mapEnv,
+                             const std::vector<SExchange>& vecDialogue, int nTimeoutSeconds = 60);
 
 }  // namespace corvane
