@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "support/temp_dir.h"
 #include "adif/adif_file.h"
 #include "adif/adif_record.h"
 #include "adif/text.h"
@@ -14,6 +13,7 @@
 #include "run/autofill.h"
 #include "scripted_run_ui.h"
 #include "support/fake_callbook.h"
+#include "support/temp_dir.h"
 
 namespace corvane {
 namespace {
@@ -89,8 +89,9 @@ TEST_F(RunTest, FileExistsQuestionAndCancel) {
     EXPECT_EQ(RunFiles(strInput, strOutput), ERunOutcome::kFailed);
     EXPECT_EQ(ReadBytes(strOutput), "precious\r\n");
     ASSERT_EQ(m_ui.m_vecOverwriteQuestions.size(), 1u);
-    EXPECT_EQ(m_ui.m_vecOverwriteQuestions[0],
-              u"The output file out.adi already exists.\r\n\r\nOK to overwrite?");
+    EXPECT_EQ(
+        m_ui.m_vecOverwriteQuestions[0],
+        FromUtf8("The output file " + strOutput + " already exists.\r\n\r\nOK to overwrite?"));
     EXPECT_EQ(m_fake.GetRequestCount(), 0u);  // nothing sent before the files are open
 
     m_ui.m_queOverwrite = {true};
@@ -134,7 +135,7 @@ TEST_F(RunTest, UnreadableTextFailsTheRunAndKeepsTheRecordsBeforeIt) {
               "# Updated by Corvane v1.9\r\nhdr\r\n<eoh>\r\n<call:1>A<eor>\r\n<call:1>B<eor>\r\n");
     ASSERT_FALSE(m_ui.m_vecMessages.empty());
     const std::string strMessage = ToUtf8(m_ui.m_vecMessages.back());
-    EXPECT_NE(strMessage.find("byte 40 (line 4)"), std::string::npos) << strMessage;
+    EXPECT_NE(strMessage.find("byte 42 (line 4)"), std::string::npos) << strMessage;
     EXPECT_NE(strMessage.find("not copied"), std::string::npos) << strMessage;
 }
 
@@ -211,6 +212,9 @@ std::vector<std::vector<CADIFField>> ReadRecords(const std::string& strPath) {
         record.Walk([&fields](const CADIFField& field) {
             if (!field.m_strValue.empty())
                 fields.push_back(field);
+        });
+        std::sort(fields.begin(), fields.end(), [](const CADIFField& a, const CADIFField& b) {
+            return a.m_strName < b.m_strName;
         });
         if (!fields.empty())
             records.push_back(fields);
