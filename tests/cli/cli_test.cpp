@@ -181,10 +181,30 @@ TEST_F(CliTest, AskOnATerminalWithAbortThenAbort) {
     EXPECT_NE(result.m_strStdout.find("Confirm you really want to stop processing."),
               std::string::npos);
     EXPECT_EQ(LastLine(result.m_strStdout), "Autofill aborted.");
+    EXPECT_NE(result.m_strStdout.find("Bob"), std::string::npos);  // the logged value was shown
+    // Only the first record is written.
+    EXPECT_EQ(ReadBytes(m_dir.Path("out.adi")),
+              "# Updated by Corvane v1.9\r\n\r\n<eoh>\r\n"
+              "<cnty:8>MA,Essex<dxcc:3>291<gridsquare:6>FN42ab<state:2>MA<call:5>K1ABC"
+              "<lat:11>N042 30.000<qth:4>, MA<address:11:M>Ann Lee, MA<name:7>Ann Lee"
+              "<lon:11>W071 00.000<cqz:1>5<eor>\r\n");
+}
+
+TEST_F(CliTest, OptionsNotGivenComeFromTheStoredSelectorsWhichStayUntouched) {
+    Login();
+    {
+        CQSettingsProfileStore store(m_strConfig);
+        store.WriteProfileInt(u"Corvane", u"Name", 1);  // Yes
+        store.WriteProfileInt(u"Corvane", u"Grid", 5);  // no selection: an empty policy, No
+    }
+    const std::string strInput = m_dir.Write("in.adi", "<call:5>K1ABC<name:3>Bob<eor>");
+    const SProcessResult result = Cli({strInput, m_dir.Path("out.adi")});
+    ASSERT_EQ(result.m_nExitCode, 0) << result.m_strStderr;
     const std::string strOutput = ReadBytes(m_dir.Path("out.adi"));
-    EXPECT_NE(strOutput.find("<name:7>Ann Lee"), std::string::npos);
-    EXPECT_EQ(strOutput.find("Bob"), std::string::npos);
-    EXPECT_EQ(strOutput.find("<call:1>Z"), std::string::npos);
+    EXPECT_NE(strOutput.find("<name:7>Ann Lee"), std::string::npos) << strOutput;
+    CQSettingsProfileStore store(m_strConfig);
+    EXPECT_EQ(store.GetProfileInt(u"Corvane", u"Grid", 0), 5);
+    EXPECT_EQ(store.GetProfileInt(u"Corvane", u"State", -1), -1);  // never written by the CLI
 }
 
 TEST_F(CliTest, CredentialsQuestionOnATerminal) {
