@@ -23,6 +23,24 @@ CCorvaneApp::CCorvaneApp(int& argc, char** argv) : QApplication(argc, argv) {}
 
 CCorvaneApp::~CCorvaneApp() = default;
 
+CCorvaneDlg::UpdateNoticeFunction CCorvaneApp::MakeUpdateNoticeFunction(IProfileStore& profile) {
+    const std::u16string strMaker = GetMakerAddress(profile);
+    if (strMaker.empty())
+        return {};
+    g_bUpdateCheckDone = false;
+    return [strMaker] {
+        CMemoryProfileStore makerOnly;
+        makerOnly.WriteProfileString(kSectionServices, kEntryServiceMaker, strMaker);
+        std::u16string strNotice = GetUpdateNotice(makerOnly);
+        g_bUpdateCheckDone = true;
+        return strNotice;
+    };
+}
+
+bool CCorvaneApp::IsUpdateCheckPending() {
+    return !g_bUpdateCheckDone;
+}
+
 int CCorvaneApp::InitInstance() {
     // Settings location: QSettings of organisation "Pellan", application "Corvane".
     setOrganizationName(QStringLiteral("Pellan"));
@@ -38,24 +56,12 @@ int CCorvaneApp::InitInstance() {
     {
         CCorvaneDlg dlg(*m_pProfile, *m_pDXCCTable);
         m_pMainWnd = &dlg;
-        // The check gets the maker address now and keeps nothing else of the window's, so it
-        // may outlive the window.
-        const std::u16string strMaker = GetMakerAddress(*m_pProfile);
-        if (!strMaker.empty()) {
-            g_bUpdateCheckDone = false;
-            dlg.SetUpdateNoticeFunction([strMaker] {
-                CMemoryProfileStore makerOnly;
-                makerOnly.WriteProfileString(kSectionServices, kEntryServiceMaker, strMaker);
-                std::u16string strNotice = GetUpdateNotice(makerOnly);
-                g_bUpdateCheckDone = true;
-                return strNotice;
-            });
-        }
+        dlg.SetUpdateNoticeFunction(MakeUpdateNoticeFunction(*m_pProfile));
         nResult = dlg.DoModal();
         m_pMainWnd = nullptr;
     }
     (void)nResult;
-    if (!g_bUpdateCheckDone) {
+    if (IsUpdateCheckPending()) {
         m_pProfile.reset();
         std::_Exit(0);
     }

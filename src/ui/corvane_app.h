@@ -3,9 +3,10 @@
 #include <QApplication>
 #include <memory>
 
+#include "ui/corvane_dlg.h"
+
 namespace corvane {
 
-class CCorvaneDlg;
 class CDXCCTable;
 class CQSettingsProfileStore;
 
@@ -23,6 +24,13 @@ public:
 
     const CDXCCTable* GetDXCCTable() const { return m_pDXCCTable.get(); }
     CCorvaneDlg* GetMainWindow() const { return m_pMainWnd; }
+
+    // The version check for the main window: the update notice of this process (one request
+    // to the "Maker" site), or an empty function when no maker address is set. The function
+    // keeps a copy of the address and nothing of the store, so it may outlive both.
+    static CCorvaneDlg::UpdateNoticeFunction MakeUpdateNoticeFunction(IProfileStore& profile);
+    // True while a version check started by such a function is still waiting for its answer.
+    static bool IsUpdateCheckPending();
 
 private:
     std::unique_ptr<CQSettingsProfileStore> m_pProfile;

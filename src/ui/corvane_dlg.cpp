@@ -343,6 +343,7 @@ void CCorvaneDlg::OnUpdateNotice(const QString& strNotice) {
 
 void CCorvaneDlg::ShowStatusLine(const QString& strText) {
     SetControlText(kIdStatusLine, strText);
+    emit StatusLineChanged(strText);
 }
 
 void CCorvaneDlg::ShowLoginMessage(const QString& strText) {

@@ -64,7 +64,12 @@ public:
                              bool& bDoSame);
     int RunAbortDialog();
 
+    // Exit, Esc and the close box: during a run, first asks to stop it.
+    void reject() override;
+
 signals:
+    // Each text the status line is given, in order.
+    void StatusLineChanged(const QString& strText);
     // After a run's final status is shown and the window is ready for the next run.
     void RunFinished();
     // After the version check's answer was handled.
@@ -73,7 +78,6 @@ signals:
 protected:
     void OnInitDialog() override;
     void OnButtonClicked(int nId) override;
-    void reject() override;
 
 private:
     void OnInputPathChanged();

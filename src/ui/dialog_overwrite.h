@@ -17,11 +17,11 @@ public:
 
     // Shows the message and runs the dialog; the end code (1 Overwrite, 2 otherwise).
     int DoModal(const std::u16string& strMessage);
+    void reject() override;
 
 protected:
     void OnInitDialog() override;
     void OnButtonClicked(int nId) override;
-    void reject() override;
 
 private:
     bool& m_bOverwrite;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QToolButton>
+#include <cmath>
 
 namespace corvane {
 
@@ -40,11 +41,12 @@ CFormDialog::CFormDialog(int nFormId, QWidget* pParent) : QDialog(pParent) {
     if (!m_form.m_strFontFace.isEmpty() && QFontDatabase::hasFamily(m_form.m_strFontFace))
         font = QFont(m_form.m_strFontFace, m_form.m_nFontPoints);
     setFont(font);
-    const QFontMetrics metrics(font);
-    const int nAlphabetWidth = metrics.horizontalAdvance(
+    // Kept fractional, so the form's proportions do not drift with the font size.
+    const QFontMetricsF metrics(font);
+    const double dAlphabetWidth = metrics.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    m_nBaseX = std::max(1, (nAlphabetWidth / 26 + 1) / 2);
-    m_nBaseY = std::max(1, metrics.height());
+    m_dBaseX = std::max(1.0, dAlphabetWidth / 52.0);
+    m_dBaseY = std::max(1.0, std::ceil(metrics.height()));
 
     setWindowTitle(m_form.m_strCaption);
     if (m_form.m_eFrame == CFormTable::EFrame::kSizing) {
@@ -68,11 +70,11 @@ int CFormDialog::DoModal() {
 }
 
 int CFormDialog::ToPixelsX(int nDlu) const {
-    return (nDlu * m_nBaseX + 2) / 4;
+    return static_cast<int>(std::lround(nDlu * m_dBaseX / 4.0));
 }
 
 int CFormDialog::ToPixelsY(int nDlu) const {
-    return (nDlu * m_nBaseY + 4) / 8;
+    return static_cast<int>(std::lround(nDlu * m_dBaseY / 8.0));
 }
 
 QRect CFormDialog::ToPixels(const QRect& rectDlu) const {
@@ -166,6 +168,7 @@ void CFormDialog::BuildControls() {
     for (const SFormControl& control : m_form.m_aControls) {
         QWidget* pBrowseButton = nullptr;
         QWidget* pWidget = CreateControl(control, pBrowseButton);
+        m_vecControls.append(pWidget);
         if (control.m_nId >= 0) {
             pWidget->setObjectName(QString::number(control.m_nId));
             m_mapControls.insert(control.m_nId, pWidget);

@@ -31,6 +31,8 @@ public:
 
     // OnInitDialog (once), then the modal loop; the end code.
     int DoModal();
+    // Esc and the close box: end code 2, as button 2 would.
+    void reject() override;
 
     QWidget* GetControl(int nId) const;
     template <class T>
@@ -38,6 +40,8 @@ public:
         return qobject_cast<T*>(GetControl(nId));
     }
     QToolButton* GetBrowseButton(int nId) const;
+    // The control made for the form's entry at this place in the table, numbered or not.
+    QWidget* GetControlAt(int nIndex) const { return m_vecControls.value(nIndex, nullptr); }
 
     // The text a control shows: a static text, an edit (either kind), a combo box's edit
     // field or selected item, a button's caption.
@@ -45,8 +49,9 @@ public:
     void SetControlText(int nId, const QString& strText);
 
     const CFormTable& GetForm() const { return m_form; }
-    int GetBaseUnitX() const { return m_nBaseX; }
-    int GetBaseUnitY() const { return m_nBaseY; }
+    // Average character width and character height of the dialog font, in pixels.
+    double GetBaseUnitX() const { return m_dBaseX; }
+    double GetBaseUnitY() const { return m_dBaseY; }
     int ToPixelsX(int nDlu) const;
     int ToPixelsY(int nDlu) const;
     QRect ToPixels(const QRect& rectDlu) const;
@@ -60,8 +65,6 @@ protected:
     virtual void OnButtonClicked(int nId);
 
     void showEvent(QShowEvent* pEvent) override;
-    // Esc and the close box: end code 2, as button 2 would.
-    void reject() override;
 
 private:
     void EnsureInitialized();
@@ -69,10 +72,11 @@ private:
     QWidget* CreateControl(const SFormControl& control, QWidget*& pBrowseButton);
 
     CFormTable m_form;
-    int m_nBaseX = 6;
-    int m_nBaseY = 13;
+    double m_dBaseX = 6.0;
+    double m_dBaseY = 13.0;
     bool m_bInitialized = false;
     QHash<int, QWidget*> m_mapControls;
+    QVector<QWidget*> m_vecControls;
     QHash<int, QToolButton*> m_mapBrowseButtons;
 };
 

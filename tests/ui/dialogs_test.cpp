@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <optional>
+
+#include "adif/dxcc_table.h"
+#include "callbook/profile_store.h"
+#include "ui/about_dlg.h"
+#include "ui/dialog_abort.h"
+#include "ui/dialog_erase_warning.h"
+#include "ui/dialog_field_replace.h"
+#include "ui/dialog_overwrite.h"
+#include "ui/qrz_dialog.h"
+#include "ui_test_util.h"
+
+namespace corvane {
+namespace {
+
+using test::Click;
+using test::CloseBox;
+using test::CModalDriver;
+using test::PressKey;
+using test::TypeThenClick;
+
+// How a dialog can be ended, for the tables below.
+struct SEnding {
+    const char* pszName;
+    CModalDriver::Action action;
+};
+
+TEST(DialogOverwriteTest, OnlyOverwriteReplaces) {
+    struct SCase {
+        SEnding ending;
+        int nCode;
+        bool bOverwrite;
+    };
+    const SCase aCases[] = {
+        {{"Overwrite", Click(1)}, 1, true},
+        {{"Cancel", Click(2)}, 2, false},
+        {{"Enter on the initial focus", PressKey(Qt::Key_Return)}, 2, false},
+        {{"Esc", PressKey(Qt::Key_Escape)}, 2, false},
+        {{"close box", CloseBox()}, 2, false},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.ending.pszName);
+        CModalDriver driver;
+        driver.Expect(136, c.ending.action);
+        bool bOverwrite = !c.bOverwrite;
+        CDialogOverwrite dialog(bOverwrite);
+        const int nCode =
+            dialog.DoModal(u"The output file out.adi already exists.\r\n\r\nOK to overwrite?");
+        EXPECT_EQ(nCode, c.nCode);
+        EXPECT_EQ(bOverwrite, c.bOverwrite);
+        ASSERT_EQ(driver.GetSeen().size(), 1u);
+        const test::SSeenDialog& seen = driver.GetSeen()[0];
+        EXPECT_EQ(seen.m_strCaption, "File Exists");
+        // The question stands on its own line after an empty one.
+        EXPECT_EQ(seen.m_mapTexts.at(1007),
+                  "The output file out.adi already exists.\n\nOK to overwrite?");
+        EXPECT_EQ(seen.m_strFocus, "2");
+        EXPECT_EQ(driver.GetUnexpectedCount(), 0);
+    }
+}
+
+TEST(DialogFieldReplaceTest, ShowsTheDifferenceUnderTheFieldLabel) {
+    struct SCase {
+        std::u16string strField;
+        std::u16string strLogged;
+        std::u16string strSite;
+        QString strLabel;
+        QString strLoggedShown;
+        QString strSiteShown;
+    };
+    const SCase aCases[] = {
+        {u"gridsquare", u"FN31", u"FN31pr", "Grid Square", "FN31", "FN31pr"},
+        {u"dxcc", u"291", u"110", "DXCC Entity", "291 (United States of America)", "110 (Hawaii)"},
+        {u"dxcc", u"291", u"999", "DXCC Entity", "291 (United States of America)", "999 (Unknown)"},
+        {u"state", u"NY", u"CT", "State", "NY", "CT"},
+        {u"cqz", u"4", u"5", "CQ Zone", "4", "5"},
+        {u"lat", u"N041 42.835", u"N041 43.000", "lat", "N041 42.835", "N041 43.000"},
+        {u"lon", u"W072 43.650", u"W072 44.000", "lon", "W072 43.650", "W072 44.000"},
+        {u"cnty", u"CT,Hartford", u"CT,Tolland", "cnty", "CT,Hartford", "CT,Tolland"},
+        {u"name", u"Hiram", u"Hiram Percy Maxim", "name", "Hiram", "Hiram Percy Maxim"},
+        {u"qth", u"Newington", u"Hartford", "qth", "Newington", "Hartford"},
+    };
+    const CDXCCTable dxccTable;
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.strLabel.toStdString());
+        CModalDriver driver;
+        driver.Expect(138, Click(2));
+        CDialogFieldReplace dialog(dxccTable);
+        EXPECT_EQ(
+            dialog.ShowReplacement(u"2024/01/02 @1200: W1AW", c.strField, c.strLogged, c.strSite),
+            2);
+        ASSERT_EQ(driver.GetSeen().size(), 1u);
+        const test::SSeenDialog& seen = driver.GetSeen()[0];
+        EXPECT_EQ(seen.m_strCaption, "Field Replacement");
+        EXPECT_EQ(seen.m_mapTexts.at(1016), "2024/01/02 @1200: W1AW");
+        EXPECT_EQ(seen.m_mapTexts.at(1015), c.strLabel);
+        EXPECT_EQ(seen.m_mapTexts.at(1013), c.strLoggedShown);
+        EXPECT_EQ(seen.m_mapTexts.at(1014), c.strSiteShown);
+        EXPECT_EQ(seen.m_strFocus, "2");
+    }
+}
+
+TEST(DialogFieldReplaceTest, EndCodesAndTheCheckBox) {
+    struct SCase {
+        SEnding ending;
+        int nCode;
+        bool bChecked;
+    };
+    const SCase aCases[] = {
+        {{"Replace", Click(1)}, 1, false},
+        {{"Leave as is", Click(2)}, 2, false},
+        {{"Abort", Click(3)}, 3, false},
+        {{"Esc", PressKey(Qt::Key_Escape)}, 2, false},
+        {{"close box", CloseBox()}, 2, false},
+        {{"Enter on the initial focus", PressKey(Qt::Key_Return)}, 2, false},
+        {{"checked, Replace", test::CheckThenClick(1032, 1)}, 1, true},
+        {{"checked, Leave as is", test::CheckThenClick(1032, 2)}, 2, true},
+    };
+    const CDXCCTable dxccTable;
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.ending.pszName);
+        CModalDriver driver;
+        driver.Expect(138, c.ending.action);
+        CDialogFieldReplace dialog(dxccTable);
+        EXPECT_EQ(dialog.ShowReplacement(u"s", u"gridsquare", u"AA00", u"BB11"), c.nCode);
+        EXPECT_EQ(dialog.IsDoSameChecked(), c.bChecked);
+        EXPECT_EQ(driver.GetUnexpectedCount(), 0);
+    }
+}
+
+TEST(DialogAbortTest, OnlyAbortAborts) {
+    const std::pair<SEnding, int> aCases[] = {
+        {{"Abort", Click(1)}, 1},
+        {{"Continue", Click(2)}, 2},
+        {{"Esc", PressKey(Qt::Key_Escape)}, 2},
+        {{"close box", CloseBox()}, 2},
+    };
+    for (const auto& [ending, nCode] : aCases) {
+        SCOPED_TRACE(ending.pszName);
+        CModalDriver driver;
+        driver.Expect(143, ending.action);
+        CDialogAbort dialog;
+        EXPECT_EQ(dialog.DoModal(), nCode);
+        ASSERT_EQ(driver.GetSeen().size(), 1u);
+        EXPECT_EQ(driver.GetSeen()[0].m_strCaption, "Confirm Abort");
+    }
+}
+
+TEST(DialogEraseWarningTest, OnlyEraseInfoConfirms) {
+    const std::pair<SEnding, int> aCases[] = {
+        {{"Erase Info", Click(1)}, 1},
+        {{"Cancel", Click(2)}, 2},
+        {{"Enter on the initial focus", PressKey(Qt::Key_Return)}, 2},
+        {{"Esc", PressKey(Qt::Key_Escape)}, 2},
+        {{"close box", CloseBox()}, 2},
+    };
+    for (const auto& [ending, nCode] : aCases) {
+        SCOPED_TRACE(ending.pszName);
+        CModalDriver driver;
+        driver.Expect(141, ending.action);
+        CDialogEraseWarning dialog;
+        EXPECT_EQ(dialog.DoModal(), nCode);
+        ASSERT_EQ(driver.GetSeen().size(), 1u);
+        EXPECT_EQ(driver.GetSeen()[0].m_strCaption, "Warning");
+        EXPECT_EQ(driver.GetSeen()[0].m_strFocus, "2");
+    }
+}
+
+TEST(AboutDlgTest, ShowsTheProgramsOwnVersion) {
+    CModalDriver driver;
+    driver.Expect(100, Click(1));
+    CAboutDlg dialog;
+    EXPECT_EQ(dialog.DoModal(), 1);
+    ASSERT_EQ(driver.GetSeen().size(), 1u);
+    EXPECT_EQ(driver.GetSeen()[0].m_strCaption, "About Corvane");
+    QStringList astrTexts;
+    for (QLabel* pLabel : dialog.findChildren<QLabel*>())
+        astrTexts.append(pLabel->text());
+    EXPECT_TRUE(astrTexts.contains("Corvane, Version 1.9"));
+}
+
+class QRZDialogTest : public ::testing::Test {
+protected:
+    test::CTempFolder m_folder;
+    std::unique_ptr<CQSettingsProfileStore> m_pProfile = test::MakeProfileStore(m_folder.GetPath());
+};
+
+TEST_F(QRZDialogTest, OpensWithTheStoredValues) {
+    struct SCase {
+        const char* pszName;
+        std::optional<std::u16string> optSite;
+        QString strShownSite;
+    };
+    const SCase aCases[] = {
+        {"nothing stored", std::nullopt, "QRZ.com"},    {"HamQTH", u"HamQTH", "HamQTH"},
+        {"HamQTH in other case", u"hamqth", "QRZ.com"}, {"a typed label", u"Other", "QRZ.com"},
+        {"empty after a reset", u"", "QRZ.com"},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        test::CTempFolder folder;
+        auto pProfile = test::MakeProfileStore(folder.GetPath());
+        if (c.optSite) {
+            pProfile->WriteProfileString(kSectionCorvane, kEntrySite, *c.optSite);
+            pProfile->WriteProfileString(kSectionCorvane, kEntryCall, u"W1TEST");
+            pProfile->WriteProfilePassword(u"s3cret;&=");
+        }
+        CModalDriver driver;
+        driver.Expect(132, Click(2));
+        CQRZDialog dialog(*pProfile);
+        EXPECT_EQ(dialog.DoModal(), 2);
+        ASSERT_EQ(driver.GetSeen().size(), 1u);
+        const test::SSeenDialog& seen = driver.GetSeen()[0];
+        EXPECT_EQ(seen.m_strCaption, "Site credentials");
+        EXPECT_EQ(seen.m_mapTexts.at(1019), c.strShownSite);
+        EXPECT_EQ(seen.m_mapTexts.at(1005), c.optSite ? "W1TEST" : "");
+        EXPECT_EQ(seen.m_mapTexts.at(1004), c.optSite ? "s3cret;&=" : "");
+        EXPECT_EQ(dialog.GetControl<QLineEdit>(1004)->echoMode(), QLineEdit::Password);
+    }
+}
+
+TEST_F(QRZDialogTest, SaveStoresWhatWasEnteredAndCancelNothing) {
+    m_pProfile->WriteProfileString(kSectionCorvane, kEntryCall, u"OLD");
+    m_pProfile->WriteProfilePassword(u"oldpass");
+    m_pProfile->WriteProfileString(kSectionCorvane, kEntrySite, u"HamQTH");
+    {
+        CModalDriver driver;
+        driver.Expect(132, TypeThenClick({{1005, "NEW"}, {1004, "newpass"}, {1019, "Other"}}, 2));
+        CQRZDialog dialog(*m_pProfile);
+        EXPECT_EQ(dialog.DoModal(), 2);
+    }
+    EXPECT_EQ(m_pProfile->GetProfileString(kSectionCorvane, kEntryCall, u""), u"OLD");
+    EXPECT_EQ(m_pProfile->GetProfilePassword(), u"oldpass");
+    EXPECT_EQ(m_pProfile->GetProfileString(kSectionCorvane, kEntrySite, u""), u"HamQTH");
+    {
+        // A typed label that matches no item is stored as typed; empty values as empty.
+        CModalDriver driver;
+        driver.Expect(132, TypeThenClick({{1005, ""}, {1004, "p&ss;word"}, {1019, "Other"}}, 1));
+        CQRZDialog dialog(*m_pProfile);
+        EXPECT_EQ(dialog.DoModal(), 1);
+    }
+    EXPECT_EQ(m_pProfile->GetProfileString(kSectionCorvane, kEntryCall, u"absent"), u"");
+    EXPECT_EQ(m_pProfile->GetProfilePassword(), u"p&ss;word");
+    EXPECT_EQ(m_pProfile->GetProfileString(kSectionCorvane, kEntrySite, u""), u"Other");
+    // The password is kept only in its protected form.
+    EXPECT_EQ(m_pProfile->GetProfileString(kSectionCorvane, kEntryPassword, u"").rfind(u"enc1:", 0),
+              0u);
+}
+
+}  // namespace
+}  // namespace corvane

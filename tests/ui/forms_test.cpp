@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "ui/form_dialog.h"
+
+namespace corvane {
+namespace {
+
+constexpr int kFormIds[] = {100, 102, 132, 136, 138, 141, 143};
+
+// Restores the application font when a test changed it.
+class CFontScope {
+public:
+    explicit CFontScope(int nPointSize) : m_font(QApplication::font()) {
+        QFont font = m_font;
+        font.setPointSize(nPointSize);
+        QApplication::setFont(font);
+    }
+    ~CFontScope() { QApplication::setFont(m_font); }
+
+private:
+    QFont m_font;
+};
+
+// The next control that Tab can reach.
+QWidget* NextTabStop(QWidget* pWidget) {
+    QWidget* pNext = pWidget->nextInFocusChain();
+    // A combo box's own edit field is part of the combo box.
+    while (pNext != pWidget &&
+           (!(pNext->focusPolicy() & Qt::TabFocus) || pWidget->isAncestorOf(pNext)))
+        pNext = pNext->nextInFocusChain();
+    return pNext;
+}
+
+// Every control the program addresses exists under its number, as the kind the code expects.
+TEST(FormsTest, AddressedControlsHaveTheirKinds) {
+    struct SCase {
+        int nForm;
+        int nId;
+        const char* pszClass;
+    };
+    const SCase aCases[] = {
+        {102, 1000, "QLineEdit"},    {102, 1001, "QLineEdit"},   {102, 1003, "QPlainTextEdit"},
+        {102, 1006, "QLineEdit"},    {102, 1008, "QLineEdit"},   {102, 1011, "QComboBox"},
+        {102, 1012, "QComboBox"},    {102, 1013, "QComboBox"},   {102, 1014, "QComboBox"},
+        {102, 1015, "QComboBox"},    {102, 1016, "QComboBox"},   {102, 1017, "QComboBox"},
+        {102, 1018, "QComboBox"},    {102, 1021, "QComboBox"},   {102, 1, "QPushButton"},
+        {102, 2, "QPushButton"},     {102, 1020, "QPushButton"}, {102, 1025, "QLabel"},
+        {102, 1030, "QProgressBar"}, {102, 1031, "QPushButton"}, {132, 1019, "QComboBox"},
+        {132, 1005, "QLineEdit"},    {132, 1004, "QLineEdit"},   {136, 1007, "QPlainTextEdit"},
+        {138, 1013, "QLineEdit"},    {138, 1014, "QLineEdit"},   {138, 1015, "QLineEdit"},
+        {138, 1016, "QLineEdit"},    {138, 1032, "QCheckBox"},   {138, 3, "QPushButton"},
+        {141, 1, "QPushButton"},     {143, 2, "QPushButton"},    {100, 1, "QPushButton"},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(testing::Message() << "form " << c.nForm << " control " << c.nId);
+        CFormDialog dialog(c.nForm);
+        QWidget* pControl = dialog.GetControl(c.nId);
+        ASSERT_NE(pControl, nullptr);
+        EXPECT_STREQ(pControl->metaObject()->className(), c.pszClass);
+        EXPECT_EQ(pControl->objectName(), QString::number(c.nId));
+        EXPECT_EQ(dialog.findChild<QWidget*>(QString::number(c.nId)), pControl);
+    }
+}
+
+// Each control stands where its form puts it, in pixels of the dialog font; the focus moves
+// in the order of the table; the default button is the one the form marks.
+TEST(FormsTest, ControlsFollowTheirForm) {
+    for (int nForm : kFormIds) {
+        SCOPED_TRACE(testing::Message() << "form " << nForm);
+        CFormDialog dialog(nForm);
+        const CFormTable& form = dialog.GetForm();
+        EXPECT_EQ(dialog.objectName(), QString::number(nForm));
+        EXPECT_EQ(dialog.windowTitle(), form.m_strCaption);
+        EXPECT_EQ(dialog.width(), dialog.ToPixelsX(form.m_sizeDlu.width()));
+        EXPECT_EQ(dialog.height(), dialog.ToPixelsY(form.m_sizeDlu.height()));
+        // The main window has a sizing border; every other form has a fixed frame.
+        EXPECT_EQ(dialog.minimumSize() == dialog.maximumSize(), nForm != 102);
+
+        std::vector<QWidget*> vecTabStops;
+        for (const SFormControl& control : form.m_aControls) {
+            if (control.m_nId < 0)
+                continue;
+            SCOPED_TRACE(testing::Message() << "control " << control.m_nId);
+            QWidget* pControl = dialog.GetControl(control.m_nId);
+            ASSERT_NE(pControl, nullptr);
+            const QRect rectPixels = dialog.ToPixels(control.m_rectDlu);
+            EXPECT_EQ(pControl->pos(), rectPixels.topLeft());
+            EXPECT_EQ(pControl->isEnabled(), !control.m_bDisabled);
+            if (auto* pButton = qobject_cast<QPushButton*>(pControl))
+                EXPECT_EQ(pButton->isDefault(), control.m_bDefault);
+            if (auto* pCombo = qobject_cast<QComboBox*>(pControl)) {
+                QStringList astrItems;
+                for (int i = 0; i < pCombo->count(); ++i)
+                    astrItems.append(pCombo->itemText(i));
+                EXPECT_EQ(astrItems, control.m_astrItems);
+                EXPECT_EQ(pCombo->isEditable(), control.m_eKind == EControlKind::kCombo);
+            }
+            if (pControl->focusPolicy() != Qt::NoFocus)
+                vecTabStops.push_back(pControl);
+            if (QToolButton* pBrowse = dialog.GetBrowseButton(control.m_nId))
+                vecTabStops.push_back(pBrowse);
+        }
+        for (size_t i = 0; i + 1 < vecTabStops.size(); ++i)
+            EXPECT_EQ(NextTabStop(vecTabStops[i]), vecTabStops[i + 1])
+                << "after " << vecTabStops[i]->objectName().toStdString();
+    }
+}
+
+// Dialog units follow the font: at twice the point size every position and size about
+// doubles, so the forms keep their proportions.
+TEST(FormsTest, DialogUnitsScaleWithTheFont) {
+    QRect rectSmall;
+    QRect rectLarge;
+    QSize sizeSmall;
+    QSize sizeLarge;
+    {
+        CFontScope scope(9);
+        CFormDialog dialog(102);
+        rectSmall = dialog.GetControl(1003)->geometry();
+        sizeSmall = dialog.size();
+    }
+    {
+        CFontScope scope(18);
+        CFormDialog dialog(102);
+        rectLarge = dialog.GetControl(1003)->geometry();
+        sizeLarge = dialog.size();
+    }
+    const auto ratio = [](int nLarge, int nSmall) { return double(nLarge) / double(nSmall); };
+    for (double dRatio :
+         {ratio(sizeLarge.width(), sizeSmall.width()),
+          ratio(sizeLarge.height(), sizeSmall.height()), ratio(rectLarge.x(), rectSmall.x()),
+          ratio(rectLarge.y(), rectSmall.y()), ratio(rectLarge.width(), rectSmall.width())}) {
+        EXPECT_NEAR(dRatio, 2.0, 0.25);
+    }
+    // The window keeps its shape.
+    EXPECT_NEAR(ratio(sizeLarge.width(), sizeLarge.height()),
+                ratio(sizeSmall.width(), sizeSmall.height()), 0.06);
+}
+
+// No text is cut: labels, buttons and the check box are wide enough for their text at small
+// and large fonts, and a label that needed more room than its form gave does not run into a
+// control it stood clear of in the form.
+TEST(FormsTest, TextsFitTheirControls) {
+    for (int nPoints : {8, 10, 14}) {
+        CFontScope scope(nPoints);
+        for (int nForm : kFormIds) {
+            SCOPED_TRACE(testing::Message() << "form " << nForm << " at " << nPoints << " pt");
+            CFormDialog dialog(nForm);
+            const QVector<SFormControl>& aControls = dialog.GetForm().m_aControls;
+            ASSERT_FALSE(aControls.isEmpty());
+            for (int i = 0; i < aControls.size(); ++i) {
+                QWidget* pControl = dialog.GetControlAt(i);
+                ASSERT_NE(pControl, nullptr);
+                const QFontMetrics metrics(pControl->font());
+                if (auto* pLabel = qobject_cast<QLabel*>(pControl)) {
+                    if (pLabel->wordWrap() || pLabel->text().isEmpty())
+                        continue;
+                    SCOPED_TRACE(pLabel->text().toStdString());
+                    EXPECT_GE(pLabel->width(), metrics.horizontalAdvance(pLabel->text()));
+                    for (int j = 0; j < aControls.size(); ++j) {
+                        if (j == i || aControls[i].m_rectDlu.intersects(aControls[j].m_rectDlu))
+                            continue;
+                        EXPECT_FALSE(
+                            pLabel->geometry().intersects(dialog.GetControlAt(j)->geometry()))
+                            << "runs into control " << aControls[j].m_nId << " "
+                            << aControls[j].m_strText.toStdString();
+                    }
+                } else if (auto* pButton = qobject_cast<QPushButton*>(pControl)) {
+                    SCOPED_TRACE(pButton->text().toStdString());
+                    EXPECT_GE(pButton->width(), metrics.horizontalAdvance(pButton->text()) + 4);
+                } else if (auto* pCheck = qobject_cast<QCheckBox*>(pControl)) {
+                    EXPECT_GE(pCheck->width(), pCheck->sizeHint().width());
+                }
+            }
+        }
+    }
+}
+
+// Malformed tables are refused with a reason instead of building half a dialog.
+TEST(FormsTest, MalformedTablesAreRefused) {
+    const char* aTables[] = {
+        "not json",
+        R"({"id": 1, "size": [10], "controls": []})",
+        R"({"id": 1, "size": [10, 10], "controls": [{"kind": "slider", "rect": [0, 0, 1, 1]}]})",
+        R"({"id": 1, "size": [10, 10], "controls": [{"kind": "edit", "rect": [0, 0, 1]}]})",
+    };
+    for (const char* pszTable : aTables) {
+        SCOPED_TRACE(pszTable);
+        CFormTable table;
+        QString strError;
+        EXPECT_EQ(table.Parse(QByteArray(pszTable), strError), -1);
+        EXPECT_FALSE(strError.isEmpty());
+    }
+}
+
+}  // namespace
+}  // namespace corvane

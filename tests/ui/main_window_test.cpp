@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "adif/dxcc_table.h"
+#include "ui/corvane_dlg.h"
+#include "ui_test_util.h"
+
+namespace corvane {
+namespace {
+
+using test::Click;
+using test::CModalDriver;
+
+constexpr int kSelectorIds[] = {1011, 1012, 1013, 1018, 1014, 1015, 1016, 1017, 1021};
+constexpr const char16_t* kSelectorEntries[] = {u"Multiline", u"Grid", u"State", u"County", u"DXCC",
+                                                u"CQ",        u"QTH",  u"Name",  u"LatLong"};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    // The window as the program opens it, over the store as it is at that moment.
+    std::unique_ptr<CCorvaneDlg> OpenWindow() {
+        auto pWindow = std::make_unique<CCorvaneDlg>(*m_pProfile, m_dxccTable);
+        pWindow->show();
+        return pWindow;
+    }
+    static void SetPath(CCorvaneDlg& window, int nId, const std::filesystem::path& path) {
+        window.GetControl<QLineEdit>(nId)->setText(test::ToQPath(path));
+    }
+
+    test::CTempFolder m_folder;
+    std::unique_ptr<CQSettingsProfileStore> m_pProfile =
+        test::MakeProfileStore(m_folder / "config");
+    const CDXCCTable m_dxccTable;
+};
+
+TEST_F(MainWindowTest, FirstStartWithNothingStored) {
+    auto pWindow = OpenWindow();
+    EXPECT_EQ(pWindow->windowTitle(), "Corvane v1.9");
+    EXPECT_EQ(pWindow->GetControlText(1011), "CRLF");
+    for (int nId : kSelectorIds) {
+        if (nId != 1011)
+            EXPECT_EQ(pWindow->GetControlText(nId), "No") << nId;
+    }
+    EXPECT_FALSE(pWindow->GetControl(1)->isEnabled());
+    EXPECT_FALSE(pWindow->GetControl(1031)->isEnabled());
+    EXPECT_EQ(pWindow->GetControlText(1025), "");
+    EXPECT_EQ(pWindow->GetControlText(1003), "");
+    EXPECT_EQ(pWindow->GetControlText(1006), "");
+    EXPECT_EQ(pWindow->GetControlText(1008), "");
+    EXPECT_EQ(pWindow->focusWidget(), pWindow->GetControl(1000));
+    EXPECT_FALSE(pWindow->windowIcon().isNull());
+}
+
+TEST_F(MainWindowTest, InputIndicatorAndAutofillFollowThePath) {
+    test::WriteBytes(m_folder / "log.adi", "<call:4>W1AW<eor>\r\n");
+    std::filesystem::create_directory(m_folder / "folder");
+    auto pWindow = OpenWindow();
+    struct SCase {
+        const char* pszName;
+        QString strPath;
+        QString strIndicator;
+        bool bAutofill;
+    };
+    const SCase aCases[] = {
+        {"an existing file", test::ToQPath(m_folder / "log.adi"), "", true},
+        {"a missing file", test::ToQPath(m_folder / "missing.adi"), "< Not Found!", false},
+        {"a folder", test::ToQPath(m_folder / "folder"), "", true},
+        {"cleared", "", "< Not Found!", false},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        pWindow->GetControl<QLineEdit>(1000)->setText(c.strPath);
+        EXPECT_EQ(pWindow->GetControlText(1006), c.strIndicator);
+        EXPECT_EQ(pWindow->GetControl(1)->isEnabled(), c.bAutofill);
+    }
+
+    // Typed letter by letter, a partial file name is not found; the whole name is.
+    auto* pEdit = pWindow->GetControl<QLineEdit>(1000);
+    const QString strPath = test::ToQPath(m_folder / "log.adi");
+    const int nPartial = strPath.size() - 3;  // ".../log."
+    pEdit->clear();
+    std::vector<bool> vecEnabled;
+    std::vector<QString> vecIndicator;
+    for (QChar ch : strPath) {
+        QTest::keyClick(pEdit, ch.toLatin1());
+        vecEnabled.push_back(pWindow->GetControl(1)->isEnabled());
+        vecIndicator.push_back(pWindow->GetControlText(1006));
+    }
+    ASSERT_EQ(pEdit->text(), strPath);
+    for (int n = nPartial - 2; n < strPath.size(); ++n) {
+        SCOPED_TRACE(strPath.left(n + 1).toStdString());
+        EXPECT_EQ(vecEnabled[n], n + 1 == strPath.size());
+        EXPECT_EQ(vecIndicator[n], n + 1 == strPath.size() ? "" : "< Not Found!");
+    }
+}
+
+TEST_F(MainWindowTest, OutputIndicatorWarnsOfAnExistingFile) {
+    test::WriteBytes(m_folder / "out.adi", "x");
+    auto pWindow = OpenWindow();
+    SetPath(*pWindow, 1001, m_folder / "out.adi");
+    EXPECT_EQ(pWindow->GetControlText(1008), "< Exists, Overwrite!");
+    SetPath(*pWindow, 1001, m_folder / "new.adi");
+    EXPECT_EQ(pWindow->GetControlText(1008), "");
+    // Only a warning: Autofill does not depend on it.
+    EXPECT_FALSE(pWindow->GetControl(1)->isEnabled());
+}
+
+// An index outside the list leaves its selector empty and is written back as it was; the
+// nine settings are stored at the start of a run even when the input cannot be opened.
+TEST_F(MainWindowTest, SettingsAreStoredAtTheStartOfEveryRun) {
+    m_pProfile->WriteProfileInt(kSectionCorvane, u"Grid", 5);
+    m_pProfile->WriteProfileInt(kSectionCorvane, u"State", 2);
+    m_pProfile->WriteProfileInt(kSectionCorvane, u"LatLong", -1);
+    test::WriteBytes(m_folder / "log.adi", "<call:4>W1AW<eor>\r\n");
+    auto pWindow = OpenWindow();
+    EXPECT_EQ(pWindow->GetControl<QComboBox>(1012)->currentIndex(), -1);
+    EXPECT_EQ(pWindow->GetControlText(1012), "");
+    EXPECT_EQ(pWindow->GetControlText(1013), "Ask");
+    EXPECT_EQ(pWindow->GetControlText(1021), "");
+    pWindow->GetControl<QComboBox>(1011)->setCurrentIndex(2);
+    pWindow->GetControl<QComboBox>(1016)->setCurrentIndex(1);
+
+    SetPath(*pWindow, 1000, m_folder / "log.adi");
+    SetPath(*pWindow, 1001, m_folder / "out.adi");
+    ASSERT_TRUE(pWindow->GetControl(1)->isEnabled());
+    // The input goes away after it was chosen: opening it fails.
+    std::filesystem::remove(m_folder / "log.adi");
+    QSignalSpy finished(pWindow.get(), &CCorvaneDlg::RunFinished);
+    pWindow->GetControl<QPushButton>(1)->click();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(pWindow->GetControlText(1003), "Autofill failed.");
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "out.adi"));
+
+    const int aExpected[] = {2, 5, 2, 0, 0, 0, 1, 0, -1};
+    auto pReread = test::MakeProfileStore(m_folder / "config");
+    for (size_t i = 0; i < std::size(kSelectorEntries); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pReread->GetProfileInt(kSectionCorvane, kSelectorEntries[i], 99), aExpected[i]);
+    }
+}
+
+TEST_F(MainWindowTest, ResetLoginInfoErasesOnlyWhenConfirmed) {
+    struct SCase {
+        const char* pszName;
+        CModalDriver::Action action;
+        bool bErased;
+    };
+    const SCase aCases[] = {
+        {"Erase Info", Click(1), true},
+        {"Cancel", Click(2), false},
+        {"Esc", test::PressKey(Qt::Key_Escape), false},
+        {"close box", test::CloseBox(), false},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        m_pProfile->WriteProfileString(kSectionCorvane, kEntryCall, u"W1TEST");
+        m_pProfile->WriteProfilePassword(u"secret");
+        m_pProfile->WriteProfileString(kSectionCorvane, kEntrySite, u"HamQTH");
+        auto pWindow = OpenWindow();
+        pWindow->ShowStatusLine("kept");
+        CModalDriver driver;
+        driver.Expect(141, c.action);
+        pWindow->GetControl<QPushButton>(1020)->click();
+        EXPECT_EQ(driver.GetSeenForms(), std::vector<int>{141});
+        const std::u16string strAbsent = u"<absent>";
+        EXPECT_EQ(m_pProfile->GetProfileString(kSectionCorvane, kEntryCall, strAbsent),
+                  c.bErased ? u"" : u"W1TEST");
+        EXPECT_EQ(m_pProfile->GetProfilePassword(), c.bErased ? u"" : u"secret");
+        EXPECT_EQ(m_pProfile->GetProfileString(kSectionCorvane, kEntrySite, strAbsent),
+                  c.bErased ? u"" : u"HamQTH");
+        EXPECT_EQ(pWindow->GetControlText(1003), "kept");
+    }
+}
+
+TEST_F(MainWindowTest, AboutIsOnTheWindowsContextMenu) {
+    auto pWindow = OpenWindow();
+    QAction* pAbout = pWindow->GetAboutAction();
+    ASSERT_NE(pAbout, nullptr);
+    EXPECT_EQ(pAbout->text(), "&About Corvane...");
+    EXPECT_EQ(pWindow->contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_TRUE(pWindow->actions().contains(pAbout));
+    CModalDriver driver;
+    driver.Expect(100, Click(1));
+    pAbout->trigger();
+    EXPECT_EQ(driver.GetSeenForms(), std::vector<int>{100});
+    EXPECT_TRUE(pWindow->isVisible());
+}
+
+// Exit, Esc and the close box end the program; nothing is written to the settings then.
+TEST_F(MainWindowTest, ClosingWritesNothing) {
+    m_pProfile->WriteProfileInt(kSectionCorvane, u"Grid", 1);
+    const std::filesystem::path pathSettings = m_pProfile->GetSettingsFile();
+    const std::string strBefore = test::ReadBytes(pathSettings);
+    const std::pair<const char*, std::function<void(CCorvaneDlg&)>> aCases[] = {
+        {"Exit", [](CCorvaneDlg& w) { w.GetControl<QPushButton>(2)->click(); }},
+        {"Esc", [](CCorvaneDlg& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+        {"close box", [](CCorvaneDlg& w) { w.close(); }},
+    };
+    for (const auto& [pszName, fnClose] : aCases) {
+        SCOPED_TRACE(pszName);
+        auto pWindow = OpenWindow();
+        pWindow->GetControl<QComboBox>(1012)->setCurrentIndex(2);
+        fnClose(*pWindow);
+        EXPECT_FALSE(pWindow->isVisible());
+        EXPECT_EQ(pWindow->result(), 2);
+        EXPECT_EQ(test::ReadBytes(pathSettings), strBefore);
+    }
+}
+
+}  // namespace
+}  // namespace corvane

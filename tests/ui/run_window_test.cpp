@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+
+#include "adif/dxcc_table.h"
+#include "support/fake_callbook.h"
+#include "ui/corvane_dlg.h"
+#include "ui_test_util.h"
+
+namespace corvane {
+namespace {
+
+using test::CheckThenClick;
+using test::Click;
+using test::CModalDriver;
+
+constexpr int kGrid = 1012;
+constexpr int kState = 1013;
+constexpr int kAsk = 2;
+
+std::string Field(const std::string& strName, const std::string& strValue) {
+    return "<" + strName + ":" + std::to_string(strValue.size()) + ">" + strValue;
+}
+
+// One QSO on 2024-01-02 at 12:00 with the given call and extra fields.
+std::string Record(const std::string& strCall,
+                   const std::vector<std::pair<std::string, std::string>>& vecFields = {}) {
+    std::string strRecord =
+        Field("call", strCall) + Field("qso_date", "20240102") + Field("time_on", "1200");
+    for (const auto& [strName, strValue] : vecFields)
+        strRecord += Field(strName, strValue);
+    return strRecord + "<eor>\r\n";
+}
+
+QString Summary(const char* pszCall) {
+    return QStringLiteral("2024/01/02 @1200: ") + pszCall;
+}
+
+size_t CountRecords(const std::string& strText) {
+    size_t nCount = 0;
+    for (size_t n = strText.find("<eor>"); n != std::string::npos; n = strText.find("<eor>", n + 1))
+        ++nCount;
+    return nCount;
+}
+
+class RunWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(m_fake.Start(), 0);
+        m_fake.WriteServiceAddresses(*m_pProfile);
+        m_fake.AddAccount("W1TEST", "secret");
+        m_fake.AddStation("W1AW", {{"call", "W1AW"}, {"grid", "FN31pr"}, {"state", "CT"}});
+        m_fake.AddStation("K1ABC", {{"call", "K1ABC"}, {"grid", "FN42aa"}, {"state", "NH"}});
+        m_fake.AddStation("N0CALL", {{"call", "N0CALL"}, {"grid", "EN34xx"}, {"state", "MN"}});
+        m_fake.AddStation("W2XYZ", {{"call", "W2XYZ"}, {"grid", "FN20xx"}, {"state", "NJ"}});
+        m_pProfile->WriteProfileString(kSectionCorvane, kEntryCall, u"W1TEST");
+        m_pProfile->WriteProfilePassword(u"secret");
+        m_pProfile->WriteProfileString(kSectionCorvane, kEntrySite, kSiteLabelQRZ);
+
+        m_pWindow = std::make_unique<CCorvaneDlg>(*m_pProfile, m_dxccTable);
+        QObject::connect(m_pWindow.get(), &CCorvaneDlg::StatusLineChanged,
+                         [this](const QString& strText) { m_vecStatus.push_back(strText); });
+        m_pWindow->show();
+        m_pathInput = m_folder / "in.adi";
+        m_pathOutput = m_folder / "out.adi";
+    }
+
+    void WriteInput(const std::string& strRecords) {
+        test::WriteBytes(m_pathInput, "Test log\r\n<eoh>\r\n" + strRecords);
+        m_pWindow->GetControl<QLineEdit>(1000)->setText(test::ToQPath(m_pathInput));
+        m_pWindow->GetControl<QLineEdit>(1001)->setText(test::ToQPath(m_pathOutput));
+    }
+    void SetSelector(int nId, int nIndex) {
+        m_pWindow->GetControl<QComboBox>(nId)->setCurrentIndex(nIndex);
+    }
+    // Starts a run with Autofill and waits for the window to be ready again.
+    bool Run() {
+        QSignalSpy finished(m_pWindow.get(), &CCorvaneDlg::RunFinished);
+        m_vecStatus.clear();
+        m_pWindow->GetControl<QPushButton>(1)->click();
+        return finished.count() > 0 || finished.wait(30000);
+    }
+    QProgressBar* Progress() const { return m_pWindow->GetControl<QProgressBar>(1030); }
+    std::string Output() const { return test::ReadBytes(m_pathOutput); }
+    // Whether anything that could start or change a run can be used.
+    bool AnyRunControlEnabled() const {
+        bool bEnabled = m_pWindow->GetBrowseButton(1000)->isEnabled() ||
+                        m_pWindow->GetBrowseButton(1001)->isEnabled();
+        for (int nId : {1, 1000, 1001, 1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018, 1020, 1021})
+            bEnabled = bEnabled || m_pWindow->GetControl(nId)->isEnabled();
+        return bEnabled;
+    }
+
+    test::CTempFolder m_folder;
+    std::unique_ptr<CQSettingsProfileStore> m_pProfile =
+        test::MakeProfileStore(m_folder / "config");
+    const CDXCCTable m_dxccTable;
+    CFakeCallbook m_fake;
+    std::unique_ptr<CCorvaneDlg> m_pWindow;
+    std::vector<QString> m_vecStatus;
+    std::filesystem::path m_pathInput;
+    std::filesystem::path m_pathOutput;
+};
+
+// Replace, Leave as is, Abort then Continue, Abort then Abort, answered in the real dialogs
+// while the run waits on its thread.
+TEST_F(RunWindowTest, AskIsAnsweredInTheDialogs) {
+    WriteInput(Record("W1AW", {{"gridsquare", "AA00aa"}, {"state", "NY"}}) +
+               Record("K1ABC", {{"gridsquare", "BB11bb"}}) +
+               Record("N0CALL", {{"gridsquare", "CC22cc"}}) +
+               Record("W2XYZ", {{"gridsquare", "DD33dd"}}));
+    SetSelector(kGrid, kAsk);
+    SetSelector(kState, kAsk);
+    CModalDriver driver;
+    driver.Expect(138, Click(1));  // W1AW grid: Replace
+    driver.Expect(138, Click(2));  // W1AW state: Leave as is
+    driver.Expect(138, Click(3));  // K1ABC grid: Abort ...
+    driver.Expect(143, Click(2));  // ... Continue
+    driver.Expect(138, Click(1));  // the same question again: Replace
+    driver.Expect(138, Click(3));  // N0CALL grid: Abort ...
+    driver.Expect(143, Click(1));  // ... Abort
+    ASSERT_TRUE(Run());
+
+    EXPECT_EQ(driver.GetUnexpectedCount(), 0);
+    EXPECT_EQ(driver.GetPendingCount(), 0u);
+    const std::vector<test::SSeenDialog>& vecSeen = driver.GetSeen();
+    ASSERT_EQ(vecSeen.size(), 7u);
+    EXPECT_EQ(vecSeen[0].m_mapTexts.at(1016), Summary("W1AW"));
+    EXPECT_EQ(vecSeen[0].m_mapTexts.at(1015), "Grid Square");
+    EXPECT_EQ(vecSeen[0].m_mapTexts.at(1013), "AA00aa");
+    EXPECT_EQ(vecSeen[0].m_mapTexts.at(1014), "FN31pr");
+    EXPECT_EQ(vecSeen[1].m_mapTexts.at(1015), "State");
+    EXPECT_EQ(vecSeen[1].m_mapTexts.at(1013), "NY");
+    EXPECT_EQ(vecSeen[1].m_mapTexts.at(1014), "CT");
+    EXPECT_EQ(vecSeen[2].m_mapTexts.at(1016), Summary("K1ABC"));
+    EXPECT_EQ(vecSeen[4].m_mapTexts, vecSeen[2].m_mapTexts);
+    EXPECT_EQ(vecSeen[5].m_mapTexts.at(1016), Summary("N0CALL"));
+
+    const std::vector<QString> vecExpectedStatus = {"Running...", Summary("W1AW"), Summary("K1ABC"),
+                                                    Summary("N0CALL"), "Autofill aborted."};
+    EXPECT_EQ(m_vecStatus, vecExpectedStatus);
+    EXPECT_EQ(m_pWindow->GetControlText(1003), "Autofill aborted.");
+
+    const std::string strOutput = Output();
+    EXPECT_EQ(strOutput.rfind("# Updated by Corvane v1.9\r\nTest log\r\n\r\n<eoh>\r\n", 0), 0u);
+    EXPECT_EQ(CountRecords(strOutput), 2u);
+    EXPECT_NE(strOutput.find("<gridsquare:6>FN31pr"), std::string::npos);
+    EXPECT_NE(strOutput.find("<state:2>NY"), std::string::npos);
+    EXPECT_NE(strOutput.find("<gridsquare:6>FN42aa"), std::string::npos);
+    EXPECT_EQ(strOutput.find("N0CALL"), std::string::npos);
+
+    // Ready for the next run, and the output is now known to exist.
+    EXPECT_TRUE(m_pWindow->GetControl(1)->isEnabled());
+    EXPECT_TRUE(m_pWindow->GetControl(1012)->isEnabled());
+    EXPECT_FALSE(m_pWindow->GetControl(1031)->isEnabled());
+    EXPECT_EQ(m_pWindow->GetControlText(1008), "< Exists, Overwrite!");
+}
+
+TEST_F(RunWindowTest, FileExistsDecidesAboutTheOutput) {
+    const std::string strExisting("precious\0\xff\r\nbytes", 18);
+    struct SCase {
+        const char* pszName;
+        CModalDriver::Action action;
+        bool bReplaced;
+        QString strStatus;
+    };
+    const SCase aCases[] = {
+        {"Cancel", Click(2), false, "Autofill failed."},
+        {"close box", test::CloseBox(), false, "Autofill failed."},
+        {"Overwrite", Click(1), true, "Autofill completed."},
+    };
+    WriteInput(Record("W1AW"));
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        test::WriteBytes(m_pathOutput, strExisting);
+        m_fake.ClearRequests();
+        CModalDriver driver;
+        driver.Expect(136, c.action);
+        ASSERT_TRUE(Run());
+        ASSERT_EQ(driver.GetSeenForms(), std::vector<int>{136});
+        EXPECT_EQ(driver.GetSeen()[0].m_mapTexts.at(1007),
+                  "The output file " + test::ToQPath(m_pathOutput) +
+                      " already exists.\n\nOK to overwrite?");
+        EXPECT_EQ(m_pWindow->GetControlText(1003), c.strStatus);
+        if (c.bReplaced) {
+            EXPECT_EQ(CountRecords(Output()), 1u);
+        } else {
+            EXPECT_EQ(Output(), strExisting);
+            EXPECT_EQ(m_fake.GetRequestCount(), 0u);
+        }
+    }
+}
+
+TEST_F(RunWindowTest, CredentialsAreAskedWhenTheLoginFails) {
+    struct SCase {
+        const char* pszName;
+        CModalDriver::Action action;
+        QString strStatus;
+        std::u16string strStoredCall;
+    };
+    const SCase aCases[] = {
+        {"Save", test::TypeThenClick({{1005, "W1TEST"}, {1004, "secret"}}, 1),
+         "Autofill completed.", u"W1TEST"},
+        {"Cancel", test::TypeThenClick({{1005, "W1TEST"}, {1004, "secret"}}, 2), "Autofill failed.",
+         u""},
+    };
+    WriteInput(Record("W1AW", {{"gridsquare", "AA00aa"}}));
+    m_fake.SetLoginMessage("Welcome, W1TEST");
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        std::filesystem::remove(m_pathOutput);
+        m_pProfile->WriteProfileString(kSectionCorvane, kEntryCall, u"");
+        m_pProfile->WriteProfilePassword(u"");
+        CModalDriver driver;
+        driver.Expect(132, c.action);
+        ASSERT_TRUE(Run());
+        ASSERT_EQ(driver.GetSeenForms(), std::vector<int>{132});
+        EXPECT_EQ(driver.GetSeen()[0].m_mapTexts.at(1005), "");
+        EXPECT_EQ(driver.GetSeen()[0].m_mapTexts.at(1019), "QRZ.com");
+        EXPECT_EQ(m_pWindow->GetControlText(1003), c.strStatus);
+        EXPECT_EQ(m_pProfile->GetProfileString(kSectionCorvane, kEntryCall, u"?"), c.strStoredCall);
+        if (c.strStoredCall.empty()) {
+            // The output was created before the login and stays empty.
+            EXPECT_TRUE(std::filesystem::exists(m_pathOutput));
+            EXPECT_EQ(Output(), "");
+        } else {
+            EXPECT_EQ(m_pProfile->GetProfilePassword(), u"secret");
+            // Policy No fills nothing that was logged.
+            EXPECT_NE(Output().find("<gridsquare:6>AA00aa"), std::string::npos);
+            EXPECT_EQ(m_pWindow->GetControlText(1025), "Welcome, W1TEST");
+        }
+    }
+}
+
+// While a run is in progress nothing can start or change a run, and the window keeps serving
+// events; the progress bar ends at the number of records.
+TEST_F(RunWindowTest, ProgressAndControlsDuringARun) {
+    WriteInput(Record("W1AW") + Record("K1ABC") + "<EOR>\r\n" + Record("W2XYZ"));
+    m_fake.SetLatency(std::chrono::milliseconds(100));
+    CModalDriver driver;
+    QSignalSpy finished(m_pWindow.get(), &CCorvaneDlg::RunFinished);
+    m_pWindow->GetControl<QPushButton>(1)->click();
+    ASSERT_TRUE(test::WaitUntil([&] { return Progress()->value() >= 1; }));
+    EXPECT_TRUE(m_pWindow->IsRunning());
+    EXPECT_FALSE(AnyRunControlEnabled());
+    EXPECT_TRUE(m_pWindow->GetControl(1031)->isEnabled());
+    EXPECT_TRUE(m_pWindow->GetControl(2)->isEnabled());
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
+
+    // Four end-of-record tags, one of them ending an empty record, which is passed over.
+    EXPECT_EQ(Progress()->maximum(), 4);
+    EXPECT_EQ(Progress()->value(), 4);
+    EXPECT_EQ(Progress()->text(), "4 of 4");
+    EXPECT_EQ(m_pWindow->GetControlText(1003), "Autofill completed.");
+    EXPECT_TRUE(AnyRunControlEnabled());
+    EXPECT_FALSE(m_pWindow->GetControl(1031)->isEnabled());
+    EXPECT_EQ(CountRecords(Output()), 3u);
+    EXPECT_EQ(driver.GetUnexpectedCount(), 0);
+}
+
+TEST_F(RunWindowTest, StopEndsTheRunAfterTheCurrentRecord) {
+    std::string strRecords;
+    for (int i = 0; i < 12; ++i)
+        strRecords += Record(i % 2 == 0 ? "W1AW" : "K1ABC");
+    WriteInput(strRecords);
+    m_fake.SetLatency(std::chrono::milliseconds(60));
+    struct SCase {
+        const char* pszName;
+        int nButton;
+        QString strStatus;
+    };
+    const SCase aCases[] = {
+        {"Continue", 2, "Autofill completed."},
+        {"Abort", 1, "Autofill aborted."},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        std::filesystem::remove(m_pathOutput);
+        CModalDriver driver;
+        QSignalSpy finished(m_pWindow.get(), &CCorvaneDlg::RunFinished);
+        m_pWindow->GetControl<QPushButton>(1)->click();
+        ASSERT_TRUE(test::WaitUntil([&] { return Progress()->value() >= 2; }));
+        driver.Expect(143, Click(c.nButton));
+        m_pWindow->GetControl<QPushButton>(1031)->click();
+        ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
+        EXPECT_EQ(driver.GetSeenForms(), std::vector<int>{143});
+        EXPECT_EQ(m_pWindow->GetControlText(1003), c.strStatus);
+        const size_t nWritten = CountRecords(Output());
+        EXPECT_EQ(nWritten, static_cast<size_t>(Progress()->value()));
+        if (c.nButton == 1) {
+            EXPECT_GE(nWritten, 2u);
+            EXPECT_LT(nWritten, 12u);
+        } else {
+            EXPECT_EQ(nWritten, 12u);
+        }
+    }
+}
+
+// The check box gives the same answer to every later difference in that field, for the rest
+// of the run only; other fields are still asked.
+TEST_F(RunWindowTest, DoTheSameForTheRestOfThisRun) {
+    WriteInput(Record("W1AW", {{"gridsquare", "AA00aa"}, {"state", "NY"}}) +
+               Record("K1ABC", {{"gridsquare", "BB11bb"}, {"state", "MA"}}) +
+               Record("W2XYZ", {{"gridsquare", "CC22cc"}, {"state", "PA"}}));
+    SetSelector(kGrid, kAsk);
+    SetSelector(kState, kAsk);
+    {
+        CModalDriver driver;
+        driver.Expect(138, CheckThenClick(1032, 1));  // grid: Replace, for the rest of the run
+        driver.Expect(138, Click(2));                 // state of each record: Leave as is
+        driver.Expect(138, Click(2));
+        driver.Expect(138, Click(2));
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(driver.GetUnexpectedCount(), 0);
+        ASSERT_EQ(driver.GetSeen().size(), 4u);
+        EXPECT_EQ(driver.GetSeen()[0].m_mapTexts.at(1015), "Grid Square");
+        for (size_t i = 1; i < 4; ++i)
+            EXPECT_EQ(driver.GetSeen()[i].m_mapTexts.at(1015), "State");
+        const std::string strOutput = Output();
+        for (const char* pszGrid : {"FN31pr", "FN42aa", "FN20xx"})
+            EXPECT_NE(strOutput.find(pszGrid), std::string::npos) << pszGrid;
+        for (const char* pszState : {"<state:2>NY", "<state:2>MA", "<state:2>PA"})
+            EXPECT_NE(strOutput.find(pszState), std::string::npos) << pszState;
+    }
+    {
+        // A new run asks again.
+        CModalDriver driver;
+        driver.Expect(136, Click(1));
+        driver.Expect(138, Click(2));                 // grid, record 1
+        driver.Expect(138, CheckThenClick(1032, 2));  // state: Leave as is, for the rest
+        driver.Expect(138, Click(2));                 // grid, record 2
+        driver.Expect(138, Click(2));                 // grid, record 3
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(driver.GetUnexpectedCount(), 0);
+        EXPECT_EQ(driver.GetSeenForms(), (std::vector<int>{136, 138, 138, 138, 138}));
+        EXPECT_EQ(driver.GetSeen()[3].m_mapTexts.at(1015), "Grid Square");
+        EXPECT_EQ(driver.GetSeen()[4].m_mapTexts.at(1016), Summary("W2XYZ"));
+        EXPECT_NE(Output().find("<gridsquare:6>CC22cc"), std::string::npos);
+        EXPECT_EQ(m_pWindow->GetControlText(1003), "Autofill completed.");
+    }
+}
+
+TEST_F(RunWindowTest, ClosingDuringARunAsksToStopIt) {
+    std::string strRecords;
+    for (int i = 0; i < 12; ++i)
+        strRecords += Record("W1AW", {{"gridsquare", "AA00aa"}});
+    WriteInput(strRecords);
+    m_fake.SetLatency(std::chrono::milliseconds(60));
+    CModalDriver driver;
+    QSignalSpy finished(m_pWindow.get(), &CCorvaneDlg::RunFinished);
+    m_pWindow->GetControl<QPushButton>(1)->click();
+    ASSERT_TRUE(test::WaitUntil([&] { return Progress()->value() >= 1; }));
+    driver.Expect(143, Click(2));
+    m_pWindow->close();
+    EXPECT_EQ(driver.GetSeenForms(), std::vector<int>{143});
+    EXPECT_TRUE(m_pWindow->isVisible());
+    EXPECT_TRUE(m_pWindow->IsRunning());
+
+    driver.Expect(143, Click(1));
+    m_pWindow->close();
+    EXPECT_EQ(driver.GetSeenForms(), (std::vector<int>{143, 143}));
+    ASSERT_TRUE(test::WaitUntil([&] { return !m_pWindow->isVisible(); }, 30000));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(m_pWindow->GetControlText(1003), "Autofill aborted.");
+    EXPECT_LT(CountRecords(Output()), 12u);
+    EXPECT_EQ(driver.GetUnexpectedCount(), 0);
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,138 @@
+#include "ui_test_util.h"
+
+#include <stdlib.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "app/key_file_store.h"
+
+namespace corvane::test {
+
+CTempFolder::CTempFolder() {
+    std::string strTemplate = (std::filesystem::temp_directory_path() / "corvane-ui-XXXXXX");
+    const char* pszPath = mkdtemp(strTemplate.data());
+    m_path = pszPath != nullptr ? std::filesystem::path(pszPath) : std::filesystem::path();
+}
+
+CTempFolder::~CTempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
+
+std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& strBytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << strBytes;
+}
+
+QString ToQPath(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+std::unique_ptr<CQSettingsProfileStore> MakeProfileStore(const std::filesystem::path& pathHome) {
+    std::vector<std::shared_ptr<IKeyStore>> vecKeyStores{
+        std::make_shared<CKeyFileStore>(CQSettingsProfileStore::GetKeyFilePath(pathHome))};
+    return std::make_unique<CQSettingsProfileStore>(pathHome, std::move(vecKeyStores));
+}
+
+CModalDriver::CModalDriver() {
+    m_timer.setInterval(5);
+    connect(&m_timer, &QTimer::timeout, this, &CModalDriver::Poll);
+    m_timer.start();
+}
+
+CModalDriver::~CModalDriver() = default;
+
+void CModalDriver::Expect(int nFormId, Action action) {
+    m_queue.emplace_back(nFormId, std::move(action));
+}
+
+std::vector<int> CModalDriver::GetSeenForms() const {
+    std::vector<int> vecForms;
+    for (const SSeenDialog& seen : m_vecSeen)
+        vecForms.push_back(seen.m_nFormId);
+    return vecForms;
+}
+
+void CModalDriver::Poll() {
+    auto* pDialog = qobject_cast<CFormDialog*>(QApplication::activeModalWidget());
+    if (pDialog == nullptr || !pDialog->isVisible() || pDialog == m_pHandled)
+        return;
+    m_pHandled = pDialog;
+    SSeenDialog seen;
+    seen.m_nFormId = pDialog->GetForm().m_nId;
+    seen.m_strCaption = pDialog->windowTitle();
+    for (const SFormControl& control : pDialog->GetForm().m_aControls) {
+        if (control.m_nId >= 0)
+            seen.m_mapTexts[control.m_nId] = pDialog->GetControlText(control.m_nId);
+    }
+    if (QWidget* pFocus = pDialog->focusWidget())
+        seen.m_strFocus = pFocus->objectName();
+    m_vecSeen.push_back(seen);
+
+    if (m_queue.empty() || m_queue.front().first != seen.m_nFormId) {
+        ++m_nUnexpected;
+        pDialog->reject();
+        return;
+    }
+    Action action = std::move(m_queue.front().second);
+    m_queue.pop_front();
+    action(*pDialog);
+}
+
+CModalDriver::Action Click(int nButtonId) {
+    return [nButtonId](CFormDialog& dialog) {
+        dialog.GetControl<QAbstractButton>(nButtonId)->click();
+    };
+}
+
+CModalDriver::Action CheckThenClick(int nCheckId, int nButtonId) {
+    return [nCheckId, nButtonId](CFormDialog& dialog) {
+        dialog.GetControl<QAbstractButton>(nCheckId)->setChecked(true);
+        dialog.GetControl<QAbstractButton>(nButtonId)->click();
+    };
+}
+
+CModalDriver::Action PressKey(Qt::Key key) {
+    return [key](CFormDialog& dialog) {
+        QWidget* pTarget = &dialog;
+        if (key != Qt::Key_Escape && dialog.focusWidget() != nullptr)
+            pTarget = dialog.focusWidget();
+        QTest::keyClick(pTarget, key);
+    };
+}
+
+CModalDriver::Action CloseBox() {
+    return [](CFormDialog& dialog) { dialog.close(); };
+}
+
+CModalDriver::Action TypeThenClick(std::map<int, QString> mapTexts, int nButtonId) {
+    return [mapTexts, nButtonId](CFormDialog& dialog) {
+        for (const auto& [nId, strText] : mapTexts) {
+            QWidget* pControl = dialog.GetControl(nId);
+            if (auto* pCombo = qobject_cast<QComboBox*>(pControl)) {
+                pCombo->setEditText(strText);
+            } else if (auto* pEdit = qobject_cast<QLineEdit*>(pControl)) {
+                pEdit->setText(strText);
+            }
+        }
+        dialog.GetControl<QAbstractButton>(nButtonId)->click();
+    };
+}
+
+bool WaitUntil(const std::function<bool()>& fnCondition, int nTimeoutMs) {
+    return QTest::qWaitFor(fnCondition, nTimeoutMs);
+}
+
+}  // namespace corvane::test
