@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 
+#include "adif/adif_record.h"
 #include "adif/file_exception.h"
 #include "adif/text.h"
 
@@ -64,7 +67,7 @@ bool CADIFile::Open(const std::string& strPath, EMode eMode) {
     m_nBufferStart = 0;
     m_nBufferLen = 0;
     m_bBufferReachesEnd = false;
-    m_strPending.clear();
+    m_nPending = 0;
     return true;
 }
 
@@ -184,7 +187,7 @@ int CADIFile::ReadHeader(std::u16string& header) {
     return 0;
 }
 
-int CADIFile::ReadField(std::u16string& name, std::u16string& type, std::u16string& value) {
+int CADIFile::ParseField(SFieldSpans& spans) {
     const uint64_t p = m_nPosition;
     const char* w = nullptr;
     const size_t n = FillWindow(p, kWindowBytes, w);
@@ -192,44 +195,128 @@ int CADIFile::ReadField(std::u16string& name, std::u16string& type, std::u16stri
     m_nPosition = p + n;  // a failed read leaves the position after the bytes it read
     if (n == 0)
         return -1;
-    const size_t nW = TextBytes(w, n);
-    const char* pOpen = static_cast<const char*>(std::memchr(w, '<', nW));
-    const char* pClose = static_cast<const char*>(std::memchr(w, '>', nW));
-    if (pOpen == nullptr || pClose == nullptr || pClose < pOpen)
+    // The window's text ends at its first zero byte, so a zero ahead of the first ">" leaves
+    // no tag in it, and a zero inside the value shortens the value; a zero further on does not
+    // matter. The code page keeps ASCII as it is and decodes no other byte to ASCII, so the
+    // brackets, colons, digits and letters A-Z are found and lower-cased on the bytes.
+    const char* pOpen = static_cast<const char*>(std::memchr(w, '<', n));
+    if (pOpen == nullptr)
         return -1;
     const size_t c = static_cast<size_t>(pOpen - w);
+    for (size_t i = 0; i < c; ++i) {
+        if (w[i] == '>' || w[i] == 0)
+            return -1;
+    }
+    const char* pClose = static_cast<const char*>(std::memchr(pOpen + 1, '>', n - c - 1));
+    if (pClose == nullptr)
+        return -1;
     const size_t e = static_cast<size_t>(pClose - w);
-
-    std::u16string tag;
-    tag.reserve(e - c - 1);
-    for (size_t i = c + 1; i < e; ++i)
-        tag += ToLowerAZ(m_codePage.DecodeByte(w[i]));
-
-    const size_t k1 = tag.find(u':');
-    const size_t k2 = tag.find(u':', k1 == std::u16string::npos ? 0 : k1 + 1);
-    std::u16string_view lengthText;
-    if (k1 == std::u16string::npos || k1 < 1) {
-        name = tag;
-    } else {
-        name.assign(tag, 0, k1);
-        const size_t nEnd = k2 == std::u16string::npos ? tag.size() : k2;
-        lengthText = std::u16string_view(tag).substr(k1 + 1, nEnd - k1 - 1);
+    size_t k1 = std::string::npos;  // colon positions within the tag
+    size_t k2 = std::string::npos;
+    for (size_t i = c + 1; i < e; ++i) {
+        const char ch = w[i];
+        if (ch == ':') {
+            if (k1 == std::string::npos)
+                k1 = i - c - 1;
+            else if (k2 == std::string::npos)
+                k2 = i - c - 1;
+        } else if (ch == 0) {
+            return -1;
+        }
     }
-    if (k2 != std::u16string::npos) {
-        type.assign(tag, k2 + 1);
+    const char* pTag = w + c + 1;
+    const size_t nTag = e - c - 1;
+    spans.m_pName = pTag;
+    spans.m_pType = nullptr;
+    spans.m_nType = 0;
+    const char* pLength = nullptr;
+    size_t nLength = 0;
+    if (k1 == std::string::npos || k1 < 1) {
+        spans.m_nName = nTag;
     } else {
-        type.clear();
+        spans.m_nName = k1;
+        pLength = pTag + k1 + 1;
+        nLength = (k2 == std::string::npos ? nTag : k2) - k1 - 1;
     }
-    int64_t nLen = ReadLeadingInt(lengthText);
-    if (nLen < 0)
-        nLen = 0;
-    const size_t nAvailable = nW - (e + 1);
-    const size_t nTake =
+    if (k2 != std::string::npos) {
+        spans.m_pType = pTag + k2 + 1;
+        spans.m_nType = nTag - k2 - 1;
+    }
+    const int64_t nLen = ReadLength(pLength, nLength);
+    const size_t nAvailable = n - (e + 1);
+    size_t nTake =
         static_cast<uint64_t>(nLen) < nAvailable ? static_cast<size_t>(nLen) : nAvailable;
-    value.clear();
-    m_codePage.AppendDecoded(w + e + 1, nTake, value);
+    const void* pZero = std::memchr(w + e + 1, 0, nTake);
+    if (pZero != nullptr)
+        nTake = static_cast<size_t>(static_cast<const char*>(pZero) - (w + e + 1));
+    spans.m_pValue = w + e + 1;
+    spans.m_nValue = nTake;
     m_nPosition = p + e + 1 + static_cast<uint64_t>(nLen);
     return 0;
+}
+
+int CADIFile::ReadField(std::u16string& name, std::u16string& type, std::u16string& value) {
+    SFieldSpans spans;
+    if (ParseField(spans) != 0)
+        return -1;
+    DecodeLower(spans.m_pName, spans.m_nName, name);
+    DecodeLower(spans.m_pType, spans.m_nType, type);
+    SetTextLength(value, spans.m_nValue);
+    m_codePage.Decode(spans.m_pValue, spans.m_nValue, value.data());
+    return 0;
+}
+
+int CADIFile::ReadFieldInto(CADIFRecord& record, bool& bEndOfRecord) {
+    SFieldSpans spans;
+    if (ParseField(spans) != 0)
+        return -1;
+    DecodeLower(spans.m_pName, spans.m_nName, m_strNameScratch);
+    bEndOfRecord = m_strNameScratch.size() == 3 && m_strNameScratch[0] == u'e' &&
+                   m_strNameScratch[1] == u'o' && m_strNameScratch[2] == u'r';
+    if (bEndOfRecord)
+        return 0;  // the record does not hold it
+    CADIFField& field = record.FindOrAddField(m_strNameScratch);
+    DecodeLower(spans.m_pType, spans.m_nType, field.m_strType);
+    SetTextLength(field.m_strValue, spans.m_nValue);
+    m_codePage.Decode(spans.m_pValue, spans.m_nValue, field.m_strValue.data());
+    return 0;
+}
+
+void CADIFile::SetTextLength(std::u16string& strText, size_t nLength) {
+    // Shrinking only moves the end; growing fills units that the caller overwrites.
+    if (nLength != strText.size())
+        strText.resize(nLength);
+}
+
+void CADIFile::DecodeLower(const char* pBytes, size_t nBytes, std::u16string& strOut) const {
+    SetTextLength(strOut, nBytes);
+    char16_t* pOut = strOut.data();
+    m_codePage.Decode(pBytes, nBytes, pOut);
+    for (size_t i = 0; i < nBytes; ++i) {
+        const char16_t unit = pOut[i];
+        pOut[i] = static_cast<char16_t>(unit + (unit - u'A' < 26u ? u'a' - u'A' : 0));
+    }
+}
+
+int64_t CADIFile::ReadLength(const char* pBytes, size_t nBytes) const {
+    // Digits only, the usual case, straight from the bytes; anything else (blanks, a sign)
+    // through the common number reader on the decoded text. Negative lengths count as 0.
+    if (nBytes > 0 && pBytes[0] >= '0' && pBytes[0] <= '9') {
+        constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+        int64_t nValue = 0;
+        for (size_t i = 0; i < nBytes && pBytes[i] >= '0' && pBytes[i] <= '9'; ++i) {
+            nValue = nValue * 10 + (pBytes[i] - '0');
+            if (nValue > kMax)
+                return kMax;
+        }
+        return nValue;
+    }
+    if (nBytes == 0)
+        return 0;
+    std::u16string strText;
+    m_codePage.AppendDecoded(pBytes, nBytes, strText);
+    const int64_t nValue = ReadLeadingInt(strText);
+    return nValue < 0 ? 0 : nValue;
 }
 
 bool CADIFile::FindUnreadTag(uint64_t& nOffset, uint64_t& nLine) {
@@ -268,49 +355,103 @@ bool CADIFile::FindUnreadTag(uint64_t& nOffset, uint64_t& nLine) {
     return true;
 }
 
+char* CADIFile::ReservePending(size_t nBytes) {
+    if (m_nPending + nBytes > m_vecPending.size()) {
+        size_t nSize = m_vecPending.size() < 4096 ? 4096 : m_vecPending.size() * 2;
+        while (nSize < m_nPending + nBytes)
+            nSize *= 2;
+        m_vecPending.resize(nSize);
+    }
+    return m_vecPending.data() + m_nPending;
+}
+
+void CADIFile::AppendPending(const char* pBytes, size_t nBytes) {
+    std::memcpy(ReservePending(nBytes), pBytes, nBytes);
+    m_nPending += nBytes;
+}
+
 void CADIFile::WritePending() {
     size_t nDone = 0;
-    while (nDone < m_strPending.size()) {
-        const ssize_t n = ::write(m_nFd, m_strPending.data() + nDone, m_strPending.size() - nDone);
+    while (nDone < m_nPending) {
+        const ssize_t n = ::write(m_nFd, m_vecPending.data() + nDone, m_nPending - nDone);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             const int nErrno = errno;
-            m_strPending.erase(0, nDone);
+            std::memmove(m_vecPending.data(), m_vecPending.data() + nDone, m_nPending - nDone);
+            m_nPending -= nDone;
+            m_nPosition += nDone;
             throw CFileException("cannot write the output file", nErrno);
         }
         nDone += static_cast<size_t>(n);
     }
-    m_nPosition += m_strPending.size();
-    m_strPending.clear();
+    m_nPosition += m_nPending;
+    m_nPending = 0;
+    if (m_vecPending.size() > 2 * kMaxPendingBytes) {
+        // A long header grew the buffer; records need no more than this.
+        m_vecPending.resize(kMaxPendingBytes);
+        m_vecPending.shrink_to_fit();
+    }
+    if (m_flushInterval.count() > 0) {
+        m_lastWrite = std::chrono::steady_clock::now();
+        m_bWroteOnce = true;
+    }
+}
+
+void CADIFile::Flush() {
+    if (IsOpen() && m_eMode == EMode::kCreateWrite && m_nPending > 0)
+        WritePending();
+}
+
+void CADIFile::SetFlushInterval(std::chrono::milliseconds interval) {
+    m_flushInterval = interval;
+    m_bWroteOnce = false;
 }
 
 void CADIFile::WriteText(std::u16string_view text, bool bNewline) {
-    m_codePage.AppendEncoded(text, m_strPending);
-    if (bNewline)
-        m_strPending += "\r\n";
+    char* pOut = ReservePending(text.size() + 2);
+    pOut = m_codePage.Encode(text, pOut);
+    if (bNewline) {
+        *pOut++ = '\r';
+        *pOut++ = '\n';
+    }
+    m_nPending = static_cast<size_t>(pOut - m_vecPending.data());
     WritePending();
 }
 
 int CADIFile::WriteField(std::u16string_view name, std::u16string_view type,
                          std::u16string_view value) {
     if (name == u"eor") {
-        m_strPending += "<eor>\r\n";
-        WritePending();
+        AppendPending("<eor>\r\n", 7);
+        if (m_flushInterval.count() <= 0 || m_nPending >= kMaxPendingBytes || !m_bWroteOnce ||
+            std::chrono::steady_clock::now() - m_lastWrite >= m_flushInterval)
+            WritePending();
         return 0;
     }
     if (value.empty())
         return 0;
-    m_strPending += '<';
-    m_codePage.AppendEncoded(name, m_strPending);
-    m_strPending += ':';
-    m_strPending += std::to_string(value.size());
+    // "<" name ":" length [":" type] ">" value, one byte per unit.
+    char szLength[24];
+    char* pDigits = szLength + sizeof szLength;
+    size_t nRest = value.size();
+    do {
+        *--pDigits = static_cast<char>('0' + nRest % 10);
+        nRest /= 10;
+    } while (nRest > 0);
+    const size_t nLengthChars = static_cast<size_t>(szLength + sizeof szLength - pDigits);
+    char* pOut = ReservePending(4 + name.size() + nLengthChars + type.size() + value.size());
+    *pOut++ = '<';
+    pOut = m_codePage.Encode(name, pOut);
+    *pOut++ = ':';
+    std::memcpy(pOut, pDigits, nLengthChars);
+    pOut += nLengthChars;
     if (!type.empty()) {
-        m_strPending += ':';
-        m_codePage.AppendEncoded(type, m_strPending);
+        *pOut++ = ':';
+        pOut = m_codePage.Encode(type, pOut);
     }
-    m_strPending += '>';
-    m_codePage.AppendEncoded(value, m_strPending);
+    *pOut++ = '>';
+    pOut = m_codePage.Encode(value, pOut);
+    m_nPending = static_cast<size_t>(pOut - m_vecPending.data());
     return 0;
 }
 

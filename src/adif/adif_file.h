@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,12 +10,16 @@
 
 namespace corvane {
 
+class CADIFRecord;
+
 // An ADIF file: the input read field by field, or the output written record by record.
 //
 // The reader gives exactly what reading a 2047-byte window at the current position would give
 // (tag search limits, zero-byte cut, position arithmetic), but serves the windows from a large
 // buffer. The writer collects a record and writes it at its end-of-record tag, so every
-// finished record is in the file when a run stops early.
+// finished record is in the file when a run stops early. A writer given a flush interval writes
+// at an end-of-record only when its last write is at least that old (or much is pending); its
+// owner then calls Flush before anything that waits, and Close writes the rest.
 class CADIFile {
 public:
     enum class EMode { kRead, kCreateWrite };
@@ -43,6 +48,10 @@ public:
     // 0 and the next field (name and type lower-cased A-Z); -1 when no field can be read,
     // leaving the three outputs as they were.
     int ReadField(std::u16string& name, std::u16string& type, std::u16string& value);
+    // ReadField, then SetField of the field on the record, without the copies in between:
+    // 0 with bEndOfRecord telling whether the field was named "eor" (which the record does not
+    // hold); -1 when no field can be read, the record unchanged.
+    int ReadFieldInto(CADIFRecord& record, bool& bEndOfRecord);
 
     // Whether a "<" lies in the file at or after the start of the last failed ReadField, that is
     // whether that failure left text unread rather than meeting the end. nOffset and nLine
@@ -52,14 +61,42 @@ public:
     // The text, converted to the code page, then CR LF when bNewline; written at once.
     void WriteText(std::u16string_view text, bool bNewline);
     // "<name:len>value" or "<name:len:type>value"; nothing for an empty value; "<eor>" CR LF for
-    // the name "eor", which also writes out the record. Always 0.
+    // the name "eor", which also writes out the record (see SetFlushInterval). Always 0.
     int WriteField(std::u16string_view name, std::u16string_view type, std::u16string_view value);
+    // Writes out whatever is pending.
+    void Flush();
+    // 0 (the default): every end-of-record writes the record out. More: an end-of-record writes
+    // out only when the last write is at least this old or kMaxPendingBytes are pending, so a
+    // fast run makes one write call for many records.
+    void SetFlushInterval(std::chrono::milliseconds interval);
+
+    static constexpr size_t kMaxPendingBytes = size_t{1} << 18;
 
 private:
+    // Where the parts of a field lie in the read buffer; valid until the next read.
+    struct SFieldSpans {
+        const char* m_pName;
+        size_t m_nName;
+        const char* m_pType;
+        size_t m_nType;
+        const char* m_pValue;
+        size_t m_nValue;
+    };
+    // The field at the position as one window would show it, and the position after it; -1
+    // when no field can be read.
+    int ParseField(SFieldSpans& spans);
+    static void SetTextLength(std::u16string& strText, size_t nLength);
+    char* ReservePending(size_t nBytes);
+    void AppendPending(const char* pBytes, size_t nBytes);
     // Makes [pos, pos + n) readable from the buffer with n = min(nWanted, bytes to the end).
     size_t FillWindow(uint64_t nPos, size_t nWanted, const char*& pWindow);
     size_t ReadAt(uint64_t nPos, char* pDest, size_t nBytes);
     void WritePending();
+    // The bytes as text, letters A-Z lower-cased.
+    void DecodeLower(const char* pBytes, size_t nBytes, std::u16string& strOut) const;
+    // The declared length from the length text's bytes, as the number reader reads the decoded
+    // text; 0 for a negative one.
+    int64_t ReadLength(const char* pBytes, size_t nBytes) const;
 
     const CCodePage& m_codePage;
     int m_nFd = -1;
@@ -72,7 +109,12 @@ private:
     size_t m_nBufferLen = 0;
     bool m_bBufferReachesEnd = false;
 
-    std::string m_strPending;
+    std::u16string m_strNameScratch;
+    std::vector<char> m_vecPending;  // the first m_nPending bytes wait to be written
+    size_t m_nPending = 0;
+    std::chrono::milliseconds m_flushInterval{0};
+    std::chrono::steady_clock::time_point m_lastWrite{};
+    bool m_bWroteOnce = false;  // m_lastWrite holds a write made under the interval
 };
 
 }  // namespace corvane

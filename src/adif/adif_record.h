@@ -27,13 +27,22 @@ class CADIFRecord {
 public:
     static constexpr int kBucketCount = 17;
 
-    // Ignores the name "eor"; replaces an existing field in place. Always 0.
-    int SetField(std::u16string name, std::u16string type, std::u16string value);
+    CADIFRecord() { m_anHead.fill(-1); }
+
+    // Stores copies of the three texts. Ignores the name "eor"; replaces an existing field in
+    // place. Always 0.
+    int SetField(std::u16string_view name, std::u16string_view type, std::u16string_view value);
+    // The field of that name, added with empty type and value when absent, for a reader that
+    // fills in its type and value. The name must not be "eor"; the field's name must not change.
+    CADIFField& FindOrAddField(std::u16string_view name);
     // 0 and copies of type and value when present; -1 and both emptied when absent.
     int GetField(std::u16string_view name, std::u16string& type, std::u16string& value) const;
     // The field of that name, or null.
     const CADIFField* FindField(std::u16string_view name) const;
     int GetCount() const { return m_nCount; }
+    // Removes every field. The storage stays for the fields of a next record, so a record
+    // reused for record after record costs no allocation once it has seen its largest one.
+    void Clear();
     // "YYYY/MM/DD @HHMM: CALL" from qso_date, time_on and call.
     std::u16string GetSummary() const;
     // Writes every field in map order, then "<eor>" and CR LF. Always 0.
@@ -42,19 +51,27 @@ public:
     // Calls fn(const CADIFField&) for every field in map order.
     template <typename Fn>
     void Walk(Fn&& fn) const {
-        for (const auto& bucket : m_aBuckets) {
-            // Each bucket's vector keeps the chain tail first, so the head is its last element.
-            for (auto it = bucket.rbegin(); it != bucket.rend(); ++it)
-                fn(it->m_field);
+        for (int32_t nHead : m_anHead) {
+            for (int32_t i = nHead; i >= 0; i = m_vecEntries[static_cast<size_t>(i)].m_nNext)
+                fn(m_vecEntries[static_cast<size_t>(i)].m_field);
         }
     }
 
 private:
+    // The entry for a new name (its texts still to be set), reusing storage left by Clear.
+    CADIFField& AddEntry(uint32_t nHash);
+    // The field of that name and hash, or null.
+    CADIFField* FindEntry(std::u16string_view name, uint32_t nHash);
+
+    // The fields in the order they were added; each bucket is a chain through m_nNext from
+    // its head, the most recently added name first. Entries from m_nCount on are unused.
     struct SEntry {
         uint32_t m_nHash;
+        int32_t m_nNext;
         CADIFField m_field;
     };
-    std::array<std::vector<SEntry>, kBucketCount> m_aBuckets;
+    std::vector<SEntry> m_vecEntries;
+    std::array<int32_t, kBucketCount> m_anHead;
     int m_nCount = 0;
 };
 

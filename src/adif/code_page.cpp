@@ -96,19 +96,13 @@ const CCodePage& CCodePage::GetDefault() {
 void CCodePage::AppendDecoded(const char* pBytes, size_t nBytes, std::u16string& strOut) const {
     const size_t nOld = strOut.size();
     strOut.resize(nOld + nBytes);
-    char16_t* pOut = strOut.data() + nOld;
-    for (size_t i = 0; i < nBytes; ++i)
-        pOut[i] = m_aToUnit[static_cast<unsigned char>(pBytes[i])];
+    Decode(pBytes, nBytes, strOut.data() + nOld);
 }
 
 void CCodePage::AppendEncoded(std::u16string_view text, std::string& strOut) const {
     const size_t nOld = strOut.size();
     strOut.resize(nOld + text.size());
-    char* pOut = strOut.data() + nOld;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const int16_t nByte = m_anToByte[text[i]];
-        pOut[i] = nByte >= 0 ? static_cast<char>(nByte) : '?';
-    }
+    Encode(text, strOut.data() + nOld);
 }
 
 }  // namespace corvane

@@ -26,6 +26,41 @@ public:
     char16_t DecodeByte(unsigned char b) const { return m_aToUnit[b]; }
     void AppendDecoded(const char* pBytes, size_t nBytes, std::u16string& strOut) const;
     void AppendEncoded(std::u16string_view text, std::string& strOut) const;
+    // nBytes units from the bytes into pOut.
+    void Decode(const char* pBytes, size_t nBytes, char16_t* pOut) const {
+        // Widen first (a loop the compiler vectorises); bytes of 0x80 and up, rare in logs,
+        // then go through the table.
+        unsigned char nHigh = 0;
+        for (size_t i = 0; i < nBytes; ++i) {
+            const unsigned char b = static_cast<unsigned char>(pBytes[i]);
+            pOut[i] = b;
+            nHigh |= b;
+        }
+        if (nHigh & 0x80) {
+            for (size_t i = 0; i < nBytes; ++i)
+                pOut[i] = m_aToUnit[static_cast<unsigned char>(pBytes[i])];
+        }
+    }
+    // One byte per unit into pOut; gives the end of what was written.
+    char* Encode(std::u16string_view text, char* pOut) const {
+        // Narrow first (vectorised); units of 0x80 and up then go through the table.
+        const char16_t* pIn = text.data();
+        const size_t n = text.size();
+        char16_t nHigh = 0;
+        for (size_t i = 0; i < n; ++i) {
+            pOut[i] = static_cast<char>(pIn[i]);
+            nHigh |= pIn[i];
+        }
+        if (nHigh >= 0x80) {
+            for (size_t i = 0; i < n; ++i) {
+                if (pIn[i] >= 0x80) {
+                    const int16_t nByte = m_anToByte[pIn[i]];
+                    pOut[i] = nByte >= 0 ? static_cast<char>(nByte) : '?';
+                }
+            }
+        }
+        return pOut + n;
+    }
 
 private:
     CCodePage() = default;

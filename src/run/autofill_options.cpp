@@ -86,22 +86,22 @@ int CAutofillOptions::ProcessFile(CADIFile& input, CADIFile& output) {
     return 0;
 }
 
+int ReadRecord(CADIFile& input, CADIFRecord& record) {
+    bool bEndOfRecord = false;
+    while (!bEndOfRecord) {
+        if (input.ReadFieldInto(record, bEndOfRecord) != 0)
+            return -1;
+    }
+    return 0;
+}
+
 int CAutofillOptions::ProcessRecord(CADIFile& input, CADIFile& output, CCallbookSession& session) {
     CADIFRecord record;
-    std::u16string strName;
-    std::u16string strType;
-    std::u16string strValue;
-    int nResult = 0;
-    while (strName != u"eor" && nResult == 0) {
-        if (input.ReadField(strName, strType, strValue) != 0) {
-            nResult = -1;
-        } else {
-            record.SetField(strName, strType, strValue);
-        }
-    }
+    const int nResult = ReadRecord(input, record);
     if (record.GetCount() == 0)
         return nResult;
     m_ui.SetStatusLine(record.GetSummary());
+    std::u16string strType;
     std::u16string strCall;
     if (record.GetField(u"call", strType, strCall) == 0 && session.Lookup(strCall) == 0)
         FillRecord(*session.GetLookupData(), record, *this, m_ui);

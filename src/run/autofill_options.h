@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -11,11 +12,16 @@
 
 namespace corvane {
 
+class CADIFRecord;
 class CCallbookSession;
 
 // The version text shown in the caption, the update line and the version check.
 inline constexpr char16_t kVersionText[] = u"1.9";
 inline constexpr char16_t kUpdateLine[] = u"# Updated by Corvane v1.9";
+
+// How long the output may hold finished records while the run is busy; it writes them out
+// before it waits for the network or the user.
+inline constexpr std::chrono::milliseconds kRunFlushInterval{20};
 
 // Status texts of a run.
 inline constexpr char16_t kStatusRunning[] = u"Running...";
@@ -52,6 +58,10 @@ private:
     const CCodePage& m_codePage;
     int64_t m_nRecordTotal = 0;
 };
+
+// Reads fields into the record until one named "eor" (not stored) or until the input gives no
+// further field. 0 when the record ended with its end-of-record tag; -1 when the input ended.
+int ReadRecord(CADIFile& input, CADIFRecord& record);
 
 // 0 both open; -1 the input cannot be opened; -2 the overwrite was refused or the output cannot
 // be opened (an output path that names the input file, through any link, counts as that).

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <vector>
@@ -85,6 +86,44 @@ std::vector<SField> ReadFieldsByWindows(const std::string& strPath, uint64_t nSt
     return fields;
 }
 
+// The records from nStart on, each as its fields in map order: once through ReadField and
+// SetField into a fresh record per record, once through ReadFieldInto into one record reused
+// with Clear. Both must give the same.
+using CRecordFields = std::vector<std::vector<SField>>;
+void ReadRecordsBothWays(const std::string& strPath, uint64_t nStart, CRecordFields& byField,
+                         CRecordFields& byRecord) {
+    auto walk = [](const CADIFRecord& record) {
+        std::vector<SField> fields;
+        record.Walk([&fields](const CADIFField& f) {
+            fields.push_back({f.m_strName, f.m_strType, f.m_strValue});
+        });
+        return fields;
+    };
+    CADIFile first;
+    ASSERT_TRUE(first.Open(strPath, CADIFile::EMode::kRead));
+    first.Seek(nStart);
+    for (bool bMore = true; bMore;) {
+        CADIFRecord record;
+        SField field;
+        while ((bMore = first.ReadField(field.m_strName, field.m_strType, field.m_strValue) == 0) &&
+               field.m_strName != u"eor")
+            record.SetField(field.m_strName, field.m_strType, field.m_strValue);
+        byField.push_back(walk(record));
+    }
+    CADIFile second;
+    ASSERT_TRUE(second.Open(strPath, CADIFile::EMode::kRead));
+    second.Seek(nStart);
+    CADIFRecord reused;
+    for (bool bMore = true; bMore;) {
+        reused.Clear();
+        bool bEnd = false;
+        while ((bMore = second.ReadFieldInto(reused, bEnd) == 0) && !bEnd) {
+        }
+        byRecord.push_back(walk(reused));
+    }
+    EXPECT_EQ(second.GetPosition(), first.GetPosition());
+}
+
 TEST(ReadField, Cases) {
     struct SRow {
         const char* m_pszName;
@@ -142,6 +181,9 @@ TEST(ReadField, Cases) {
         ASSERT_FALSE(result.m_vecFields.empty());
         result.m_vecFields.erase(result.m_vecFields.begin());  // the leading <x:0> forces no header
         EXPECT_EQ(result.m_vecFields, row.m_vecExpected);
+        CRecordFields byField, byRecord;
+        ReadRecordsBothWays(strPath, 0, byField, byRecord);
+        EXPECT_EQ(byRecord, byField);
     }
 }
 
@@ -256,6 +298,40 @@ TEST(Writer, FinishedRecordsAreInTheFileBeforeClose) {
     EXPECT_EQ(ReadBytes(strPath), "<call:6>N0CALL<eor>\r\n");
 }
 
+TEST(Writer, FlushIntervalHoldsRecordsUntilFlushSizeOrDestruction) {
+    CTempDir dir;
+    const std::string strPath = dir.Path("out.adi");
+    CADIFRecord record;
+    record.SetField(u"call", u"", u"N0CALL");
+    const std::string strRecord = "<call:6>N0CALL<eor>\r\n";
+    size_t nWritten = 0;
+    {
+        CADIFile file;
+        ASSERT_TRUE(file.Open(strPath, CADIFile::EMode::kCreateWrite));
+        file.SetFlushInterval(std::chrono::hours(1));
+        record.WriteTo(file);  // nothing written before: the first end-of-record writes
+        record.WriteTo(file);
+        nWritten = 2;
+        EXPECT_EQ(ReadBytes(strPath), strRecord);
+        file.Flush();
+        EXPECT_EQ(ReadBytes(strPath), strRecord + strRecord);
+        // Enough pending bytes are written at an end-of-record whatever the interval.
+        while (ReadBytes(strPath).size() == 2 * strRecord.size()) {
+            record.WriteTo(file);
+            ++nWritten;
+            ASSERT_LE(nWritten * strRecord.size(), 2 * CADIFile::kMaxPendingBytes);
+        }
+        EXPECT_GE(nWritten * strRecord.size(), CADIFile::kMaxPendingBytes);
+        record.WriteTo(file);
+        ++nWritten;
+        EXPECT_LT(ReadBytes(strPath).size(), nWritten * strRecord.size());
+    }  // destruction, as when an abort leaves the run, writes what is pending
+    std::string strExpected;
+    for (size_t i = 0; i < nWritten; ++i)
+        strExpected += strRecord;
+    EXPECT_EQ(ReadBytes(strPath), strExpected);
+}
+
 TEST(Writer, WriteFailureRaisesFileException) {
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full on this system";
@@ -298,6 +374,9 @@ TEST(Reader, AgreesWithWindowReadingOnEveryFixture) {
         const uint64_t nStart = file.GetPosition();
         const std::vector<SField> expected = ReadFieldsByWindows(entry.path().string(), nStart);
         EXPECT_EQ(ReadFieldsBuffered(entry.path().string(), nStart), expected);
+        CRecordFields byField, byRecord;
+        ReadRecordsBothWays(entry.path().string(), nStart, byField, byRecord);
+        EXPECT_EQ(byRecord, byField);
     }
     EXPECT_GT(nFiles, 0);
 }
@@ -339,6 +418,9 @@ TEST(Reader, AgreesWithWindowReadingAroundBufferBoundaries) {
         SCOPED_TRACE(nStart);
         const std::vector<SField> expected = ReadFieldsByWindows(strPath, nStart);
         EXPECT_EQ(ReadFieldsBuffered(strPath, nStart), expected);
+        CRecordFields byField, byRecord;
+        ReadRecordsBothWays(strPath, nStart, byField, byRecord);
+        EXPECT_EQ(byRecord, byField);
     }
 }
 

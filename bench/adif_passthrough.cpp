@@ -1,0 +1,190 @@
+// adif_passthrough: a generated log read and written through CADIFile and CADIFRecord, next to
+// a plain copy of the same file in 1 MiB blocks, each in a child process of its own so that
+// its peak resident set is its own.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "adif/adif_file.h"
+#include "adif/adif_record.h"
+#include "bench_util.h"
+#include "log_generator.h"
+#include "run/autofill_options.h"
+
+namespace corvane {
+namespace {
+
+constexpr double kMaxRatio = 10.0;
+constexpr double kMaxRssMb = 32.0;
+
+int CopyBlocks(const std::string& strIn, const std::string& strOut) {
+    const int nIn = ::open(strIn.c_str(), O_RDONLY | O_CLOEXEC);
+    const int nOut = ::open(strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (nIn < 0 || nOut < 0)
+        return -1;
+    std::vector<char> buffer(size_t{1} << 20);
+    for (;;) {
+        const ssize_t n = ::read(nIn, buffer.data(), buffer.size());
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        for (ssize_t nDone = 0; nDone < n;) {
+            const ssize_t w = ::write(nOut, buffer.data() + nDone, static_cast<size_t>(n - nDone));
+            if (w < 0)
+                return -1;
+            nDone += w;
+        }
+    }
+    ::close(nIn);
+    return ::close(nOut) == 0 ? 0 : -1;
+}
+
+// The run's own loop without the lookups: header, update line, then record by record.
+int PassThrough(const std::string& strIn, const std::string& strOut, int64_t& nRecords) {
+    CADIFile input;
+    CADIFile output;
+    if (!input.Open(strIn, CADIFile::EMode::kRead) ||
+        !output.Open(strOut, CADIFile::EMode::kCreateWrite))
+        return -1;
+    output.SetFlushInterval(kRunFlushInterval);
+    std::u16string strHeader;
+    input.ReadHeader(strHeader);
+    output.WriteText(kUpdateLine, true);
+    output.WriteText(strHeader, true);
+    output.WriteText(u"<eoh>", true);
+    nRecords = 0;
+    CADIFRecord record;
+    for (;;) {
+        record.Clear();
+        const int nResult = ReadRecord(input, record);
+        if (record.GetCount() > 0) {
+            record.WriteTo(output);
+            ++nRecords;
+        }
+        if (nResult != 0)
+            break;
+    }
+    input.Close();
+    output.Close();
+    return 0;
+}
+
+int RunChildMode(const std::string& strMode, const std::string& strIn, const std::string& strOut) {
+    const double dStart = NowSeconds();
+    int64_t nRecords = 0;
+    const int nResult =
+        strMode == "copy" ? CopyBlocks(strIn, strOut) : PassThrough(strIn, strOut, nRecords);
+    const double dSeconds = NowSeconds() - dStart;
+    if (nResult != 0) {
+        std::fprintf(stderr, "adif_passthrough: %s of %s failed\n", strMode.c_str(), strIn.c_str());
+        return 1;
+    }
+    std::printf("seconds=%.6f records=%lld\n", dSeconds, static_cast<long long>(nRecords));
+    return 0;
+}
+
+double ParseSeconds(const std::string& strOut) {
+    const size_t nPos = strOut.find("seconds=");
+    return nPos == std::string::npos ? -1 : std::atof(strOut.c_str() + nPos + 8);
+}
+
+int64_t FileSize(const std::string& strPath) {
+    FILE* pFile = std::fopen(strPath.c_str(), "rb");
+    if (!pFile)
+        return -1;
+    std::fseek(pFile, 0, SEEK_END);
+    const int64_t n = std::ftell(pFile);
+    std::fclose(pFile);
+    return n;
+}
+
+int Main(int argc, char** argv) {
+    std::vector<std::string> vecArgs(argv + 1, argv + argc);
+    if (vecArgs.size() == 4 && vecArgs[0] == "--child")
+        return RunChildMode(vecArgs[1], vecArgs[2], vecArgs[3]);
+
+    int64_t nRecords = 1000000;
+    int nReps = 5;
+    std::string strDir = "/tmp";
+    for (size_t i = 0; i + 1 < vecArgs.size(); i += 2) {
+        if (vecArgs[i] == "--records")
+            nRecords = std::atoll(vecArgs[i + 1].c_str());
+        else if (vecArgs[i] == "--reps")
+            nReps = std::atoi(vecArgs[i + 1].c_str());
+        else if (vecArgs[i] == "--dir")
+            strDir = vecArgs[i + 1];
+        else {
+            std::fprintf(stderr,
+                         "usage: corvane-bench-adif [--records N] [--reps R] [--dir FOLDER]\n");
+            return 2;
+        }
+    }
+    const std::string strLog = strDir + "/passthrough-" + std::to_string(nRecords) + ".adi";
+    SLogShape shape;
+    shape.m_nRecords = nRecords;
+    shape.m_nDistinctCalls = nRecords * 6 / 10;
+    shape.m_nSeed = 20240601;
+    if (WriteGeneratedLog(strLog, shape) != 0) {
+        std::fprintf(stderr, "adif_passthrough: cannot write %s\n", strLog.c_str());
+        return 1;
+    }
+    const int64_t nBytes = FileSize(strLog);
+    const std::string strSelf = GetProgramFolder() + "/corvane-bench-adif";
+    const std::string strCopyOut = strDir + "/passthrough-copy.out";
+    const std::string strAdifOut = strDir + "/passthrough-adif.out";
+
+    std::vector<double> vecCopy, vecAdif;
+    std::vector<int64_t> vecCopyRss, vecAdifRss;
+    for (int r = 0; r < nReps; ++r) {
+        for (const char* pszMode : {"copy", "adif"}) {
+            const bool bCopy = pszMode[0] == 'c';
+            SChildResult result;
+            if (RunChild({strSelf, "--child", pszMode, strLog, bCopy ? strCopyOut : strAdifOut}, {},
+                         result) != 0 ||
+                result.m_nExitStatus != 0) {
+                std::fprintf(stderr, "adif_passthrough: the %s child failed\n", pszMode);
+                return 1;
+            }
+            (bCopy ? vecCopy : vecAdif).push_back(ParseSeconds(result.m_strStdout));
+            (bCopy ? vecCopyRss : vecAdifRss).push_back(result.m_nPeakRssKb);
+        }
+    }
+    ::unlink(strCopyOut.c_str());
+    ::unlink(strAdifOut.c_str());
+    ::unlink(strLog.c_str());
+
+    const double dCopy = Median(vecCopy);
+    const double dAdif = Median(vecAdif);
+    const double dMb = static_cast<double>(nBytes) / 1e6;
+    const double dRatio = dAdif / dCopy;
+    const double dAdifRssMb = static_cast<double>(Median(vecAdifRss)) / 1024.0;
+    int64_t nMaxAdifRss = 0;
+    for (int64_t n : vecAdifRss)
+        nMaxAdifRss = n > nMaxAdifRss ? n : nMaxAdifRss;
+    const double dMaxAdifRssMb = static_cast<double>(nMaxAdifRss) / 1024.0;
+    const bool bRatioOk = dRatio <= kMaxRatio;
+    const bool bRssOk = dMaxAdifRssMb < kMaxRssMb;
+    std::printf("adif_passthrough: %lld records, %.1f MB, median of %d runs\n",
+                static_cast<long long>(nRecords), dMb, nReps);
+    std::printf("  block copy (1 MiB)   %8.3f s  %8.1f MB/s  peak RSS %5.1f MB\n", dCopy,
+                dMb / dCopy, static_cast<double>(Median(vecCopyRss)) / 1024.0);
+    std::printf("  CADIFile pass-through%8.3f s  %8.1f MB/s  peak RSS %5.1f MB (max %.1f MB)\n",
+                dAdif, dMb / dAdif, dAdifRssMb, dMaxAdifRssMb);
+    std::printf("  ratio pass-through / copy: %.2f (target <= %.0f) %s\n", dRatio, kMaxRatio,
+                bRatioOk ? "PASS" : "FAIL");
+    std::printf("  peak RSS %.1f MB (target < %.0f MB) %s\n", dMaxAdifRssMb, kMaxRssMb,
+                bRssOk ? "PASS" : "FAIL");
+    return bRatioOk && bRssOk ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace corvane
+
+int main(int argc, char** argv) {
+    return corvane::Main(argc, argv);
+}

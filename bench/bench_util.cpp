@@ -1,0 +1,131 @@
+#include "bench_util.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+extern char** environ;
+
+namespace corvane {
+
+int RunChild(const std::vector<std::string>& vecArgs, const std::vector<std::string>& vecEnv,
+             SChildResult& result) {
+    result = SChildResult{};
+    if (vecArgs.empty())
+        return -1;
+    // The environment: ours, with the extra entries replacing or removing variables.
+    std::vector<std::string> vecEnvironment;
+    for (char** p = environ; *p; ++p)
+        vecEnvironment.emplace_back(*p);
+    for (const std::string& strEntry : vecEnv) {
+        const size_t nEquals = strEntry.find('=');
+        const std::string strName = strEntry.substr(0, nEquals);
+        std::erase_if(vecEnvironment, [&strName](const std::string& strHave) {
+            return strHave.compare(0, strName.size() + 1, strName + "=") == 0;
+        });
+        if (nEquals != std::string::npos)
+            vecEnvironment.push_back(strEntry);
+    }
+    std::vector<char*> vecArgv;
+    for (const std::string& str : vecArgs)
+        vecArgv.push_back(const_cast<char*>(str.c_str()));
+    vecArgv.push_back(nullptr);
+    std::vector<char*> vecEnvp;
+    for (const std::string& str : vecEnvironment)
+        vecEnvp.push_back(const_cast<char*>(str.c_str()));
+    vecEnvp.push_back(nullptr);
+
+    int anPipe[2];
+    if (::pipe2(anPipe, O_CLOEXEC) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, anPipe[1], 1);
+    const double dStart = NowSeconds();
+    pid_t nPid = 0;
+    const int nSpawn =
+        ::posix_spawn(&nPid, vecArgv[0], &actions, nullptr, vecArgv.data(), vecEnvp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(anPipe[1]);
+    if (nSpawn != 0) {
+        ::close(anPipe[0]);
+        return -1;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(anPipe[0], buffer, sizeof buffer);
+        if (n > 0) {
+            result.m_strStdout.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    ::close(anPipe[0]);
+    int nStatus = 0;
+    struct rusage usage {};
+    while (::wait4(nPid, &nStatus, 0, &usage) < 0 && errno == EINTR) {
+    }
+    result.m_dSeconds = NowSeconds() - dStart;
+    result.m_nPeakRssKb = usage.ru_maxrss;
+    result.m_nExitStatus = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    return 0;
+}
+
+int64_t GetOwnPeakRssKb() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+double Median(std::vector<double> vecValues) {
+    if (vecValues.empty())
+        return 0;
+    std::sort(vecValues.begin(), vecValues.end());
+    const size_t n = vecValues.size();
+    return n % 2 ? vecValues[n / 2] : (vecValues[n / 2 - 1] + vecValues[n / 2]) / 2;
+}
+
+int64_t Median(std::vector<int64_t> vecValues) {
+    if (vecValues.empty())
+        return 0;
+    std::sort(vecValues.begin(), vecValues.end());
+    const size_t n = vecValues.size();
+    return n % 2 ? vecValues[n / 2] : (vecValues[n / 2 - 1] + vecValues[n / 2]) / 2;
+}
+
+double NowSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool ReadWholeFile(const std::string& strPath, std::string& strContent) {
+    std::ifstream file(strPath, std::ios::binary);
+    if (!file)
+        return false;
+    std::ostringstream stream;
+    stream << file.rdbuf();
+    strContent = stream.str();
+    return true;
+}
+
+std::string GetProgramFolder() {
+    char szPath[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", szPath, sizeof szPath - 1);
+    if (n <= 0)
+        return ".";
+    std::string strPath(szPath, static_cast<size_t>(n));
+    const size_t nSlash = strPath.rfind('/');
+    return nSlash == std::string::npos ? "." : strPath.substr(0, nSlash);
+}
+
+}  // namespace corvane

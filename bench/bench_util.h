@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+// One finished child process: its exit status, wall time from start to exit, its peak
+// resident set and what it wrote to standard output.
+struct SChildResult {
+    int m_nExitStatus = -1;  // -1 when it did not exit normally
+    double m_dSeconds = 0;
+    int64_t m_nPeakRssKb = 0;
+    std::string m_strStdout;
+};
+
+// Runs argv[0] (a path) with the given extra environment entries ("NAME=value"; an entry
+// "NAME" alone removes that variable) and standard input from /dev/null. 0, or -1 when it
+// could not be started.
+int RunChild(const std::vector<std::string>& vecArgs, const std::vector<std::string>& vecEnv,
+             SChildResult& result);
+
+// The peak resident set of this process so far, in KiB.
+int64_t GetOwnPeakRssKb();
+
+double Median(std::vector<double> vecValues);
+int64_t Median(std::vector<int64_t> vecValues);
+
+// Seconds since an unspecified start, monotonic.
+double NowSeconds();
+
+// The whole content of a file; false when it cannot be read.
+bool ReadWholeFile(const std::string& strPath, std::string& strContent);
+
+// The folder of the running program.
+std::string GetProgramFolder();
+
+}  // namespace corvane

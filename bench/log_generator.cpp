@@ -1,0 +1,185 @@
+#include "log_generator.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+// splitmix64: small, fast and the same on every platform.
+class CRandom {
+public:
+    explicit CRandom(uint64_t nSeed) : m_nState(nSeed) {}
+    uint64_t Next() {
+        uint64_t z = (m_nState += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // Uniform in [0, n).
+    uint64_t Below(uint64_t n) { return n == 0 ? 0 : Next() % n; }
+    bool Chance(int nPercent) { return Below(100) < static_cast<uint64_t>(nPercent); }
+
+private:
+    uint64_t m_nState;
+};
+
+// Prefixes without digits, so the first digit of a call always ends its prefix.
+constexpr std::array<const char*, 40> kPrefixes = {
+    "K",  "W",  "N",  "AA", "AB", "KB", "KC", "KD", "WA", "WB", "VE", "VA", "G",  "M",
+    "F",  "DL", "DJ", "DK", "I",  "IK", "EA", "EI", "ON", "PA", "OK", "OM", "SP", "HA",
+    "JA", "JH", "VK", "ZL", "PY", "LU", "UA", "RA", "YO", "LZ", "SM", "OH"};
+constexpr std::array<const char*, 11> kBands = {"160m", "80m", "40m", "30m", "20m", "17m",
+                                                "15m",  "12m", "10m", "6m",  "2m"};
+constexpr std::array<double, 11> kBandStart = {1.8,  3.5,   7.0,  10.1, 14.0, 18.068,
+                                               21.0, 24.89, 28.0, 50.0, 144.0};
+constexpr std::array<const char*, 6> kModes = {"SSB", "CW", "FT8", "FT4", "RTTY", "FM"};
+constexpr std::array<const char*, 12> kNames = {"Bob",  "Anna", "Jean", "Klaus", "Mario", "Yuki",
+                                                "Olga", "Pete", "Sam",  "Ines",  "Lars",  "Tom"};
+constexpr std::array<const char*, 8> kComments = {"tnx fer QSO",
+                                                  "nice signal",
+                                                  "POTA activation",
+                                                  "QSL via bureau",
+                                                  "first QSO on this band",
+                                                  "weak, QSB",
+                                                  "contest exchange",
+                                                  "73 and gud DX"};
+
+void AppendField(std::string& strOut, const char* pszName, const std::string& strValue,
+                 const char* pszType = nullptr) {
+    strOut += '<';
+    strOut += pszName;
+    strOut += ':';
+    strOut += std::to_string(strValue.size());
+    if (pszType) {
+        strOut += ':';
+        strOut += pszType;
+    }
+    strOut += '>';
+    strOut += strValue;
+    strOut += ' ';
+}
+
+std::string Digits(uint64_t n, int nWidth) {
+    std::string str = std::to_string(n);
+    if (static_cast<int>(str.size()) < nWidth)
+        str.insert(0, static_cast<size_t>(nWidth) - str.size(), '0');
+    return str;
+}
+
+std::string MakeGrid(CRandom& random) {
+    std::string str;
+    str += static_cast<char>('A' + random.Below(18));
+    str += static_cast<char>('A' + random.Below(18));
+    str += static_cast<char>('0' + random.Below(10));
+    str += static_cast<char>('0' + random.Below(10));
+    if (random.Chance(50)) {
+        str += static_cast<char>('a' + random.Below(24));
+        str += static_cast<char>('a' + random.Below(24));
+    }
+    return str;
+}
+
+}  // namespace
+
+std::string MakeCallSign(int64_t nIndex) {
+    const uint64_t n = static_cast<uint64_t>(nIndex);
+    std::string strCall = kPrefixes[n % kPrefixes.size()];
+    strCall += static_cast<char>('0' + (n / kPrefixes.size()) % 10);
+    // The suffix: the rest of the index in bijective base 26, at least two letters.
+    uint64_t nRest = n / (kPrefixes.size() * 10) + 26 + 1;
+    std::string strSuffix;
+    while (nRest > 0) {
+        --nRest;
+        strSuffix.insert(strSuffix.begin(), static_cast<char>('A' + nRest % 26));
+        nRest /= 26;
+    }
+    return strCall + strSuffix;
+}
+
+int WriteGeneratedLog(const std::string& strPath, const SLogShape& shape) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pFile(std::fopen(strPath.c_str(), "wb"), &std::fclose);
+    if (!pFile)
+        return -1;
+    CRandom random(shape.m_nSeed);
+    std::string strOut;
+    if (shape.m_bHeader) {
+        strOut +=
+            "Generated test log\r\n<adif_ver:5>3.1.4 <programid:13>corvane-bench\r\n<EOH>\r\n";
+    }
+    const int64_t nDistinct = shape.m_nDistinctCalls < 1 ? 1 : shape.m_nDistinctCalls;
+    // Spread each call's first use over the log: a record is a first use with the share of
+    // the first uses still to place among the records still to write.
+    int64_t nNextNew = 0;
+    const uint64_t nCallOffset = random.Below(1000000);
+    uint64_t nMinutes = 0;
+    for (int64_t i = 0; i < shape.m_nRecords; ++i) {
+        const int64_t nLeft = shape.m_nRecords - i;
+        const int64_t nNewLeft = nDistinct - nNextNew;
+        int64_t nCall;
+        if (nNextNew == 0 || (nNewLeft > 0 && static_cast<int64_t>(random.Below(
+                                                  static_cast<uint64_t>(nLeft))) < nNewLeft)) {
+            nCall = nNextNew++;
+        } else {
+            // Repeats favour recent stations, as a log of rag chews and contests does.
+            const uint64_t nWindow = static_cast<uint64_t>(nNextNew < 200 ? nNextNew : 200);
+            nCall = random.Chance(70)
+                        ? nNextNew - 1 - static_cast<int64_t>(random.Below(nWindow))
+                        : static_cast<int64_t>(random.Below(static_cast<uint64_t>(nNextNew)));
+        }
+        nMinutes += 1 + random.Below(30);
+        const uint64_t nDay = nMinutes / 1440;
+        const uint64_t nYear = 2015 + nDay / 336 % 10;
+        const uint64_t nMonth = 1 + nDay / 28 % 12;
+        const uint64_t nDate = 1 + nDay % 28;
+        const uint64_t nHour = nMinutes / 60 % 24;
+        const uint64_t nMinute = nMinutes % 60;
+        const size_t nBand = random.Below(kBands.size());
+        const char* pszMode = kModes[random.Below(kModes.size())];
+        const bool bDigital = pszMode[0] == 'F' && pszMode[1] == 'T';
+
+        AppendField(strOut, "call", MakeCallSign(nCall + static_cast<int64_t>(nCallOffset)));
+        AppendField(strOut, "qso_date", Digits(nYear, 4) + Digits(nMonth, 2) + Digits(nDate, 2),
+                    "D");
+        AppendField(strOut, "time_on", Digits(nHour, 2) + Digits(nMinute, 2) + "00");
+        AppendField(strOut, "time_off", Digits(nHour, 2) + Digits(nMinute, 2) + "45");
+        AppendField(strOut, "band", kBands[nBand]);
+        char szFreq[32];
+        std::snprintf(szFreq, sizeof szFreq, "%.6f",
+                      kBandStart[nBand] + static_cast<double>(random.Below(100000)) / 1e6);
+        AppendField(strOut, "freq", szFreq, "N");
+        AppendField(strOut, "mode", pszMode);
+        const std::string strReport =
+            bDigital ? std::to_string(static_cast<int>(random.Below(40)) - 24)
+                     : (std::string("5") + static_cast<char>('5' + random.Below(5)) +
+                        (pszMode[0] == 'C' ? "9" : ""));
+        AppendField(strOut, "rst_sent", strReport);
+        AppendField(strOut, "rst_rcvd", strReport);
+        AppendField(strOut, "station_callsign", "EI9ZZ");
+        AppendField(strOut, "operator", "EI9ZZ");
+        AppendField(strOut, "my_gridsquare", "IO63uh");
+        AppendField(strOut, "tx_pwr", std::to_string(5 + random.Below(20) * 5), "N");
+        if (random.Chance(60))
+            AppendField(strOut, "gridsquare", MakeGrid(random));
+        if (random.Chance(40))
+            AppendField(strOut, "name", kNames[random.Below(kNames.size())]);
+        if (random.Chance(30))
+            AppendField(strOut, "comment", kComments[random.Below(kComments.size())]);
+        if (random.Chance(25))
+            AppendField(strOut, "qsl_sent", random.Chance(50) ? "Y" : "N");
+        strOut += "<eor>\r\n";
+        if (strOut.size() >= (size_t{1} << 20)) {
+            if (std::fwrite(strOut.data(), 1, strOut.size(), pFile.get()) != strOut.size())
+                return -1;
+            strOut.clear();
+        }
+    }
+    if (std::fwrite(strOut.data(), 1, strOut.size(), pFile.get()) != strOut.size())
+        return -1;
+    return std::fflush(pFile.get()) == 0 ? 0 : -1;
+}
+
+}  // namespace corvane

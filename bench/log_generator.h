@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace corvane {
+
+// What a generated log looks like: nRecords QSOs with about fifteen fields each, over
+// nDistinctCalls call signs (each used at least once, the rest repeats), the same bytes for the
+// same seed.
+struct SLogShape {
+    int64_t m_nRecords = 1000;
+    int64_t m_nDistinctCalls = 600;
+    uint64_t m_nSeed = 1;
+    bool m_bHeader = true;
+};
+
+// The call sign with this index: distinct indexes give distinct call signs.
+std::string MakeCallSign(int64_t nIndex);
+
+// Writes the log to strPath; 0, or -1 when the file cannot be written.
+int WriteGeneratedLog(const std::string& strPath, const SLogShape& shape);
+
+}  // namespace corvane
