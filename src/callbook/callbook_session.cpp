@@ -210,13 +210,21 @@ std::u16string CCallbookSession::BuildLoginAddress() const {
            u";password=" + PercentEncode(m_strPassword) + u" ";
 }
 
-std::u16string CCallbookSession::BuildLookupAddress(const std::u16string& strCall) const {
-    if (GetSite() == ECallbookSite::kHamQTH) {
-        return GetServiceAddress() + u"/xml.php?id=" + PercentEncode(m_strKey) + u"&callsign=" +
-               PercentEncode(strCall) + u"&prg=PellanADIF";
+std::u16string BuildLookupAddress(const SLookupTarget& target, const std::u16string& strCall) {
+    if (target.m_eSite == ECallbookSite::kHamQTH) {
+        return target.m_strService + u"/xml.php?id=" + PercentEncode(target.m_strKey) +
+               u"&callsign=" + PercentEncode(strCall) + u"&prg=PellanADIF";
     }
-    return GetServiceAddress() + u"/xml/current/?s=" + PercentEncode(m_strKey) + u";callsign=" +
-           PercentEncode(strCall);
+    return target.m_strService + u"/xml/current/?s=" + PercentEncode(target.m_strKey) +
+           u";callsign=" + PercentEncode(strCall);
+}
+
+SLookupTarget CCallbookSession::GetLookupTarget() const {
+    return SLookupTarget{GetSite(), GetServiceAddress(), m_strKey};
+}
+
+std::u16string CCallbookSession::BuildLookupAddress(const std::u16string& strCall) const {
+    return corvane::BuildLookupAddress(GetLookupTarget(), strCall);
 }
 
 int CCallbookSession::Login() {
@@ -246,8 +254,12 @@ int CCallbookSession::Login() {
 }
 
 bool CCallbookSession::IsSessionLapsed(const std::u16string& strAnswer) const {
+    return IsSessionLapsedAnswer(GetSite(), strAnswer);
+}
+
+bool IsSessionLapsedAnswer(ECallbookSite eSite, const std::u16string& strAnswer) {
     std::u16string strValue;
-    if (GetSite() == ECallbookSite::kHamQTH)
+    if (eSite == ECallbookSite::kHamQTH)
         return FindElementText(strAnswer, u"error", strValue) &&
                Trim(strValue) == kHamQTHLapsedError;
     // QRZ sends a key with every answer of a valid session, "not found" answers included.

@@ -41,6 +41,21 @@ inline constexpr char16_t kEntryServiceHamQTH[] = u"HamQTH";
 inline constexpr char16_t kDefaultServiceQRZ[] = u"https://xmldata.qrz.com";
 inline constexpr char16_t kDefaultServiceHamQTH[] = u"https://www.hamqth.com";
 
+// What a lookup address is built from: the site, the service address and the session key.
+// A copy taken on the run's thread lets other threads build lookup addresses.
+struct SLookupTarget {
+    ECallbookSite m_eSite = ECallbookSite::kQRZ;
+    std::u16string m_strService;
+    std::u16string m_strKey;
+};
+
+// The lookup address of the call sign for the target.
+std::u16string BuildLookupAddress(const SLookupTarget& target, const std::u16string& strCall);
+
+// True when a lookup answer of the site says that the session key is no longer valid: a QRZ
+// session element without a key, or the HamQTH error "Session does not exist or expired".
+bool IsSessionLapsedAnswer(ECallbookSite eSite, const std::u16string& strAnswer);
+
 // One run's connection to the chosen callbook: credentials, session key and the latest
 // lookup data.
 class CCallbookSession {
@@ -65,8 +80,7 @@ public:
     // Copies the HamQTH element names of the lookup data to the common names.
     void NormalizeTagNames();
 
-    // True when a lookup answer says that the session key is no longer valid: a QRZ session
-    // element without a key, or the HamQTH error "Session does not exist or expired".
+    // IsSessionLapsedAnswer for the session's site.
     bool IsSessionLapsed(const std::u16string& strAnswer) const;
 
     CLookupData* GetLookupData() { return m_pLookupData.get(); }
@@ -80,6 +94,8 @@ public:
 
     std::u16string BuildLoginAddress() const;
     std::u16string BuildLookupAddress(const std::u16string& strCall) const;
+    // The site, service address and key as they stand now.
+    SLookupTarget GetLookupTarget() const;
 
 private:
     void LoadCredentials();

@@ -1,9 +1,13 @@
 #include "callbook/http_client.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "adif/text.h"
 
@@ -33,6 +37,14 @@ std::string GetScheme(std::string_view address) {
     return strScheme;
 }
 
+// Cancel may come from another thread: it sets the flag, which the transfer's progress
+// callback checks, and shuts the client's sockets down, which ends a wait on them at once.
+struct SSocketWatch {
+    std::atomic<bool> m_bCancelled{false};
+    std::mutex m_mutexSockets;
+    std::vector<curl_socket_t> m_vecSockets;
+};
+
 }  // namespace
 
 struct CHttpClient::SImpl {
@@ -40,7 +52,42 @@ struct CHttpClient::SImpl {
     std::string m_strBody;
     std::string m_strCaFile;
     std::string m_strDefaultCaFile;  // the bundle libcurl was built to use; may be empty
+    std::chrono::milliseconds m_connectTimeout = kConnectTimeout;
+    std::chrono::milliseconds m_requestTimeout = kRequestTimeout;
+    SSocketWatch m_sockets;
 };
+
+namespace {
+
+curl_socket_t OpenSocket(void* pUser, curlsocktype, struct curl_sockaddr* pAddress) {
+    auto* pImpl = static_cast<SSocketWatch*>(pUser);
+    const curl_socket_t nSocket =
+        ::socket(pAddress->family, pAddress->socktype | SOCK_CLOEXEC, pAddress->protocol);
+    if (nSocket == CURL_SOCKET_BAD)
+        return CURL_SOCKET_BAD;
+    std::lock_guard<std::mutex> lock(pImpl->m_mutexSockets);
+    if (pImpl->m_bCancelled) {
+        ::close(nSocket);
+        return CURL_SOCKET_BAD;
+    }
+    pImpl->m_vecSockets.push_back(nSocket);
+    return nSocket;
+}
+
+int CloseSocket(void* pUser, curl_socket_t nSocket) {
+    auto* pImpl = static_cast<SSocketWatch*>(pUser);
+    {
+        std::lock_guard<std::mutex> lock(pImpl->m_mutexSockets);
+        std::erase(pImpl->m_vecSockets, nSocket);
+    }
+    return ::close(nSocket);
+}
+
+int OnProgress(void* pUser, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<SSocketWatch*>(pUser)->m_bCancelled ? 1 : 0;
+}
+
+}  // namespace
 
 CHttpClient::CHttpClient() : m_pImpl(std::make_unique<SImpl>()) {
     InitCurlOnce();
@@ -60,6 +107,13 @@ CHttpClient::CHttpClient() : m_pImpl(std::make_unique<SImpl>()) {
     curl_easy_setopt(pCurl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, &AppendBody);
     curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &m_pImpl->m_strBody);
+    curl_easy_setopt(pCurl, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
+    curl_easy_setopt(pCurl, CURLOPT_OPENSOCKETDATA, &m_pImpl->m_sockets);
+    curl_easy_setopt(pCurl, CURLOPT_CLOSESOCKETFUNCTION, &CloseSocket);
+    curl_easy_setopt(pCurl, CURLOPT_CLOSESOCKETDATA, &m_pImpl->m_sockets);
+    curl_easy_setopt(pCurl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(pCurl, CURLOPT_XFERINFODATA, &m_pImpl->m_sockets);
+    curl_easy_setopt(pCurl, CURLOPT_NOPROGRESS, 0L);
     SetTimeouts(kConnectTimeout, kRequestTimeout);
     char* pszDefaultCaFile = nullptr;
     if (curl_easy_getinfo(pCurl, CURLINFO_CAINFO, &pszDefaultCaFile) == CURLE_OK &&
@@ -74,6 +128,8 @@ CHttpClient::~CHttpClient() {
 
 void CHttpClient::SetTimeouts(std::chrono::milliseconds connectTimeout,
                               std::chrono::milliseconds requestTimeout) {
+    m_pImpl->m_connectTimeout = connectTimeout;
+    m_pImpl->m_requestTimeout = requestTimeout;
     if (!m_pImpl->m_pCurl)
         return;
     curl_easy_setopt(m_pImpl->m_pCurl, CURLOPT_CONNECTTIMEOUT_MS,
@@ -90,9 +146,25 @@ void CHttpClient::SetCaFile(const std::string& strPemPath) {
                      m_pImpl->m_strCaFile.empty() ? nullptr : m_pImpl->m_strCaFile.c_str());
 }
 
+std::unique_ptr<CHttpClient> CHttpClient::MakeSibling() const {
+    auto pSibling = std::make_unique<CHttpClient>();
+    pSibling->SetTimeouts(m_pImpl->m_connectTimeout, m_pImpl->m_requestTimeout);
+    if (m_pImpl->m_strCaFile != m_pImpl->m_strDefaultCaFile)
+        pSibling->SetCaFile(m_pImpl->m_strCaFile);
+    return pSibling;
+}
+
+void CHttpClient::Cancel() {
+    SSocketWatch& sockets = m_pImpl->m_sockets;
+    std::lock_guard<std::mutex> lock(sockets.m_mutexSockets);
+    sockets.m_bCancelled = true;
+    for (curl_socket_t nSocket : sockets.m_vecSockets)
+        ::shutdown(nSocket, SHUT_RDWR);
+}
+
 int CHttpClient::Get(const std::u16string& strAddress, std::u16string& strResponse) {
     CURL* pCurl = m_pImpl->m_pCurl;
-    if (!pCurl)
+    if (!pCurl || m_pImpl->m_sockets.m_bCancelled)
         return -1;
 
     // libcurl refuses an address with white space in it; the login addresses end with a blank.

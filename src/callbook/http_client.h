@@ -11,8 +11,8 @@ namespace corvane {
 // "Corvane/1.9"; trailing white space of the address is stripped before sending; redirects
 // are followed within the same scheme.
 //
-// One client serves one thread at a time; separate clients may run on separate threads at
-// once (the library's process-wide set-up is done once, under a lock).
+// One client serves one thread at a time (Cancel excepted); separate clients may run on
+// separate threads at once (the library's process-wide set-up is done once, under a lock).
 class CHttpClient {
 public:
     static constexpr std::chrono::milliseconds kConnectTimeout{15000};
@@ -34,6 +34,13 @@ public:
     // Trusts the certificates in this PEM file instead of the system's (for tests against a
     // local server with a certificate of its own); an empty path restores the system's.
     void SetCaFile(const std::string& strPemPath);
+
+    // A new client with this one's time-outs and trusted certificates, and a connection of its
+    // own, for requests on another thread.
+    std::unique_ptr<CHttpClient> MakeSibling() const;
+    // Callable from any thread: the request in progress fails at once (-1), and so does every
+    // later one.
+    void Cancel();
 
 private:
     struct SImpl;
