@@ -252,6 +252,10 @@ void CCorvaneDlg::OnRunFinished() {
 }
 
 void CCorvaneDlg::SetRunning(bool bRunning) {
+    // Disabling the control that has the focus passes the focus on (to Exit, say); it comes
+    // back when the run is over, so Enter does after a run what it did before.
+    if (bRunning)
+        m_pFocusBeforeRun = focusWidget();
     m_bRunning = bRunning;
     for (int nId : {kIdInputPath, kIdOutputPath}) {
         GetControl(nId)->setEnabled(!bRunning);
@@ -262,6 +266,8 @@ void CCorvaneDlg::SetRunning(bool bRunning) {
     GetControl(kIdResetLoginInfo)->setEnabled(!bRunning);
     GetControl(kIdAutofill)->setEnabled(!bRunning && m_bInputExists);
     GetControl(kIdStop)->setEnabled(bRunning);
+    if (!bRunning && m_pFocusBeforeRun != nullptr && m_pFocusBeforeRun->isEnabled())
+        m_pFocusBeforeRun->setFocus();
 }
 
 void CCorvaneDlg::OnButtonClicked(int nId) {

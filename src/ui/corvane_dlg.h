@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+#include <QPointer>
+
 #include "run/autofill.h"
 #include "ui/form_dialog.h"
 #include "ui/window_run_ui.h"
@@ -106,6 +108,7 @@ private:
     bool m_bInputExists = false;
     std::thread m_runThread;
     CDialogAbort* m_pStopDialog = nullptr;
+    QPointer<QWidget> m_pFocusBeforeRun;
     QAction* m_pAboutAction = nullptr;
 };
 

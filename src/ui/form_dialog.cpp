@@ -50,12 +50,13 @@ CFormDialog::CFormDialog(int nFormId, QWidget* pParent) : QDialog(pParent) {
 
     setWindowTitle(m_form.m_strCaption);
     if (m_form.m_eFrame == CFormTable::EFrame::kSizing) {
-        setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                       Qt::WindowCloseButtonHint);
+        // A caption with the system menu and the close box, but no minimise or maximise box.
+        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
         resize(ToPixelsX(m_form.m_sizeDlu.width()), ToPixelsY(m_form.m_sizeDlu.height()));
     } else {
-        setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                       Qt::WindowCloseButtonHint);
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
         setFixedSize(ToPixelsX(m_form.m_sizeDlu.width()), ToPixelsY(m_form.m_sizeDlu.height()));
     }
     setWindowIcon(GetAppIcon());
