@@ -52,15 +52,14 @@ int CCorvaneApp::InitInstance() {
 
     m_pDXCCTable = std::make_unique<const CDXCCTable>();
 
-    int nResult = 0;
     {
         CCorvaneDlg dlg(*m_pProfile, *m_pDXCCTable);
         m_pMainWnd = &dlg;
         dlg.SetUpdateNoticeFunction(MakeUpdateNoticeFunction(*m_pProfile));
-        nResult = dlg.DoModal();
+        // Exit, Esc and the close box alike end the program.
+        dlg.DoModal();
         m_pMainWnd = nullptr;
     }
-    (void)nResult;
     if (IsUpdateCheckPending()) {
         m_pProfile.reset();
         std::_Exit(0);

@@ -162,7 +162,6 @@ void CCorvaneDlg::OnOutputPathChanged() {
 void CCorvaneDlg::OnBrowse(int nId) {
     const bool bInput = nId == kIdInputPath;
     QFileDialog dialog(this, bInput ? tr("Input ADIF File") : tr("Output ADIF File"));
-    dialog.setNameFilter(kFileFilter);
     dialog.setNameFilters(kFileFilter.split(QStringLiteral(";;")));
     // A name typed without an extension gets the one of ADIF files.
     dialog.setDefaultSuffix(QStringLiteral("adi"));

@@ -49,6 +49,7 @@ void CWindowRunUi::AskOnUi(TFunction&& fn) {
         fn();
         return;
     }
+    std::lock_guard<std::mutex> question(m_mutexQuestion);
     {
         std::unique_lock<std::mutex> lock(m_mutexGate);
         m_cvGate.wait(lock, [this] { return !m_bOwnModalOpen; });

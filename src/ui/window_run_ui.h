@@ -59,6 +59,8 @@ private:
     CCorvaneDlg& m_dlg;
     std::atomic<bool> m_bStopRequested{false};
 
+    // One question at a time, whichever thread of the run asks.
+    std::mutex m_mutexQuestion;
     std::mutex m_mutexGate;
     std::condition_variable m_cvGate;
     bool m_bQuestionPending = false;

@@ -22,6 +22,8 @@ using test::CModalDriver;
 constexpr int kGrid = 1012;
 constexpr int kState = 1013;
 constexpr int kAsk = 2;
+// Records of a run long enough (at 60 ms a lookup) to be stopped while it goes on.
+constexpr int kLongRun = 24;
 
 std::string Field(const std::string& strName, const std::string& strValue) {
     return "<" + strName + ":" + std::to_string(strValue.size()) + ">" + strValue;
@@ -74,6 +76,16 @@ protected:
         test::WriteBytes(m_pathInput, "Test log\r\n<eoh>\r\n" + strRecords);
         m_pWindow->GetControl<QLineEdit>(1000)->setText(test::ToQPath(m_pathInput));
         m_pWindow->GetControl<QLineEdit>(1001)->setText(test::ToQPath(m_pathOutput));
+    }
+    // A run that looks up one record after another, every call a new one, each answer held
+    // back this long: slow enough to be stopped while it goes on.
+    void MakeRunSlow(std::chrono::milliseconds latency) {
+        m_pProfile->WriteProfileInt(kSectionCorvane, u"Concurrency", 1);
+        m_fake.SetLatency(latency);
+        m_fake.SetStationFactory([](const std::string& strCall, CStation& station) {
+            station = {{"call", strCall}, {"grid", "FN31pr"}};
+            return true;
+        });
     }
     void SetSelector(int nId, int nIndex) {
         m_pWindow->GetControl<QComboBox>(nId)->setCurrentIndex(nIndex);
@@ -241,13 +253,16 @@ TEST_F(RunWindowTest, CredentialsAreAskedWhenTheLoginFails) {
 // events; the progress bar ends at the number of records.
 TEST_F(RunWindowTest, ProgressAndControlsDuringARun) {
     WriteInput(Record("W1AW") + Record("K1ABC") + "<EOR>\r\n" + Record("W2XYZ"));
-    m_fake.SetLatency(std::chrono::milliseconds(100));
+    MakeRunSlow(std::chrono::milliseconds(100));
     CModalDriver driver;
     QSignalSpy finished(m_pWindow.get(), &CCorvaneDlg::RunFinished);
+    m_pWindow->GetControl(1001)->setFocus();
     m_pWindow->GetControl<QPushButton>(1)->click();
     ASSERT_TRUE(test::WaitUntil([&] { return Progress()->value() >= 1; }));
     EXPECT_TRUE(m_pWindow->IsRunning());
     EXPECT_FALSE(AnyRunControlEnabled());
+    // The disabled path field has passed the focus on.
+    EXPECT_NE(m_pWindow->focusWidget(), m_pWindow->GetControl(1001));
     EXPECT_TRUE(m_pWindow->GetControl(1031)->isEnabled());
     EXPECT_TRUE(m_pWindow->GetControl(2)->isEnabled());
     ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
@@ -259,16 +274,18 @@ TEST_F(RunWindowTest, ProgressAndControlsDuringARun) {
     EXPECT_EQ(m_pWindow->GetControlText(1003), "Autofill completed.");
     EXPECT_TRUE(AnyRunControlEnabled());
     EXPECT_FALSE(m_pWindow->GetControl(1031)->isEnabled());
+    // ... and has it back, so Enter does what it did before the run rather than Exit.
+    EXPECT_EQ(m_pWindow->focusWidget(), m_pWindow->GetControl(1001));
     EXPECT_EQ(CountRecords(Output()), 3u);
     EXPECT_EQ(driver.GetUnexpectedCount(), 0);
 }
 
 TEST_F(RunWindowTest, StopEndsTheRunAfterTheCurrentRecord) {
     std::string strRecords;
-    for (int i = 0; i < 12; ++i)
-        strRecords += Record(i % 2 == 0 ? "W1AW" : "K1ABC");
+    for (int i = 0; i < kLongRun; ++i)
+        strRecords += Record("K" + std::to_string(i) + "TST");
     WriteInput(strRecords);
-    m_fake.SetLatency(std::chrono::milliseconds(60));
+    MakeRunSlow(std::chrono::milliseconds(60));
     struct SCase {
         const char* pszName;
         int nButton;
@@ -294,9 +311,9 @@ TEST_F(RunWindowTest, StopEndsTheRunAfterTheCurrentRecord) {
         EXPECT_EQ(nWritten, static_cast<size_t>(Progress()->value()));
         if (c.nButton == 1) {
             EXPECT_GE(nWritten, 2u);
-            EXPECT_LT(nWritten, 12u);
+            EXPECT_LT(nWritten, static_cast<size_t>(kLongRun));
         } else {
-            EXPECT_EQ(nWritten, 12u);
+            EXPECT_EQ(nWritten, static_cast<size_t>(kLongRun));
         }
     }
 }
@@ -347,10 +364,10 @@ TEST_F(RunWindowTest, DoTheSameForTheRestOfThisRun) {
 
 TEST_F(RunWindowTest, ClosingDuringARunAsksToStopIt) {
     std::string strRecords;
-    for (int i = 0; i < 12; ++i)
-        strRecords += Record("W1AW", {{"gridsquare", "AA00aa"}});
+    for (int i = 0; i < kLongRun; ++i)
+        strRecords += Record("K" + std::to_string(i) + "TST", {{"gridsquare", "AA00aa"}});
     WriteInput(strRecords);
-    m_fake.SetLatency(std::chrono::milliseconds(60));
+    MakeRunSlow(std::chrono::milliseconds(60));
     CModalDriver driver;
     QSignalSpy finished(m_pWindow.get(), &CCorvaneDlg::RunFinished);
     m_pWindow->GetControl<QPushButton>(1)->click();
@@ -367,7 +384,7 @@ TEST_F(RunWindowTest, ClosingDuringARunAsksToStopIt) {
     ASSERT_TRUE(test::WaitUntil([&] { return !m_pWindow->isVisible(); }, 30000));
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(m_pWindow->GetControlText(1003), "Autofill aborted.");
-    EXPECT_LT(CountRecords(Output()), 12u);
+    EXPECT_LT(CountRecords(Output()), static_cast<size_t>(kLongRun));
     EXPECT_EQ(driver.GetUnexpectedCount(), 0);
 }
 

@@ -110,14 +110,16 @@ TEST_F(VersionCheckWindowTest, FailedRequestShowsNothing) {
 // The window opens at once; the notice arrives later, unless a login message came first.
 TEST_F(VersionCheckWindowTest, WindowOpensBeforeTheAnswer) {
     m_site.SetVersion("2.0");
-    m_site.SetDelay(std::chrono::milliseconds(400));
+    m_site.SetDelay(std::chrono::milliseconds(1000));
     {
         auto pWindow = std::make_unique<CCorvaneDlg>(m_profile, m_dxccTable);
         pWindow->SetUpdateNoticeFunction(CCorvaneApp::MakeUpdateNoticeFunction(m_profile));
         QSignalSpy handled(pWindow.get(), &CCorvaneDlg::UpdateNoticeHandled);
         const auto start = std::chrono::steady_clock::now();
         pWindow->show();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+        // Showing does not wait for the site's answer.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));
+        EXPECT_EQ(handled.count(), 0);
         EXPECT_TRUE(pWindow->isVisible());
         EXPECT_EQ(pWindow->GetControlText(1025), "");
         ASSERT_TRUE(handled.wait(15000));
