@@ -1,0 +1,247 @@
+// The ADIF reader over arbitrary bytes: ReadHeader, then ReadField until -1, checked step by
+// step against a literal reading of one 2047-byte window per field (and 99-byte chunks for the
+// header), from the start, from a few positions inside the input, and with the input placed
+// so that it straddles the reader's internal buffer boundary.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "adif/adif_file.h"
+#include "adif/code_page.h"
+#include "adif/text.h"
+#include "fuzz/fuzz_support.h"
+
+namespace corvane::fuzz {
+namespace {
+
+// The reader's internal buffer size; inputs are also placed across a multiple of it.
+constexpr uint64_t kReaderBufferBytes = uint64_t{1} << 20;
+
+// One window read per field, exactly as the format's reading rules say.
+class CWindowReader {
+public:
+    CWindowReader(int nFd, const CCodePage& codePage) : m_nFd(nFd), m_codePage(codePage) {}
+
+    uint64_t m_nPosition = 0;
+    uint64_t m_nLastStart = 0;
+
+    int ReadHeader(std::u16string& header) {
+        char chunk[100] = {};
+        ssize_t n = pread(m_nFd, chunk, 99, 0);
+        if (n >= 1 && chunk[0] == '<') {
+            header.clear();
+            m_nPosition = 0;
+            return 0;
+        }
+        std::u16string text;
+        std::u16string lower;  // text lower-cased, searched only where a new tag may be
+        uint64_t nOffset = 0;
+        while (n > 0) {
+            const size_t nOld = text.size();
+            AppendText(chunk, static_cast<size_t>(n), text);
+            lower += ToLowerAZ(std::u16string_view(text).substr(nOld));
+            const size_t k = lower.find(u"<eoh>", nOld < 4 ? 0 : nOld - 4);
+            if (k != std::u16string::npos) {
+                header = text.substr(0, k);
+                m_nPosition = k + 5;
+                return 0;
+            }
+            nOffset += static_cast<uint64_t>(n);
+            std::memset(chunk, 0, sizeof chunk);
+            n = pread(m_nFd, chunk, 99, static_cast<off_t>(nOffset));
+        }
+        // Without an end-of-header tag the records are read from the start.
+        header.clear();
+        m_nPosition = 0;
+        return -1;
+    }
+
+    int ReadField(std::u16string& name, std::u16string& type, std::u16string& value) {
+        const uint64_t p = m_nPosition;
+        m_nLastStart = p;
+        char window[2048] = {};
+        const ssize_t n = pread(m_nFd, window, 2047, static_cast<off_t>(p));
+        if (n <= 0)
+            return -1;
+        m_nPosition = p + static_cast<uint64_t>(n);
+        std::u16string w;
+        AppendText(window, static_cast<size_t>(n), w);
+        const size_t c = w.find(u'<');
+        const size_t e = w.find(u'>');
+        if (c == std::u16string::npos || e == std::u16string::npos || e < c)
+            return -1;
+        const std::u16string tag = ToLowerAZ(w.substr(c + 1, e - c - 1));
+        const size_t k1 = tag.find(u':');
+        const size_t k2 = k1 == std::u16string::npos ? k1 : tag.find(u':', k1 + 1);
+        std::u16string lengthText;
+        if (k1 == std::u16string::npos || k1 < 1) {
+            name = tag;
+        } else {
+            name = tag.substr(0, k1);
+            lengthText =
+                tag.substr(k1 + 1, (k2 == std::u16string::npos ? tag.size() : k2) - k1 - 1);
+        }
+        type = k2 == std::u16string::npos ? std::u16string() : tag.substr(k2 + 1);
+        int64_t nLen = ReadLeadingInt(lengthText);
+        if (nLen < 0)
+            nLen = 0;
+        value = w.substr(e + 1, static_cast<size_t>(nLen));
+        m_nPosition = p + e + 1 + static_cast<uint64_t>(nLen);
+        return 0;
+    }
+
+private:
+    // The bytes up to the first zero byte, decoded one unit per byte.
+    void AppendText(const char* pBytes, size_t nBytes, std::u16string& text) const {
+        const size_t nText = strnlen(pBytes, nBytes);
+        const size_t nOld = text.size();
+        text.resize(nOld + nText);
+        for (size_t i = 0; i < nText; ++i)
+            text[nOld + i] = m_codePage.DecodeByte(static_cast<unsigned char>(pBytes[i]));
+    }
+
+    int m_nFd;
+    const CCodePage& m_codePage;
+};
+
+std::string Show(const std::u16string& text) {
+    return ToUtf8(text.substr(0, 80));
+}
+
+// Reads fields with both readers from where each stands until -1, comparing every step.
+void CompareFields(CADIFile& file, CWindowReader& reference, uint64_t nFileSize,
+                   bool bCheckUnread) {
+    std::u16string name = u"(before)", type = u"(before)", value = u"(before)";
+    std::u16string refName = name, refType = type, refValue = value;
+    // Each successful read moves at least two bytes on, so this bounds a correct reader.
+    const uint64_t nMaxFields = nFileSize / 2 + 2;
+    for (uint64_t nField = 0;; ++nField) {
+        FUZZ_CHECK(nField <= nMaxFields, "more fields than the file can hold");
+        const uint64_t nBefore = file.GetPosition();
+        const int nResult = file.ReadField(name, type, value);
+        const int nRefResult = reference.ReadField(refName, refType, refValue);
+        FUZZ_CHECK(nResult == nRefResult, "field %llu at %llu: result %d, window reading %d",
+                   static_cast<unsigned long long>(nField),
+                   static_cast<unsigned long long>(nBefore), nResult, nRefResult);
+        FUZZ_CHECK(name == refName && type == refType && value == refValue,
+                   "field %llu at %llu: <%s|%s|%s> but window reading <%s|%s|%s>",
+                   static_cast<unsigned long long>(nField),
+                   static_cast<unsigned long long>(nBefore), Show(name).c_str(), Show(type).c_str(),
+                   Show(value).c_str(), Show(refName).c_str(), Show(refType).c_str(),
+                   Show(refValue).c_str());
+        FUZZ_CHECK(file.GetPosition() == reference.m_nPosition,
+                   "field %llu: position %llu, window reading %llu",
+                   static_cast<unsigned long long>(nField),
+                   static_cast<unsigned long long>(file.GetPosition()),
+                   static_cast<unsigned long long>(reference.m_nPosition));
+        if (nResult != 0)
+            break;
+        FUZZ_CHECK(file.GetPosition() >= nBefore + 2, "a read field did not advance the reader");
+        FUZZ_CHECK(value.size() <= static_cast<size_t>(CADIFile::kWindowBytes),
+                   "a value longer than a window");
+    }
+
+    if (!bCheckUnread)
+        return;
+    // What the run reports after a stop: whether a "<" is left from the failed read's start,
+    // the first non-blank byte from there and its line.
+    uint64_t nOffset = 0;
+    uint64_t nLine = 0;
+    const bool bUnread = file.FindUnreadTag(nOffset, nLine);
+    const int nFd = file.GetDescriptor();
+    std::string strRest;
+    char buffer[4096];
+    for (uint64_t nPos = reference.m_nLastStart;;) {
+        const ssize_t n = pread(nFd, buffer, sizeof buffer, static_cast<off_t>(nPos));
+        if (n <= 0)
+            break;
+        strRest.append(buffer, static_cast<size_t>(n));
+        nPos += static_cast<uint64_t>(n);
+    }
+    const size_t nTag = strRest.find('<');
+    FUZZ_CHECK(bUnread == (nTag != std::string::npos), "unread tag %d", bUnread ? 1 : 0);
+    if (bUnread) {
+        const size_t nStart = strRest.find_first_not_of(" \t\r\n");
+        FUZZ_CHECK(nOffset == reference.m_nLastStart + nStart, "unread offset %llu",
+                   static_cast<unsigned long long>(nOffset));
+        uint64_t nLines = 1;
+        for (uint64_t nPos = 0; nPos < nOffset;) {
+            const size_t nWant = nOffset - nPos < sizeof buffer ? nOffset - nPos : sizeof buffer;
+            const ssize_t n = pread(nFd, buffer, nWant, static_cast<off_t>(nPos));
+            if (n <= 0)
+                break;
+            for (ssize_t i = 0; i < n; ++i)
+                nLines += buffer[i] == '\n';
+            nPos += static_cast<uint64_t>(n);
+        }
+        FUZZ_CHECK(nLine == nLines, "unread line %llu, counted %llu",
+                   static_cast<unsigned long long>(nLine), static_cast<unsigned long long>(nLines));
+    }
+}
+
+void CheckFile(const std::string& strPath, uint64_t nFileSize, const uint8_t* pData, size_t nSize,
+               size_t nSeeks) {
+    const CCodePage& codePage = CCodePage::GetDefault();
+    CADIFile file(codePage);
+    FUZZ_CHECK(file.Open(strPath, CADIFile::EMode::kRead));
+    CWindowReader reference(file.GetDescriptor(), codePage);
+
+    std::u16string header = u"(before)";
+    std::u16string refHeader = header;
+    const int nResult = file.ReadHeader(header);
+    const int nRefResult = reference.ReadHeader(refHeader);
+    FUZZ_CHECK(nResult == nRefResult, "header result %d, chunk reading %d", nResult, nRefResult);
+    FUZZ_CHECK(header == refHeader, "header text differs");
+    FUZZ_CHECK(file.GetPosition() == reference.m_nPosition, "header end %llu, chunk reading %llu",
+               static_cast<unsigned long long>(file.GetPosition()),
+               static_cast<unsigned long long>(reference.m_nPosition));
+    // Finding the unread text counts lines from the start: checked where the file is small.
+    const bool bCheckUnread = nFileSize == nSize;
+    CompareFields(file, reference, nFileSize, bCheckUnread);
+
+    // Reading on from positions the input names, in the order given: the reader may be asked
+    // for any position, before or after what its buffer holds.
+    for (size_t i = 0; i < nSeeks && i < nSize; ++i) {
+        const uint64_t nPos = (nFileSize - nSize) + pData[i] % (nSize + 1);
+        file.Seek(nPos);
+        reference.m_nPosition = nPos;
+        CompareFields(file, reference, nFileSize, bCheckUnread);
+    }
+}
+
+}  // namespace
+}  // namespace corvane::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+    using namespace corvane::fuzz;
+    const std::string& strDir = GetWorkDir();
+
+    const std::string strPlain = strDir + "/in.adi";
+    WriteFileBytes(strPlain, pData, nSize);
+    CheckFile(strPlain, nSize, pData, nSize, 2);
+
+    // The same bytes after one field whose declared value (zero bytes, a hole in the file)
+    // ends just before a buffer boundary, so the input's first windows cross it.
+    const uint64_t nShift = nSize == 0 ? 1 : 1 + (pData[nSize - 1] * 31u) % 2100u;
+    const uint64_t nInputStart = kReaderBufferBytes - nShift;
+    std::string strTag;
+    for (uint64_t nValue = nInputStart - 11;;) {  // the tag "<f:NNNNNNN>" takes 11 bytes
+        strTag = "<f:" + std::to_string(nValue) + ">";
+        if (strTag.size() + nValue == nInputStart)
+            break;
+        nValue = nInputStart - strTag.size();
+    }
+    const std::string strStraddle = strDir + "/straddle.adi";
+    const int nFd = open(strStraddle.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    FUZZ_CHECK(nFd >= 0);
+    FUZZ_CHECK(write(nFd, strTag.data(), strTag.size()) == static_cast<ssize_t>(strTag.size()));
+    FUZZ_CHECK(ftruncate(nFd, static_cast<off_t>(nInputStart)) == 0);
+    FUZZ_CHECK(pwrite(nFd, pData, nSize, static_cast<off_t>(nInputStart)) ==
+               static_cast<ssize_t>(nSize));
+    close(nFd);
+    CheckFile(strStraddle, nInputStart + nSize, pData, nSize, 1);
+    return 0;
+}

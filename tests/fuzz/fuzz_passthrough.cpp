@@ -1,0 +1,221 @@
+// A whole run over arbitrary bytes, logged in to the fake callbook (started once per process),
+// whose lookups all answer "not found", so the run is a pass-through. Checked: the run ends as
+// completed, or as failed with the unread-text message; the input is untouched; the output is
+// the update line, the input's header and "<eoh>", then one well-formed field after another in
+// which every declared length equals the bytes of its value, each record ended by "<eor>" CR
+// LF; the output's records are the input's records as the reader reads them, field for field
+// in map order; every lookup asked for a call sign of the input, percent-encoded so that the
+// service received it unchanged.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "adif/adif_file.h"
+#include "adif/adif_record.h"
+#include "adif/text.h"
+#include "callbook/profile_store.h"
+#include "fuzz/fuzz_support.h"
+#include "run/autofill.h"
+#include "support/fake_callbook.h"
+
+namespace corvane::fuzz {
+namespace {
+
+// Answers every question as a careful user would in a pass-through: no credentials to give,
+// overwrite the output of the previous input, leave fields as they are.
+class CQuietUi : public IRunUi {
+public:
+    std::vector<std::u16string> m_vecMessages;
+    std::u16string m_strLastStatus;
+
+    void SetStatusLine(const std::u16string& strText) override { m_strLastStatus = strText; }
+    bool AskOverwrite(const std::u16string&) override { return true; }
+    void SetMessageLine(const std::u16string& strText) override {
+        m_vecMessages.push_back(strText);
+    }
+    bool AskCredentials() override { return false; }
+    int ShowReplacement(const std::u16string&, const std::u16string&, const std::u16string&,
+                        const std::u16string&) override {
+        FUZZ_CHECK(false, "a pass-through asked to replace a field");
+        return kLeaveAsIs;
+    }
+    int ConfirmAbort() override { return kContinue; }
+};
+
+struct SHarness {
+    CFakeCallbook m_fake;
+    CMemoryProfileStore m_profile;
+
+    SHarness() {
+        FUZZ_CHECK(m_fake.Start() == 0, "the fake callbook cannot listen");
+        m_fake.AddAccount("N0FUZZ", "fuzz");
+        m_fake.WriteServiceAddresses(m_profile);
+        m_profile.WriteProfileString(kSectionCorvane, kEntryCall, u"N0FUZZ");
+        m_profile.WriteProfilePassword(u"fuzz");
+        // The HamQTH not-found answer does not repeat the call sign.
+        m_profile.WriteProfileString(kSectionCorvane, kEntrySite, kSiteLabelHamQTH);
+    }
+};
+
+struct SWrittenField {
+    std::string m_strName;
+    std::string m_strType;
+    std::string m_strValue;
+    bool operator==(const SWrittenField&) const = default;
+};
+using SRecordBytes = std::vector<SWrittenField>;
+
+// The fields of the output after "<eoh>" CR LF, read strictly: "<" name ":" length [":" type]
+// ">" and exactly length bytes of value, or "<eor>" CR LF ending a record.
+std::vector<SRecordBytes> ParseWrittenRecords(const std::string& strOut, size_t nPos) {
+    std::vector<SRecordBytes> records;
+    SRecordBytes current;
+    while (nPos < strOut.size()) {
+        FUZZ_CHECK(strOut[nPos] == '<', "no tag at output byte %zu", nPos);
+        if (strOut.compare(nPos, 7, "<eor>\r\n") == 0) {
+            records.push_back(current);
+            current.clear();
+            nPos += 7;
+            continue;
+        }
+        const size_t nClose = strOut.find('>', nPos);
+        FUZZ_CHECK(nClose != std::string::npos, "tag at %zu has no end", nPos);
+        const std::string strTag = strOut.substr(nPos + 1, nClose - nPos - 1);
+        const size_t k1 = strTag.find(':');
+        FUZZ_CHECK(k1 != std::string::npos && k1 > 0, "tag at %zu has no name and length", nPos);
+        const size_t k2 = strTag.find(':', k1 + 1);
+        const std::string strLength =
+            strTag.substr(k1 + 1, (k2 == std::string::npos ? strTag.size() : k2) - k1 - 1);
+        FUZZ_CHECK(!strLength.empty() && strLength.size() <= 4 && strLength[0] != '0' &&
+                       strLength.find_first_not_of("0123456789") == std::string::npos,
+                   "bad length text at %zu", nPos);
+        const size_t nLength = std::stoul(strLength);
+        FUZZ_CHECK(nClose + 1 + nLength <= strOut.size(), "value at %zu runs past the end", nPos);
+        SWrittenField field{strTag.substr(0, k1),
+                            k2 == std::string::npos ? std::string() : strTag.substr(k2 + 1),
+                            strOut.substr(nClose + 1, nLength)};
+        FUZZ_CHECK(field.m_strValue.find('\0') == std::string::npos, "zero byte in a value");
+        current.push_back(field);
+        nPos = nClose + 1 + nLength;
+    }
+    FUZZ_CHECK(current.empty(), "the last record has no end-of-record tag");
+    return records;
+}
+
+std::string Encode(const std::u16string& text) {
+    std::string strBytes;
+    CCodePage::GetDefault().AppendEncoded(text, strBytes);
+    return strBytes;
+}
+
+}  // namespace
+}  // namespace corvane::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+    using namespace corvane;
+    using namespace corvane::fuzz;
+    static SHarness* s_pHarness = new SHarness();  // lives as long as the process
+    const std::string& strDir = GetWorkDir();
+    const std::string strInput = strDir + "/in.adi";
+    const std::string strOutput = strDir + "/out.adi";
+    const std::string strBytes(reinterpret_cast<const char*>(pData), nSize);
+    WriteFileBytes(strInput, pData, nSize);
+
+    // What the reader gives for the input, record by record as the run groups them.
+    std::u16string strHeader;
+    std::vector<SRecordBytes> expected;
+    std::set<std::string> setCalls;
+    {
+        CADIFile input;
+        FUZZ_CHECK(input.Open(strInput, CADIFile::EMode::kRead));
+        input.ReadHeader(strHeader);
+        for (bool bMore = true; bMore;) {
+            CADIFRecord record;
+            bMore = ReadRecord(input, record) == 0;
+            if (record.GetCount() == 0)
+                continue;
+            SRecordBytes fields;
+            record.Walk([&fields](const CADIFField& field) {
+                if (!field.m_strValue.empty())
+                    fields.push_back({Encode(field.m_strName), Encode(field.m_strType),
+                                      Encode(field.m_strValue)});
+            });
+            expected.push_back(fields);
+            if (const CADIFField* pCall = record.FindField(u"call"))
+                setCalls.insert(ToUtf8(pCall->m_strValue));
+        }
+    }
+
+    s_pHarness->m_fake.ClearRequests();
+    CQuietUi ui;
+    CAutofillOptions options(ui, s_pHarness->m_profile);
+    CSelectorSettings settings;  // CRLF, and No for every field
+    GatherOptions(settings, options);
+    const ERunOutcome eOutcome = RunAutofill(options, strInput, strOutput, ui);
+
+    FUZZ_CHECK(eOutcome != ERunOutcome::kAborted, "the run aborted");
+    FUZZ_CHECK(ui.m_strLastStatus == GetOutcomeText(eOutcome), "final status text");
+    if (eOutcome == ERunOutcome::kFailed) {
+        FUZZ_CHECK(!ui.m_vecMessages.empty() &&
+                       ToUtf8(ui.m_vecMessages.back()).find("Reading stopped at byte") == 0,
+                   "a failed pass-through without the unread-text message");
+    }
+    FUZZ_CHECK(ReadFileBytes(strInput) == strBytes, "the input changed");
+
+    const std::string strOut = ReadFileBytes(strOutput);
+    const std::string strHead =
+        "# Updated by Corvane v1.9\r\n" + Encode(strHeader) + "\r\n<eoh>\r\n";
+    FUZZ_CHECK(strOut.compare(0, strHead.size(), strHead) == 0, "output header");
+    const std::vector<SRecordBytes> written = ParseWrittenRecords(strOut, strHead.size());
+    FUZZ_CHECK(written.size() == expected.size(), "%zu records written, %zu read", written.size(),
+               expected.size());
+    for (size_t i = 0; i < written.size(); ++i)
+        FUZZ_CHECK(written[i] == expected[i], "record %zu differs", i);
+
+    // The output read back by the reader gives the same records.
+    {
+        CADIFile output;
+        FUZZ_CHECK(output.Open(strOutput, CADIFile::EMode::kRead));
+        std::u16string strOutHeader;
+        FUZZ_CHECK(output.ReadHeader(strOutHeader) == 0, "the output's header cannot be read");
+        size_t nRecord = 0;
+        for (bool bMore = true; bMore;) {
+            CADIFRecord record;
+            bMore = ReadRecord(output, record) == 0;
+            if (record.GetCount() == 0)
+                continue;
+            SRecordBytes fields;
+            record.Walk([&fields](const CADIFField& field) {
+                fields.push_back(
+                    {Encode(field.m_strName), Encode(field.m_strType), Encode(field.m_strValue)});
+            });
+            if (fields.empty())
+                continue;
+            FUZZ_CHECK(nRecord < expected.size(), "the output re-reads to more records");
+            // A re-read record fills each bucket's chain in the opposite order of the written
+            // one; compare as sets of fields.
+            std::multiset<std::string> setRead, setWanted;
+            for (const auto& f : fields)
+                setRead.insert(f.m_strName + '\x01' + f.m_strType + '\x01' + f.m_strValue);
+            for (const auto& f : expected[nRecord])
+                setWanted.insert(f.m_strName + '\x01' + f.m_strType + '\x01' + f.m_strValue);
+            FUZZ_CHECK(setRead == setWanted, "re-read record %zu differs", nRecord);
+            ++nRecord;
+        }
+        size_t nNonEmpty = 0;
+        for (const auto& fields : expected)
+            nNonEmpty += fields.empty() ? 0 : 1;
+        FUZZ_CHECK(nRecord == nNonEmpty, "re-read %zu records, wanted %zu", nRecord, nNonEmpty);
+    }
+
+    // Every call sign reached the service exactly as the log holds it.
+    std::set<std::string> setAsked;
+    for (const SFakeRequest& request : s_pHarness->m_fake.GetRequests()) {
+        if (request.m_eKind == EFakeRequestKind::kLookup)
+            setAsked.insert(request.GetParam("callsign"));
+    }
+    FUZZ_CHECK(setAsked == setCalls, "asked for %zu call signs, the log has %zu", setAsked.size(),
+               setCalls.size());
+    return 0;
+}
