@@ -145,6 +145,23 @@ TEST_F(MainWindowTest, SettingsAreStoredAtTheStartOfEveryRun) {
     }
 }
 
+// A code page the files cannot be read in ends the press before anything is opened, and
+// says why in the message line.
+TEST_F(MainWindowTest, UnusableCodePageFailsTheRun) {
+    m_pProfile->WriteProfileString(kSectionCorvane, u"CodePage", u"utf-8");
+    test::WriteBytes(m_folder / "log.adi", "<call:4>W1AW<eor>\r\n");
+    auto pWindow = OpenWindow();
+    pWindow->GetControl<QComboBox>(1012)->setCurrentIndex(1);
+    SetPath(*pWindow, 1000, m_folder / "log.adi");
+    SetPath(*pWindow, 1001, m_folder / "out.adi");
+    pWindow->GetControl<QPushButton>(1)->click();
+    EXPECT_FALSE(pWindow->IsRunning());
+    EXPECT_EQ(pWindow->GetControlText(1003), "Autofill failed.");
+    EXPECT_TRUE(pWindow->GetControlText(1025).startsWith("Code page utf-8 cannot be used"));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "out.adi"));
+    EXPECT_EQ(m_pProfile->GetProfileInt(kSectionCorvane, u"Grid", 0), 1);
+}
+
 TEST_F(MainWindowTest, ResetLoginInfoErasesOnlyWhenConfirmed) {
     struct SCase {
         const char* pszName;
