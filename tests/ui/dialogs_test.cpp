@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <optional>
 
 #include "adif/dxcc_table.h"
@@ -104,6 +106,47 @@ TEST(DialogFieldReplaceTest, ShowsTheDifferenceUnderTheFieldLabel) {
         EXPECT_EQ(seen.m_mapTexts.at(1014), c.strSiteShown);
         EXPECT_EQ(seen.m_strFocus, "2");
     }
+}
+
+// Narrow edits must show every text they are given whole, inside their frame, at the usual
+// desktop font sizes: the field labels of the replacement dialog and the path indicators of
+// the main window.
+TEST(FormsTextTest, NarrowEditsShowTheirTextsWhole) {
+    struct SCase {
+        int nForm;
+        int nId;
+        QStringList astrTexts;
+    };
+    QStringList astrLabels;
+    for (const char16_t* pszField :
+         {u"gridsquare", u"dxcc", u"state", u"cqz", u"lat", u"lon", u"cnty", u"name", u"qth"})
+        astrLabels.append(QString::fromStdU16String(CDialogFieldReplace::GetFieldLabel(pszField)));
+    const SCase aCases[] = {
+        {138, 1015, astrLabels},
+        {102, 1006, {"< Not Found!"}},
+        {102, 1008, {"< Exists, Overwrite!"}},
+    };
+    const QFont fontBefore = QApplication::font();
+    for (int nPoints : {8, 9, 10, 11, 12, 14}) {
+        QFont font = fontBefore;
+        font.setPointSize(nPoints);
+        QApplication::setFont(font);
+        for (const SCase& c : aCases) {
+            CFormDialog dialog(c.nForm);
+            auto* pEdit = dialog.GetControl<QLineEdit>(c.nId);
+            ASSERT_NE(pEdit, nullptr);
+            const QMargins margins = pEdit->textMargins();
+            // QLineEdit keeps 2 pixels on either side of its text, inside the frame.
+            const int nRoom = pEdit->width() -
+                              2 * pEdit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4 -
+                              margins.left() - margins.right();
+            for (const QString& strText : c.astrTexts) {
+                SCOPED_TRACE(testing::Message() << strText.toStdString() << " at " << nPoints);
+                EXPECT_LE(pEdit->fontMetrics().horizontalAdvance(strText), nRoom);
+            }
+        }
+    }
+    QApplication::setFont(fontBefore);
 }
 
 TEST(DialogFieldReplaceTest, EndCodesAndTheCheckBox) {
