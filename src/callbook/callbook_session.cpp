@@ -133,12 +133,13 @@ std::u16string DecodeXmlText(std::u16string_view text) {
     size_t i = 0;
     while (i < text.size()) {
         if (text[i] == u'&') {
-            size_t nSemi = text.find(u';', i + 1);
+            // Only the next few units are searched, so a text of many "&" stays linear.
+            const std::u16string_view ahead = text.substr(i + 1, kMaxReference);
+            const size_t nSemi = ahead.find(u';');
             uint32_t cp = 0;
-            if (nSemi != std::u16string_view::npos && nSemi - i <= kMaxReference &&
-                DecodeReference(text.substr(i + 1, nSemi - i - 1), cp)) {
+            if (nSemi != std::u16string_view::npos && DecodeReference(ahead.substr(0, nSemi), cp)) {
                 AppendUtf16(strOut, cp);
-                i = nSemi + 1;
+                i += nSemi + 2;
                 continue;
             }
         }

@@ -21,10 +21,17 @@ void InitCurlOnce() {
     std::call_once(s_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Returning less than given ends the transfer with an error: an answer past the cap.
 size_t AppendBody(char* pData, size_t nSize, size_t nCount, void* pUser) {
-    static_cast<std::string*>(pUser)->append(pData, nSize * nCount);
+    auto* pBody = static_cast<std::string*>(pUser);
+    if (nSize * nCount > CHttpClient::kMaxBodyBytes - pBody->size())
+        return 0;
+    pBody->append(pData, nSize * nCount);
     return nSize * nCount;
 }
+
+std::atomic<int64_t> g_nDefaultConnectMs{CHttpClient::kConnectTimeout.count()};
+std::atomic<int64_t> g_nDefaultRequestMs{CHttpClient::kRequestTimeout.count()};
 
 // The scheme of an absolute address in lower case ("http", "https"); empty when there is none.
 std::string GetScheme(std::string_view address) {
@@ -114,7 +121,8 @@ CHttpClient::CHttpClient() : m_pImpl(std::make_unique<SImpl>()) {
     curl_easy_setopt(pCurl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(pCurl, CURLOPT_XFERINFODATA, &m_pImpl->m_sockets);
     curl_easy_setopt(pCurl, CURLOPT_NOPROGRESS, 0L);
-    SetTimeouts(kConnectTimeout, kRequestTimeout);
+    SetTimeouts(std::chrono::milliseconds(g_nDefaultConnectMs.load()),
+                std::chrono::milliseconds(g_nDefaultRequestMs.load()));
     char* pszDefaultCaFile = nullptr;
     if (curl_easy_getinfo(pCurl, CURLINFO_CAINFO, &pszDefaultCaFile) == CURLE_OK &&
         pszDefaultCaFile)
@@ -136,6 +144,12 @@ void CHttpClient::SetTimeouts(std::chrono::milliseconds connectTimeout,
                      static_cast<long>(connectTimeout.count()));
     curl_easy_setopt(m_pImpl->m_pCurl, CURLOPT_TIMEOUT_MS,
                      static_cast<long>(requestTimeout.count()));
+}
+
+void CHttpClient::SetDefaultTimeouts(std::chrono::milliseconds connectTimeout,
+                                     std::chrono::milliseconds requestTimeout) {
+    g_nDefaultConnectMs = connectTimeout.count();
+    g_nDefaultRequestMs = requestTimeout.count();
 }
 
 void CHttpClient::SetCaFile(const std::string& strPemPath) {

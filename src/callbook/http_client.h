@@ -17,6 +17,11 @@ class CHttpClient {
 public:
     static constexpr std::chrono::milliseconds kConnectTimeout{15000};
     static constexpr std::chrono::milliseconds kRequestTimeout{60000};
+    // The longest answer body taken; a longer one fails the request as if no answer came.
+    // Callbook answers are a few kilobytes: the cap (256 KiB) bounds memory and parsing time (the
+    // answer map is a 17-bucket chain) against a broken or hostile server, compressed answers
+    // that inflate without end included.
+    static constexpr size_t kMaxBodyBytes = size_t{1} << 18;
 
     CHttpClient();
     ~CHttpClient();
@@ -34,6 +39,11 @@ public:
     // Trusts the certificates in this PEM file instead of the system's (for tests against a
     // local server with a certificate of its own); an empty path restores the system's.
     void SetCaFile(const std::string& strPemPath);
+
+    // The time-outs of every client made after the call (for tests that need short ones in
+    // clients they do not make themselves).
+    static void SetDefaultTimeouts(std::chrono::milliseconds connectTimeout,
+                                   std::chrono::milliseconds requestTimeout);
 
     // A new client with this one's time-outs and trusted certificates, and a connection of its
     // own, for requests on another thread.
