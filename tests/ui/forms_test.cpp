@@ -96,8 +96,9 @@ TEST(FormsTest, ControlsFollowTheirForm) {
             const QRect rectPixels = dialog.ToPixels(control.m_rectDlu);
             EXPECT_EQ(pControl->pos(), rectPixels.topLeft());
             EXPECT_EQ(pControl->isEnabled(), !control.m_bDisabled);
-            if (auto* pButton = qobject_cast<QPushButton*>(pControl))
+            if (auto* pButton = qobject_cast<QPushButton*>(pControl)) {
                 EXPECT_EQ(pButton->isDefault(), control.m_bDefault);
+            }
             if (auto* pCombo = qobject_cast<QComboBox*>(pControl)) {
                 QStringList astrItems;
                 for (int i = 0; i < pCombo->count(); ++i)

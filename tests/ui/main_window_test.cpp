@@ -44,8 +44,9 @@ TEST_F(MainWindowTest, FirstStartWithNothingStored) {
     EXPECT_EQ(pWindow->windowTitle(), "Corvane v1.9");
     EXPECT_EQ(pWindow->GetControlText(1011), "CRLF");
     for (int nId : kSelectorIds) {
-        if (nId != 1011)
+        if (nId != 1011) {
             EXPECT_EQ(pWindow->GetControlText(nId), "No") << nId;
+        }
     }
     EXPECT_FALSE(pWindow->GetControl(1)->isEnabled());
     EXPECT_FALSE(pWindow->GetControl(1031)->isEnabled());
