@@ -48,11 +48,14 @@ bool CADIFile::Open(const std::string& strPath, EMode eMode) {
         return false;
     int nFd = -1;
     if (eMode == EMode::kRead) {
-        nFd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+        // Only a regular file is read: a device such as /dev/zero never ends and a pipe cannot
+        // be read at a position. O_NONBLOCK keeps the open of a pipe from waiting for a writer
+        // (it changes nothing for a regular file).
+        nFd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat st {};
-        if (nFd >= 0 && (::fstat(nFd, &st) != 0 || S_ISDIR(st.st_mode))) {
+        if (nFd >= 0 && (::fstat(nFd, &st) != 0 || !S_ISREG(st.st_mode))) {
             ::close(nFd);
-            errno = EISDIR;
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
             return false;
         }
     } else {

@@ -32,7 +32,8 @@ public:
     CADIFile(const CADIFile&) = delete;
     CADIFile& operator=(const CADIFile&) = delete;
 
-    // false when the file cannot be opened (a folder cannot be opened for reading); no exception.
+    // false when the file cannot be opened (for reading, only a regular file opens: not a
+    // folder, a device or a pipe); no exception.
     bool Open(const std::string& strPath, EMode eMode);
     bool IsOpen() const { return m_nFd >= 0; }
     // Writes what is pending and closes; failures raise CFileException (the file is closed).

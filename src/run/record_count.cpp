@@ -1,6 +1,7 @@
 #include "run/record_count.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -9,9 +10,15 @@
 namespace corvane {
 
 int64_t CountRecordEnds(const std::string& strPath) {
-    const int nFd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Regular files only (as the run reads them): a device may never end, a pipe's open waits.
+    const int nFd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (nFd < 0)
         return 0;
+    struct stat st {};
+    if (::fstat(nFd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(nFd);
+        return 0;
+    }
     constexpr size_t kChunk = size_t{1} << 20;
     constexpr size_t kTagLen = 5;
     std::vector<char> buffer(kChunk + kTagLen);
