@@ -3,6 +3,7 @@
 #include <QCheckBox>
 
 #include "adif/dxcc_table.h"
+#include "fill/compare_and_replace.h"
 #include "ui/qt_text.h"
 
 namespace corvane {
@@ -11,15 +12,7 @@ CDialogFieldReplace::CDialogFieldReplace(const CDXCCTable& dxccTable, QWidget* p
     : CFormDialog(138, pParent), m_dxccTable(dxccTable) {}
 
 std::u16string CDialogFieldReplace::GetFieldLabel(const std::u16string& strField) {
-    if (strField == u"gridsquare")
-        return u"Grid Square";
-    if (strField == u"dxcc")
-        return u"DXCC Entity";
-    if (strField == u"state")
-        return u"State";
-    if (strField == u"cqz")
-        return u"CQ Zone";
-    return strField;
+    return corvane::GetFieldLabel(strField);
 }
 
 int CDialogFieldReplace::ShowReplacement(const std::u16string& strSummary,
