@@ -246,6 +246,7 @@ struct CFakeCallbook::SImpl {
     std::string m_strLoginMessage;
     EFault m_eFault = EFault::kNone;
     std::chrono::milliseconds m_latency{0};
+    bool m_bPlainAnswers = false;
     int m_nExpireAfter = 0;
 
     std::map<std::string, int> m_mapKeys;  // valid key -> lookups served
@@ -390,7 +391,9 @@ void CFakeCallbook::SImpl::Handle(const httplib::Request& req, httplib::Response
     else
         strBody = HamQTHError("Wrong user name or password");
     res.status = 200;
-    res.set_content(strBody, "text/xml; charset=utf-8");
+    // The library compresses text/* answers only.
+    res.set_content(strBody,
+                    m_bPlainAnswers ? "application/xml; charset=utf-8" : "text/xml; charset=utf-8");
 }
 
 int CFakeCallbook::SImpl::Start(bool bTls) {
@@ -594,6 +597,11 @@ void CFakeCallbook::SetLoginMessage(std::string strMessage) {
 void CFakeCallbook::SetFault(EFault eFault) {
     std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
     m_pImpl->m_eFault = eFault;
+}
+
+void CFakeCallbook::SetPlainAnswers(bool bPlain) {
+    std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
+    m_pImpl->m_bPlainAnswers = bPlain;
 }
 
 void CFakeCallbook::SetLatency(std::chrono::milliseconds latency) {

@@ -116,6 +116,10 @@ public:
     void SetFault(EFault eFault);
     // Holds every answer back this long after the request arrived.
     void SetLatency(std::chrono::milliseconds latency);
+    // Sends the XML answers uncompressed (typed application/xml), even to a client that accepts
+    // compressed ones: the server library compresses text answers with brotli at its highest
+    // quality, which costs milliseconds of CPU per answer, too much for a benchmark.
+    void SetPlainAnswers(bool bPlain);
     // Each key serves this many lookups; the next lookup with it gets the session-expired
     // answer and the key is dropped. 0 (the default) never expires keys.
     void ExpireSessionsAfter(int nLookups);
