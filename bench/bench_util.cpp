@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,14 @@ int RunChild(const std::vector<std::string>& vecArgs, const std::vector<std::str
     result = SChildResult{};
     if (vecArgs.empty())
         return -1;
+    // Through the launcher, so that the peak resident set is the command's alone.
+    char szReport[] = "/tmp/corvane-bench-report-XXXXXX";
+    const int nReportFd = ::mkstemp(szReport);
+    if (nReportFd < 0)
+        return -1;
+    ::close(nReportFd);
+    std::vector<std::string> vecCommand = {GetProgramFolder() + "/corvane-bench-launch", szReport};
+    vecCommand.insert(vecCommand.end(), vecArgs.begin(), vecArgs.end());
     // The environment: ours, with the extra entries replacing or removing variables.
     std::vector<std::string> vecEnvironment;
     for (char** p = environ; *p; ++p)
@@ -36,7 +45,7 @@ int RunChild(const std::vector<std::string>& vecArgs, const std::vector<std::str
             vecEnvironment.push_back(strEntry);
     }
     std::vector<char*> vecArgv;
-    for (const std::string& str : vecArgs)
+    for (const std::string& str : vecCommand)
         vecArgv.push_back(const_cast<char*>(str.c_str()));
     vecArgv.push_back(nullptr);
     std::vector<char*> vecEnvp;
@@ -72,12 +81,19 @@ int RunChild(const std::vector<std::string>& vecArgs, const std::vector<std::str
     }
     ::close(anPipe[0]);
     int nStatus = 0;
-    struct rusage usage {};
-    while (::wait4(nPid, &nStatus, 0, &usage) < 0 && errno == EINTR) {
+    while (::waitpid(nPid, &nStatus, 0) < 0 && errno == EINTR) {
     }
     result.m_dSeconds = NowSeconds() - dStart;
-    result.m_nPeakRssKb = usage.ru_maxrss;
-    result.m_nExitStatus = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    std::string strReport;
+    const bool bReport = ReadWholeFile(szReport, strReport);
+    ::unlink(szReport);
+    int nChildStatus = -1;
+    long nRssKb = 0;
+    if (!WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0 || !bReport ||
+        std::sscanf(strReport.c_str(), "status=%d rss_kb=%ld", &nChildStatus, &nRssKb) != 2)
+        return -1;
+    result.m_nPeakRssKb = nRssKb;
+    result.m_nExitStatus = nChildStatus;
     return 0;
 }
 

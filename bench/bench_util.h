@@ -15,9 +15,9 @@ struct SChildResult {
     std::string m_strStdout;
 };
 
-// Runs argv[0] (a path) with the given extra environment entries ("NAME=value"; an entry
-// "NAME" alone removes that variable) and standard input from /dev/null. 0, or -1 when it
-// could not be started.
+// Runs argv[0] (a path), through corvane-bench-launch beside this program, with the given extra
+// environment entries ("NAME=value"; an entry "NAME" alone removes that variable) and standard
+// input from /dev/null. 0, or -1 when it could not be started.
 int RunChild(const std::vector<std::string>& vecArgs, const std::vector<std::string>& vecEnv,
              SChildResult& result);
 

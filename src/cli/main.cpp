@@ -146,6 +146,14 @@ int Main(int argc, char** argv) {
     app.add_option("--multiline", multiline, "separator of composed address lines")
         ->transform(ItemOf({"CRLF", "CR", "LF"}))
         ->type_name("CRLF|CR|LF");
+    std::optional<int> concurrency;
+    bool bNoReuse = false;
+    app.add_option("--concurrency", concurrency,
+                   "lookups in flight at most, 1 for one after another (default: the "
+                   "Concurrency setting, else 4)")
+        ->check(CLI::Range(1, CAutofillOptions::kMaxConcurrency));
+    // A baseline for measurements: every record looked up anew, one after another.
+    app.add_flag("--no-reuse", bNoReuse)->group("");
     for (size_t i = 0; i < kPolicyOptions.size(); ++i) {
         app.add_option(kPolicyOptions[i].m_pszFlag, policies[i], kPolicyOptions[i].m_pszHelp)
             ->transform(ItemOf({"No", "Yes", "Ask"}))
@@ -199,6 +207,10 @@ int Main(int argc, char** argv) {
     const CDXCCTable dxccTable;
     CTerminalUi ui(profile, dxccTable, bOverwrite);
     CAutofillOptions options(ui, profile, *pCodePage);
+    if (concurrency)
+        options.m_nConcurrency = *concurrency;
+    options.m_bReuseLookups = !bNoReuse;
+    options.m_bCountRecords = ui.ShowsProgress();
     CSelectorSettings settings;
     settings.Load(profile);
     GatherOptions(settings, options);

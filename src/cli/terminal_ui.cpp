@@ -1,5 +1,6 @@
 #include "cli/terminal_ui.h"
 
+#include <cstdio>
 #include <iostream>
 
 #include "adif/text.h"
@@ -29,6 +30,20 @@ std::string ToTerminalText(const std::u16string& strText) {
     return strClean;
 }
 
+// "m:ss", or "h:mm:ss" from an hour on.
+std::string FormatDuration(int64_t nSeconds) {
+    char szText[32];
+    if (nSeconds >= 3600) {
+        std::snprintf(
+            szText, sizeof szText, "%lld:%02lld:%02lld", static_cast<long long>(nSeconds / 3600),
+            static_cast<long long>(nSeconds / 60 % 60), static_cast<long long>(nSeconds % 60));
+    } else {
+        std::snprintf(szText, sizeof szText, "%lld:%02lld", static_cast<long long>(nSeconds / 60),
+                      static_cast<long long>(nSeconds % 60));
+    }
+    return szText;
+}
+
 }  // namespace
 
 CTerminalUi::CTerminalUi(IProfileStore& profile, const CDXCCTable& dxccTable, bool bOverwrite)
@@ -36,17 +51,58 @@ CTerminalUi::CTerminalUi(IProfileStore& profile, const CDXCCTable& dxccTable, bo
       m_dxccTable(dxccTable),
       m_bOverwrite(bOverwrite),
       m_bStdoutTerminal(IsStdoutTerminal()),
-      m_bStdinTerminal(IsStdinTerminal()) {}
+      m_bStdinTerminal(IsStdinTerminal()),
+      m_bStderrTerminal(IsStderrTerminal()),
+      m_start(std::chrono::steady_clock::now()) {}
+
+void CTerminalUi::ClearProgress() {
+    if (!m_bProgressShown)
+        return;
+    std::cerr << "\r\033[K" << std::flush;
+    m_bProgressShown = false;
+}
+
+void CTerminalUi::SetLookupsDone(int64_t nLookups) {
+    m_nLookups = nLookups;
+}
+
+void CTerminalUi::SetProgress(int64_t nDone, int64_t nTotal) {
+    if (!m_bStderrTerminal)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    // A few redraws a second are enough to read, and cost nothing next to the run.
+    if (m_bProgressShown && now - m_lastProgress < std::chrono::milliseconds(250) &&
+        nDone != nTotal)
+        return;
+    m_lastProgress = now;
+    const int64_t nElapsed =
+        std::chrono::duration_cast<std::chrono::seconds>(now - m_start).count();
+    std::string strLine = "records " + std::to_string(nDone);
+    if (nTotal > 0) {
+        strLine += " of " + std::to_string(nTotal) + " (" +
+                   std::to_string(nDone >= nTotal ? 100 : nDone * 100 / nTotal) + "%)";
+    }
+    strLine += ", lookups " + std::to_string(m_nLookups) + ", elapsed " + FormatDuration(nElapsed);
+    if (nTotal > nDone && nDone > 0) {
+        const double dLeft = std::chrono::duration<double>(now - m_start).count() *
+                             static_cast<double>(nTotal - nDone) / static_cast<double>(nDone);
+        strLine += ", about " + FormatDuration(static_cast<int64_t>(dLeft + 0.5)) + " left";
+    }
+    std::cerr << "\r\033[K" << strLine << std::flush;
+    m_bProgressShown = true;
+}
 
 void CTerminalUi::SetStatusLine(const std::u16string& strText) {
     if (!m_bStdoutTerminal && !IsFinalOrStartStatus(strText))
         return;
+    ClearProgress();
     std::cout << ToUtf8(strText) << '\n' << std::flush;
 }
 
 bool CTerminalUi::AskOverwrite(const std::u16string& strMessage) {
     if (m_bOverwrite)
         return true;
+    ClearProgress();
     std::cerr << "File Exists\n" << ToTerminalText(strMessage) << '\n';
     if (!m_bStdinTerminal) {
         std::cerr << "Cancel (no terminal to ask on; --overwrite answers Overwrite)\n";
@@ -60,11 +116,13 @@ bool CTerminalUi::AskOverwrite(const std::u16string& strMessage) {
 }
 
 void CTerminalUi::SetMessageLine(const std::u16string& strText) {
+    ClearProgress();
     if (!strText.empty())
         std::cerr << ToTerminalText(strText) << '\n' << std::flush;
 }
 
 bool CTerminalUi::AskCredentials() {
+    ClearProgress();
     if (!m_bStdinTerminal) {
         std::cerr << "The callbook login needs a user ID and password: run 'corvane-cli login' "
                      "to store them.\n";
@@ -83,6 +141,7 @@ std::string CTerminalUi::DescribeValue(const std::u16string& strField,
 int CTerminalUi::ShowReplacement(const std::u16string& strSummary, const std::u16string& strField,
                                  const std::u16string& strLogged,
                                  const std::u16string& strSiteValue) {
+    ClearProgress();
     std::cerr << "Field Replacement\n"
               << ToUtf8(strSummary) << '\n'
               << "Difference in " << ToUtf8(GetFieldLabel(strField)) << '\n'
@@ -103,6 +162,7 @@ int CTerminalUi::ShowReplacement(const std::u16string& strSummary, const std::u1
 }
 
 int CTerminalUi::ConfirmAbort() {
+    ClearProgress();
     std::cerr << "Confirm Abort\nYour output file has been written to this point.  Confirm you "
                  "really want to stop processing.\n";
     for (;;) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "adif/dxcc_table.h"
@@ -12,6 +14,9 @@ namespace corvane {
 // per-record summaries only when it is a terminal); questions and messages go to standard
 // error and read their answers from standard input. Without a terminal on standard input every
 // question takes its safe answer: Cancel for "File Exists" and for the credentials.
+// When standard error is a terminal, a progress line there (records done of the total, lookups,
+// time spent and time left) is redrawn a few times a second and cleared before anything else
+// is written.
 class CTerminalUi : public IRunUi {
 public:
     CTerminalUi(IProfileStore& profile, const CDXCCTable& dxccTable, bool bOverwrite);
@@ -24,8 +29,16 @@ public:
                         const std::u16string& strLogged,
                         const std::u16string& strSiteValue) override;
     int ConfirmAbort() override;
+    void SetLookupsDone(int64_t nLookups) override;
+    void SetProgress(int64_t nDone, int64_t nTotal) override;
+
+    // Whether a progress line is shown (standard error is a terminal).
+    bool ShowsProgress() const { return m_bStderrTerminal; }
 
 private:
+    // Takes the progress line off the terminal before other output.
+    void ClearProgress();
+
     std::string DescribeValue(const std::u16string& strField, const std::u16string& strValue) const;
 
     IProfileStore& m_profile;
@@ -33,6 +46,11 @@ private:
     bool m_bOverwrite;
     bool m_bStdoutTerminal;
     bool m_bStdinTerminal;
+    bool m_bStderrTerminal;
+    bool m_bProgressShown = false;
+    int64_t m_nLookups = 0;
+    std::chrono::steady_clock::time_point m_start;
+    std::chrono::steady_clock::time_point m_lastProgress{};
 };
 
 }  // namespace corvane

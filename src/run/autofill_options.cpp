@@ -2,16 +2,26 @@
 
 #include <sys/stat.h>
 
+#include <deque>
+#include <exception>
+#include <memory>
+#include <vector>
+
 #include "adif/adif_record.h"
 #include "adif/file_exception.h"
 #include "adif/text.h"
 #include "callbook/callbook_session.h"
 #include "fill/fill_record.h"
+#include "run/lookup_pipeline.h"
 #include "run/record_count.h"
 
 namespace corvane {
 
 namespace {
+
+// Records read ahead per lookup in flight: enough that repeats and records without a call
+// between the new calls do not leave a lookup slot idle.
+constexpr size_t kLookAheadPerLookup = 16;
 
 // The part of the path after its last backslash; the whole path when it has none.
 std::u16string GetDisplayName(const std::string& strPath) {
@@ -57,6 +67,16 @@ int CAutofillOptions::Run(std::string strInputPath, std::string strOutputPath) {
     return nResult;
 }
 
+int CAutofillOptions::GetConcurrency() const {
+    int nConcurrency = m_nConcurrency;
+    if (nConcurrency <= 0)
+        nConcurrency =
+            m_profile.GetProfileInt(kSectionCorvane, kEntryConcurrency, kDefaultConcurrency);
+    if (nConcurrency <= 0)
+        nConcurrency = kDefaultConcurrency;
+    return nConcurrency > kMaxConcurrency ? kMaxConcurrency : nConcurrency;
+}
+
 int CAutofillOptions::ProcessFile(CADIFile& input, CADIFile& output) {
     std::u16string strHeader;
     CCallbookSession session(m_profile, m_ui);
@@ -66,12 +86,76 @@ int CAutofillOptions::ProcessFile(CADIFile& input, CADIFile& output) {
     output.WriteText(kUpdateLine, true);
     output.WriteText(strHeader, true);
     output.WriteText(u"<eoh>", true);
+    // From here the output may hold finished records a little while; it writes them out
+    // before every wait for the network or the user, and at the end however the run ends.
+    output.SetFlushInterval(kRunFlushInterval);
+    m_bAsks = false;
+    for (const std::u16string* pPolicy : {&m_strGrid, &m_strState, &m_strCounty, &m_strDXCC,
+                                          &m_strCQ, &m_strQTH, &m_strName, &m_strLatLong})
+        m_bAsks = m_bAsks || (!pPolicy->empty() && (*pPolicy)[0] == u'A');
+
+    CLookupPipeline::SOptions lookupOptions;
+    lookupOptions.m_nConcurrency = GetConcurrency();
+    lookupOptions.m_bReuse = m_bReuseLookups;
+    CLookupPipeline lookups(session, lookupOptions);
+    lookups.SetBeforeWait([&output] { output.Flush(); });
+    lookups.SetStopPoll([this] { return m_ui.IsStopRequested(); });
+
+    // Records are read ahead so that their calls can be fetched while earlier records are
+    // processed; they are processed, asked about and written strictly in order. A read that
+    // fails ahead is raised when its record's turn comes.
+    struct SAhead {
+        CADIFRecord m_record;
+        int m_nRead = 0;
+        std::exception_ptr m_pError;
+    };
+    const size_t nWindow =
+        lookups.FetchesAhead()
+            ? kLookAheadPerLookup * static_cast<size_t>(lookupOptions.m_nConcurrency)
+            : 1;
+    std::deque<std::unique_ptr<SAhead>> deqAhead;
+    std::vector<std::unique_ptr<SAhead>> vecSpare;
+    bool bInputEnded = false;
     int64_t nDone = 0;
-    while (ProcessRecord(input, output, session) == 0) {
+    for (;;) {
+        while (!bInputEnded && deqAhead.size() < nWindow) {
+            std::unique_ptr<SAhead> pAhead;
+            if (vecSpare.empty()) {
+                pAhead = std::make_unique<SAhead>();
+            } else {
+                pAhead = std::move(vecSpare.back());
+                vecSpare.pop_back();
+                pAhead->m_record.Clear();
+            }
+            try {
+                pAhead->m_nRead = ReadRecord(input, pAhead->m_record);
+            } catch (...) {
+                pAhead->m_pError = std::current_exception();
+            }
+            bInputEnded = pAhead->m_nRead != 0 || pAhead->m_pError;
+            if (!pAhead->m_pError && lookups.FetchesAhead()) {
+                if (const CADIFField* pCall = pAhead->m_record.FindField(u"call"))
+                    lookups.Announce(pCall->m_strValue);
+            }
+            deqAhead.push_back(std::move(pAhead));
+        }
+        if (deqAhead.empty())
+            break;
+        std::unique_ptr<SAhead> pAhead = std::move(deqAhead.front());
+        deqAhead.pop_front();
+        if (pAhead->m_pError)
+            std::rethrow_exception(pAhead->m_pError);
+        HandleRecord(pAhead->m_record, output, session, &lookups);
+        const int nRead = pAhead->m_nRead;
+        vecSpare.push_back(std::move(pAhead));
+        if (nRead != 0)
+            break;
+        m_ui.SetLookupsDone(lookups.GetLookupsDone());
         m_ui.SetProgress(++nDone, m_nRecordTotal);
         if (m_ui.IsStopRequested())
             throw CRunAbort{};
     }
+    m_ui.SetLookupsDone(lookups.GetLookupsDone());
     m_ui.SetProgress(nDone, m_nRecordTotal);
     // A stop that left text with a tag unread would silently drop the rest of the log.
     uint64_t nOffset = 0;
@@ -95,17 +179,36 @@ int ReadRecord(CADIFile& input, CADIFRecord& record) {
     return 0;
 }
 
-int CAutofillOptions::ProcessRecord(CADIFile& input, CADIFile& output, CCallbookSession& session) {
-    CADIFRecord record;
-    const int nResult = ReadRecord(input, record);
+void CAutofillOptions::HandleRecord(CADIFRecord& record, CADIFile& output,
+                                    CCallbookSession& session, CLookupPipeline* pLookups) {
     if (record.GetCount() == 0)
-        return nResult;
+        return;
     m_ui.SetStatusLine(record.GetSummary());
     std::u16string strType;
     std::u16string strCall;
-    if (record.GetField(u"call", strType, strCall) == 0 && session.Lookup(strCall) == 0)
-        FillRecord(*session.GetLookupData(), record, *this, m_ui);
+    if (record.GetField(u"call", strType, strCall) == 0) {
+        int nResult = -1;
+        if (pLookups) {
+            std::unique_ptr<CLookupData> pData;
+            nResult = pLookups->Lookup(strCall, pData);
+            if (nResult == 0)
+                session.SetLookupData(std::move(pData));
+        } else {
+            nResult = session.Lookup(strCall);
+        }
+        if (nResult == 0) {
+            if (m_bAsks)
+                output.Flush();  // the user may look at the output while asked
+            FillRecord(*session.GetLookupData(), record, *this, m_ui);
+        }
+    }
     record.WriteTo(output);
+}
+
+int CAutofillOptions::ProcessRecord(CADIFile& input, CADIFile& output, CCallbookSession& session) {
+    CADIFRecord record;
+    const int nResult = ReadRecord(input, record);
+    HandleRecord(record, output, session, nullptr);
     return nResult;
 }
 

@@ -14,6 +14,7 @@ namespace corvane {
 
 class CADIFRecord;
 class CCallbookSession;
+class CLookupPipeline;
 
 // The version text shown in the caption, the update line and the version check.
 inline constexpr char16_t kVersionText[] = u"1.9";
@@ -22,6 +23,9 @@ inline constexpr char16_t kUpdateLine[] = u"# Updated by Corvane v1.9";
 // How long the output may hold finished records while the run is busy; it writes them out
 // before it waits for the network or the user.
 inline constexpr std::chrono::milliseconds kRunFlushInterval{20};
+
+// The setting (section "Corvane") with the number of lookups a run has in flight at most.
+inline constexpr char16_t kEntryConcurrency[] = u"Concurrency";
 
 // Status texts of a run.
 inline constexpr char16_t kStatusRunning[] = u"Running...";
@@ -39,6 +43,17 @@ public:
     std::u16string m_strMultiline;
     // Count the input's records before the run so progress can show a total.
     bool m_bCountRecords = false;
+    // Lookups in flight at most: 1 looks up one record after another with nothing fetched
+    // ahead; 0 takes the setting "Concurrency" of section "Corvane" (default 4).
+    int m_nConcurrency = 0;
+    // false: every record's call is looked up anew and nothing is fetched ahead (the plain
+    // sequential run, a baseline for measurements).
+    bool m_bReuseLookups = true;
+
+    static constexpr int kDefaultConcurrency = 4;
+    static constexpr int kMaxConcurrency = 16;
+    // m_nConcurrency, or the setting, within 1..kMaxConcurrency.
+    int GetConcurrency() const;
 
     // m_strSeparator from m_strMultiline: exactly "CR" gives CR, exactly "LF" gives LF,
     // anything else CR LF.
@@ -53,10 +68,15 @@ public:
     int ProcessRecord(CADIFile& input, CADIFile& output, CCallbookSession& session);
 
 private:
+    // Status line, lookup, filling and writing of one record read; nothing for an empty one.
+    void HandleRecord(CADIFRecord& record, CADIFile& output, CCallbookSession& session,
+                      CLookupPipeline* pLookups);
+
     IRunUi& m_ui;
     IProfileStore& m_profile;
     const CCodePage& m_codePage;
     int64_t m_nRecordTotal = 0;
+    bool m_bAsks = false;  // some policy is Ask
 };
 
 // Reads fields into the record until one named "eor" (not stored) or until the input gives no

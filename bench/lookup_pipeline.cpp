@@ -1,0 +1,241 @@
+// lookup_pipeline: corvane-cli end to end against the fake callbook of the tests, which here
+// answers every lookup after a fixed latency. A log is run once as the plain sequential run
+// (--concurrency 1 --no-reuse: every record looked up, one request at a time) and once with
+// the defaults; the wall times, the requests the callbook received and whether the two
+// outputs are the same byte for byte are reported. Then a large log is run with the defaults
+// against an instant callbook, for the peak resident set of corvane-cli.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "adif/adif_record.h"
+#include "adif/text.h"
+#include "bench_util.h"
+#include "log_generator.h"
+#include "support/fake_callbook.h"
+
+namespace corvane {
+namespace {
+
+constexpr double kMinSpeedUp = 5.0;
+constexpr double kMaxRssMb = 64.0;
+
+// A station for any call, with the elements a QRZ answer carries, derived from the call.
+CStation MakeStation(const std::string& strCall) {
+    const uint32_t nHash = FieldHash(FromUtf8(strCall));
+    static const char* const kStates[] = {"MA", "NY", "TX", "CA", "OH", "WA", "FL", "CO"};
+    return {{"call", strCall},
+            {"fname", "Alex"},
+            {"name", "Station" + std::to_string(nHash % 1000)},
+            {"addr1", std::to_string(1 + nHash % 900) + " Main Street"},
+            {"addr2", "Springfield"},
+            {"state", kStates[nHash % 8]},
+            {"zip", std::to_string(10000 + nHash % 89999)},
+            {"country", "United States"},
+            {"land", "United States"},
+            {"grid", std::string("FN") + std::to_string(10 + nHash % 80) + "ab"},
+            {"lat", "42." + std::to_string(nHash % 1000)},
+            {"lon", "-71." + std::to_string(nHash % 997)},
+            {"county", "Essex"},
+            {"cqzone", std::to_string(1 + nHash % 40)},
+            {"ituzone", std::to_string(1 + nHash % 90)},
+            {"dxcc", "291"},
+            {"email", "op@example.org"},
+            {"qslmgr", "direct"}};
+}
+
+// A settings folder for corvane-cli: the account and the fake's address.
+bool WriteSettings(const std::string& strConfigHome, const std::string& strBase) {
+    std::error_code ec;
+    std::filesystem::create_directories(strConfigHome + "/Pellan", ec);
+    ::chmod(strConfigHome.c_str(), 0700);
+    ::chmod((strConfigHome + "/Pellan").c_str(), 0700);
+    const std::string strPath = strConfigHome + "/Pellan/Corvane.conf";
+    std::ofstream file(strPath, std::ios::trunc);
+    file << "[Corvane]\nCall=BENCH\nPassword=bench\nSite=QRZ.com\n\n[Services]\nQRZ=" << strBase
+         << "\nHamQTH=" << strBase << "\n";
+    file.close();
+    ::chmod(strPath.c_str(), 0600);
+    return static_cast<bool>(file);
+}
+
+struct SCliRun {
+    double m_dSeconds = 0;
+    int64_t m_nPeakRssKb = 0;
+    size_t m_nRequests = 0;
+    std::string m_strOutput;
+};
+
+bool RunCli(const std::string& strCli, const std::vector<std::string>& vecOptions,
+            const std::string& strInput, const std::string& strOutput,
+            const std::string& strConfigHome, CFakeCallbook& fake, SCliRun& run) {
+    std::vector<std::string> vecArgs = {strCli, "--overwrite"};
+    vecArgs.insert(vecArgs.end(), vecOptions.begin(), vecOptions.end());
+    vecArgs.push_back(strInput);
+    vecArgs.push_back(strOutput);
+    fake.ClearRequests();
+    SChildResult result;
+    if (RunChild(vecArgs, {"XDG_CONFIG_HOME=" + strConfigHome, "DBUS_SESSION_BUS_ADDRESS"},
+                 result) != 0 ||
+        result.m_nExitStatus != 0) {
+        std::fprintf(stderr, "lookup_pipeline: corvane-cli failed (exit %d): %s\n",
+                     result.m_nExitStatus, result.m_strStdout.c_str());
+        return false;
+    }
+    run.m_dSeconds = result.m_dSeconds;
+    run.m_nPeakRssKb = result.m_nPeakRssKb;
+    run.m_nRequests = fake.GetRequestCount();
+    return ReadWholeFile(strOutput, run.m_strOutput);
+}
+
+int Main(int argc, char** argv) {
+    std::string strCli = GetProgramFolder() + "/../src/cli/corvane-cli";
+    std::string strDir = "/tmp";
+    int nReps = 3;
+    int64_t nRecords = 2000;
+    int64_t nDistinct = 1200;
+    int nLatencyMs = 20;
+    int64_t nBigRecords = 100000;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string strArg = argv[i];
+        const char* pszValue = argv[i + 1];
+        if (strArg == "--cli")
+            strCli = pszValue;
+        else if (strArg == "--dir")
+            strDir = pszValue;
+        else if (strArg == "--reps")
+            nReps = std::atoi(pszValue);
+        else if (strArg == "--records")
+            nRecords = std::atoll(pszValue);
+        else if (strArg == "--distinct")
+            nDistinct = std::atoll(pszValue);
+        else if (strArg == "--latency-ms")
+            nLatencyMs = std::atoi(pszValue);
+        else if (strArg == "--big-records")
+            nBigRecords = std::atoll(pszValue);
+        else {
+            std::fprintf(stderr,
+                         "usage: corvane-bench-lookup [--cli PATH] [--dir FOLDER] [--reps R] "
+                         "[--records N] [--distinct D] [--latency-ms MS] [--big-records N]\n");
+            return 2;
+        }
+    }
+    if (::access(strCli.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "lookup_pipeline: no corvane-cli at %s (give --cli)\n",
+                     strCli.c_str());
+        return 1;
+    }
+
+    CFakeCallbook fake;
+    if (fake.Start() != 0) {
+        std::fprintf(stderr, "lookup_pipeline: the fake callbook cannot listen\n");
+        return 1;
+    }
+    fake.AddAccount("BENCH", "bench");
+    fake.SetPlainAnswers(true);  // what is measured is the run, not the answers' compression
+    fake.SetStationFactory([](const std::string& strCall, CStation& station) {
+        station = MakeStation(strCall);
+        return true;
+    });
+    const std::string strConfigHome = strDir + "/lookup-config";
+    if (!WriteSettings(strConfigHome, fake.GetBaseAddress())) {
+        std::fprintf(stderr, "lookup_pipeline: cannot write the settings\n");
+        return 1;
+    }
+
+    const std::string strLog = strDir + "/lookup-" + std::to_string(nRecords) + ".adi";
+    SLogShape shape;
+    shape.m_nRecords = nRecords;
+    shape.m_nDistinctCalls = nDistinct;
+    shape.m_nSeed = 7;
+    if (WriteGeneratedLog(strLog, shape) != 0)
+        return 1;
+
+    fake.SetLatency(std::chrono::milliseconds(nLatencyMs));
+    std::vector<double> vecSequential, vecDefault;
+    size_t nSequentialRequests = 0;
+    size_t nDefaultRequests = 0;
+    bool bIdentical = true;
+    for (int r = 0; r < nReps; ++r) {
+        SCliRun sequential, defaults;
+        if (!RunCli(strCli, {"--concurrency", "1", "--no-reuse"}, strLog,
+                    strDir + "/lookup-sequential.adi", strConfigHome, fake, sequential) ||
+            !RunCli(strCli, {}, strLog, strDir + "/lookup-default.adi", strConfigHome, fake,
+                    defaults))
+            return 1;
+        vecSequential.push_back(sequential.m_dSeconds);
+        vecDefault.push_back(defaults.m_dSeconds);
+        nSequentialRequests = sequential.m_nRequests;
+        nDefaultRequests = defaults.m_nRequests;
+        bIdentical = bIdentical && sequential.m_strOutput == defaults.m_strOutput &&
+                     !defaults.m_strOutput.empty();
+    }
+    const double dSequential = Median(vecSequential);
+    const double dDefault = Median(vecDefault);
+    const double dSpeedUp = dSequential / dDefault;
+    const size_t nExpectedRequests = static_cast<size_t>(nDistinct) + 1;
+    const double dMaxSeconds =
+        1.2 * (static_cast<double>(nDistinct) * nLatencyMs / 1000.0 / 4) + 0.5;
+    const bool bRequestsOk = nDefaultRequests == nExpectedRequests;
+    const bool bTimeOk = dDefault <= dMaxSeconds;
+    const bool bSpeedOk = dSpeedUp >= kMinSpeedUp;
+    std::printf(
+        "lookup_pipeline: %lld records, %lld distinct calls, %d ms per answer, median of "
+        "%d runs\n",
+        static_cast<long long>(nRecords), static_cast<long long>(nDistinct), nLatencyMs, nReps);
+    std::printf("  sequential, no reuse (--concurrency 1 --no-reuse)  %7.2f s  %zu requests\n",
+                dSequential, nSequentialRequests);
+    std::printf("  defaults                                         %7.2f s  %zu requests\n",
+                dDefault, nDefaultRequests);
+    std::printf("  requests %zu = distinct calls + 1 login (%zu) %s\n", nDefaultRequests,
+                nExpectedRequests, bRequestsOk ? "PASS" : "FAIL");
+    std::printf("  wall time %.2f s (target <= %.2f s) %s\n", dDefault, dMaxSeconds,
+                bTimeOk ? "PASS" : "FAIL");
+    std::printf("  speed-up sequential / defaults: %.2f (target >= %.0f) %s\n", dSpeedUp,
+                kMinSpeedUp, bSpeedOk ? "PASS" : "FAIL");
+    std::printf("  outputs identical byte for byte: %s %s\n", bIdentical ? "yes" : "no",
+                bIdentical ? "PASS" : "FAIL");
+    ::unlink((strDir + "/lookup-sequential.adi").c_str());
+    ::unlink((strDir + "/lookup-default.adi").c_str());
+    ::unlink(strLog.c_str());
+
+    bool bRssOk = true;
+    if (nBigRecords > 0) {
+        fake.SetLatency(std::chrono::milliseconds(0));
+        const std::string strBigLog = strDir + "/lookup-" + std::to_string(nBigRecords) + ".adi";
+        shape.m_nRecords = nBigRecords;
+        shape.m_nDistinctCalls = nBigRecords * 6 / 10;
+        if (WriteGeneratedLog(strBigLog, shape) != 0)
+            return 1;
+        SCliRun big;
+        if (!RunCli(strCli, {}, strBigLog, strDir + "/lookup-big.adi", strConfigHome, fake, big))
+            return 1;
+        const double dRssMb = static_cast<double>(big.m_nPeakRssKb) / 1024.0;
+        bRssOk = dRssMb < kMaxRssMb;
+        std::printf(
+            "lookup_pipeline: %lld records, %lld distinct calls, instant answers, "
+            "defaults\n",
+            static_cast<long long>(nBigRecords), static_cast<long long>(shape.m_nDistinctCalls));
+        std::printf("  %.2f s, %zu requests, peak RSS %.1f MB (target < %.0f MB) %s\n",
+                    big.m_dSeconds, big.m_nRequests, dRssMb, kMaxRssMb, bRssOk ? "PASS" : "FAIL");
+        ::unlink((strDir + "/lookup-big.adi").c_str());
+        ::unlink(strBigLog.c_str());
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(strConfigHome, ec);
+    return bRequestsOk && bTimeOk && bSpeedOk && bIdentical && bRssOk ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace corvane
+
+int main(int argc, char** argv) {
+    return corvane::Main(argc, argv);
+}

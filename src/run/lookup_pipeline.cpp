@@ -1,0 +1,316 @@
+#include "run/lookup_pipeline.h"
+
+#include <chrono>
+
+namespace corvane {
+
+namespace {
+
+// How often a waiting run's thread looks at the stop request.
+constexpr std::chrono::milliseconds kStopPollInterval{100};
+
+// A rough size of lookup data in memory, for the bound on kept answers.
+size_t EstimateBytes(const CLookupData& data) {
+    size_t nBytes = 128;
+    data.Walk([&nBytes](const CADIFField& field) {
+        nBytes +=
+            112 + 2 * (field.m_strName.size() + field.m_strType.size() + field.m_strValue.size());
+    });
+    return nBytes;
+}
+
+}  // namespace
+
+CLookupPipeline::CLookupPipeline(CCallbookSession& session, const SOptions& options)
+    : m_session(session), m_options(options) {
+    if (!m_options.m_bReuse || m_options.m_nConcurrency <= 1)
+        return;
+    m_target = m_session.GetLookupTarget();
+    for (int i = 0; i < m_options.m_nConcurrency; ++i)
+        m_vecClients.push_back(m_session.GetHttpClient().MakeSibling());
+    for (auto& pClient : m_vecClients)
+        m_vecWorkers.emplace_back([this, pClient = pClient.get()] { RunWorker(*pClient); });
+}
+
+CLookupPipeline::~CLookupPipeline() {
+    StopWorkers();
+}
+
+void CLookupPipeline::StopWorkers() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bStopping = true;
+        // Queued work goes back to the run's thread, should it still be wanted.
+        for (const std::u16string& strCall : m_lstQueue)
+            m_mapJobs[strCall].m_eState = EJobState::kDeferred;
+        m_lstQueue.clear();
+    }
+    // m_bStopping is set before the requests are cancelled, so a worker that sees its request
+    // fail knows it was cancelled rather than answered with a failure.
+    for (auto& pClient : m_vecClients)
+        pClient->Cancel();
+    m_cvWork.notify_all();
+    for (std::thread& worker : m_vecWorkers)
+        worker.join();
+    m_vecWorkers.clear();
+    m_vecClients.clear();
+}
+
+void CLookupPipeline::CancelLookAhead() {
+    StopWorkers();
+}
+
+int64_t CLookupPipeline::GetLookupsDone() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nLookupsDone;
+}
+
+void CLookupPipeline::RunWorker(CHttpClient& client) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_cvWork.wait(lock, [this] {
+            return m_bStopping || (!m_bPaused && !m_bRunThreadFetching && !m_lstQueue.empty());
+        });
+        if (m_bStopping)
+            return;
+        const std::u16string strCall = std::move(m_lstQueue.front());
+        m_lstQueue.pop_front();
+        auto it = m_mapJobs.find(strCall);
+        if (it == m_mapJobs.end() || it->second.m_eState != EJobState::kQueued)
+            continue;
+        it->second.m_eState = EJobState::kRunning;
+        ++m_nWorkersInFlight;
+        const SLookupTarget target = m_target;
+        const uint64_t nGeneration = m_nGeneration;
+        lock.unlock();
+
+        EJobState eResult = EJobState::kDeferred;  // no key: the run's thread logs in
+        std::unique_ptr<CLookupData> pData;
+        bool bLapsed = false;
+        if (!target.m_strKey.empty()) {
+            std::u16string strAnswer;
+            if (client.Get(BuildLookupAddress(target, strCall), strAnswer) != 0) {
+                eResult = EJobState::kFailed;
+            } else if (IsSessionLapsedAnswer(target.m_eSite, strAnswer)) {
+                bLapsed = true;  // the run's thread logs in again, as Lookup does
+            } else {
+                pData = ParseLookupText(strAnswer);
+                eResult = EJobState::kDone;
+            }
+        }
+
+        lock.lock();
+        --m_nWorkersInFlight;
+        m_cvDone.notify_all();
+        if (bLapsed && nGeneration == m_nGeneration)
+            m_bPaused = true;  // no more requests with a key the service has dropped
+        if (eResult == EJobState::kFailed && m_bStopping)
+            eResult = EJobState::kDeferred;  // cancelled, not answered
+        if (eResult == EJobState::kDone)
+            ++m_nLookupsDone;
+        it = m_mapJobs.find(strCall);
+        if (it->second.m_nPending == 0) {
+            m_mapJobs.erase(it);  // every record that wanted it found a kept answer meanwhile
+            continue;
+        }
+        it->second.m_eState = eResult;
+        it->second.m_pData = std::move(pData);
+    }
+}
+
+void CLookupPipeline::Announce(const std::u16string& strCall) {
+    if (!FetchesAhead())
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_mapJobs.find(strCall);
+    if (it != m_mapJobs.end()) {
+        ++it->second.m_nPending;
+        m_deqAnnounced.push_back({strCall, true});
+        return;
+    }
+    if (m_mapCache.count(strCall) != 0) {
+        m_deqAnnounced.push_back({strCall, false});  // expected to find the kept answer
+        return;
+    }
+    SJob& job = m_mapJobs[strCall];
+    job.m_nPending = 1;
+    m_lstQueue.push_back(strCall);
+    m_deqAnnounced.push_back({strCall, true});
+    m_cvWork.notify_one();
+}
+
+int CLookupPipeline::LookupOnRunThread(const std::u16string& strCall,
+                                       std::unique_ptr<CLookupData>& pData) {
+    if (m_fnBeforeWait)
+        m_fnBeforeWait();
+    if (FetchesAhead()) {
+        // The run's own request counts against the concurrency too: let the workers' requests
+        // in flight end first, and start no more until this one is done.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_bRunThreadFetching = true;
+        m_cvDone.wait(lock, [this] { return m_nWorkersInFlight == 0; });
+    }
+    const int nResult = m_session.Lookup(strCall);
+    if (FetchesAhead())
+        PublishTarget();
+    if (nResult != 0)
+        return -1;
+    pData = std::make_unique<CLookupData>(*m_session.GetLookupData());
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_nLookupsDone;
+    return 0;
+}
+
+void CLookupPipeline::PublishTarget() {
+    SLookupTarget target = m_session.GetLookupTarget();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (target.m_eSite != m_target.m_eSite || target.m_strService != m_target.m_strService ||
+        target.m_strKey != m_target.m_strKey) {
+        m_target = std::move(target);
+        ++m_nGeneration;
+    }
+    // Whatever the workers met before, the run's thread has now done what Lookup does.
+    m_bPaused = false;
+    m_bRunThreadFetching = false;
+    m_cvWork.notify_all();
+}
+
+void CLookupPipeline::Remember(const std::u16string& strCall, const CLookupData& data) {
+    auto it = m_mapCache.find(strCall);
+    if (it != m_mapCache.end()) {
+        m_nCacheBytes -= it->second->m_nBytes;
+        m_lstCache.erase(it->second);
+        m_mapCache.erase(it);
+    }
+    SCacheEntry entry;
+    entry.m_strCall = strCall;
+    entry.m_pData = std::make_unique<const CLookupData>(data);
+    entry.m_nBytes = EstimateBytes(data) + 2 * strCall.size();
+    m_nCacheBytes += entry.m_nBytes;
+    m_lstCache.push_front(std::move(entry));
+    m_mapCache.emplace(strCall, m_lstCache.begin());
+    while (m_lstCache.size() > 1 &&
+           (m_lstCache.size() > kCacheEntries || m_nCacheBytes > kCacheBytes)) {
+        m_nCacheBytes -= m_lstCache.back().m_nBytes;
+        m_mapCache.erase(m_lstCache.back().m_strCall);
+        m_lstCache.pop_back();
+    }
+}
+
+const CLookupData* CLookupPipeline::Recall(const std::u16string& strCall) {
+    auto it = m_mapCache.find(strCall);
+    if (it == m_mapCache.end())
+        return nullptr;
+    m_lstCache.splice(m_lstCache.begin(), m_lstCache, it->second);
+    return it->second->m_pData.get();
+}
+
+int CLookupPipeline::Lookup(const std::u16string& strCall, std::unique_ptr<CLookupData>& pData) {
+    if (!m_options.m_bReuse)
+        return LookupOnRunThread(strCall, pData);
+
+    bool bAttached = false;  // this record counts in its job's m_nPending
+    if (!m_deqAnnounced.empty() && m_deqAnnounced.front().m_strCall == strCall) {
+        bAttached = m_deqAnnounced.front().m_bAttached;
+        m_deqAnnounced.pop_front();
+    }
+
+    if (const CLookupData* pKept = Recall(strCall)) {
+        pData = std::make_unique<CLookupData>(*pKept);
+        if (bAttached) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto it = m_mapJobs.find(strCall);
+            if (--it->second.m_nPending == 0) {
+                // Nobody else wants it: drop queued work; a running request's worker drops it.
+                if (it->second.m_eState == EJobState::kQueued) {
+                    m_lstQueue.remove(strCall);
+                    m_mapJobs.erase(it);
+                } else if (it->second.m_eState != EJobState::kRunning) {
+                    m_mapJobs.erase(it);
+                }
+            }
+        }
+        return 0;
+    }
+
+    std::unique_lock<std::mutex> lock(m_mutex);
+    auto it = m_mapJobs.find(strCall);
+    if (it == m_mapJobs.end()) {
+        lock.unlock();
+        const int nResult = LookupOnRunThread(strCall, pData);
+        if (nResult == 0)
+            Remember(strCall, *pData);
+        return nResult;
+    }
+    // The job stays in the map while this record counts in it.
+    SJob& job = it->second;
+    if (!bAttached)
+        ++job.m_nPending;
+    bool bBeforeWaitCalled = false;
+    bool bPrioritised = false;
+    for (;;) {
+        if (job.m_eState == EJobState::kQueued) {
+            if (m_bPaused || m_bStopping || m_vecWorkers.empty()) {
+                m_lstQueue.remove(strCall);
+                job.m_eState = EJobState::kTaken;  // the run's thread does it below
+                break;
+            }
+            if (!bPrioritised) {
+                m_lstQueue.remove(strCall);
+                m_lstQueue.push_front(strCall);
+                bPrioritised = true;
+            }
+        } else if (job.m_eState != EJobState::kRunning) {
+            break;
+        }
+        if (!bBeforeWaitCalled && m_fnBeforeWait) {
+            bBeforeWaitCalled = true;
+            lock.unlock();
+            m_fnBeforeWait();
+            lock.lock();
+            continue;
+        }
+        m_cvDone.wait_for(lock, kStopPollInterval);
+        if (m_fnStopPoll && !m_bStopping) {
+            lock.unlock();
+            if (m_fnStopPoll())
+                CancelLookAhead();
+            lock.lock();
+        }
+    }
+
+    int nResult = -1;
+    bool bRemember = false;
+    if (job.m_eState == EJobState::kDone) {
+        pData = std::move(job.m_pData);
+        job.m_eState = EJobState::kTaken;  // the answer is kept from here on
+        nResult = 0;
+        bRemember = true;
+    } else if (job.m_eState != EJobState::kFailed) {
+        // A lapsed key, no key, a cancelled request, or a kept answer since dropped: the
+        // session's own Lookup, with whatever login and questions it brings.
+        job.m_eState = EJobState::kTaken;
+        lock.unlock();
+        nResult = LookupOnRunThread(strCall, pData);
+        lock.lock();
+        bRemember = nResult == 0;
+    }
+    if (--job.m_nPending == 0) {
+        m_mapJobs.erase(strCall);
+    } else if (nResult != 0) {
+        // Not kept: the next record with this call asks again, as a sequential run would.
+        if (m_bStopping) {
+            job.m_eState = EJobState::kDeferred;
+        } else {
+            job.m_eState = EJobState::kQueued;
+            m_lstQueue.push_back(strCall);
+            m_cvWork.notify_one();
+        }
+    }
+    lock.unlock();
+    if (bRemember)
+        Remember(strCall, *pData);
+    return nResult;
+}
+
+}  // namespace corvane

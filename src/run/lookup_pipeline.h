@@ -1,0 +1,129 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "adif/adif_record.h"
+#include "callbook/callbook_session.h"
+#include "callbook/http_client.h"
+
+namespace corvane {
+
+// The lookups of one run. What each record gets is what a sequential run that calls Lookup for
+// every record would give it, except that a call sign answered once in the run is not asked
+// again while its answer is kept: later records get a fresh copy of the parsed answer.
+//
+// With a concurrency above 1, the calls of records read ahead (Announce) are fetched by worker
+// threads, each on a connection of its own, while the run's thread takes the answers in
+// record order (Lookup). Workers only send requests with the session key as the run's thread
+// last left it; they never log in and never ask the user anything. An answer that says the
+// session has lapsed (or no key at all) is left to the run's thread, which looks that record's
+// call up itself with the session's Lookup, login and questions included, exactly when a
+// sequential run would. A failed request is handed to the one record that made it and is not
+// kept: the next record with that call asks again.
+//
+// Memory stays bounded: answers are kept for at most kCacheEntries call signs (least recently
+// used go first), and only the calls announced and not yet taken have pending work.
+class CLookupPipeline {
+public:
+    static constexpr size_t kCacheEntries = 4096;
+    static constexpr size_t kCacheBytes = size_t{16} << 20;
+
+    struct SOptions {
+        int m_nConcurrency = 4;  // requests in flight at most; 1: the run's thread alone
+        bool m_bReuse = true;    // false: every record is looked up (no answers kept)
+    };
+
+    // The session is logged in and used on the run's thread only.
+    CLookupPipeline(CCallbookSession& session, const SOptions& options);
+    // Cancels what is in flight and waits for the workers.
+    ~CLookupPipeline();
+    CLookupPipeline(const CLookupPipeline&) = delete;
+    CLookupPipeline& operator=(const CLookupPipeline&) = delete;
+
+    // Called before the run's thread blocks on the network: before a request of its own, and
+    // before it waits for a worker's answer.
+    void SetBeforeWait(std::function<void()> fn) { m_fnBeforeWait = std::move(fn); }
+    // Polled while the run's thread waits for a worker; true cancels all fetching ahead (the
+    // record waited for is then looked up by the run's thread).
+    void SetStopPoll(std::function<bool()> fn) { m_fnStopPoll = std::move(fn); }
+
+    // Whether Announce has any use: workers are running.
+    bool FetchesAhead() const { return !m_vecWorkers.empty(); }
+    // The call of a record read ahead; calls are announced in record order, each record's once,
+    // before its Lookup.
+    void Announce(const std::u16string& strCall);
+    // The lookup of the next record's call, on the run's thread in record order: 0 with a fresh
+    // copy of the parsed answer; -1 when no answer could be had (as Lookup gives it).
+    int Lookup(const std::u16string& strCall, std::unique_ptr<CLookupData>& pData);
+    // Cancels all fetching ahead at once; later lookups are made on the run's thread.
+    void CancelLookAhead();
+
+    // Answers received so far (cache hits not counted).
+    int64_t GetLookupsDone() const;
+
+private:
+    enum class EJobState { kQueued, kRunning, kDone, kFailed, kDeferred, kTaken };
+    struct SJob {
+        EJobState m_eState = EJobState::kQueued;
+        int m_nPending = 0;  // announced records that have not taken their lookup yet
+        std::unique_ptr<CLookupData> m_pData;
+    };
+    struct SAnnounced {
+        std::u16string m_strCall;
+        bool m_bAttached;  // counted in its job's m_nPending
+    };
+    struct SCacheEntry {
+        std::u16string m_strCall;
+        std::unique_ptr<const CLookupData> m_pData;
+        size_t m_nBytes = 0;
+    };
+
+    void RunWorker(CHttpClient& client);
+    // The session's Lookup on the run's thread; afterwards the workers use its key.
+    int LookupOnRunThread(const std::u16string& strCall, std::unique_ptr<CLookupData>& pData);
+    void PublishTarget();
+    void Remember(const std::u16string& strCall, const CLookupData& data);
+    const CLookupData* Recall(const std::u16string& strCall);
+    void StopWorkers();
+
+    CCallbookSession& m_session;
+    const SOptions m_options;
+    std::function<void()> m_fnBeforeWait;
+    std::function<bool()> m_fnStopPoll;
+
+    // Run's thread only: the calls announced and not yet looked up, and the kept answers, most
+    // recently used first.
+    std::deque<SAnnounced> m_deqAnnounced;
+    std::list<SCacheEntry> m_lstCache;
+    std::unordered_map<std::u16string, std::list<SCacheEntry>::iterator> m_mapCache;
+    size_t m_nCacheBytes = 0;
+
+    // Shared with the workers, under m_mutex.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cvWork;  // workers wait for jobs
+    std::condition_variable m_cvDone;  // the run's thread waits for answers
+    std::unordered_map<std::u16string, SJob> m_mapJobs;
+    std::list<std::u16string> m_lstQueue;  // queued calls, in record order
+    SLookupTarget m_target;
+    uint64_t m_nGeneration = 0;         // counts changes of m_target
+    bool m_bPaused = false;             // a worker met a lapsed key of the current generation
+    bool m_bRunThreadFetching = false;  // workers start nothing while the run's thread asks
+    int m_nWorkersInFlight = 0;
+    bool m_bStopping = false;
+    int64_t m_nLookupsDone = 0;
+
+    std::vector<std::unique_ptr<CHttpClient>> m_vecClients;
+    std::vector<std::thread> m_vecWorkers;
+};
+
+}  // namespace corvane

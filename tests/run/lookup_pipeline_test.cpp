@@ -1,0 +1,407 @@
+// Runs with look-ahead against runs that look up one record after another: what is written,
+// shown and asked must be the same; only the time and the requests differ.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "adif/text.h"
+#include "callbook/callbook_session.h"
+#include "run/autofill.h"
+#include "scripted_run_ui.h"
+#include "support/fake_callbook.h"
+#include "support/temp_dir.h"
+
+namespace corvane {
+namespace {
+
+// Between the run and the fake callbook: forwards every request, except that a lookup of a
+// call in m_mapFailures has its first n requests broken off after the headers (a request
+// that gets no answer), and a lookup of a call in m_setNotFound gets a 404 page (an answer).
+// Counts the requests in flight at once.
+class CFlakyProxy {
+public:
+    CFlakyProxy(int nUpstreamPort, std::map<std::string, int> mapFailures,
+                std::set<std::string> setNotFound)
+        : m_nUpstreamPort(nUpstreamPort),
+          m_mapFailures(std::move(mapFailures)),
+          m_setNotFound(std::move(setNotFound)) {
+        m_server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            Handle(req, res);
+        });
+        // No idle connections to wait for at Stop; answers not held back for acknowledgements.
+        m_server.set_keep_alive_max_count(1);
+        m_server.set_tcp_nodelay(true);
+        m_nPort = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        for (int i = 0; i < 5000 && !m_server.is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~CFlakyProxy() { Stop(); }
+
+    void Stop() {
+        m_server.stop();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::string GetBaseAddress() const { return "http://127.0.0.1:" + std::to_string(m_nPort); }
+    int GetMaxInFlight() const { return m_nMaxInFlight; }
+    int GetRequestCount() const { return m_nRequests; }
+    // Lookups of other calls are held back until Release.
+    void HoldAllBut(std::set<std::string> setPass) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bHolding = true;
+        m_setPass = std::move(setPass);
+    }
+    void Release() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bHolding = false;
+        }
+        m_cvRelease.notify_all();
+    }
+
+private:
+    static std::string GetCall(const std::string& strTarget) {
+        const size_t nAt = strTarget.find("callsign=");
+        if (nAt == std::string::npos)
+            return {};
+        const size_t nEnd = strTarget.find_first_of(";&", nAt);
+        return strTarget.substr(nAt + 9, nEnd == std::string::npos ? nEnd : nEnd - nAt - 9);
+    }
+
+    void Handle(const httplib::Request& req, httplib::Response& res) {
+        const int nNow = ++m_nInFlight;
+        for (int nMax = m_nMaxInFlight;
+             nNow > nMax && !m_nMaxInFlight.compare_exchange_weak(nMax, nNow);) {
+        }
+        ++m_nRequests;
+        const std::string strCall = GetCall(req.target);
+        bool bFail = false;
+        bool bNotFound = false;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_cvRelease.wait_for(lock, std::chrono::seconds(20), [&] {
+                return !m_bHolding || strCall.empty() || m_setPass.count(strCall) != 0;
+            });
+            auto it = m_mapFailures.find(strCall);
+            if (it != m_mapFailures.end() && it->second > 0) {
+                --it->second;
+                bFail = true;
+            }
+            bNotFound = m_setNotFound.count(strCall) != 0;
+        }
+        if (bFail) {
+            // Headers promise a body that never comes: the client sees a broken exchange.
+            res.set_content_provider(100, "text/xml",
+                                     [](size_t, size_t, httplib::DataSink&) { return false; });
+        } else if (bNotFound) {
+            res.status = 404;
+            res.set_content("<html><body><h1>Not Found</h1></body></html>", "text/html");
+        } else {
+            // One kept-alive upstream connection per server thread.
+            thread_local std::unique_ptr<httplib::Client> s_pUpstream;
+            thread_local int s_nUpstreamPort = 0;
+            if (!s_pUpstream || s_nUpstreamPort != m_nUpstreamPort) {
+                s_pUpstream = std::make_unique<httplib::Client>("127.0.0.1", m_nUpstreamPort);
+                s_pUpstream->set_url_encode(false);  // the target goes on exactly as received
+                s_pUpstream->set_keep_alive(true);
+                s_pUpstream->set_tcp_nodelay(true);
+                s_nUpstreamPort = m_nUpstreamPort;
+            }
+            if (auto answer = s_pUpstream->Get(req.target)) {
+                res.status = answer->status;
+                res.set_content(answer->body, "text/xml");
+            } else {
+                res.status = 502;
+            }
+        }
+        --m_nInFlight;
+    }
+
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_nPort = 0;
+    const int m_nUpstreamPort;
+    std::mutex m_mutex;
+    std::map<std::string, int> m_mapFailures;
+    std::set<std::string> m_setNotFound;
+    bool m_bHolding = false;
+    std::set<std::string> m_setPass;
+    std::condition_variable m_cvRelease;
+    std::atomic<int> m_nInFlight{0};
+    std::atomic<int> m_nMaxInFlight{0};
+    std::atomic<int> m_nRequests{0};
+};
+
+// The scripted front end, also keeping each question's full text.
+class CRecordingUi : public CScriptedRunUi {
+public:
+    std::vector<std::u16string> m_vecQuestions;
+    std::function<void()> m_fnOnFirstMessage;
+
+    void SetMessageLine(const std::u16string& strText) override {
+        CScriptedRunUi::SetMessageLine(strText);
+        if (m_fnOnFirstMessage) {
+            auto fn = std::move(m_fnOnFirstMessage);
+            m_fnOnFirstMessage = nullptr;
+            fn();
+        }
+    }
+    int ShowReplacement(const std::u16string& strSummary, const std::u16string& strField,
+                        const std::u16string& strLogged,
+                        const std::u16string& strSiteValue) override {
+        m_vecQuestions.push_back(strSummary + u"|" + strField + u"|" + strLogged + u"|" +
+                                 strSiteValue);
+        return CScriptedRunUi::ShowReplacement(strSummary, strField, strLogged, strSiteValue);
+    }
+};
+
+// Every call gets a station whose grid and name follow from the call.
+CStation MakeStation(const std::string& strCall) {
+    const uint32_t nHash = FieldHash(FromUtf8(strCall));
+    return {{"call", strCall},
+            {"fname", "Op" + std::to_string(nHash % 97)},
+            {"grid", std::string("FN") + std::to_string(10 + nHash % 80) + "ab"},
+            {"country", "United States"},
+            {"cqzone", std::to_string(1 + nHash % 40)}};
+}
+
+// nRecords records over nCalls call signs (repeats interleaved), every seventh without a call,
+// every third with a logged grid that differs from the station's.
+std::string MakeLog(int nRecords, int nCalls) {
+    std::string strLog = "test log\r\n<eoh>\r\n";
+    uint32_t nState = 12345;
+    for (int i = 0; i < nRecords; ++i) {
+        nState = nState * 1103515245u + 12345u;
+        const int nCall = i < nCalls ? i : static_cast<int>((nState >> 8) % nCalls);
+        const std::string strCall = "W" + std::to_string(nCall % 10) + "T" +
+                                    std::string(1, static_cast<char>('A' + nCall / 10));
+        std::string strRecord;
+        if (i % 7 != 3)
+            strRecord += "<call:" + std::to_string(strCall.size()) + ">" + strCall;
+        if (i % 3 == 0)
+            strRecord += "<gridsquare:4>JO22";
+        strRecord += "<qso_date:8>202401" + std::string(i % 28 < 9 ? "0" : "") +
+                     std::to_string(i % 28 + 1) + "<time_on:4>1200<eor>\r\n";
+        strLog += strRecord;
+    }
+    return strLog;
+}
+
+struct SScenario {
+    const char* m_pszName;
+    int m_nExpireAfter = 0;                    // lookups per session key; 0 never expires
+    std::map<std::string, int> m_mapFailures;  // call -> requests broken off first
+    std::set<std::string> m_setNotFound;       // calls answered with a 404 page
+    bool m_bStopServerAfterLogin = false;
+    std::u16string m_strPolicy = u"No";
+    std::deque<int> m_queReplacement;
+    std::deque<int> m_queAbort;
+};
+
+struct SRunResult {
+    ERunOutcome m_eOutcome = ERunOutcome::kFailed;
+    std::string m_strOutput;
+    std::vector<std::u16string> m_vecStatus;
+    std::vector<std::u16string> m_vecMessages;
+    std::vector<std::u16string> m_vecQuestions;
+    int m_nAbortQuestions = 0;
+    int m_nCredentialQuestions = 0;
+    std::map<std::string, int> m_mapAnswered;  // call -> lookups the callbook answered
+    int m_nMaxInFlight = 0;
+    int m_nLogins = 0;
+    int m_nLookupRequests = 0;
+};
+
+SRunResult RunScenario(const SScenario& scenario, const std::string& strLog, int nConcurrency) {
+    CTempDir dir;
+    CFakeCallbook fake;
+    EXPECT_EQ(fake.Start(), 0);
+    fake.AddAccount("N0USER", "secret");
+    fake.SetLoginMessage("Welcome back");
+    fake.SetPlainAnswers(true);
+    fake.ExpireSessionsAfter(scenario.m_nExpireAfter);
+    fake.SetLatency(std::chrono::milliseconds(1));
+    SRunResult result;
+    std::mutex mutexAnswered;
+    fake.SetStationFactory([&](const std::string& strCall, CStation& station) {
+        std::lock_guard<std::mutex> lock(mutexAnswered);
+        ++result.m_mapAnswered[strCall];
+        station = MakeStation(strCall);
+        return true;
+    });
+    CFlakyProxy proxy(fake.GetPort(), scenario.m_mapFailures, scenario.m_setNotFound);
+
+    CMemoryProfileStore profile;
+    profile.WriteProfileString(kSectionServices, kEntryServiceQRZ,
+                               FromUtf8(proxy.GetBaseAddress()));
+    profile.WriteProfileString(kSectionCorvane, kEntryCall, u"N0USER");
+    profile.WriteProfilePassword(u"secret");
+    CRecordingUi ui;
+    ui.m_queReplacement = scenario.m_queReplacement;
+    ui.m_queAbort = scenario.m_queAbort;
+    if (scenario.m_bStopServerAfterLogin)
+        ui.m_fnOnFirstMessage = [&proxy] { proxy.Stop(); };
+
+    CAutofillOptions options(ui, profile);
+    GatherOptions(CSelectorSettings{}, options);
+    for (std::u16string* p :
+         {&options.m_strGrid, &options.m_strState, &options.m_strCounty, &options.m_strDXCC,
+          &options.m_strCQ, &options.m_strQTH, &options.m_strName, &options.m_strLatLong})
+        *p = scenario.m_strPolicy;
+    options.m_nConcurrency = nConcurrency;
+    const std::string strOutput = dir.Path("out.adi");
+    result.m_eOutcome = RunAutofill(options, dir.Write("in.adi", strLog), strOutput, ui);
+    result.m_strOutput = ReadBytes(strOutput);
+    result.m_vecStatus = ui.m_vecStatus;
+    result.m_vecMessages = ui.m_vecMessages;
+    result.m_vecQuestions = ui.m_vecQuestions;
+    result.m_nAbortQuestions = ui.m_nAbortQuestions;
+    result.m_nCredentialQuestions = ui.m_nCredentialQuestions;
+    result.m_nMaxInFlight = proxy.GetMaxInFlight();
+    result.m_nLogins = fake.CountRequests(EFakeRequestKind::kLogin);
+    result.m_nLookupRequests = fake.CountRequests(EFakeRequestKind::kLookup);
+    proxy.Stop();
+    return result;
+}
+
+TEST(LookupPipeline, RunsWithLookAheadMatchTheSequentialRun) {
+    constexpr int kRecords = 100;
+    constexpr int kCalls = 40;
+    const std::string strLog = MakeLog(kRecords, kCalls);
+    // A run that ends early (an abort) may have looked up more records ahead than it wrote,
+    // so with expiring keys it may have logged in more often: the abort row keeps its key.
+    const std::deque<int> queAnswers = {IReplacementUi::kReplace,   IReplacementUi::kLeaveAsIs,
+                                        IReplacementUi::kReplace,   IReplacementUi::kReplace,
+                                        IReplacementUi::kLeaveAsIs, IReplacementUi::kLeaveAsIs,
+                                        IReplacementUi::kReplace};
+    const std::vector<SScenario> scenarios = {
+        {"repeats, each call answered once", 0, {}, {}, false, u"No", {}, {}},
+        {"sessions expire every 7 lookups", 7, {}, {}, false, u"No", {}, {}},
+        {"broken requests and 404 pages under expiring sessions",
+         5,
+         {{"W1TA", 1}, {"W2TA", 2}, {"W5TB", 1}, {"W3TC", 9}},
+         {"W4TA", "W6TB"},
+         false,
+         u"No",
+         {},
+         {}},
+        {"the server stops right after the login", 0, {}, {}, true, u"No", {}, {}},
+        {"Ask under expiring sessions", 4, {{"W2TA", 1}}, {}, false, u"Ask", queAnswers, {}},
+        {"Ask answered, then Abort confirmed",
+         0,
+         {{"W2TA", 1}, {"W7TA", 1}},
+         {"W8TA"},
+         false,
+         u"Ask",
+         {IReplacementUi::kReplace, IReplacementUi::kLeaveAsIs, IReplacementUi::kReplace,
+          IReplacementUi::kAbort, IReplacementUi::kLeaveAsIs, IReplacementUi::kReplace,
+          IReplacementUi::kLeaveAsIs, IReplacementUi::kAbort},
+         {IReplacementUi::kContinue, IReplacementUi::kConfirmAbort}},
+    };
+    for (const SScenario& scenario : scenarios) {
+        SCOPED_TRACE(scenario.m_pszName);
+        const SRunResult sequential = RunScenario(scenario, strLog, 1);
+        const SRunResult ahead = RunScenario(scenario, strLog, 4);
+        EXPECT_EQ(ahead.m_eOutcome, sequential.m_eOutcome);
+        EXPECT_EQ(ahead.m_strOutput, sequential.m_strOutput);
+        EXPECT_EQ(ahead.m_vecStatus, sequential.m_vecStatus);
+        EXPECT_EQ(ahead.m_vecMessages, sequential.m_vecMessages);
+        EXPECT_EQ(ahead.m_vecQuestions, sequential.m_vecQuestions);
+        EXPECT_EQ(ahead.m_nAbortQuestions, sequential.m_nAbortQuestions);
+        EXPECT_EQ(ahead.m_nCredentialQuestions, sequential.m_nCredentialQuestions);
+        EXPECT_EQ(ahead.m_nLogins, sequential.m_nLogins);
+        EXPECT_EQ(sequential.m_nMaxInFlight, 1);
+        // Every answer is kept for the run: no call is answered twice.
+        for (const SRunResult* pResult : {&sequential, &ahead}) {
+            for (const auto& [strCall, nAnswered] : pResult->m_mapAnswered)
+                EXPECT_EQ(nAnswered, 1) << strCall;
+        }
+        EXPECT_LE(ahead.m_nMaxInFlight, 4);
+        if (!scenario.m_bStopServerAfterLogin && scenario.m_queAbort.empty()) {
+            EXPECT_GT(ahead.m_nMaxInFlight, 1);
+            EXPECT_EQ(ahead.m_eOutcome, ERunOutcome::kCompleted);
+        }
+        if (scenario.m_nExpireAfter == 0 && scenario.m_mapFailures.empty() &&
+            !scenario.m_bStopServerAfterLogin) {
+            // One login, then one request per distinct call.
+            EXPECT_EQ(ahead.m_nLogins, 1);
+            EXPECT_EQ(ahead.m_nLookupRequests, static_cast<int>(ahead.m_mapAnswered.size()));
+        }
+    }
+}
+
+TEST(LookupPipeline, FailuresAreNotKeptAndAnswersAreUsedForRepeats) {
+    // The first request for W1TA breaks off: that record stays as read, its repeat asks again
+    // and is filled; W4TA's 404 page is an answer, so it is asked once.
+    const std::string strLog =
+        "log<eoh><call:4>W1TA<eor><call:4>W4TA<eor><call:4>W1TA<eor><call:4>W4TA<eor>"
+        "<call:4>W1TA<eor>";
+    SScenario scenario{"", 0, {{"W1TA", 1}}, {"W4TA"}, false, u"No", {}, {}};
+    for (int nConcurrency : {1, 4}) {
+        SCOPED_TRACE(nConcurrency);
+        const SRunResult result = RunScenario(scenario, strLog, nConcurrency);
+        ASSERT_EQ(result.m_eOutcome, ERunOutcome::kCompleted);
+        const CStation station = MakeStation("W1TA");
+        const std::string strFilled = "<gridsquare:6>" + station.at("grid");
+        size_t nFirst = result.m_strOutput.find("<call:4>W1TA");
+        ASSERT_NE(nFirst, std::string::npos);
+        const std::string strFirstRecord =
+            result.m_strOutput.substr(0, result.m_strOutput.find("\r\n", nFirst));
+        EXPECT_EQ(strFirstRecord.find(strFilled), std::string::npos) << result.m_strOutput;
+        size_t nFilled = 0;
+        for (size_t n = result.m_strOutput.find(strFilled); n != std::string::npos;
+             n = result.m_strOutput.find(strFilled, n + 1))
+            ++nFilled;
+        EXPECT_EQ(nFilled, 2u) << result.m_strOutput;
+        EXPECT_EQ(result.m_mapAnswered.at("W1TA"), 1);
+        EXPECT_EQ(result.m_nLookupRequests, 1);  // the 404s never reach the callbook
+    }
+}
+
+TEST(LookupPipeline, AnAbortCancelsTheLookupsInFlightAtOnce) {
+    CTempDir dir;
+    CFakeCallbook fake;
+    ASSERT_EQ(fake.Start(), 0);
+    fake.AddAccount("N0USER", "secret");
+    fake.AddStation("K1ABC", {{"call", "K1ABC"}, {"grid", "FN42aa"}});
+    CFlakyProxy proxy(fake.GetPort(), {}, {});
+    proxy.HoldAllBut({"K1ABC"});  // the look-ahead's requests get no answer for now
+    std::string strLog = "log<eoh><call:5>K1ABC<gridsquare:4>FN31<eor>";
+    for (int i = 0; i < 20; ++i)
+        strLog += "<call:5>N" + std::to_string(i % 10) + "X" +
+                  std::string(1, static_cast<char>('A' + i / 10)) + "Z<eor>";
+    CMemoryProfileStore profile;
+    profile.WriteProfileString(kSectionServices, kEntryServiceQRZ,
+                               FromUtf8(proxy.GetBaseAddress()));
+    profile.WriteProfileString(kSectionCorvane, kEntryCall, u"N0USER");
+    profile.WriteProfilePassword(u"secret");
+    CScriptedRunUi ui;
+    ui.m_queReplacement = {IReplacementUi::kAbort};
+    ui.m_queAbort = {IReplacementUi::kConfirmAbort};
+    CAutofillOptions options(ui, profile);
+    GatherOptions(CSelectorSettings{}, options);
+    options.m_strGrid = u"Ask";
+    options.m_nConcurrency = 4;
+    const auto start = std::chrono::steady_clock::now();
+    const ERunOutcome eOutcome =
+        RunAutofill(options, dir.Write("in.adi", strLog), dir.Path("out.adi"), ui);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    proxy.Release();
+    EXPECT_EQ(eOutcome, ERunOutcome::kAborted);
+    EXPECT_LT(elapsed, std::chrono::seconds(3));
+    EXPECT_GE(proxy.GetRequestCount(), 3);  // the login, K1ABC and the look-ahead were out
+    EXPECT_EQ(ReadBytes(dir.Path("out.adi")), "# Updated by Corvane v1.9\r\nlog\r\n<eoh>\r\n");
+}
+
+}  // namespace
+}  // namespace corvane
