@@ -111,6 +111,7 @@ int Main(int argc, char** argv) {
     int64_t nRecords = 1000000;
     int nReps = 5;
     std::string strDir = "/tmp";
+    bool bJudgeRatio = true;  // "--judge rss": the ratio is shown, only the peak is judged
     for (size_t i = 0; i + 1 < vecArgs.size(); i += 2) {
         if (vecArgs[i] == "--records")
             nRecords = std::atoll(vecArgs[i + 1].c_str());
@@ -118,9 +119,12 @@ int Main(int argc, char** argv) {
             nReps = std::atoi(vecArgs[i + 1].c_str());
         else if (vecArgs[i] == "--dir")
             strDir = vecArgs[i + 1];
+        else if (vecArgs[i] == "--judge" && (vecArgs[i + 1] == "rss" || vecArgs[i + 1] == "all"))
+            bJudgeRatio = vecArgs[i + 1] == "all";
         else {
             std::fprintf(stderr,
-                         "usage: corvane-bench-adif [--records N] [--reps R] [--dir FOLDER]\n");
+                         "usage: corvane-bench-adif [--records N] [--reps R] [--dir FOLDER] "
+                         "[--judge all|rss]\n");
             return 2;
         }
     }
@@ -167,7 +171,7 @@ int Main(int argc, char** argv) {
     for (int64_t n : vecAdifRss)
         nMaxAdifRss = n > nMaxAdifRss ? n : nMaxAdifRss;
     const double dMaxAdifRssMb = static_cast<double>(nMaxAdifRss) / 1024.0;
-    const bool bRatioOk = dRatio <= kMaxRatio;
+    const bool bRatioOk = dRatio <= kMaxRatio || !bJudgeRatio;
     const bool bRssOk = dMaxAdifRssMb < kMaxRssMb;
     std::printf("adif_passthrough: %lld records, %.1f MB, median of %d runs\n",
                 static_cast<long long>(nRecords), dMb, nReps);
@@ -175,8 +179,12 @@ int Main(int argc, char** argv) {
                 dMb / dCopy, static_cast<double>(Median(vecCopyRss)) / 1024.0);
     std::printf("  CADIFile pass-through%8.3f s  %8.1f MB/s  peak RSS %5.1f MB (max %.1f MB)\n",
                 dAdif, dMb / dAdif, dAdifRssMb, dMaxAdifRssMb);
-    std::printf("  ratio pass-through / copy: %.2f (target <= %.0f) %s\n", dRatio, kMaxRatio,
-                bRatioOk ? "PASS" : "FAIL");
+    if (bJudgeRatio) {
+        std::printf("  ratio pass-through / copy: %.2f (target <= %.0f) %s\n", dRatio, kMaxRatio,
+                    bRatioOk ? "PASS" : "FAIL");
+    } else {
+        std::printf("  ratio pass-through / copy: %.2f (not judged at this size)\n", dRatio);
+    }
     std::printf("  peak RSS %.1f MB (target < %.0f MB) %s\n", dMaxAdifRssMb, kMaxRssMb,
                 bRssOk ? "PASS" : "FAIL");
     return bRatioOk && bRssOk ? 0 : 1;

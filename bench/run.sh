@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in a Release tree and runs them, printing each figure and the ratio it
+# is judged by. Exit status 0 when every target is met. See bench/README.md.
+#
+#   BUILD_DIR    build tree (default build/bench)
+#   REPS         runs per adif_passthrough figure (default 5)
+#   LOOKUP_REPS  runs per lookup_pipeline figure (default 3)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=${BUILD_DIR:-build/bench}
+reps=${REPS:-5}
+lookup_reps=${LOOKUP_REPS:-3}
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+
+cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DCORVANE_BUILD_GUI=OFF -DCORVANE_BUILD_TESTS=ON -DCORVANE_BUILD_BENCH=ON >/dev/null
+cmake --build "$build_dir" -j2 --target corvane-cli corvane-bench-launch corvane-bench-genlog \
+    corvane-bench-adif corvane-bench-lookup >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+status=0
+echo "== adif_passthrough"
+"$build_dir/bench/corvane-bench-adif" --records 1000000 --reps "$reps" --dir "$work" || status=1
+"$build_dir/bench/corvane-bench-adif" --records 100000 --reps "$reps" --dir "$work" \
+    --judge rss || status=1
+echo
+echo "== lookup_pipeline"
+"$build_dir/bench/corvane-bench-lookup" --reps "$lookup_reps" --dir "$work" \
+    --cli "$build_dir/src/cli/corvane-cli" || status=1
+echo
+if [ "$status" -eq 0 ]; then echo "All targets met."; else echo "Some targets were missed."; fi
+exit "$status"
