@@ -63,6 +63,10 @@ int CAutofillOptions::Run(std::string strInputPath, std::string strOutputPath) {
     m_nRecordTotal = m_bCountRecords ? CountRecordEnds(strInputPath) : 0;
     int nResult = OpenFiles(strInputPath, strOutputPath, input, output, m_ui);
     nResult = nResult != 0 ? -1 : ProcessFile(input, output);
+    // The last records may still wait in the output: written out here, a failure (a full disk)
+    // leaves the run as a failed write, where CloseFiles would ignore it as a close failure.
+    if (output.IsOpen())
+        output.Flush();
     CloseFiles(input, output);
     return nResult;
 }
@@ -242,7 +246,7 @@ int CloseFiles(CADIFile& input, CADIFile& output) {
         input.Close();
         output.Close();
     } catch (const CFileException&) {
-        // Close failures are ignored; every record was written out at its end-of-record tag.
+        // Close failures are ignored; Run has written every record out before.
     }
     return 0;
 }
