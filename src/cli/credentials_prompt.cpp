@@ -42,11 +42,10 @@ bool PromptCredentials(IProfileStore& profile) {
                 strCall))
         return false;
     const std::u16string strStoredPassword = profile.GetProfilePassword();
-    std::cerr << (strStoredPassword.empty() ? "Password: "
-                                            : "Password [Enter keeps the stored one]: ")
-              << std::flush;
     std::string strPassword;
-    if (!ReadSecretLine(strPassword))
+    if (!ReadSecretLine(
+            strStoredPassword.empty() ? "Password: " : "Password [Enter keeps the stored one]: ",
+            strPassword))
         return false;
     if (!Prompt("Save or Cancel? [s/c]: ", strAnswer))
         return false;

@@ -93,8 +93,7 @@ int RunLogin(IProfileStore& profile, const std::optional<std::string>& site,
             std::cerr << "corvane-cli login: use --password-stdin when there is no terminal\n";
             return kExitUsage;
         }
-        std::cerr << "Password: " << std::flush;
-        if (!ReadSecretLine(strPassword))
+        if (!ReadSecretLine("Password: ", strPassword))
             return kExitFailed;
     }
     StoreCredentials(profile, FromUtf8(strUser), FromUtf8(strPassword), FromUtf8(strSite));

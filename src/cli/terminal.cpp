@@ -26,7 +26,7 @@ bool ReadInputLine(std::string& strLine) {
     return true;
 }
 
-bool ReadSecretLine(std::string& strLine) {
+bool ReadSecretLine(const std::string& strPrompt, std::string& strLine) {
     termios saved{};
     const bool bTerminal = IsStdinTerminal() && ::tcgetattr(STDIN_FILENO, &saved) == 0;
     if (bTerminal) {
@@ -34,6 +34,7 @@ bool ReadSecretLine(std::string& strLine) {
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);  // keep typed-ahead input
     }
+    std::cerr << strPrompt << std::flush;
     const bool bRead = ReadInputLine(strLine);
     if (bTerminal) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);

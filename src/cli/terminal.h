@@ -11,8 +11,9 @@ bool IsStderrTerminal();
 
 // Reads one line from standard input without its line end; false at the end of input.
 bool ReadInputLine(std::string& strLine);
-// Reads one line with echo switched off when standard input is a terminal.
-bool ReadSecretLine(std::string& strLine);
+// Shows the prompt and reads one line with echo switched off when standard input is a
+// terminal; echo goes off before the prompt shows, so nothing typed at once is echoed.
+bool ReadSecretLine(const std::string& strPrompt, std::string& strLine);
 
 // Writes a prompt to standard error and reads the answer line.
 bool Prompt(const std::string& strPrompt, std::string& strAnswer);
