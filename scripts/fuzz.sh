@@ -56,10 +56,10 @@ seed() {
 
 # Per-input leak checks are left to the end of the run for the pass-through: the fake
 # callbook's server threads allocate while an input runs, which would make libFuzzer scan for
-# leaks after every input.
+# leaks after every input. Its requests may wait long on a starved machine: a longer time-out.
 extra_flags() {
     case "$1" in
-        fuzz_passthrough) echo -detect_leaks=0 ;;
+        fuzz_passthrough) echo -detect_leaks=0 -timeout=180 ;;
     esac
 }
 

@@ -11,6 +11,7 @@ packages=(
     libcli11-dev libgtest-dev libgmock-dev libcpp-httplib-dev
     gnome-keyring dbus dbus-x11
     xvfb xauth
+    clang libclang-rt-dev
 )
 
 missing=()

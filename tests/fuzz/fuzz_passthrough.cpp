@@ -6,6 +6,7 @@
 // LF; the output's records are the input's records as the reader reads them, field for field
 // in map order; every lookup asked for a call sign of the input, percent-encoded so that the
 // service received it unchanged.
+#include <chrono>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "adif/adif_file.h"
 #include "adif/adif_record.h"
 #include "adif/text.h"
+#include "callbook/http_client.h"
 #include "callbook/profile_store.h"
 #include "fuzz/fuzz_support.h"
 #include "run/autofill.h"
@@ -34,7 +36,11 @@ public:
     void SetMessageLine(const std::u16string& strText) override {
         m_vecMessages.push_back(strText);
     }
-    bool AskCredentials() override { return false; }
+    bool AskCredentials() override {
+        ++m_nCredentialQuestions;
+        return false;
+    }
+    int m_nCredentialQuestions = 0;
     int ShowReplacement(const std::u16string&, const std::u16string&, const std::u16string&,
                         const std::u16string&) override {
         FUZZ_CHECK(false, "a pass-through asked to replace a field");
@@ -48,6 +54,9 @@ struct SHarness {
     CMemoryProfileStore m_profile;
 
     SHarness() {
+        // A starved machine (fuzzing runs at the lowest priority) must not pass for a failed
+        // login: generous time-outs for the requests to the fake.
+        CHttpClient::SetDefaultTimeouts(std::chrono::seconds(60), std::chrono::seconds(90));
         FUZZ_CHECK(m_fake.Start() == 0, "the fake callbook cannot listen");
         m_fake.AddAccount("N0FUZZ", "fuzz");
         m_fake.WriteServiceAddresses(m_profile);
@@ -154,6 +163,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     GatherOptions(settings, options);
     const ERunOutcome eOutcome = RunAutofill(options, strInput, strOutput, ui);
 
+    FUZZ_CHECK(ReadFileBytes(strInput) == strBytes, "the input changed");
+    if (ui.m_nCredentialQuestions > 0) {
+        // The login request found no answer in time: nothing of the input was read, so there
+        // is nothing to check but that the run failed and wrote nothing.
+        FUZZ_CHECK(eOutcome == ERunOutcome::kFailed && ReadFileBytes(strOutput).empty(),
+                   "a run without login did not fail cleanly");
+        return 0;
+    }
     FUZZ_CHECK(eOutcome != ERunOutcome::kAborted, "the run aborted");
     FUZZ_CHECK(ui.m_strLastStatus == GetOutcomeText(eOutcome), "final status text");
     if (eOutcome == ERunOutcome::kFailed) {

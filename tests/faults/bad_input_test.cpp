@@ -1,0 +1,215 @@
+// Bad input, whole runs: the hand-made files of tests/data/bad and large ones made here (a
+// 10 MB value, 100,000 fields in one record). Each has its outcome, and every output re-reads
+// to the records the reader gives for the input.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "adif/adif_file.h"
+#include "adif/adif_record.h"
+#include "adif/text.h"
+#include "callbook/profile_store.h"
+#include "run/autofill.h"
+#include "run/scripted_run_ui.h"
+#include "support/fake_callbook.h"
+#include "support/temp_dir.h"
+
+namespace corvane {
+namespace {
+
+using CFields = std::map<std::string, std::string>;  // name -> value, UTF-8
+
+// The records of a file as a run groups them, without empty values.
+std::vector<CFields> ReadRecords(const std::string& strPath) {
+    CADIFile file;
+    EXPECT_TRUE(file.Open(strPath, CADIFile::EMode::kRead));
+    std::u16string strHeader;
+    file.ReadHeader(strHeader);
+    std::vector<CFields> records;
+    for (bool bMore = true; bMore;) {
+        CADIFRecord record;
+        bMore = ReadRecord(file, record) == 0;
+        CFields fields;
+        record.Walk([&fields](const CADIFField& field) {
+            if (!field.m_strValue.empty())
+                fields[ToUtf8(field.m_strName)] = ToUtf8(field.m_strValue);
+        });
+        if (!fields.empty())
+            records.push_back(fields);
+    }
+    return records;
+}
+
+// The records of an output, read strictly: after "<eoh>" CR LF, "<" name ":" length [":" type]
+// ">" and exactly length bytes of value, records ended by "<eor>" CR LF; empty records left out.
+std::vector<CFields> ParseOutput(const std::string& strOut) {
+    std::vector<CFields> records;
+    size_t nPos = strOut.find("<eoh>\r\n");
+    if (nPos == std::string::npos) {
+        ADD_FAILURE() << "no end of header in the output";
+        return records;
+    }
+    nPos += 7;
+    CFields current;
+    while (nPos < strOut.size()) {
+        if (strOut.compare(nPos, 7, "<eor>\r\n") == 0) {
+            if (!current.empty())
+                records.push_back(current);
+            current.clear();
+            nPos += 7;
+            continue;
+        }
+        const size_t nColon = strOut.find(':', nPos);
+        const size_t nClose = strOut.find('>', nPos);
+        if (strOut[nPos] != '<' || nColon == std::string::npos || nClose == std::string::npos ||
+            nColon > nClose) {
+            ADD_FAILURE() << "no field at output byte " << nPos;
+            return records;
+        }
+        const size_t nLength = std::stoul(strOut.substr(nColon + 1, nClose - nColon - 1));
+        current[strOut.substr(nPos + 1, nColon - nPos - 1)] = strOut.substr(nClose + 1, nLength);
+        nPos = nClose + 1 + nLength;
+    }
+    EXPECT_TRUE(current.empty()) << "the last record has no end";
+    return records;
+}
+
+struct SBadCase {
+    const char* m_pszName;
+    // A file of tests/data/bad, or bytes made by the test.
+    const char* m_pszFile;
+    std::string (*m_fnMake)();
+    ERunOutcome m_eOutcome;
+    std::vector<CFields> m_expected;
+    // The start of the unread-text message of a failed run.
+    const char* m_pszMessage;
+};
+
+std::string MakeTenMegabyteValue() {
+    return "<comment:10485760>" + std::string(10485760, 'x') + "<call:2>K1<eor>\r\n";
+}
+
+std::string MakeManyFields() {
+    std::string strBytes;
+    for (int i = 0; i < 100000; ++i)
+        strBytes += "<f" + std::to_string(i) + ":1>" + static_cast<char>('a' + i % 26);
+    return strBytes + "<eor>\r\n";
+}
+
+std::string MakeManyFieldsOfOneName() {
+    std::string strBytes;
+    for (int i = 0; i < 100000; ++i)
+        strBytes += "<f:5>" + std::to_string(10000 + i % 90000);
+    return strBytes + "<eor>\r\n";
+}
+
+std::vector<CFields> ManyFields() {
+    CFields fields;
+    for (int i = 0; i < 100000; ++i)
+        fields["f" + std::to_string(i)] = std::string(1, static_cast<char>('a' + i % 26));
+    return {fields};
+}
+
+const SBadCase kBadCases[] = {
+    {"truncated tag",
+     "truncated_tag.adi",
+     nullptr,
+     ERunOutcome::kFailed,
+     {{{"call", "N0CALL"}}},
+     "Reading stopped at byte 21 (line 2)"},
+    {"length beyond any file: the rest of the window is the value",
+     "huge_length.adi",
+     nullptr,
+     ERunOutcome::kCompleted,
+     {{{"call", "N0CALL<eor>\r\n<call:2>K1<eor>\r\n"}}},
+     nullptr},
+    {"negative length: an empty value, reading goes on after the tag",
+     "negative_length.adi",
+     nullptr,
+     ERunOutcome::kCompleted,
+     {{{"call", "K1"}}},
+     nullptr},
+    {"zero bytes cut a value and stop reading before a tag",
+     "nul_bytes.adi",
+     nullptr,
+     ERunOutcome::kFailed,
+     {{{"comment", "a"}, {"call", "K1"}}},
+     "Reading stopped at byte 33 (line 2)"},
+    {"only \"<\"", "only_lt.adi", nullptr, ERunOutcome::kFailed, {}, "Reading stopped at byte 0"},
+    {"binary",
+     "binary.bin",
+     nullptr,
+     ERunOutcome::kFailed,
+     {},
+     "Reading stopped at byte 296 (line 3)"},
+    {"a 10 MB value is cut to the window",
+     nullptr,
+     &MakeTenMegabyteValue,
+     ERunOutcome::kCompleted,
+     {{{"comment", std::string(2029, 'x')}, {"call", "K1"}}},
+     nullptr},
+    {"100,000 fields in one record", nullptr, &MakeManyFields, ERunOutcome::kCompleted,
+     ManyFields(), nullptr},
+    {"100,000 fields of one name: the last one stays",
+     nullptr,
+     &MakeManyFieldsOfOneName,
+     ERunOutcome::kCompleted,
+     {{{"f", std::to_string(10000 + 99999 % 90000)}}},
+     nullptr},
+};
+
+class BadInputTest : public ::testing::TestWithParam<SBadCase> {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(m_fake.Start(), 0);
+        m_fake.AddAccount("N0USER", "secret");
+        m_fake.WriteServiceAddresses(m_profile);
+        m_profile.WriteProfileString(kSectionCorvane, kEntryCall, u"N0USER");
+        m_profile.WriteProfilePassword(u"secret");
+    }
+
+    CFakeCallbook m_fake;
+    CMemoryProfileStore m_profile;
+    CScriptedRunUi m_ui;
+    CTempDir m_dir;
+};
+
+TEST_P(BadInputTest, HasItsOutcome) {
+    const SBadCase& c = GetParam();
+    const std::string strInput = c.m_pszFile
+                                     ? std::string(CORVANE_TEST_DATA_DIR) + "/bad/" + c.m_pszFile
+                                     : m_dir.Write("in.adi", c.m_fnMake());
+    const std::string strBefore = ReadBytes(strInput);
+    ASSERT_FALSE(strBefore.empty()) << strInput;
+    const std::string strOutput = m_dir.Path("out.adi");
+
+    CAutofillOptions options(m_ui, m_profile);
+    CSelectorSettings settings;
+    GatherOptions(settings, options);
+    EXPECT_EQ(RunAutofill(options, strInput, strOutput, m_ui), c.m_eOutcome);
+
+    EXPECT_EQ(ReadBytes(strInput), strBefore);
+    const std::vector<CFields> written = ParseOutput(ReadBytes(strOutput));
+    EXPECT_TRUE(written == c.m_expected);  // no printing of 100,000 fields
+    // The reader gives the same for the input (the made ones are known by construction).
+    if (c.m_pszFile != nullptr)
+        EXPECT_EQ(written, ReadRecords(strInput));
+    if (c.m_pszMessage != nullptr) {
+        ASSERT_FALSE(m_ui.m_vecMessages.empty());
+        EXPECT_EQ(ToUtf8(m_ui.m_vecMessages.back()).rfind(c.m_pszMessage, 0), 0u)
+            << ToUtf8(m_ui.m_vecMessages.back());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadInputTest, ::testing::ValuesIn(kBadCases),
+                         [](const ::testing::TestParamInfo<SBadCase>& info) {
+                             std::string strName;
+                             for (const char* p = info.param.m_pszName; *p; ++p)
+                                 strName += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return strName;
+                         });
+
+}  // namespace
+}  // namespace corvane

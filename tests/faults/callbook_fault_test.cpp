@@ -1,0 +1,248 @@
+// A callbook that misbehaves: refuses connections after the login, resets a connection in the
+// middle of a body, trickles slower than the time-out, answers 500 with an HTML page, sends
+// megabytes, bytes that are not UTF-8, markup where a key or a value should be. The run goes
+// on, record by record, and ends within the time-outs; nothing crashes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "adif/text.h"
+#include "callbook/callbook_session.h"
+#include "callbook/http_client.h"
+#include "callbook/profile_store.h"
+#include "faults/scripted_server.h"
+#include "run/autofill.h"
+#include "run/scripted_run_ui.h"
+#include "support/temp_dir.h"
+
+namespace corvane {
+namespace {
+
+using EEnd = CScriptedServer::EEnd;
+
+constexpr std::chrono::milliseconds kShortConnect{1000};
+constexpr std::chrono::milliseconds kShortRequest{1500};
+
+const char kKey[] = "f00dkey";
+
+std::string QRZAnswer(const std::string& strInner) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<QRZDatabase version=\"1.34\">\n" +
+           strInner + "<Session><Key>" + kKey + "</Key></Session>\n</QRZDatabase>\n";
+}
+
+std::string Station(const std::string& strCall, const std::string& strElements) {
+    return QRZAnswer("<Callsign><call>" + strCall + "</call>" + strElements + "</Callsign>\n");
+}
+
+bool IsLogin(const std::string& strTarget) {
+    return strTarget.find("username=") != std::string::npos;
+}
+
+// Misbehaviour chosen by the call sign looked up.
+EEnd Misbehave(int nSocket, const std::string& strTarget) {
+    if (IsLogin(strTarget)) {
+        CScriptedServer::SendAnswer(nSocket, 200, QRZAnswer(""));
+        return EEnd::kClose;
+    }
+    const std::string strCall = GetQueryParam(strTarget, "callsign");
+    if (strCall == "E500") {
+        CScriptedServer::SendAnswer(
+            nSocket, 500,
+            "<!DOCTYPE html><html><head><title>500 Internal Server Error</title></head><body>"
+            "<h1>Internal Server Error</h1><p>Try again later.</p></body></html>",
+            "text/html");
+    } else if (strCall == "RESET") {
+        CScriptedServer::SendAll(nSocket,
+                                 "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: "
+                                 "5000\r\n\r\n<QRZDatabase><Callsign><call>RESET</call><grid>");
+        return EEnd::kReset;
+    } else if (strCall == "SLOW") {
+        // One byte every 300 ms of a 1000-byte body: far slower than the request time-out.
+        CScriptedServer::SendAll(nSocket,
+                                 "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: "
+                                 "1000\r\n\r\n");
+        for (int i = 0; i < 40; ++i) {
+            if (!CScriptedServer::SendAll(nSocket, "<"))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    } else if (strCall == "HUGE") {
+        // 5 MB: a station, then filler elements without end.
+        std::string strBody = Station("HUGE", "<grid>JO22</grid>");
+        strBody.insert(strBody.find("</Callsign>"), std::string(5 << 20, ' '));
+        CScriptedServer::SendAnswer(nSocket, 200, strBody);
+    } else if (strCall == "BADUTF") {
+        CScriptedServer::SendAnswer(
+            nSocket, 200, Station("BADUTF", "<fname>Ann\xC3\x28\xFF</fname><grid>FN31pr</grid>"));
+    } else if (strCall == "AMP") {
+        CScriptedServer::SendAnswer(
+            nSocket, 200,
+            Station("AMP", "<qth>" + std::string(200000, '&') + "</qth><grid>EM10</grid>"));
+    } else if (strCall == "MARKUP") {
+        CScriptedServer::SendAnswer(
+            nSocket, 200,
+            Station("MARKUP",
+                    "<fname><b>Bob</b></fname><grid>IO91</grid><county><![CDATA[x]]>"
+                    "</county>"));
+    } else {
+        CScriptedServer::SendAnswer(nSocket, 200, Station(strCall, "<grid>FN42ab</grid>"));
+    }
+    return EEnd::kClose;
+}
+
+class CallbookFaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CHttpClient::SetDefaultTimeouts(kShortConnect, kShortRequest);
+        m_profile.WriteProfileString(kSectionCorvane, kEntryCall, u"N0USER");
+        m_profile.WriteProfilePassword(u"pa ss&word");
+    }
+    void TearDown() override {
+        CHttpClient::SetDefaultTimeouts(CHttpClient::kConnectTimeout, CHttpClient::kRequestTimeout);
+    }
+
+    void UseServer(const CScriptedServer& server) {
+        m_profile.WriteProfileString(kSectionServices, u"QRZ", FromUtf8(server.GetBaseAddress()));
+    }
+
+    ERunOutcome RunLog(const std::string& strLog) {
+        CAutofillOptions options(m_ui, m_profile);
+        CSelectorSettings settings;
+        GatherOptions(settings, options);
+        return RunAutofill(options, m_dir.Write("in.adi", strLog), m_dir.Path("out.adi"), m_ui);
+    }
+
+    std::string Output() const { return ReadBytes(m_dir.Path("out.adi")); }
+
+    CMemoryProfileStore m_profile;
+    CScriptedRunUi m_ui;
+    CTempDir m_dir;
+};
+
+std::string Record(const std::string& strCall) {
+    return "<call:" + std::to_string(strCall.size()) + ">" + strCall + "<eor>\r\n";
+}
+
+TEST_F(CallbookFaultTest, TheRunGoesOnPastEveryBrokenAnswer) {
+    CScriptedServer server(&Misbehave);
+    ASSERT_EQ(server.Start(), 0);
+    UseServer(server);
+    std::string strLog;
+    for (const char* pszCall :
+         {"K1OK", "E500", "RESET", "SLOW", "HUGE", "BADUTF", "AMP", "MARKUP", "K2OK"})
+        strLog += Record(pszCall);
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunLog(strLog), ERunOutcome::kCompleted);
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    // Only the trickling answer waits, for one request time-out (lookups may run side by side).
+    EXPECT_LT(elapsed, std::chrono::seconds(30));
+
+    const std::string strOut = Output();
+    // Good answers before and after the faults fill their records.
+    EXPECT_NE(strOut.find("<gridsquare:6>FN42ab<call:4>K1OK"), std::string::npos) << strOut;
+    EXPECT_NE(strOut.find("<gridsquare:6>FN42ab<call:4>K2OK"), std::string::npos) << strOut;
+    // No answer, or an answer that names no station: the record is written as read.
+    for (const char* pszCall : {"E500", "RESET", "SLOW", "HUGE"})
+        EXPECT_NE(strOut.find("\r\n" + Record(pszCall)), std::string::npos) << pszCall;
+    // Bytes that are not UTF-8 become replacement characters, written as "?" with the length
+    // of what is written.
+    EXPECT_NE(strOut.find("<name:6>Ann?(?"), std::string::npos) << strOut;
+    EXPECT_NE(strOut.find("<gridsquare:6>FN31pr"), std::string::npos);
+    // A text of 200,000 "&" is taken as text, quickly.
+    EXPECT_NE(strOut.find("<qth:200000>&&&&"), std::string::npos);
+    // Markup inside an element makes it no leaf: the name is not taken, the grid is.
+    EXPECT_NE(strOut.find("<gridsquare:4>IO91<call:6>MARKUP<eor>"), std::string::npos) << strOut;
+    EXPECT_EQ(m_ui.m_nCredentialQuestions, 0);
+    EXPECT_EQ(m_ui.m_vecStatus.back(), u"Autofill completed.");
+}
+
+TEST_F(CallbookFaultTest, ConnectionsRefusedAfterTheLoginLeaveTheRecordsAsRead) {
+    CScriptedServer* pServer = nullptr;
+    CScriptedServer server([&pServer](int nSocket, const std::string& strTarget) {
+        // Refused from before the login's answer, so no lookup can have come through.
+        if (IsLogin(strTarget))
+            pServer->StopListening();
+        CScriptedServer::SendAnswer(nSocket, 200, QRZAnswer(""));
+        return EEnd::kClose;
+    });
+    pServer = &server;
+    ASSERT_EQ(server.Start(), 0);
+    UseServer(server);
+    const std::string strLog = Record("K1ABC") + Record("K2ABC") + Record("K3ABC");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunLog(strLog), ERunOutcome::kCompleted);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_EQ(Output(), "# Updated by Corvane v1.9\r\n\r\n<eoh>\r\n" + strLog);
+    EXPECT_EQ(server.GetTargets().size(), 1u);
+    EXPECT_EQ(m_ui.m_nCredentialQuestions, 0);
+}
+
+TEST_F(CallbookFaultTest, AKeyHoldingMarkupReachesTheServiceAsSent) {
+    const std::string strKey = "<b>k&amp;1 ;x=y</b>";
+    CScriptedServer server([&strKey](int nSocket, const std::string& strTarget) {
+        if (IsLogin(strTarget)) {
+            CScriptedServer::SendAnswer(
+                nSocket, 200,
+                "<QRZDatabase><Session><Key>" + strKey +
+                    "</Key><Message>\x1b[2J<script>alert(1)</script></Message></Session>"
+                    "</QRZDatabase>");
+        } else {
+            CScriptedServer::SendAnswer(nSocket, 200, Station("K1ABC", "<grid>FN42</grid>"));
+        }
+        return EEnd::kClose;
+    });
+    ASSERT_EQ(server.Start(), 0);
+    UseServer(server);
+    EXPECT_EQ(RunLog(Record("K1ABC")), ERunOutcome::kCompleted);
+    const std::vector<std::string> vecTargets = server.GetTargets();
+    ASSERT_EQ(vecTargets.size(), 2u);
+    // Every value went into the address percent-encoded: the key as the login gave it, the
+    // password as stored, and nothing raw that would split or end the query.
+    EXPECT_EQ(GetQueryParam(vecTargets[0], "password"), "pa ss&word");
+    EXPECT_EQ(GetQueryParam(vecTargets[1], "s"), strKey);
+    EXPECT_EQ(GetQueryParam(vecTargets[1], "callsign"), "K1ABC");
+    for (const std::string& strTarget : vecTargets)
+        EXPECT_EQ(strTarget.find_first_of(" <>\"&\x1b"), std::string::npos) << strTarget;
+    // The service's message is passed on as text; the password is in no text the user sees.
+    ASSERT_EQ(m_ui.m_vecMessages.size(), 1u);
+    EXPECT_EQ(m_ui.m_vecMessages[0], u"\x1b[2J<script>alert(1)</script>");
+    for (const auto* pTexts : {&m_ui.m_vecMessages, &m_ui.m_vecStatus}) {
+        for (const std::u16string& strText : *pTexts)
+            EXPECT_EQ(strText.find(u"pa ss"), std::u16string::npos) << ToUtf8(strText);
+    }
+}
+
+// The answer cap, and entity decoding that stays linear, on the client and parser alone.
+TEST(CallbookLimitsTest, AnswerCapAndLinearDecoding) {
+    CHttpClient::SetDefaultTimeouts(kShortConnect, std::chrono::milliseconds(10000));
+    const size_t nCap = CHttpClient::kMaxBodyBytes;
+    CScriptedServer server([nCap](int nSocket, const std::string& strTarget) {
+        const bool bOver = strTarget.find("over") != std::string::npos;
+        CScriptedServer::SendAnswer(nSocket, 200, std::string(bOver ? nCap + 1 : nCap, 'x'));
+        return EEnd::kClose;
+    });
+    ASSERT_EQ(server.Start(), 0);
+    CHttpClient client;
+    std::u16string strAnswer = u"before";
+    EXPECT_EQ(client.Get(FromUtf8(server.GetBaseAddress() + "/at"), strAnswer), 0);
+    EXPECT_EQ(strAnswer.size(), nCap);
+    strAnswer = u"before";
+    EXPECT_EQ(client.Get(FromUtf8(server.GetBaseAddress() + "/over"), strAnswer), -1);
+    EXPECT_EQ(strAnswer, u"before");
+    CHttpClient::SetDefaultTimeouts(CHttpClient::kConnectTimeout, CHttpClient::kRequestTimeout);
+
+    // Two megabytes of "&" in one element: each "&" looks for its ";" only a few units ahead.
+    const std::u16string strText = u"<a>" + std::u16string(2 << 20, u'&') + u"&amp;</a>";
+    const std::unique_ptr<CLookupData> pData = ParseLookupText(strText);
+    const CADIFField* pField = pData->FindField(u"a");
+    ASSERT_NE(pField, nullptr);
+    EXPECT_EQ(pField->m_strValue.size(), (2u << 20) + 1);
+    EXPECT_EQ(pField->m_strValue.substr(pField->m_strValue.size() - 2), u"&&");
+    EXPECT_EQ(DecodeXmlText(u"&#x41;&lt;&unknown;&#65;&"), u"A<&unknown;A&");
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,199 @@
+// A run whose output cannot be written: a full device, a file system that fills up during the
+// run or at its very end, a read-only folder, a folder that does not exist. The run never
+// reports success and never touches the input.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "adif/text.h"
+#include "callbook/profile_store.h"
+#include "run/autofill.h"
+#include "run/scripted_run_ui.h"
+#include "support/fake_callbook.h"
+#include "support/temp_dir.h"
+
+namespace corvane {
+namespace {
+
+// A log of nRecords records of about 100 bytes each; without calls nothing waits for a lookup,
+// so the output may hold every record until the run's end.
+std::string MakeLog(int nRecords, bool bCalls = true) {
+    std::string strLog = "made for a full disk\r\n<eoh>\r\n";
+    for (int i = 0; i < nRecords; ++i) {
+        const std::string strCall = "K" + std::to_string(i);
+        strLog += (bCalls ? "<call:" : "<mycall:") + std::to_string(strCall.size()) + ">" +
+                  strCall +
+                  "<qso_date:8>20240101<time_on:4>1200<comment:40>"
+                  "a comment that makes the record longer..<eor>\r\n";
+    }
+    return strLog;
+}
+
+// A small file system mounted for one test and unmounted after it; empty reason when mounted.
+class CSmallMount {
+public:
+    CSmallMount(const std::string& strPath, const std::string& strOptions) : m_strPath(strPath) {
+        std::filesystem::create_directories(strPath);
+        if (::mount("tmpfs", strPath.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, strOptions.c_str()) ==
+            0) {
+            m_bMounted = true;
+        } else {
+            m_strReason = std::string("cannot mount a tmpfs (") + std::strerror(errno) +
+                          "): this needs root with the right to mount";
+        }
+    }
+    ~CSmallMount() {
+        if (m_bMounted)
+            ::umount2(m_strPath.c_str(), MNT_DETACH);
+    }
+    const std::string& GetReason() const { return m_strReason; }
+
+private:
+    std::string m_strPath;
+    bool m_bMounted = false;
+    std::string m_strReason;
+};
+
+class OutputFaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(m_fake.Start(), 0);
+        m_fake.AddAccount("N0USER", "secret");
+        m_fake.WriteServiceAddresses(m_profile);
+        m_profile.WriteProfileString(kSectionCorvane, kEntryCall, u"N0USER");
+        m_profile.WriteProfilePassword(u"secret");
+        m_ui.m_queOverwrite = {true};
+    }
+
+    ERunOutcome RunFiles(const std::string& strInput, const std::string& strOutput) {
+        CAutofillOptions options(m_ui, m_profile);
+        CSelectorSettings settings;
+        GatherOptions(settings, options);
+        return RunAutofill(options, strInput, strOutput, m_ui);
+    }
+
+    CFakeCallbook m_fake;
+    CMemoryProfileStore m_profile;
+    CScriptedRunUi m_ui;
+    CTempDir m_dir;
+};
+
+TEST_F(OutputFaultTest, AFullDeviceAbortsTheRun) {
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "/dev/full is not there to write to";
+    const std::string strLog = MakeLog(10);
+    const std::string strInput = m_dir.Write("in.adi", strLog);
+    const std::string strOutput = m_dir.Path("out.adi");
+    ASSERT_EQ(::symlink("/dev/full", strOutput.c_str()), 0);
+    EXPECT_EQ(RunFiles(strInput, strOutput), ERunOutcome::kAborted);
+    EXPECT_EQ(m_ui.m_vecStatus.back(), u"Autofill aborted.");
+    EXPECT_EQ(ReadBytes(strInput), strLog);
+}
+
+// The file system fills up while records are still coming, and at the run's very end when
+// only the last records wait to be written: neither may end as completed.
+TEST_F(OutputFaultTest, AFileSystemThatFillsUpAbortsTheRun) {
+    struct SCase {
+        const char* m_pszName;
+        int m_nRecords;
+        bool m_bCalls;
+    };
+    // The output (about 100 bytes a record) against a 64 KiB file system.
+    const SCase kCases[] = {{"fills during the run", 6000, true},
+                            {"fills while nothing waits", 6000, false},
+                            {"fills at the end", 1000, false}};
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(c.m_pszName);
+        const std::string strMount = m_dir.Path(std::string("mnt-") + std::to_string(c.m_nRecords) +
+                                                (c.m_bCalls ? "c" : ""));
+        CSmallMount mount(strMount, "size=64k,mode=0700");
+        if (!mount.GetReason().empty())
+            GTEST_SKIP() << mount.GetReason();
+        const std::string strLog = MakeLog(c.m_nRecords, c.m_bCalls);
+        const std::string strInput = m_dir.Write("in.adi", strLog);
+        m_ui.m_vecStatus.clear();
+        EXPECT_EQ(RunFiles(strInput, strMount + "/out.adi"), ERunOutcome::kAborted);
+        ASSERT_FALSE(m_ui.m_vecStatus.empty());
+        EXPECT_EQ(m_ui.m_vecStatus.back(), u"Autofill aborted.");
+        EXPECT_EQ(ReadBytes(strInput), strLog);
+        // What reached the file is the start of the output.
+        const std::string strOut = ReadBytes(strMount + "/out.adi");
+        EXPECT_EQ(strOut.substr(0, 27), "# Updated by Corvane v1.9\r\n");
+        EXPECT_LT(strOut.size(), strLog.size());
+    }
+}
+
+TEST_F(OutputFaultTest, AnOutputThatCannotBeCreatedFailsTheRun) {
+    struct SCase {
+        const char* m_pszName;
+        // The output path, or empty with a reason to skip.
+        std::function<std::string(std::string& strSkip)> m_fnPrepare;
+    };
+    std::unique_ptr<CSmallMount> pReadOnly;
+    const SCase kCases[] = {
+        {"a folder that does not exist",
+         [&](std::string&) { return m_dir.Path("no/such/folder/out.adi"); }},
+        {"a folder without write permission",
+         [&](std::string& strSkip) {
+             const std::string strFolder = m_dir.Path("locked");
+             std::filesystem::create_directories(strFolder);
+             ::chmod(strFolder.c_str(), 0500);
+             if (::access(strFolder.c_str(), W_OK) == 0) {
+                 // Root writes anywhere: a read-only file system stands in for the folder.
+                 pReadOnly = std::make_unique<CSmallMount>(m_dir.Path("readonly"), "size=64k,ro");
+                 if (!pReadOnly->GetReason().empty()) {
+                     strSkip = "the folder's permissions do not bind this user (root), and " +
+                               pReadOnly->GetReason();
+                     return std::string();
+                 }
+                 return m_dir.Path("readonly/out.adi");
+             }
+             return strFolder + "/out.adi";
+         }},
+        {"a path that is a folder", [&](std::string&) { return m_dir.GetPath(); }},
+    };
+    const std::string strLog = MakeLog(3);
+    const std::string strInput = m_dir.Write("in.adi", strLog);
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(c.m_pszName);
+        std::string strSkip;
+        const std::string strOutput = c.m_fnPrepare(strSkip);
+        if (strOutput.empty()) {
+            std::cout << "[  SKIPPED ] " << c.m_pszName << ": " << strSkip << std::endl;
+            continue;
+        }
+        m_ui.m_vecStatus.clear();
+        m_ui.m_queOverwrite = {true};
+        EXPECT_EQ(RunFiles(strInput, strOutput), ERunOutcome::kFailed);
+        EXPECT_EQ(m_ui.m_vecStatus.back(), u"Autofill failed.");
+        EXPECT_EQ(ReadBytes(strInput), strLog);
+    }
+    ::chmod(m_dir.Path("locked").c_str(), 0700);
+    EXPECT_EQ(m_fake.CountRequests(EFakeRequestKind::kLookup), 0);
+}
+
+// An input that is no regular file is refused at once, progress count included: a device
+// that never ends, a pipe nobody writes to.
+TEST_F(OutputFaultTest, AnInputThatIsNoRegularFileFailsAtOnce) {
+    const std::string strFifo = m_dir.Path("pipe.adi");
+    ASSERT_EQ(::mkfifo(strFifo.c_str(), 0600), 0);
+    for (const std::string& strInput : {std::string("/dev/zero"), strFifo}) {
+        SCOPED_TRACE(strInput);
+        CAutofillOptions options(m_ui, m_profile);
+        options.m_bCountRecords = true;
+        EXPECT_EQ(RunAutofill(options, strInput, m_dir.Path("out.adi"), m_ui),
+                  ERunOutcome::kFailed);
+        EXPECT_FALSE(std::filesystem::exists(m_dir.Path("out.adi")));
+    }
+    EXPECT_EQ(m_fake.GetRequestCount(), 0u);
+}
+
+}  // namespace
+}  // namespace corvane
