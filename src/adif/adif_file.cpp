@@ -273,16 +273,44 @@ int CADIFile::ReadFieldInto(CADIFRecord& record, bool& bEndOfRecord) {
     SFieldSpans spans;
     if (ParseField(spans) != 0)
         return -1;
-    DecodeLower(spans.m_pName, spans.m_nName, m_strNameScratch);
-    bEndOfRecord = m_strNameScratch.size() == 3 && m_strNameScratch[0] == u'e' &&
-                   m_strNameScratch[1] == u'o' && m_strNameScratch[2] == u'r';
+    const SNameEntry& name = LookUpName(spans.m_pName, spans.m_nName);
+    bEndOfRecord = name.m_bEor;
     if (bEndOfRecord)
         return 0;  // the record does not hold it
-    CADIFField& field = record.FindOrAddField(m_strNameScratch);
+    CADIFField& field = record.FindOrAddField(name.m_strName, name.m_nHash);
     DecodeLower(spans.m_pType, spans.m_nType, field.m_strType);
     SetTextLength(field.m_strValue, spans.m_nValue);
     m_codePage.Decode(spans.m_pValue, spans.m_nValue, field.m_strValue.data());
     return 0;
+}
+
+const CADIFile::SNameEntry& CADIFile::LookUpName(const char* pBytes, size_t nBytes) {
+    // A log uses a few dozen names over and over: keep each one's text and hash by its bytes,
+    // in sets of two found from a hash of the length and the first and last eight bytes.
+    uint64_t nFirst = 0;
+    uint64_t nLast = 0;
+    std::memcpy(&nFirst, pBytes, nBytes < 8 ? nBytes : 8);
+    std::memcpy(&nLast, pBytes + (nBytes < 8 ? 0 : nBytes - 8), nBytes < 8 ? nBytes : 8);
+    uint64_t nMix = (nBytes * 0x9E3779B97F4A7C15ull) ^ (nFirst * 0xC2B2AE3D27D4EB4Full) ^
+                    (nLast * 0x165667B19E3779F9ull);
+    nMix = (nMix ^ (nMix >> 29)) * 0xBF58476D1CE4E5B9ull;
+    const size_t nSet = static_cast<size_t>(nMix >> 57) * 2;  // kNameSlots / 2 sets
+    for (size_t nWay = 0; nWay < 2; ++nWay) {
+        SNameEntry& entry = m_aNames[nSet + nWay];
+        if (entry.m_strBytes.size() == nBytes &&
+            std::memcmp(entry.m_strBytes.data(), pBytes, nBytes) == 0) {
+            m_aNameLastWay[nSet / 2] = static_cast<uint8_t>(nWay);
+            return entry;
+        }
+    }
+    const size_t nWay = m_aNameLastWay[nSet / 2] ^ 1u;  // replace the one not used last
+    m_aNameLastWay[nSet / 2] = static_cast<uint8_t>(nWay);
+    SNameEntry& entry = m_aNames[nSet + nWay];
+    entry.m_strBytes.assign(pBytes, nBytes);
+    DecodeLower(pBytes, nBytes, entry.m_strName);
+    entry.m_nHash = FieldHash(entry.m_strName);
+    entry.m_bEor = entry.m_strName == u"eor";
+    return entry;
 }
 
 void CADIFile::SetTextLength(std::u16string& strText, size_t nLength) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -87,6 +88,15 @@ private:
     // when no field can be read.
     int ParseField(SFieldSpans& spans);
     static void SetTextLength(std::u16string& strText, size_t nLength);
+    // A field name as read: its bytes, its text (lower-cased) and its record hash.
+    struct SNameEntry {
+        std::string m_strBytes;
+        std::u16string m_strName;
+        uint32_t m_nHash = 0;
+        bool m_bEor = false;
+    };
+    static constexpr size_t kNameSlots = 256;
+    const SNameEntry& LookUpName(const char* pBytes, size_t nBytes);
     char* ReservePending(size_t nBytes);
     void AppendPending(const char* pBytes, size_t nBytes);
     // Makes [pos, pos + n) readable from the buffer with n = min(nWanted, bytes to the end).
@@ -110,7 +120,8 @@ private:
     size_t m_nBufferLen = 0;
     bool m_bBufferReachesEnd = false;
 
-    std::u16string m_strNameScratch;
+    std::array<SNameEntry, kNameSlots> m_aNames;
+    std::array<uint8_t, kNameSlots / 2> m_aNameLastWay{};
     std::vector<char> m_vecPending;  // the first m_nPending bytes wait to be written
     size_t m_nPending = 0;
     std::chrono::milliseconds m_flushInterval{0};

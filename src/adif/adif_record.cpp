@@ -73,7 +73,10 @@ int CADIFRecord::SetField(std::u16string_view name, std::u16string_view type,
 }
 
 CADIFField& CADIFRecord::FindOrAddField(std::u16string_view name) {
-    const uint32_t nHash = FieldHash(name);
+    return FindOrAddField(name, FieldHash(name));
+}
+
+CADIFField& CADIFRecord::FindOrAddField(std::u16string_view name, uint32_t nHash) {
     CADIFField* pField = FindEntry(name, nHash);
     if (pField == nullptr) {
         pField = &AddEntry(nHash);

@@ -35,6 +35,8 @@ public:
     // The field of that name, added with empty type and value when absent, for a reader that
     // fills in its type and value. The name must not be "eor"; the field's name must not change.
     CADIFField& FindOrAddField(std::u16string_view name);
+    // The same with the name's FieldHash given.
+    CADIFField& FindOrAddField(std::u16string_view name, uint32_t nHash);
     // 0 and copies of type and value when present; -1 and both emptied when absent.
     int GetField(std::u16string_view name, std::u16string& type, std::u16string& value) const;
     // The field of that name, or null.
