@@ -221,5 +221,32 @@ TEST_F(CliTest, CredentialsQuestionOnATerminal) {
     EXPECT_EQ(store.GetProfileString(u"Corvane", u"Site", u""), u"QRZ.com");
 }
 
+TEST_F(CliTest, ProgressLineOnlyOnATerminalAndConcurrencyChecked) {
+    Login();
+    const std::string strInput = m_dir.Write("in.adi", kLog);
+    const SProcessResult onTerminal =
+        CliOnTerminal({"--overwrite", strInput, m_dir.Path("out.adi")}, {});
+    EXPECT_EQ(onTerminal.m_nExitCode, 0) << onTerminal.m_strStdout;
+    // Three records, two call signs looked up; the line is cleared before the final status.
+    EXPECT_NE(onTerminal.m_strStdout.find("records 3 of 3 (100%), lookups 2, elapsed 0:0"),
+              std::string::npos)
+        << onTerminal.m_strStdout;
+    EXPECT_NE(onTerminal.m_strStdout.find("\r\033[KAutofill completed."), std::string::npos);
+
+    const SProcessResult piped = Cli({"--overwrite", strInput, m_dir.Path("out.adi")});
+    EXPECT_EQ(piped.m_nExitCode, 0) << piped.m_strStderr;
+    EXPECT_EQ(piped.m_strStderr.find("records "), std::string::npos) << piped.m_strStderr;
+    EXPECT_EQ(piped.m_strStderr.find("\033"), std::string::npos);
+
+    for (const char* pszBad : {"0", "17", "four"}) {
+        SCOPED_TRACE(pszBad);
+        EXPECT_EQ(Cli({"--concurrency", pszBad, strInput, m_dir.Path("x.adi")}).m_nExitCode, 2);
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path("x.adi")));
+    const SProcessResult one = Cli({"--concurrency", "1", strInput, m_dir.Path("one.adi")});
+    EXPECT_EQ(one.m_nExitCode, 0) << one.m_strStderr;
+    EXPECT_EQ(ReadBytes(m_dir.Path("one.adi")), ReadBytes(m_dir.Path("out.adi")));
+}
+
 }  // namespace
 }  // namespace corvane
