@@ -190,7 +190,7 @@ void CLookupPipeline::Remember(const std::u16string& strCall, const CLookupData&
     m_lstCache.push_front(std::move(entry));
     m_mapCache.emplace(strCall, m_lstCache.begin());
     while (m_lstCache.size() > 1 &&
-           (m_lstCache.size() > kCacheEntries || m_nCacheBytes > kCacheBytes)) {
+           (m_lstCache.size() > m_options.m_nCacheEntries || m_nCacheBytes > kCacheBytes)) {
         m_nCacheBytes -= m_lstCache.back().m_nBytes;
         m_mapCache.erase(m_lstCache.back().m_strCall);
         m_lstCache.pop_back();

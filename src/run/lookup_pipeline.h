@@ -31,8 +31,10 @@ namespace corvane {
 // sequential run would. A failed request is handed to the one record that made it and is not
 // kept: the next record with that call asks again.
 //
-// Memory stays bounded: answers are kept for at most kCacheEntries call signs (least recently
-// used go first), and only the calls announced and not yet taken have pending work.
+// Memory stays bounded: answers are kept for at most kCacheEntries call signs and kCacheBytes
+// (least recently used go first; a call whose answer went is asked again), and only the calls
+// announced and not yet taken have pending work. Which answers are kept depends only on the
+// order of the records, so it is the same whatever the concurrency.
 class CLookupPipeline {
 public:
     static constexpr size_t kCacheEntries = 4096;
@@ -41,6 +43,7 @@ public:
     struct SOptions {
         int m_nConcurrency = 4;  // requests in flight at most; 1: the run's thread alone
         bool m_bReuse = true;    // false: every record is looked up (no answers kept)
+        size_t m_nCacheEntries = kCacheEntries;  // answers kept at most
     };
 
     // The session is logged in and used on the run's thread only.

@@ -16,6 +16,7 @@
 #include "adif/text.h"
 #include "callbook/callbook_session.h"
 #include "run/autofill.h"
+#include "run/lookup_pipeline.h"
 #include "scripted_run_ui.h"
 #include "support/fake_callbook.h"
 #include "support/temp_dir.h"
@@ -365,6 +366,56 @@ TEST(LookupPipeline, FailuresAreNotKeptAndAnswersAreUsedForRepeats) {
         EXPECT_EQ(nFilled, 2u) << result.m_strOutput;
         EXPECT_EQ(result.m_mapAnswered.at("W1TA"), 1);
         EXPECT_EQ(result.m_nLookupRequests, 1);  // the 404s never reach the callbook
+    }
+}
+
+TEST(LookupPipeline, KeptAnswersAreBoundedAndDroppedOnesAskedAgain) {
+    // Answers for two calls are kept, least recently used dropped first: A is answered three
+    // times, B twice, the others once, with the look-ahead as without it.
+    const std::vector<std::u16string> vecCalls = {u"A1AA", u"B1BB", u"A1AA", u"C1CC", u"D1DD",
+                                                  u"E1EE", u"A1AA", u"B1BB", u"F1FF", u"A1AA"};
+    for (int nConcurrency : {1, 4}) {
+        SCOPED_TRACE(nConcurrency);
+        CFakeCallbook fake;
+        ASSERT_EQ(fake.Start(), 0);
+        fake.AddAccount("N0USER", "secret");
+        fake.SetPlainAnswers(true);
+        std::mutex mutex;
+        std::map<std::string, int> mapAnswered;
+        fake.SetStationFactory([&](const std::string& strCall, CStation& station) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++mapAnswered[strCall];
+            station = MakeStation(strCall);
+            return true;
+        });
+        CMemoryProfileStore profile;
+        fake.WriteServiceAddresses(profile);
+        profile.WriteProfileString(kSectionCorvane, kEntryCall, u"N0USER");
+        profile.WriteProfilePassword(u"secret");
+        CScriptedRunUi ui;
+        CCallbookSession session(profile, ui);
+        ASSERT_EQ(session.Login(), 0);
+        CLookupPipeline::SOptions options;
+        options.m_nConcurrency = nConcurrency;
+        options.m_nCacheEntries = 2;
+        CLookupPipeline lookups(session, options);
+        EXPECT_EQ(lookups.FetchesAhead(), nConcurrency > 1);
+        for (const std::u16string& strCall : vecCalls)
+            lookups.Announce(strCall);
+        for (const std::u16string& strCall : vecCalls) {
+            std::unique_ptr<CLookupData> pData;
+            ASSERT_EQ(lookups.Lookup(strCall, pData), 0);
+            ASSERT_NE(pData, nullptr);
+            const CADIFField* pCall = pData->FindField(u"call");
+            ASSERT_NE(pCall, nullptr);
+            EXPECT_EQ(pCall->m_strValue, strCall);
+            pData->SetField(u"call", u"", u"changed");  // a copy: the kept answer stays
+        }
+        EXPECT_EQ(
+            mapAnswered,
+            (std::map<std::string, int>{
+                {"A1AA", 3}, {"B1BB", 2}, {"C1CC", 1}, {"D1DD", 1}, {"E1EE", 1}, {"F1FF", 1}}));
+        EXPECT_EQ(lookups.GetLookupsDone(), 9);
     }
 }
 
