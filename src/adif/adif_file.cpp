@@ -70,6 +70,7 @@ bool CADIFile::Open(const std::string& strPath, EMode eMode) {
     m_nBufferStart = 0;
     m_nBufferLen = 0;
     m_bBufferReachesEnd = false;
+    m_nZeroSearchTo = 0;
     m_nPending = 0;
     return true;
 }
@@ -129,6 +130,7 @@ size_t CADIFile::FillWindow(uint64_t nPos, size_t nWanted, const char*& pWindow)
         std::memmove(m_vecBuffer.data(), m_vecBuffer.data() + nOffset, nKeep);
     }
     m_nBufferStart = nPos;
+    m_nZeroSearchTo = 0;  // what was known of zero bytes went with the old buffer
     const size_t nRead = ReadAt(nPos + nKeep, m_vecBuffer.data() + nKeep, kBufferBytes - nKeep);
     m_nBufferLen = nKeep + nRead;
     m_bBufferReachesEnd = m_nBufferLen < kBufferBytes;
@@ -198,33 +200,26 @@ int CADIFile::ParseField(SFieldSpans& spans) {
     m_nPosition = p + n;  // a failed read leaves the position after the bytes it read
     if (n == 0)
         return -1;
-    // The window's text ends at its first zero byte, so a zero ahead of the first ">" leaves
-    // no tag in it, and a zero inside the value shortens the value; a zero further on does not
-    // matter. The code page keeps ASCII as it is and decodes no other byte to ASCII, so the
-    // brackets, colons, digits and letters A-Z are found and lower-cased on the bytes.
-    const char* pOpen = static_cast<const char*>(std::memchr(w, '<', n));
+    // The window's text ends at its first zero byte. The code page keeps ASCII as it is and
+    // decodes no other byte to ASCII, so the brackets, colons, digits and letters A-Z are found
+    // and lower-cased on the bytes.
+    const size_t nText = GetTextLength(p, n);
+    const char* pOpen = static_cast<const char*>(std::memchr(w, '<', nText));
     if (pOpen == nullptr)
         return -1;
-    const size_t c = static_cast<size_t>(pOpen - w);
-    for (size_t i = 0; i < c; ++i) {
-        if (w[i] == '>' || w[i] == 0)
-            return -1;
-    }
-    const char* pClose = static_cast<const char*>(std::memchr(pOpen + 1, '>', n - c - 1));
-    if (pClose == nullptr)
+    const char* pClose = static_cast<const char*>(std::memchr(w, '>', nText));
+    if (pClose == nullptr || pClose < pOpen)
         return -1;
+    const size_t c = static_cast<size_t>(pOpen - w);
     const size_t e = static_cast<size_t>(pClose - w);
     size_t k1 = std::string::npos;  // colon positions within the tag
     size_t k2 = std::string::npos;
     for (size_t i = c + 1; i < e; ++i) {
-        const char ch = w[i];
-        if (ch == ':') {
+        if (w[i] == ':') {
             if (k1 == std::string::npos)
                 k1 = i - c - 1;
             else if (k2 == std::string::npos)
                 k2 = i - c - 1;
-        } else if (ch == 0) {
-            return -1;
         }
     }
     const char* pTag = w + c + 1;
@@ -246,16 +241,29 @@ int CADIFile::ParseField(SFieldSpans& spans) {
         spans.m_nType = nTag - k2 - 1;
     }
     const int64_t nLen = ReadLength(pLength, nLength);
-    const size_t nAvailable = n - (e + 1);
-    size_t nTake =
+    const size_t nAvailable = nText - (e + 1);
+    const size_t nTake =
         static_cast<uint64_t>(nLen) < nAvailable ? static_cast<size_t>(nLen) : nAvailable;
-    const void* pZero = std::memchr(w + e + 1, 0, nTake);
-    if (pZero != nullptr)
-        nTake = static_cast<size_t>(static_cast<const char*>(pZero) - (w + e + 1));
     spans.m_pValue = w + e + 1;
     spans.m_nValue = nTake;
     m_nPosition = p + e + 1 + static_cast<uint64_t>(nLen);
     return 0;
+}
+
+size_t CADIFile::GetTextLength(uint64_t nPos, size_t nBytes) {
+    // Zero bytes are rare: one search from a position to the end of the buffer answers every
+    // later question until the position passes the zero found (or the buffer changes).
+    const uint64_t nBufferEnd = m_nBufferStart + m_nBufferLen;
+    if (nPos < m_nZeroSearchFrom || nPos > m_nZeroAt || nPos + nBytes > m_nZeroSearchTo) {
+        const char* pFrom = m_vecBuffer.data() + (nPos - m_nBufferStart);
+        const size_t nRest = static_cast<size_t>(nBufferEnd - nPos);
+        const void* pZero = std::memchr(pFrom, 0, nRest);
+        m_nZeroSearchFrom = nPos;
+        m_nZeroSearchTo = nBufferEnd;
+        m_nZeroAt = pZero ? nPos + static_cast<uint64_t>(static_cast<const char*>(pZero) - pFrom)
+                          : nBufferEnd;
+    }
+    return m_nZeroAt < nPos + nBytes ? static_cast<size_t>(m_nZeroAt - nPos) : nBytes;
 }
 
 int CADIFile::ReadField(std::u16string& name, std::u16string& type, std::u16string& value) {

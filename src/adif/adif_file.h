@@ -88,6 +88,8 @@ private:
     // when no field can be read.
     int ParseField(SFieldSpans& spans);
     static void SetTextLength(std::u16string& strText, size_t nLength);
+    // Bytes of the buffered window [nPos, nPos + nBytes) before its first zero byte.
+    size_t GetTextLength(uint64_t nPos, size_t nBytes);
     // A field name as read: its bytes, its text (lower-cased) and its record hash.
     struct SNameEntry {
         std::string m_strBytes;
@@ -119,6 +121,11 @@ private:
     uint64_t m_nBufferStart = 0;
     size_t m_nBufferLen = 0;
     bool m_bBufferReachesEnd = false;
+    // The first zero byte at or after m_nZeroSearchFrom lies at m_nZeroAt, or none lies before
+    // m_nZeroSearchTo (then m_nZeroAt == m_nZeroSearchTo).
+    uint64_t m_nZeroSearchFrom = 0;
+    uint64_t m_nZeroSearchTo = 0;
+    uint64_t m_nZeroAt = 0;
 
     std::array<SNameEntry, kNameSlots> m_aNames;
     std::array<uint8_t, kNameSlots / 2> m_aNameLastWay{};
