@@ -161,8 +161,6 @@ int CAutofillOptions::ProcessFile(CADIFile& input, CADIFile& output) {
     }
     m_ui.SetLookupsDone(lookups.GetLookupsDone());
     m_ui.SetProgress(nDone, m_nRecordTotal);
-    // Written here rather than at the close, whose failures are not reported.
-    output.Flush();
     // A stop that left text with a tag unread would silently drop the rest of the log.
     uint64_t nOffset = 0;
     uint64_t nLine = 0;
