@@ -150,7 +150,8 @@ int Main(int argc, char** argv) {
     app.add_option("--concurrency", concurrency,
                    "lookups in flight at most, 1 for one after another (default: the "
                    "Concurrency setting, else 4)")
-        ->check(CLI::Range(1, CAutofillOptions::kMaxConcurrency));
+        ->check(CLI::Range(1, CAutofillOptions::kMaxConcurrency).description(""))
+        ->type_name("1-" + std::to_string(CAutofillOptions::kMaxConcurrency));
     // A baseline for measurements: every record looked up anew, one after another.
     app.add_flag("--no-reuse", bNoReuse)->group("");
     for (size_t i = 0; i < kPolicyOptions.size(); ++i) {
