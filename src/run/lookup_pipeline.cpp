@@ -148,7 +148,15 @@ int CLookupPipeline::LookupOnRunThread(const std::u16string& strCall,
         // in flight end first, and start no more until this one is done.
         std::unique_lock<std::mutex> lock(m_mutex);
         m_bRunThreadFetching = true;
-        m_cvDone.wait(lock, [this] { return m_nWorkersInFlight == 0; });
+        while (m_nWorkersInFlight > 0) {
+            m_cvDone.wait_for(lock, kStopPollInterval);
+            if (m_fnStopPoll && !m_bStopping) {
+                lock.unlock();
+                if (m_fnStopPoll())
+                    CancelLookAhead();  // ends the requests in flight
+                lock.lock();
+            }
+        }
     }
     const int nResult = m_session.Lookup(strCall);
     if (FetchesAhead())
