@@ -103,7 +103,6 @@ int CAutofillOptions::ProcessFile(CADIFile& input, CADIFile& output) {
     lookupOptions.m_bReuse = m_bReuseLookups;
     CLookupPipeline lookups(session, lookupOptions);
     lookups.SetBeforeWait([&output] { output.Flush(); });
-    lookups.SetStopPoll([this] { return m_ui.IsStopRequested(); });
 
     // Records are read ahead so that their calls can be fetched while earlier records are
     // processed; they are processed, asked about and written strictly in order. A read that

@@ -1,13 +1,8 @@
 #include "run/lookup_pipeline.h"
 
-#include <chrono>
-
 namespace corvane {
 
 namespace {
-
-// How often a waiting run's thread looks at the stop request.
-constexpr std::chrono::milliseconds kStopPollInterval{100};
 
 // A rough size of lookup data in memory, for the bound on kept answers.
 size_t EstimateBytes(const CLookupData& data) {
@@ -54,10 +49,6 @@ void CLookupPipeline::StopWorkers() {
         worker.join();
     m_vecWorkers.clear();
     m_vecClients.clear();
-}
-
-void CLookupPipeline::CancelLookAhead() {
-    StopWorkers();
 }
 
 int64_t CLookupPipeline::GetLookupsDone() const {
@@ -148,15 +139,7 @@ int CLookupPipeline::LookupOnRunThread(const std::u16string& strCall,
         // in flight end first, and start no more until this one is done.
         std::unique_lock<std::mutex> lock(m_mutex);
         m_bRunThreadFetching = true;
-        while (m_nWorkersInFlight > 0) {
-            m_cvDone.wait_for(lock, kStopPollInterval);
-            if (m_fnStopPoll && !m_bStopping) {
-                lock.unlock();
-                if (m_fnStopPoll())
-                    CancelLookAhead();  // ends the requests in flight
-                lock.lock();
-            }
-        }
+        m_cvDone.wait(lock, [this] { return m_nWorkersInFlight == 0; });
     }
     const int nResult = m_session.Lookup(strCall);
     if (FetchesAhead())
@@ -278,13 +261,7 @@ int CLookupPipeline::Lookup(const std::u16string& strCall, std::unique_ptr<CLook
             lock.lock();
             continue;
         }
-        m_cvDone.wait_for(lock, kStopPollInterval);
-        if (m_fnStopPoll && !m_bStopping) {
-            lock.unlock();
-            if (m_fnStopPoll())
-                CancelLookAhead();
-            lock.lock();
-        }
+        m_cvDone.wait(lock);
     }
 
     int nResult = -1;

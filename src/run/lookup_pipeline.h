@@ -56,9 +56,6 @@ public:
     // Called before the run's thread blocks on the network: before a request of its own, and
     // before it waits for a worker's answer.
     void SetBeforeWait(std::function<void()> fn) { m_fnBeforeWait = std::move(fn); }
-    // Polled while the run's thread waits for a worker; true cancels all fetching ahead (the
-    // record waited for is then looked up by the run's thread).
-    void SetStopPoll(std::function<bool()> fn) { m_fnStopPoll = std::move(fn); }
 
     // Whether Announce has any use: workers are running.
     bool FetchesAhead() const { return !m_vecWorkers.empty(); }
@@ -68,8 +65,6 @@ public:
     // The lookup of the next record's call, on the run's thread in record order: 0 with a fresh
     // copy of the parsed answer; -1 when no answer could be had (as Lookup gives it).
     int Lookup(const std::u16string& strCall, std::unique_ptr<CLookupData>& pData);
-    // Cancels all fetching ahead at once; later lookups are made on the run's thread.
-    void CancelLookAhead();
 
     // Answers received so far (cache hits not counted).
     int64_t GetLookupsDone() const;
@@ -102,7 +97,6 @@ private:
     CCallbookSession& m_session;
     const SOptions m_options;
     std::function<void()> m_fnBeforeWait;
-    std::function<bool()> m_fnStopPoll;
 
     // Run's thread only: the calls announced and not yet looked up, and the kept answers, most
     // recently used first.

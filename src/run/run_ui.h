@@ -26,8 +26,7 @@ public:
     // Lookups answered so far in the run (kept answers given again not counted); called just
     // before SetProgress.
     virtual void SetLookupsDone(int64_t nLookups) { (void)nLookups; }
-    // Polled between records, and while the run waits for lookups: true ends the run after
-    // the current record as aborted.
+    // Polled between records: true ends the run after the current record as aborted.
     virtual bool IsStopRequested() { return false; }
 };
 

@@ -454,5 +454,45 @@ TEST(LookupPipeline, AnAbortCancelsTheLookupsInFlightAtOnce) {
     EXPECT_EQ(ReadBytes(dir.Path("out.adi")), "# Updated by Corvane v1.9\r\nlog\r\n<eoh>\r\n");
 }
 
+TEST(LookupPipeline, AStopFinishesTheRecordThenCancelsTheLookAheadAtOnce) {
+    CTempDir dir;
+    CFakeCallbook fake;
+    ASSERT_EQ(fake.Start(), 0);
+    fake.AddAccount("N0USER", "secret");
+    fake.SetLoginMessage("Welcome");
+    fake.AddStation("K1ABC", {{"call", "K1ABC"}, {"grid", "FN42aa"}});
+    CFlakyProxy proxy(fake.GetPort(), {}, {});
+    proxy.HoldAllBut({"K1ABC"});
+    std::string strLog = "log<eoh><call:5>K1ABC<eor>";
+    for (int i = 0; i < 20; ++i)
+        strLog += "<call:5>N" + std::to_string(i % 10) + "X" +
+                  std::string(1, static_cast<char>('A' + i / 10)) + "Z<eor>";
+    CMemoryProfileStore profile;
+    profile.WriteProfileString(kSectionServices, kEntryServiceQRZ,
+                               FromUtf8(proxy.GetBaseAddress()));
+    profile.WriteProfileString(kSectionCorvane, kEntryCall, u"N0USER");
+    profile.WriteProfilePassword(u"secret");
+    // Stop is pressed while the first record waits for its answer, which is slow.
+    class CStopUi : public CRecordingUi {
+    public:
+        bool IsStopRequested() override { return m_vecStatus.size() >= 2; }
+    } ui;
+    ui.m_fnOnFirstMessage = [&fake] { fake.SetLatency(std::chrono::milliseconds(300)); };
+    CAutofillOptions options(ui, profile);
+    GatherOptions(CSelectorSettings{}, options);
+    options.m_nConcurrency = 4;
+    const auto start = std::chrono::steady_clock::now();
+    const ERunOutcome eOutcome =
+        RunAutofill(options, dir.Write("in.adi", strLog), dir.Path("out.adi"), ui);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    proxy.Release();
+    EXPECT_EQ(eOutcome, ERunOutcome::kAborted);
+    EXPECT_LT(elapsed, std::chrono::seconds(3));
+    // The record being processed is finished as a sequential run would, and nothing after it.
+    EXPECT_EQ(ReadBytes(dir.Path("out.adi")),
+              "# Updated by Corvane v1.9\r\nlog\r\n<eoh>\r\n<gridsquare:6>FN42aa<call:5>K1ABC"
+              "<eor>\r\n");
+}
+
 }  // namespace
 }  // namespace corvane
