@@ -29,7 +29,8 @@ namespace corvane {
 // session has lapsed (or no key at all) is left to the run's thread, which looks that record's
 // call up itself with the session's Lookup, login and questions included, exactly when a
 // sequential run would. A failed request is handed to the one record that made it and is not
-// kept: the next record with that call asks again.
+// kept: the next record with that call asks again. Destruction, at the end of a run or when an
+// abort or a stop leaves it, cuts the requests in flight off at once.
 //
 // Memory stays bounded: answers are kept for at most kCacheEntries call signs and kCacheBytes
 // (least recently used go first; a call whose answer went is asked again), and only the calls
