@@ -85,6 +85,14 @@ std::u16string CPasswordProtector::Unprotect(const std::u16string& strStored) {
         }
         strBase64.push_back(static_cast<char>(strStored[i]));
     }
+    // Too short for a nonce and a tag (the marker alone included): the decoder must not be
+    // handed an empty buffer.
+    if (strBase64.size() <
+        sodium_base64_ENCODED_LEN(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES,
+                                  sodium_base64_VARIANT_ORIGINAL) -
+            1) {
+        return {};
+    }
     std::vector<uint8_t> vecSealed(strBase64.size());
     size_t nSealed = 0;
     if (sodium_base642bin(vecSealed.data(), vecSealed.size(), strBase64.data(), strBase64.size(),
