@@ -36,25 +36,26 @@ void AssignText(std::u16string& strTo, std::u16string_view text) {
 
 }  // namespace
 
-CADIFField* CADIFRecord::FindEntry(std::u16string_view name, uint32_t nHash) {
+int32_t CADIFRecord::FindEntry(std::u16string_view name, uint32_t nHash) const {
     for (int32_t i = m_anHead[nHash % kBucketCount]; i >= 0;
-         i = m_vecEntries[static_cast<size_t>(i)].m_nNext) {
-        SEntry& entry = m_vecEntries[static_cast<size_t>(i)];
-        if (entry.m_nHash == nHash && SameText(entry.m_field.m_strName, name))
-            return &entry.m_field;
+         i = m_vecLinks[static_cast<size_t>(i)].m_nNext) {
+        if (m_vecLinks[static_cast<size_t>(i)].m_nHash == nHash &&
+            SameText(m_vecFields[static_cast<size_t>(i)].m_strName, name))
+            return i;
     }
-    return nullptr;
+    return -1;
 }
 
 CADIFField& CADIFRecord::AddEntry(uint32_t nHash) {
-    if (static_cast<size_t>(m_nCount) == m_vecEntries.size())
-        m_vecEntries.emplace_back();
-    SEntry& entry = m_vecEntries[static_cast<size_t>(m_nCount)];
+    const size_t nIndex = static_cast<size_t>(m_nCount);
+    if (nIndex == m_vecFields.size()) {
+        m_vecFields.emplace_back();
+        m_vecLinks.emplace_back();
+    }
     int32_t& nHead = m_anHead[nHash % kBucketCount];
-    entry.m_nHash = nHash;
-    entry.m_nNext = nHead;
+    m_vecLinks[nIndex] = SLink{nHash, nHead};
     nHead = m_nCount++;
-    return entry.m_field;
+    return m_vecFields[nIndex];
 }
 
 int CADIFRecord::SetField(std::u16string_view name, std::u16string_view type,
@@ -62,11 +63,19 @@ int CADIFRecord::SetField(std::u16string_view name, std::u16string_view type,
     if (name == u"eor")
         return 0;
     const uint32_t nHash = FieldHash(name);
-    CADIFField* pField = FindEntry(name, nHash);
-    if (pField == nullptr) {
-        pField = &AddEntry(nHash);
-        AssignText(pField->m_strName, name);
+    const int32_t nIndex = FindEntry(name, nHash);
+    if (nIndex < 0 && WillGrow()) {
+        // The texts may lie in this record's own fields, which growing moves: copy them first.
+        const std::u16string strName(name), strType(type), strValue(value);
+        CADIFField& field = AddEntry(nHash);
+        AssignText(field.m_strName, strName);
+        AssignText(field.m_strType, strType);
+        AssignText(field.m_strValue, strValue);
+        return 0;
     }
+    CADIFField* pField = nIndex < 0 ? &AddEntry(nHash) : &m_vecFields[static_cast<size_t>(nIndex)];
+    if (nIndex < 0)
+        AssignText(pField->m_strName, name);
     AssignText(pField->m_strType, type);
     AssignText(pField->m_strValue, value);
     return 0;
@@ -77,26 +86,28 @@ CADIFField& CADIFRecord::FindOrAddField(std::u16string_view name) {
 }
 
 CADIFField& CADIFRecord::FindOrAddField(std::u16string_view name, uint32_t nHash) {
-    CADIFField* pField = FindEntry(name, nHash);
-    if (pField == nullptr) {
-        pField = &AddEntry(nHash);
-        if (!SameText(pField->m_strName, name))  // a reused entry often held this name before
-            AssignText(pField->m_strName, name);
-        pField->m_strType.clear();
-        pField->m_strValue.clear();
+    const int32_t nIndex = FindEntry(name, nHash);
+    if (nIndex >= 0)
+        return m_vecFields[static_cast<size_t>(nIndex)];
+    if (WillGrow()) {
+        const std::u16string strName(name);  // the name may lie in a field that growing moves
+        CADIFField& field = AddEntry(nHash);
+        AssignText(field.m_strName, strName);
+        field.m_strType.clear();
+        field.m_strValue.clear();
+        return field;
     }
-    return *pField;
+    CADIFField& field = AddEntry(nHash);
+    if (!SameText(field.m_strName, name))  // a reused entry often held this name before
+        AssignText(field.m_strName, name);
+    field.m_strType.clear();
+    field.m_strValue.clear();
+    return field;
 }
 
 const CADIFField* CADIFRecord::FindField(std::u16string_view name) const {
-    const uint32_t nHash = FieldHash(name);
-    for (int32_t i = m_anHead[nHash % kBucketCount]; i >= 0;
-         i = m_vecEntries[static_cast<size_t>(i)].m_nNext) {
-        const SEntry& entry = m_vecEntries[static_cast<size_t>(i)];
-        if (entry.m_nHash == nHash && entry.m_field.m_strName == name)
-            return &entry.m_field;
-    }
-    return nullptr;
+    const int32_t nIndex = FindEntry(name, FieldHash(name));
+    return nIndex < 0 ? nullptr : &m_vecFields[static_cast<size_t>(nIndex)];
 }
 
 void CADIFRecord::Clear() {

@@ -54,25 +54,32 @@ public:
     template <typename Fn>
     void Walk(Fn&& fn) const {
         for (int32_t nHead : m_anHead) {
-            for (int32_t i = nHead; i >= 0; i = m_vecEntries[static_cast<size_t>(i)].m_nNext)
-                fn(m_vecEntries[static_cast<size_t>(i)].m_field);
+            for (int32_t i = nHead; i >= 0; i = m_vecLinks[static_cast<size_t>(i)].m_nNext)
+                fn(m_vecFields[static_cast<size_t>(i)]);
         }
     }
 
 private:
     // The entry for a new name (its texts still to be set), reusing storage left by Clear.
     CADIFField& AddEntry(uint32_t nHash);
-    // The field of that name and hash, or null.
-    CADIFField* FindEntry(std::u16string_view name, uint32_t nHash);
+    // Whether adding a field moves the fields (and so the texts they hold) elsewhere.
+    bool WillGrow() const {
+        return static_cast<size_t>(m_nCount) == m_vecFields.size() &&
+               m_vecFields.size() == m_vecFields.capacity();
+    }
+    // The index of the field of that name and hash, or -1.
+    int32_t FindEntry(std::u16string_view name, uint32_t nHash) const;
 
-    // The fields in the order they were added; each bucket is a chain through m_nNext from
-    // its head, the most recently added name first. Entries from m_nCount on are unused.
-    struct SEntry {
+    // The fields in the order they were added, and beside them each one's hash and link: each
+    // bucket is a chain through m_nNext from its head, the most recently added name first.
+    // The links are kept apart so a search walks a small array. Entries from m_nCount on are
+    // unused.
+    struct SLink {
         uint32_t m_nHash;
         int32_t m_nNext;
-        CADIFField m_field;
     };
-    std::vector<SEntry> m_vecEntries;
+    std::vector<CADIFField> m_vecFields;
+    std::vector<SLink> m_vecLinks;
     std::array<int32_t, kBucketCount> m_anHead;
     int m_nCount = 0;
 };

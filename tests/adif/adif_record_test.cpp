@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
+
+#include "adif/text.h"
 
 namespace corvane {
 namespace {
@@ -54,6 +57,36 @@ TEST(CADIFRecord, SetFieldReplacesInPlaceAndIgnoresEor) {
     EXPECT_EQ(record.GetField(u"EOR", strType, strValue), 0);
     EXPECT_EQ(record.GetField(u"", strType, strValue), 0);
     EXPECT_EQ(strValue, u"empty name");
+}
+
+TEST(CADIFRecord, TextsFromItsOwnFieldsAndReuseAfterClear) {
+    CADIFRecord record;
+    record.SetField(u"comment", u"s", u"a value longer than the short-string buffer");
+    // Each new field copies texts that lie in the record itself while the fields grow.
+    for (int i = 0; i < 40; ++i) {
+        const CADIFField* pSource = record.FindField(u"comment");
+        ASSERT_NE(pSource, nullptr);
+        record.SetField(u"f" + IntToText(i), pSource->m_strType, pSource->m_strValue);
+    }
+    EXPECT_EQ(record.GetCount(), 41);
+    record.Walk([](const CADIFField& field) {
+        EXPECT_EQ(field.m_strType, u"s");
+        EXPECT_EQ(field.m_strValue, u"a value longer than the short-string buffer");
+    });
+    // Cleared and filled again: no field of before shows through.
+    record.Clear();
+    EXPECT_EQ(record.GetCount(), 0);
+    record.SetField(u"f1", u"", u"new");
+    CADIFField& field = record.FindOrAddField(u"call");
+    EXPECT_TRUE(field.m_strType.empty());
+    EXPECT_TRUE(field.m_strValue.empty());
+    field.m_strValue = u"K1ABC";
+    std::vector<std::u16string> names;
+    record.Walk(
+        [&names](const CADIFField& f) { names.push_back(f.m_strName + u"=" + f.m_strValue); });
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"call=K1ABC", u"f1=new"}));
+    EXPECT_EQ(record.FindField(u"comment"), nullptr);
 }
 
 TEST(CADIFRecord, GetFieldOfAbsentNameEmptiesOutputs) {
