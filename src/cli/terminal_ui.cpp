@@ -18,16 +18,21 @@ bool IsFinalOrStartStatus(const std::u16string& strText) {
            strText == kStatusAborted;
 }
 
-// The dialog's CR LF line breaks as terminal line breaks.
+// Text of a dialog, a log or a service as the terminal shows it: CR LF line breaks as line
+// breaks, and every other control character as U+FFFD, so that no escape sequence from a log
+// or a service reaches the terminal (it could rewrite the screen or the window title).
 std::string ToTerminalText(const std::u16string& strText) {
-    std::string strOut = ToUtf8(strText);
-    std::string strClean;
-    for (size_t i = 0; i < strOut.size(); ++i) {
-        if (strOut[i] == '\r' && i + 1 < strOut.size() && strOut[i + 1] == '\n')
+    std::u16string strClean;
+    strClean.reserve(strText.size());
+    for (size_t i = 0; i < strText.size(); ++i) {
+        const char16_t ch = strText[i];
+        if (ch == u'\r' && i + 1 < strText.size() && strText[i + 1] == u'\n')
             continue;
-        strClean += strOut[i];
+        const bool bControl =
+            (ch < 0x20 && ch != u'\n' && ch != u'\t') || (ch >= 0x7F && ch <= 0x9F);
+        strClean += bControl ? u'\uFFFD' : ch;
     }
-    return strClean;
+    return ToUtf8(strClean);
 }
 
 // "m:ss", or "h:mm:ss" from an hour on.
@@ -96,7 +101,7 @@ void CTerminalUi::SetStatusLine(const std::u16string& strText) {
     if (!m_bStdoutTerminal && !IsFinalOrStartStatus(strText))
         return;
     ClearProgress();
-    std::cout << ToUtf8(strText) << '\n' << std::flush;
+    std::cout << ToTerminalText(strText) << '\n' << std::flush;
 }
 
 bool CTerminalUi::AskOverwrite(const std::u16string& strMessage) {
@@ -134,8 +139,8 @@ bool CTerminalUi::AskCredentials() {
 std::string CTerminalUi::DescribeValue(const std::u16string& strField,
                                        const std::u16string& strValue) const {
     if (strField != u"dxcc")
-        return ToUtf8(strValue);
-    return ToUtf8(strValue + u" (" + m_dxccTable.GetEntityName(strValue) + u")");
+        return ToTerminalText(strValue);
+    return ToTerminalText(strValue + u" (" + m_dxccTable.GetEntityName(strValue) + u")");
 }
 
 int CTerminalUi::ShowReplacement(const std::u16string& strSummary, const std::u16string& strField,
@@ -143,7 +148,7 @@ int CTerminalUi::ShowReplacement(const std::u16string& strSummary, const std::u1
                                  const std::u16string& strSiteValue) {
     ClearProgress();
     std::cerr << "Field Replacement\n"
-              << ToUtf8(strSummary) << '\n'
+              << ToTerminalText(strSummary) << '\n'
               << "Difference in " << ToUtf8(GetFieldLabel(strField)) << '\n'
               << "Do you want to replace the logged value:\n  "
               << DescribeValue(strField, strLogged) << "\nwith this value from the site?\n  "

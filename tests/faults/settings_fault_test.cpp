@@ -165,5 +165,22 @@ TEST_F(SettingsFaultTest, OnATerminalTheQuestionIsAskedAgain) {
     EXPECT_NE(ReadBytes(m_dir.Path("out.adi")).find("<gridsquare:6>FN42ab"), std::string::npos);
 }
 
+// A service's message and a log's call sign holding escape sequences reach the terminal with
+// their control characters replaced: no sequence from outside can clear the screen or set the
+// window title.
+TEST_F(SettingsFaultTest, ControlCharactersFromOutsideNeverReachTheTerminal) {
+    m_fake.SetLoginMessage("Welcome\x1b[2J\x1b]0;pwned\x07 back");
+    Login();
+    const std::string strInput = m_dir.Write("in.adi", "<call:9>K1\x1b[31mX\r<eor>\r\n");
+    const SProcessResult result = RunOnTerminal(
+        {CORVANE_CLI_PATH, "--overwrite", strInput, m_dir.Path("out.adi")}, m_mapEnv, {});
+    EXPECT_EQ(result.m_nExitCode, 0) << result.m_strStdout;
+    EXPECT_NE(result.m_strStdout.find("Welcome"), std::string::npos) << result.m_strStdout;
+    for (const char* pszSequence : {"\x1b[2J", "\x1b]0;", "\x07", "\x1b[31m", "X\r"})
+        EXPECT_EQ(result.m_strStdout.find(pszSequence), std::string::npos) << result.m_strStdout;
+    // The log itself is copied byte for byte.
+    EXPECT_NE(ReadBytes(m_dir.Path("out.adi")).find("<call:9>K1\x1b[31mX\r"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace corvane
