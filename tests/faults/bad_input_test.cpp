@@ -160,6 +160,10 @@ const SBadCase kBadCases[] = {
      nullptr},
 };
 
+void PrintTo(const SBadCase& c, std::ostream* pStream) {
+    *pStream << c.m_pszName;
+}
+
 class BadInputTest : public ::testing::TestWithParam<SBadCase> {
 protected:
     void SetUp() override {
