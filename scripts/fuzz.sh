@@ -19,8 +19,11 @@ targets=("$@")
 fixtures=$(cmake -L -N build/fuzz 2>/dev/null | sed -n 's/^CORVANE_FIXTURES_DIR:PATH=//p' || true)
 [ -n "$fixtures" ] || fixtures="$(pwd)/../shared/fixtures"
 
-cmake --preset fuzz >/dev/null
-nice -n 19 cmake --build --preset fuzz -j"$(nproc)"
+# CORVANE_FUZZ_SKIP_BUILD=1 runs the targets as they are built (runs back to back).
+if [ -z "${CORVANE_FUZZ_SKIP_BUILD:-}" ]; then
+    cmake --preset fuzz >/dev/null
+    nice -n 19 cmake --build --preset fuzz -j"$(nproc)"
+fi
 
 bin=build/fuzz/tests/fuzz
 artifacts=build/fuzz/artifacts
