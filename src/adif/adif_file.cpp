@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,27 @@ constexpr size_t kEohLen = 5;
 
 char LowerAsciiByte(char ch) {
     return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + ('a' - 'A')) : ch;
+}
+
+// Whether n bytes at a and b are equal; for the few bytes of a name, words compared in place
+// of a library call.
+bool SameBytes(const char* a, const char* b, size_t n) {
+    if (n >= 8 && n <= 16) {
+        uint64_t nA1, nB1, nA2, nB2;
+        std::memcpy(&nA1, a, 8);
+        std::memcpy(&nB1, b, 8);
+        std::memcpy(&nA2, a + n - 8, 8);
+        std::memcpy(&nB2, b + n - 8, 8);
+        return nA1 == nB1 && nA2 == nB2;
+    }
+    if (n < 8) {
+        for (size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
+    }
+    return std::memcmp(a, b, n) == 0;
 }
 
 // Bytes of a chunk that decode into text: those before its first zero byte.
@@ -71,6 +93,7 @@ bool CADIFile::Open(const std::string& strPath, EMode eMode) {
     m_nBufferLen = 0;
     m_bBufferReachesEnd = false;
     m_nZeroSearchTo = 0;
+    m_nFieldPlace = 0;
     m_nPending = 0;
     return true;
 }
@@ -293,31 +316,19 @@ int CADIFile::ReadFieldInto(CADIFRecord& record, bool& bEndOfRecord) {
 }
 
 const CADIFile::SNameEntry& CADIFile::LookUpName(const char* pBytes, size_t nBytes) {
-    // A log uses a few dozen names over and over: keep each one's text and hash by its bytes,
-    // in sets of two found from a hash of the length and the first and last eight bytes.
-    uint64_t nFirst = 0;
-    uint64_t nLast = 0;
-    std::memcpy(&nFirst, pBytes, nBytes < 8 ? nBytes : 8);
-    std::memcpy(&nLast, pBytes + (nBytes < 8 ? 0 : nBytes - 8), nBytes < 8 ? nBytes : 8);
-    uint64_t nMix = (nBytes * 0x9E3779B97F4A7C15ull) ^ (nFirst * 0xC2B2AE3D27D4EB4Full) ^
-                    (nLast * 0x165667B19E3779F9ull);
-    nMix = (nMix ^ (nMix >> 29)) * 0xBF58476D1CE4E5B9ull;
-    const size_t nSet = static_cast<size_t>(nMix >> 57) * 2;  // kNameSlots / 2 sets
-    for (size_t nWay = 0; nWay < 2; ++nWay) {
-        SNameEntry& entry = m_aNames[nSet + nWay];
-        if (entry.m_strBytes.size() == nBytes &&
-            std::memcmp(entry.m_strBytes.data(), pBytes, nBytes) == 0) {
-            m_aNameLastWay[nSet / 2] = static_cast<uint8_t>(nWay);
-            return entry;
-        }
+    // A log program writes its fields in the same order record after record, so the name at a
+    // place in a record is most often the name the previous record had there: keep each
+    // place's name with its text and hash, and compare the bytes.
+    const size_t nPlace = m_nFieldPlace < kNamePlaces ? m_nFieldPlace : kNamePlaces;
+    SNameEntry& entry = m_aNames[nPlace];
+    if (nPlace == kNamePlaces || entry.m_strBytes.size() != nBytes ||
+        !SameBytes(pBytes, entry.m_strBytes.data(), nBytes)) {
+        entry.m_strBytes.assign(pBytes, nBytes);
+        DecodeLower(pBytes, nBytes, entry.m_strName);
+        entry.m_nHash = FieldHash(entry.m_strName);
+        entry.m_bEor = entry.m_strName == u"eor";
     }
-    const size_t nWay = m_aNameLastWay[nSet / 2] ^ 1u;  // replace the one not used last
-    m_aNameLastWay[nSet / 2] = static_cast<uint8_t>(nWay);
-    SNameEntry& entry = m_aNames[nSet + nWay];
-    entry.m_strBytes.assign(pBytes, nBytes);
-    DecodeLower(pBytes, nBytes, entry.m_strName);
-    entry.m_nHash = FieldHash(entry.m_strName);
-    entry.m_bEor = entry.m_strName == u"eor";
+    m_nFieldPlace = entry.m_bEor ? 0 : m_nFieldPlace + 1;
     return entry;
 }
 
@@ -394,14 +405,11 @@ bool CADIFile::FindUnreadTag(uint64_t& nOffset, uint64_t& nLine) {
     return true;
 }
 
-char* CADIFile::ReservePending(size_t nBytes) {
-    if (m_nPending + nBytes > m_vecPending.size()) {
-        size_t nSize = m_vecPending.size() < 4096 ? 4096 : m_vecPending.size() * 2;
-        while (nSize < m_nPending + nBytes)
-            nSize *= 2;
-        m_vecPending.resize(nSize);
-    }
-    return m_vecPending.data() + m_nPending;
+void CADIFile::GrowPending(size_t nBytes) {
+    size_t nSize = m_vecPending.size() < 4096 ? 4096 : m_vecPending.size() * 2;
+    while (nSize < m_nPending + nBytes)
+        nSize *= 2;
+    m_vecPending.resize(nSize);
 }
 
 void CADIFile::AppendPending(const char* pBytes, size_t nBytes) {
@@ -482,8 +490,8 @@ int CADIFile::WriteField(std::u16string_view name, std::u16string_view type,
     *pOut++ = '<';
     pOut = m_codePage.Encode(name, pOut);
     *pOut++ = ':';
-    std::memcpy(pOut, pDigits, nLengthChars);
-    pOut += nLengthChars;
+    for (size_t i = 0; i < nLengthChars; ++i)
+        *pOut++ = pDigits[i];
     if (!type.empty()) {
         *pOut++ = ':';
         pOut = m_codePage.Encode(type, pOut);

@@ -97,9 +97,15 @@ private:
         uint32_t m_nHash = 0;
         bool m_bEor = false;
     };
-    static constexpr size_t kNameSlots = 256;
+    static constexpr size_t kNamePlaces = 64;
     const SNameEntry& LookUpName(const char* pBytes, size_t nBytes);
-    char* ReservePending(size_t nBytes);
+    // Room for nBytes more pending bytes; gives where they go.
+    char* ReservePending(size_t nBytes) {
+        if (m_nPending + nBytes > m_vecPending.size())
+            GrowPending(nBytes);
+        return m_vecPending.data() + m_nPending;
+    }
+    void GrowPending(size_t nBytes);
     void AppendPending(const char* pBytes, size_t nBytes);
     // Makes [pos, pos + n) readable from the buffer with n = min(nWanted, bytes to the end).
     size_t FillWindow(uint64_t nPos, size_t nWanted, const char*& pWindow);
@@ -127,8 +133,9 @@ private:
     uint64_t m_nZeroSearchTo = 0;
     uint64_t m_nZeroAt = 0;
 
-    std::array<SNameEntry, kNameSlots> m_aNames;
-    std::array<uint8_t, kNameSlots / 2> m_aNameLastWay{};
+    // The names by their place in the record; the last entry serves places beyond.
+    std::array<SNameEntry, kNamePlaces + 1> m_aNames;
+    size_t m_nFieldPlace = 0;
     std::vector<char> m_vecPending;  // the first m_nPending bytes wait to be written
     size_t m_nPending = 0;
     std::chrono::milliseconds m_flushInterval{0};

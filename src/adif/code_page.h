@@ -28,6 +28,14 @@ public:
     void AppendEncoded(std::u16string_view text, std::string& strOut) const;
     // nBytes units from the bytes into pOut.
     void Decode(const char* pBytes, size_t nBytes, char16_t* pOut) const {
+        if (nBytes < 16) {
+            // Most field texts are short: one pass, bytes of 0x80 and up through the table.
+            for (size_t i = 0; i < nBytes; ++i) {
+                const unsigned char b = static_cast<unsigned char>(pBytes[i]);
+                pOut[i] = b < 0x80 ? b : m_aToUnit[b];
+            }
+            return;
+        }
         // Widen first (a loop the compiler vectorises); bytes of 0x80 and up, rare in logs,
         // then go through the table.
         unsigned char nHigh = 0;
@@ -43,9 +51,14 @@ public:
     }
     // One byte per unit into pOut; gives the end of what was written.
     char* Encode(std::u16string_view text, char* pOut) const {
-        // Narrow first (vectorised); units of 0x80 and up then go through the table.
         const char16_t* pIn = text.data();
         const size_t n = text.size();
+        if (n < 16) {
+            for (size_t i = 0; i < n; ++i)
+                pOut[i] = pIn[i] < 0x80 ? static_cast<char>(pIn[i]) : EncodeUnit(pIn[i]);
+            return pOut + n;
+        }
+        // Narrow first (vectorised); units of 0x80 and up then go through the table.
         char16_t nHigh = 0;
         for (size_t i = 0; i < n; ++i) {
             pOut[i] = static_cast<char>(pIn[i]);
@@ -53,10 +66,8 @@ public:
         }
         if (nHigh >= 0x80) {
             for (size_t i = 0; i < n; ++i) {
-                if (pIn[i] >= 0x80) {
-                    const int16_t nByte = m_anToByte[pIn[i]];
-                    pOut[i] = nByte >= 0 ? static_cast<char>(nByte) : '?';
-                }
+                if (pIn[i] >= 0x80)
+                    pOut[i] = EncodeUnit(pIn[i]);
             }
         }
         return pOut + n;
@@ -64,6 +75,10 @@ public:
 
 private:
     CCodePage() = default;
+    char EncodeUnit(char16_t unit) const {
+        const int16_t nByte = m_anToByte[unit];
+        return nByte >= 0 ? static_cast<char>(nByte) : '?';
+    }
 
     std::string m_strName;
     std::array<char16_t, 256> m_aToUnit{};
