@@ -190,7 +190,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     for (size_t i = 0; i < written.size(); ++i)
         FUZZ_CHECK(written[i] == expected[i], "record %zu differs", i);
 
-    // The output read back by the reader gives the same records.
+    // The output read back by the reader gives the same records; a record written with no
+    // field (all its values empty) reads back as nothing.
+    std::vector<SRecordBytes> nonEmpty;
+    for (const auto& fields : expected) {
+        if (!fields.empty())
+            nonEmpty.push_back(fields);
+    }
     {
         CADIFile output;
         FUZZ_CHECK(output.Open(strOutput, CADIFile::EMode::kRead));
@@ -209,21 +215,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
             });
             if (fields.empty())
                 continue;
-            FUZZ_CHECK(nRecord < expected.size(), "the output re-reads to more records");
+            FUZZ_CHECK(nRecord < nonEmpty.size(), "the output re-reads to more records");
             // A re-read record fills each bucket's chain in the opposite order of the written
             // one; compare as sets of fields.
             std::multiset<std::string> setRead, setWanted;
             for (const auto& f : fields)
                 setRead.insert(f.m_strName + '\x01' + f.m_strType + '\x01' + f.m_strValue);
-            for (const auto& f : expected[nRecord])
+            for (const auto& f : nonEmpty[nRecord])
                 setWanted.insert(f.m_strName + '\x01' + f.m_strType + '\x01' + f.m_strValue);
             FUZZ_CHECK(setRead == setWanted, "re-read record %zu differs", nRecord);
             ++nRecord;
         }
-        size_t nNonEmpty = 0;
-        for (const auto& fields : expected)
-            nNonEmpty += fields.empty() ? 0 : 1;
-        FUZZ_CHECK(nRecord == nNonEmpty, "re-read %zu records, wanted %zu", nRecord, nNonEmpty);
+        FUZZ_CHECK(nRecord == nonEmpty.size(), "re-read %zu records, wanted %zu", nRecord,
+                   nonEmpty.size());
     }
 
     // Every call sign reached the service exactly as the log holds it.
