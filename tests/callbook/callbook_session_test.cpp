@@ -74,7 +74,7 @@ struct SLoginAnswerCase {
 };
 
 const SLoginAnswerCase kLoginAnswers[] = {
-    {"QRZ spec example",
+    {"QRZ published example",
      "qrz_login_ok_spec_v133.xml",
      "",
      ECallbookSite::kQRZ,

@@ -101,8 +101,8 @@ void CheckText(CCallbookSession& session, const std::u16string& text) {
     FUZZ_CHECK(entries == wanted, "%zu entries, the pairing rules give %zu", entries.size(),
                wanted.size());
     for (const auto& [name, value] : entries) {
-        FUZZ_CHECK(!name.empty() && name.find(u'>') == std::u16string::npos,
-                   "entry name %s", ToUtf8(name).c_str());
+        FUZZ_CHECK(!name.empty() && name.find(u'>') == std::u16string::npos, "entry name %s",
+                   ToUtf8(name).c_str());
         FUZZ_CHECK(Trim(value) == value, "untrimmed value of %s", ToUtf8(name).c_str());
     }
 
