@@ -11,6 +11,7 @@
 #include "adif/text.h"
 #include "app/key_file_store.h"
 #include "app/settings_store.h"
+#include "support/temp_dir.h"
 #include "temp_folder.h"
 
 namespace corvane {
@@ -18,13 +19,6 @@ namespace {
 
 using test::CTempFolder;
 using test::GetMode;
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A key store in memory that can be switched out of reach.
 class CFakeKeyStore : public IKeyStore {
@@ -85,9 +79,9 @@ TEST_F(PasswordTest, StoredFormIsProtectedAndReadsBack) {
         EXPECT_EQ(strStored.rfind(kProtectedMarker, 0), 0u);
         EXPECT_EQ(pStore->GetProfilePassword(), strPassword);
 
-        std::string strFile = ReadFile(GetSettingsFile());
+        std::string strFile = ReadBytes(GetSettingsFile());
         EXPECT_EQ(strFile.find(ToUtf8(strPassword)), std::string::npos) << strFile;
-        EXPECT_EQ(ReadFile(GetKeyFile()).find(ToUtf8(strPassword)), std::string::npos);
+        EXPECT_EQ(ReadBytes(GetKeyFile()).find(ToUtf8(strPassword)), std::string::npos);
     }
     // A fresh nonce each time: the same password never gives the same stored text.
     auto pStore = MakeStore();
@@ -113,7 +107,7 @@ TEST_F(PasswordTest, AClearValueOfAnEarlierVersionIsUsedAndStoredProtectedAtTheN
 
     pStore->WriteProfilePassword(pStore->GetProfilePassword());
     EXPECT_EQ(GetStored(*pStore).rfind(kProtectedMarker, 0), 0u);
-    EXPECT_EQ(ReadFile(GetSettingsFile()).find("old clear pw"), std::string::npos);
+    EXPECT_EQ(ReadBytes(GetSettingsFile()).find("old clear pw"), std::string::npos);
     EXPECT_EQ(MakeStore()->GetProfilePassword(), u"old clear pw");
 }
 
@@ -240,7 +234,7 @@ TEST_F(PasswordTest, WithoutAnyKeyThePasswordIsNeverWrittenInTheClear) {
     store.WriteProfilePassword(u"must not appear");
     EXPECT_EQ(store.GetLastWriteResult(), -1);
     EXPECT_EQ(GetStored(store), u"");
-    EXPECT_EQ(ReadFile(GetSettingsFile()).find("must not appear"), std::string::npos);
+    EXPECT_EQ(ReadBytes(GetSettingsFile()).find("must not appear"), std::string::npos);
 }
 
 }  // namespace

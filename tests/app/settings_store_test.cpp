@@ -13,6 +13,7 @@
 
 #include "adif/text.h"
 #include "app/key_file_store.h"
+#include "support/temp_dir.h"
 #include "temp_folder.h"
 
 namespace corvane {
@@ -20,13 +21,6 @@ namespace {
 
 using test::CTempFolder;
 using test::GetMode;
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void WriteFile(const std::filesystem::path& path, const std::string& strText) {
     std::filesystem::create_directories(path.parent_path());
@@ -145,8 +139,8 @@ TEST_F(SettingsStoreTest, EntriesArePlainKeysOfTheirSections) {
     pStore->WriteProfileString(kSectionCorvane, kEntrySite, u"");
     pStore->WriteProfileString(kSectionServices, u"Maker", u"https://example.org");
 
-    auto mapSections = ReadSections(ReadFile(GetFile()));
-    ASSERT_EQ(mapSections.size(), 2u) << ReadFile(GetFile());
+    auto mapSections = ReadSections(ReadBytes(GetFile()));
+    ASSERT_EQ(mapSections.size(), 2u) << ReadBytes(GetFile());
     const std::vector<std::string> vecCorvane = {"Call=K1ABC", "LatLong=-2", "Multiline=1",
                                                  "Site="};
     EXPECT_EQ(mapSections["[Corvane]"], vecCorvane);
@@ -170,7 +164,7 @@ TEST_F(SettingsStoreTest, ReadsAFileWrittenByHand) {
 TEST_F(SettingsStoreTest, WritesReachTheFileAtOnceAndOtherWritersAreSeen) {
     auto pStore = MakeStore();
     pStore->WriteProfileString(kSectionCorvane, kEntryCall, u"K1ABC");
-    EXPECT_NE(ReadFile(GetFile()).find("Call=K1ABC"), std::string::npos);
+    EXPECT_NE(ReadBytes(GetFile()).find("Call=K1ABC"), std::string::npos);
 
     // Another program (the command line, an editor) changes the file.
     WriteFile(GetFile(), "[Corvane]\nCall=DL1XYZ/P\nGrid=2\n");
@@ -272,7 +266,7 @@ TEST_F(SettingsStoreTest, TheDefaultLocationFollowsXdgConfigHome) {
     CQSettingsProfileStore store;
     EXPECT_EQ(store.GetSettingsFile(), pathHome / "Pellan" / "Corvane.conf");
     store.WriteProfileInt(kSectionCorvane, u"CQ", 2);
-    EXPECT_NE(ReadFile(pathHome / "Pellan" / "Corvane.conf").find("CQ=2"), std::string::npos);
+    EXPECT_NE(ReadBytes(pathHome / "Pellan" / "Corvane.conf").find("CQ=2"), std::string::npos);
 
     if (pszOld != nullptr) {
         setenv("XDG_CONFIG_HOME", strOld.c_str(), 1);
