@@ -198,8 +198,9 @@ TEST_P(BadInputTest, HasItsOutcome) {
     const std::vector<CFields> written = ParseOutput(ReadBytes(strOutput));
     EXPECT_TRUE(written == c.m_expected);  // no printing of 100,000 fields
     // The reader gives the same for the input (the made ones are known by construction).
-    if (c.m_pszFile != nullptr)
+    if (c.m_pszFile != nullptr) {
         EXPECT_EQ(written, ReadRecords(strInput));
+    }
     if (c.m_pszMessage != nullptr) {
         ASSERT_FALSE(m_ui.m_vecMessages.empty());
         EXPECT_EQ(ToUtf8(m_ui.m_vecMessages.back()).rfind(c.m_pszMessage, 0), 0u)
