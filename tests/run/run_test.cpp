@@ -225,6 +225,8 @@ std::vector<std::vector<CADIFField>> ReadRecords(const std::string& strPath) {
 TEST_F(RunTest, EveryFixturePassesThroughUnchanged) {
     const std::filesystem::path dir = std::filesystem::path(CORVANE_FIXTURES_DIR) / "adif";
     ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
+    // Thousands of lookups: compressing each answer would cost most of the test's time.
+    m_fake.SetPlainAnswers(true);
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         if (entry.path().extension() != ".adi")
             continue;
