@@ -10,11 +10,7 @@
 #include "adif/adif_file.h"
 #include "adif/adif_record.h"
 #include "adif/text.h"
-#include "callbook/profile_store.h"
-#include "run/autofill.h"
-#include "run/scripted_run_ui.h"
-#include "support/fake_callbook.h"
-#include "support/temp_dir.h"
+#include "run/logged_in_run.h"
 
 namespace corvane {
 namespace {
@@ -164,21 +160,7 @@ void PrintTo(const SBadCase& c, std::ostream* pStream) {
     *pStream << c.m_pszName;
 }
 
-class BadInputTest : public ::testing::TestWithParam<SBadCase> {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(m_fake.Start(), 0);
-        m_fake.AddAccount("N0USER", "secret");
-        m_fake.WriteServiceAddresses(m_profile);
-        m_profile.WriteProfileString(kSectionCorvane, kEntryCall, u"N0USER");
-        m_profile.WriteProfilePassword(u"secret");
-    }
-
-    CFakeCallbook m_fake;
-    CMemoryProfileStore m_profile;
-    CScriptedRunUi m_ui;
-    CTempDir m_dir;
-};
+class BadInputTest : public TLoggedInRun<::testing::TestWithParam<SBadCase>> {};
 
 TEST_P(BadInputTest, HasItsOutcome) {
     const SBadCase& c = GetParam();
@@ -189,10 +171,7 @@ TEST_P(BadInputTest, HasItsOutcome) {
     ASSERT_FALSE(strBefore.empty()) << strInput;
     const std::string strOutput = m_dir.Path("out.adi");
 
-    CAutofillOptions options(m_ui, m_profile);
-    CSelectorSettings settings;
-    GatherOptions(settings, options);
-    EXPECT_EQ(RunAutofill(options, strInput, strOutput, m_ui), c.m_eOutcome);
+    EXPECT_EQ(RunFiles(strInput, strOutput), c.m_eOutcome);
 
     EXPECT_EQ(ReadBytes(strInput), strBefore);
     const std::vector<CFields> written = ParseOutput(ReadBytes(strOutput));

@@ -13,11 +13,7 @@
 #include <string>
 
 #include "adif/text.h"
-#include "callbook/profile_store.h"
-#include "run/autofill.h"
-#include "run/scripted_run_ui.h"
-#include "support/fake_callbook.h"
-#include "support/temp_dir.h"
+#include "run/logged_in_run.h"
 
 namespace corvane {
 namespace {
@@ -61,28 +57,12 @@ private:
     std::string m_strReason;
 };
 
-class OutputFaultTest : public ::testing::Test {
+class OutputFaultTest : public TLoggedInRun<> {
 protected:
     void SetUp() override {
-        ASSERT_EQ(m_fake.Start(), 0);
-        m_fake.AddAccount("N0USER", "secret");
-        m_fake.WriteServiceAddresses(m_profile);
-        m_profile.WriteProfileString(kSectionCorvane, kEntryCall, u"N0USER");
-        m_profile.WriteProfilePassword(u"secret");
+        TLoggedInRun::SetUp();
         m_ui.m_queOverwrite = {true};
     }
-
-    ERunOutcome RunFiles(const std::string& strInput, const std::string& strOutput) {
-        CAutofillOptions options(m_ui, m_profile);
-        CSelectorSettings settings;
-        GatherOptions(settings, options);
-        return RunAutofill(options, strInput, strOutput, m_ui);
-    }
-
-    CFakeCallbook m_fake;
-    CMemoryProfileStore m_profile;
-    CScriptedRunUi m_ui;
-    CTempDir m_dir;
 };
 
 TEST_F(OutputFaultTest, AFullDeviceAbortsTheRun) {

@@ -10,41 +10,12 @@
 #include "adif/adif_record.h"
 #include "adif/text.h"
 #include "callbook/profile_store.h"
-#include "run/autofill.h"
-#include "scripted_run_ui.h"
-#include "support/fake_callbook.h"
-#include "support/temp_dir.h"
+#include "run/logged_in_run.h"
 
 namespace corvane {
 namespace {
 
-class RunTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(m_fake.Start(), 0);
-        m_fake.AddAccount("N0USER", "secret");
-        m_fake.WriteServiceAddresses(m_profile);
-        m_profile.WriteProfileString(kSectionCorvane, kEntryCall, u"N0USER");
-        m_profile.WriteProfilePassword(u"secret");
-    }
-
-    ERunOutcome RunFiles(const std::string& strInput, const std::string& strOutput,
-                         const std::u16string& strPolicy = u"No") {
-        CAutofillOptions options(m_ui, m_profile);
-        CSelectorSettings settings;
-        GatherOptions(settings, options);
-        for (std::u16string* p :
-             {&options.m_strGrid, &options.m_strState, &options.m_strCounty, &options.m_strDXCC,
-              &options.m_strCQ, &options.m_strQTH, &options.m_strName, &options.m_strLatLong})
-            *p = strPolicy;
-        return RunAutofill(options, strInput, strOutput, m_ui);
-    }
-
-    CFakeCallbook m_fake;
-    CMemoryProfileStore m_profile;
-    CScriptedRunUi m_ui;
-    CTempDir m_dir;
-};
+using RunTest = TLoggedInRun<>;
 
 TEST_F(RunTest, OutputBytesWithoutAndWithHeader) {
     const std::string strRecords =
