@@ -223,6 +223,22 @@ struct SRunResult {
     int m_nLookupRequests = 0;
 };
 
+// Stored settings that log in as N0USER at the QRZ address given.
+void StoreLogin(CMemoryProfileStore& profile, const std::string& strAddress) {
+    profile.WriteProfileString(kSectionServices, kEntryServiceQRZ, FromUtf8(strAddress));
+    profile.WriteProfileString(kSectionCorvane, kEntryCall, u"N0USER");
+    profile.WriteProfilePassword(u"secret");
+}
+
+// Twenty records of distinct calls other than K1ABC (N0XAZ ... N9XBZ).
+std::string TwentyOtherRecords() {
+    std::string strRecords;
+    for (int i = 0; i < 20; ++i)
+        strRecords += "<call:5>N" + std::to_string(i % 10) + "X" +
+                      std::string(1, static_cast<char>('A' + i / 10)) + "Z<eor>";
+    return strRecords;
+}
+
 SRunResult RunScenario(const SScenario& scenario, const std::string& strLog, int nConcurrency) {
     CTempDir dir;
     CFakeCallbook fake;
@@ -243,10 +259,7 @@ SRunResult RunScenario(const SScenario& scenario, const std::string& strLog, int
     CFlakyProxy proxy(fake.GetPort(), scenario.m_mapFailures, scenario.m_setNotFound);
 
     CMemoryProfileStore profile;
-    profile.WriteProfileString(kSectionServices, kEntryServiceQRZ,
-                               FromUtf8(proxy.GetBaseAddress()));
-    profile.WriteProfileString(kSectionCorvane, kEntryCall, u"N0USER");
-    profile.WriteProfilePassword(u"secret");
+    StoreLogin(profile, proxy.GetBaseAddress());
     CRecordingUi ui;
     ui.m_queReplacement = scenario.m_queReplacement;
     ui.m_queAbort = scenario.m_queAbort;
@@ -427,15 +440,10 @@ TEST(LookupPipeline, AnAbortCancelsTheLookupsInFlightAtOnce) {
     fake.AddStation("K1ABC", {{"call", "K1ABC"}, {"grid", "FN42aa"}});
     CFlakyProxy proxy(fake.GetPort(), {}, {});
     proxy.HoldAllBut({"K1ABC"});  // the look-ahead's requests get no answer for now
-    std::string strLog = "log<eoh><call:5>K1ABC<gridsquare:4>FN31<eor>";
-    for (int i = 0; i < 20; ++i)
-        strLog += "<call:5>N" + std::to_string(i % 10) + "X" +
-                  std::string(1, static_cast<char>('A' + i / 10)) + "Z<eor>";
+    const std::string strLog =
+        "log<eoh><call:5>K1ABC<gridsquare:4>FN31<eor>" + TwentyOtherRecords();
     CMemoryProfileStore profile;
-    profile.WriteProfileString(kSectionServices, kEntryServiceQRZ,
-                               FromUtf8(proxy.GetBaseAddress()));
-    profile.WriteProfileString(kSectionCorvane, kEntryCall, u"N0USER");
-    profile.WriteProfilePassword(u"secret");
+    StoreLogin(profile, proxy.GetBaseAddress());
     CScriptedRunUi ui;
     ui.m_queReplacement = {IReplacementUi::kAbort};
     ui.m_queAbort = {IReplacementUi::kConfirmAbort};
@@ -463,15 +471,9 @@ TEST(LookupPipeline, AStopFinishesTheRecordThenCancelsTheLookAheadAtOnce) {
     fake.AddStation("K1ABC", {{"call", "K1ABC"}, {"grid", "FN42aa"}});
     CFlakyProxy proxy(fake.GetPort(), {}, {});
     proxy.HoldAllBut({"K1ABC"});
-    std::string strLog = "log<eoh><call:5>K1ABC<eor>";
-    for (int i = 0; i < 20; ++i)
-        strLog += "<call:5>N" + std::to_string(i % 10) + "X" +
-                  std::string(1, static_cast<char>('A' + i / 10)) + "Z<eor>";
+    const std::string strLog = "log<eoh><call:5>K1ABC<eor>" + TwentyOtherRecords();
     CMemoryProfileStore profile;
-    profile.WriteProfileString(kSectionServices, kEntryServiceQRZ,
-                               FromUtf8(proxy.GetBaseAddress()));
-    profile.WriteProfileString(kSectionCorvane, kEntryCall, u"N0USER");
-    profile.WriteProfilePassword(u"secret");
+    StoreLogin(profile, proxy.GetBaseAddress());
     // Stop is pressed while the first record waits for its answer, which is slow.
     class CStopUi : public CRecordingUi {
     public:
