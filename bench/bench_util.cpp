@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -101,22 +100,6 @@ int64_t GetOwnPeakRssKb() {
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-double Median(std::vector<double> vecValues) {
-    if (vecValues.empty())
-        return 0;
-    std::sort(vecValues.begin(), vecValues.end());
-    const size_t n = vecValues.size();
-    return n % 2 ? vecValues[n / 2] : (vecValues[n / 2 - 1] + vecValues[n / 2]) / 2;
-}
-
-int64_t Median(std::vector<int64_t> vecValues) {
-    if (vecValues.empty())
-        return 0;
-    std::sort(vecValues.begin(), vecValues.end());
-    const size_t n = vecValues.size();
-    return n % 2 ? vecValues[n / 2] : (vecValues[n / 2 - 1] + vecValues[n / 2]) / 2;
 }
 
 double NowSeconds() {

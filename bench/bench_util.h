@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,8 +25,15 @@ int RunChild(const std::vector<std::string>& vecArgs, const std::vector<std::str
 // The peak resident set of this process so far, in KiB.
 int64_t GetOwnPeakRssKb();
 
-double Median(std::vector<double> vecValues);
-int64_t Median(std::vector<int64_t> vecValues);
+// The middle value (the mean of the two middle ones for an even count); 0 for none.
+template <class T>
+T Median(std::vector<T> vecValues) {
+    if (vecValues.empty())
+        return 0;
+    std::sort(vecValues.begin(), vecValues.end());
+    const size_t n = vecValues.size();
+    return n % 2 ? vecValues[n / 2] : (vecValues[n / 2 - 1] + vecValues[n / 2]) / 2;
+}
 
 // Seconds since an unspecified start, monotonic.
 double NowSeconds();
