@@ -432,66 +432,73 @@ TEST(LookupPipeline, KeptAnswersAreBoundedAndDroppedOnesAskedAgain) {
     }
 }
 
-TEST(LookupPipeline, AnAbortCancelsTheLookupsInFlightAtOnce) {
-    CTempDir dir;
-    CFakeCallbook fake;
-    ASSERT_EQ(fake.Start(), 0);
-    fake.AddAccount("N0USER", "secret");
-    fake.AddStation("K1ABC", {{"call", "K1ABC"}, {"grid", "FN42aa"}});
-    CFlakyProxy proxy(fake.GetPort(), {}, {});
-    proxy.HoldAllBut({"K1ABC"});  // the look-ahead's requests get no answer for now
-    const std::string strLog =
-        "log<eoh><call:5>K1ABC<gridsquare:4>FN31<eor>" + TwentyOtherRecords();
-    CMemoryProfileStore profile;
-    StoreLogin(profile, proxy.GetBaseAddress());
-    CScriptedRunUi ui;
-    ui.m_queReplacement = {IReplacementUi::kAbort};
-    ui.m_queAbort = {IReplacementUi::kConfirmAbort};
-    CAutofillOptions options(ui, profile);
-    GatherOptions(CSelectorSettings{}, options);
-    options.m_strGrid = u"Ask";
-    options.m_nConcurrency = 4;
-    const auto start = std::chrono::steady_clock::now();
-    const ERunOutcome eOutcome =
-        RunAutofill(options, dir.Write("in.adi", strLog), dir.Path("out.adi"), ui);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    proxy.Release();
-    EXPECT_EQ(eOutcome, ERunOutcome::kAborted);
-    EXPECT_LT(elapsed, std::chrono::seconds(3));
-    EXPECT_GE(proxy.GetRequestCount(), 3);  // the login, K1ABC and the look-ahead were out
-    EXPECT_EQ(ReadBytes(dir.Path("out.adi")), "# Updated by Corvane v1.9\r\nlog\r\n<eoh>\r\n");
-}
+struct SHeldRunResult {
+    ERunOutcome m_eOutcome = ERunOutcome::kFailed;
+    std::chrono::steady_clock::duration m_elapsed{};
+    int m_nRequests = 0;  // requests that reached the service's proxy
+    std::string m_strOutput;
+};
 
-TEST(LookupPipeline, AStopFinishesTheRecordThenCancelsTheLookAheadAtOnce) {
+// A run at concurrency 4 of the log "log<eoh>" + strFirstRecord (a record of K1ABC, whose
+// station the callbook has) + twenty records of other calls, whose look-ahead requests get no
+// answer until the run has ended. fnPrepare sets the callbook, the front end and the options.
+SHeldRunResult RunWithHeldLookAhead(
+    const std::string& strFirstRecord, CScriptedRunUi& ui,
+    const std::function<void(CFakeCallbook&, CAutofillOptions&)>& fnPrepare) {
     CTempDir dir;
     CFakeCallbook fake;
-    ASSERT_EQ(fake.Start(), 0);
+    EXPECT_EQ(fake.Start(), 0);
     fake.AddAccount("N0USER", "secret");
-    fake.SetLoginMessage("Welcome");
     fake.AddStation("K1ABC", {{"call", "K1ABC"}, {"grid", "FN42aa"}});
     CFlakyProxy proxy(fake.GetPort(), {}, {});
     proxy.HoldAllBut({"K1ABC"});
-    const std::string strLog = "log<eoh><call:5>K1ABC<eor>" + TwentyOtherRecords();
     CMemoryProfileStore profile;
     StoreLogin(profile, proxy.GetBaseAddress());
+    CAutofillOptions options(ui, profile);
+    GatherOptions(CSelectorSettings{}, options);
+    options.m_nConcurrency = 4;
+    fnPrepare(fake, options);
+
+    SHeldRunResult result;
+    const auto start = std::chrono::steady_clock::now();
+    result.m_eOutcome = RunAutofill(
+        options, dir.Write("in.adi", "log<eoh>" + strFirstRecord + TwentyOtherRecords()),
+        dir.Path("out.adi"), ui);
+    result.m_elapsed = std::chrono::steady_clock::now() - start;
+    proxy.Release();
+    result.m_nRequests = proxy.GetRequestCount();
+    result.m_strOutput = ReadBytes(dir.Path("out.adi"));
+    return result;
+}
+
+TEST(LookupPipeline, AnAbortCancelsTheLookupsInFlightAtOnce) {
+    CScriptedRunUi ui;
+    ui.m_queReplacement = {IReplacementUi::kAbort};
+    ui.m_queAbort = {IReplacementUi::kConfirmAbort};
+    const SHeldRunResult result = RunWithHeldLookAhead(
+        "<call:5>K1ABC<gridsquare:4>FN31<eor>", ui,
+        [](CFakeCallbook&, CAutofillOptions& options) { options.m_strGrid = u"Ask"; });
+    EXPECT_EQ(result.m_eOutcome, ERunOutcome::kAborted);
+    EXPECT_LT(result.m_elapsed, std::chrono::seconds(3));
+    EXPECT_GE(result.m_nRequests, 3);  // the login, K1ABC and the look-ahead were out
+    EXPECT_EQ(result.m_strOutput, "# Updated by Corvane v1.9\r\nlog\r\n<eoh>\r\n");
+}
+
+TEST(LookupPipeline, AStopFinishesTheRecordThenCancelsTheLookAheadAtOnce) {
     // Stop is pressed while the first record waits for its answer, which is slow.
     class CStopUi : public CRecordingUi {
     public:
         bool IsStopRequested() override { return m_vecStatus.size() >= 2; }
     } ui;
-    ui.m_fnOnFirstMessage = [&fake] { fake.SetLatency(std::chrono::milliseconds(300)); };
-    CAutofillOptions options(ui, profile);
-    GatherOptions(CSelectorSettings{}, options);
-    options.m_nConcurrency = 4;
-    const auto start = std::chrono::steady_clock::now();
-    const ERunOutcome eOutcome =
-        RunAutofill(options, dir.Write("in.adi", strLog), dir.Path("out.adi"), ui);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    proxy.Release();
-    EXPECT_EQ(eOutcome, ERunOutcome::kAborted);
-    EXPECT_LT(elapsed, std::chrono::seconds(3));
+    const SHeldRunResult result = RunWithHeldLookAhead(
+        "<call:5>K1ABC<eor>", ui, [&ui](CFakeCallbook& fake, CAutofillOptions&) {
+            fake.SetLoginMessage("Welcome");
+            ui.m_fnOnFirstMessage = [&fake] { fake.SetLatency(std::chrono::milliseconds(300)); };
+        });
+    EXPECT_EQ(result.m_eOutcome, ERunOutcome::kAborted);
+    EXPECT_LT(result.m_elapsed, std::chrono::seconds(3));
     // The record being processed is finished as a sequential run would, and nothing after it.
-    EXPECT_EQ(ReadBytes(dir.Path("out.adi")),
+    EXPECT_EQ(result.m_strOutput,
               "# Updated by Corvane v1.9\r\nlog\r\n<eoh>\r\n<gridsquare:6>FN42aa<call:5>K1ABC"
               "<eor>\r\n");
 }
