@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "adif/text.h"
+#include "callbook/callbook_session.h"
 #include "callbook/profile_store.h"
 #include "run/autofill.h"
 #include "run/scripted_run_ui.h"
@@ -11,6 +13,21 @@
 #include "support/temp_dir.h"
 
 namespace corvane {
+
+// Stored settings that log in as N0USER (password "secret") at the QRZ address given.
+inline void StoreLogin(IProfileStore& profile, const std::string& strQRZAddress) {
+    profile.WriteProfileString(kSectionServices, kEntryServiceQRZ, FromUtf8(strQRZAddress));
+    profile.WriteProfileString(kSectionCorvane, kEntryCall, u"N0USER");
+    profile.WriteProfilePassword(u"secret");
+}
+
+// Every override policy of a run set to strPolicy ("No", "Yes" or "Ask").
+inline void SetEveryPolicy(CAutofillOptions& options, const std::u16string& strPolicy) {
+    for (std::u16string* p :
+         {&options.m_strGrid, &options.m_strState, &options.m_strCounty, &options.m_strDXCC,
+          &options.m_strCQ, &options.m_strQTH, &options.m_strName, &options.m_strLatLong})
+        *p = strPolicy;
+}
 
 // Whole runs against a fake callbook the stored settings are logged in to (user N0USER), with a
 // scripted front end and a temporary folder for the files.
@@ -20,9 +37,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(m_fake.Start(), 0);
         m_fake.AddAccount("N0USER", "secret");
-        m_fake.WriteServiceAddresses(m_profile);
-        m_profile.WriteProfileString(kSectionCorvane, kEntryCall, u"N0USER");
-        m_profile.WriteProfilePassword(u"secret");
+        StoreLogin(m_profile, m_fake.GetBaseAddress());
     }
 
     // A run with the default selections, every override policy set to strPolicy.
@@ -31,10 +46,7 @@ protected:
         CAutofillOptions options(m_ui, m_profile);
         CSelectorSettings settings;
         GatherOptions(settings, options);
-        for (std::u16string* p :
-             {&options.m_strGrid, &options.m_strState, &options.m_strCounty, &options.m_strDXCC,
-              &options.m_strCQ, &options.m_strQTH, &options.m_strName, &options.m_strLatLong})
-            *p = strPolicy;
+        SetEveryPolicy(options, strPolicy);
         return RunAutofill(options, strInput, strOutput, m_ui);
     }
 

@@ -16,8 +16,9 @@
 #include "adif/text.h"
 #include "callbook/callbook_session.h"
 #include "run/autofill.h"
+#include "run/logged_in_run.h"
 #include "run/lookup_pipeline.h"
-#include "scripted_run_ui.h"
+#include "run/scripted_run_ui.h"
 #include "support/fake_callbook.h"
 #include "support/temp_dir.h"
 
@@ -223,13 +224,6 @@ struct SRunResult {
     int m_nLookupRequests = 0;
 };
 
-// Stored settings that log in as N0USER at the QRZ address given.
-void StoreLogin(CMemoryProfileStore& profile, const std::string& strAddress) {
-    profile.WriteProfileString(kSectionServices, kEntryServiceQRZ, FromUtf8(strAddress));
-    profile.WriteProfileString(kSectionCorvane, kEntryCall, u"N0USER");
-    profile.WriteProfilePassword(u"secret");
-}
-
 // Twenty records of distinct calls other than K1ABC (N0XAZ ... N9XBZ).
 std::string TwentyOtherRecords() {
     std::string strRecords;
@@ -268,10 +262,7 @@ SRunResult RunScenario(const SScenario& scenario, const std::string& strLog, int
 
     CAutofillOptions options(ui, profile);
     GatherOptions(CSelectorSettings{}, options);
-    for (std::u16string* p :
-         {&options.m_strGrid, &options.m_strState, &options.m_strCounty, &options.m_strDXCC,
-          &options.m_strCQ, &options.m_strQTH, &options.m_strName, &options.m_strLatLong})
-        *p = scenario.m_strPolicy;
+    SetEveryPolicy(options, scenario.m_strPolicy);
     options.m_nConcurrency = nConcurrency;
     const std::string strOutput = dir.Path("out.adi");
     result.m_eOutcome = RunAutofill(options, dir.Write("in.adi", strLog), strOutput, ui);
@@ -402,9 +393,7 @@ TEST(LookupPipeline, KeptAnswersAreBoundedAndDroppedOnesAskedAgain) {
             return true;
         });
         CMemoryProfileStore profile;
-        fake.WriteServiceAddresses(profile);
-        profile.WriteProfileString(kSectionCorvane, kEntryCall, u"N0USER");
-        profile.WriteProfilePassword(u"secret");
+        StoreLogin(profile, fake.GetBaseAddress());
         CScriptedRunUi ui;
         CCallbookSession session(profile, ui);
         ASSERT_EQ(session.Login(), 0);
