@@ -116,9 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
 
     const std::u16string text =
         FromUtf8(std::string_view(reinterpret_cast<const char*>(pData), nSize));
-    std::u16string units(nSize / 2, u'\0');
-    for (size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<char16_t>(pData[2 * i] | (pData[2 * i + 1] << 8));
+    const std::u16string units = AsUnits(pData, nSize);
 
     for (const std::u16string* pText : {&text, static_cast<const std::u16string*>(&units)}) {
         CheckLocation(u"lat", *pText);

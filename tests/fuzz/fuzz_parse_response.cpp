@@ -127,9 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     // and as raw UTF-16 units, which reach every unit value (lone surrogates, zeros).
     const std::string_view bytes(reinterpret_cast<const char*>(pData), nSize);
     CheckText(*s_pSession, FromUtf8(bytes));
-    std::u16string units(nSize / 2, u'\0');
-    for (size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<char16_t>(pData[2 * i] | (pData[2 * i + 1] << 8));
+    const std::u16string units = AsUnits(pData, nSize);
     CheckText(*s_pSession, units);
 
     // Entity decoding never lengthens a text and leaves text without "&" alone.

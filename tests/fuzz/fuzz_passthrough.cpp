@@ -20,6 +20,7 @@
 #include "fuzz/fuzz_support.h"
 #include "run/autofill.h"
 #include "support/fake_callbook.h"
+#include "support/temp_dir.h"
 
 namespace corvane::fuzz {
 namespace {
@@ -163,11 +164,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     GatherOptions(settings, options);
     const ERunOutcome eOutcome = RunAutofill(options, strInput, strOutput, ui);
 
-    FUZZ_CHECK(ReadFileBytes(strInput) == strBytes, "the input changed");
+    FUZZ_CHECK(ReadBytes(strInput) == strBytes, "the input changed");
     if (ui.m_nCredentialQuestions > 0) {
         // The login request found no answer in time: nothing of the input was read, so there
         // is nothing to check but that the run failed and wrote nothing.
-        FUZZ_CHECK(eOutcome == ERunOutcome::kFailed && ReadFileBytes(strOutput).empty(),
+        FUZZ_CHECK(eOutcome == ERunOutcome::kFailed && ReadBytes(strOutput).empty(),
                    "a run without login did not fail cleanly");
         return 0;
     }
@@ -178,9 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
                        ToUtf8(ui.m_vecMessages.back()).find("Reading stopped at byte") == 0,
                    "a failed pass-through without the unread-text message");
     }
-    FUZZ_CHECK(ReadFileBytes(strInput) == strBytes, "the input changed");
 
-    const std::string strOut = ReadFileBytes(strOutput);
+    const std::string strOut = ReadBytes(strOutput);
     const std::string strHead =
         "# Updated by Corvane v1.9\r\n" + Encode(strHeader) + "\r\n<eoh>\r\n";
     FUZZ_CHECK(strOut.compare(0, strHead.size(), strHead) == 0, "output header");

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -56,20 +57,13 @@ inline void WriteFileBytes(const std::string& strPath, const void* pData, size_t
     close(nFd);
 }
 
-inline std::string ReadFileBytes(const std::string& strPath) {
-    std::string strBytes;
-    const int nFd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (nFd < 0)
-        return strBytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(nFd, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        strBytes.append(buffer, static_cast<size_t>(n));
-    }
-    close(nFd);
-    return strBytes;
+// The bytes as raw UTF-16 units, little-endian (every unit value: lone surrogates, zeros); an
+// odd last byte is left out.
+inline std::u16string AsUnits(const uint8_t* pData, size_t nSize) {
+    std::u16string units(nSize / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(pData[2 * i] | (pData[2 * i + 1] << 8));
+    return units;
 }
 
 }  // namespace corvane::fuzz
