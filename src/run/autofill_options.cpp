@@ -42,6 +42,28 @@ bool NamesInputFile(const CADIFile& input, const std::string& strOutputPath) {
     return stInput.st_dev == stOutput.st_dev && stInput.st_ino == stOutput.st_ino;
 }
 
+// The replacement questions of one record: finished records are written out before each, as
+// the user may look at the output while asked.
+class CFlushBeforeAsking : public IReplacementUi {
+public:
+    CFlushBeforeAsking(IReplacementUi& ui, CADIFile& output) : m_ui(ui), m_output(output) {}
+
+    int ShowReplacement(const std::u16string& strSummary, const std::u16string& strField,
+                        const std::u16string& strLogged,
+                        const std::u16string& strSiteValue) override {
+        m_output.Flush();
+        return m_ui.ShowReplacement(strSummary, strField, strLogged, strSiteValue);
+    }
+    int ConfirmAbort() override {
+        m_output.Flush();
+        return m_ui.ConfirmAbort();
+    }
+
+private:
+    IReplacementUi& m_ui;
+    CADIFile& m_output;
+};
+
 }  // namespace
 
 CAutofillOptions::CAutofillOptions(IRunUi& ui, IProfileStore& profile, const CCodePage& codePage)
@@ -93,10 +115,6 @@ int CAutofillOptions::ProcessFile(CADIFile& input, CADIFile& output) {
     // From here the output may hold finished records a little while; it writes them out
     // before every wait for the network or the user, and at the end however the run ends.
     output.SetFlushInterval(kRunFlushInterval);
-    m_bAsks = false;
-    for (const std::u16string* pPolicy : {&m_strGrid, &m_strState, &m_strCounty, &m_strDXCC,
-                                          &m_strCQ, &m_strQTH, &m_strName, &m_strLatLong})
-        m_bAsks = m_bAsks || (!pPolicy->empty() && (*pPolicy)[0] == u'A');
 
     CLookupPipeline::SOptions lookupOptions;
     lookupOptions.m_nConcurrency = GetConcurrency();
@@ -200,9 +218,8 @@ void CAutofillOptions::HandleRecord(CADIFRecord& record, CADIFile& output,
             nResult = session.Lookup(strCall);
         }
         if (nResult == 0) {
-            if (m_bAsks)
-                output.Flush();  // the user may look at the output while asked
-            FillRecord(*session.GetLookupData(), record, *this, m_ui);
+            CFlushBeforeAsking ui(m_ui, output);
+            FillRecord(*session.GetLookupData(), record, *this, ui);
         }
     }
     record.WriteTo(output);

@@ -76,7 +76,6 @@ private:
     IProfileStore& m_profile;
     const CCodePage& m_codePage;
     int64_t m_nRecordTotal = 0;
-    bool m_bAsks = false;  // some policy is Ask
 };
 
 // Reads fields into the record until one named "eor" (not stored) or until the input gives no

@@ -136,6 +136,20 @@ TEST_F(RunTest, AbortConfirmedOnTheThirdRecordKeepsTheFirstTwo) {
               "<gridsquare:4>FN31<call:5>K1ABC<eor>\r\n<gridsquare:6>FN42aa<call:5>K1ABC<eor>\r\n");
 }
 
+TEST_F(RunTest, AQuestionFindsTheFinishedRecordsInTheOutput) {
+    // The second and third records take the first one's answer without a network wait, so
+    // only the question itself writes the second record out before it shows.
+    m_fake.AddStation("K1ABC", {{"call", "K1ABC"}, {"grid", "FN42aa"}});
+    const std::string strRecord = "<gridsquare:6>FN42aa<call:5>K1ABC<eor>\r\n";
+    const std::string strInput =
+        m_dir.Write("in.adi", strRecord + strRecord + "<call:5>K1ABC<gridsquare:4>FN31<eor>");
+    const std::string strOutput = m_dir.Path("out.adi");
+    std::string strSeen;
+    m_ui.m_fnOnReplacement = [&] { strSeen = ReadBytes(strOutput); };
+    EXPECT_EQ(RunFiles(strInput, strOutput, u"Ask"), ERunOutcome::kCompleted);
+    EXPECT_EQ(strSeen, "# Updated by Corvane v1.9\r\n\r\n<eoh>\r\n" + strRecord + strRecord);
+}
+
 TEST_F(RunTest, StopEndsTheRunAfterTheCurrentRecord) {
     const std::string strInput =
         m_dir.Write("in.adi", "<call:1>A<eor><call:1>B<eor><call:1>C<eor>");

@@ -21,6 +21,7 @@ public:
     std::deque<int> m_queReplacement;
     std::deque<int> m_queAbort;
     std::function<bool()> m_fnCredentials;
+    std::function<void()> m_fnOnReplacement;  // called as each replacement question shows
     int m_nCredentialQuestions = 0;
     int m_nAbortQuestions = 0;
     int64_t m_nLastProgress = -1;
@@ -42,6 +43,8 @@ public:
     int ShowReplacement(const std::u16string&, const std::u16string& strField,
                         const std::u16string&, const std::u16string&) override {
         m_vecReplacementFields.push_back(strField);
+        if (m_fnOnReplacement)
+            m_fnOnReplacement();
         return Pop(m_queReplacement, static_cast<int>(kLeaveAsIs));
     }
     int ConfirmAbort() override {
