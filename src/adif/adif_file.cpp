@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -65,21 +66,26 @@ CADIFile::~CADIFile() {
     }
 }
 
+int CADIFile::OpenRegularFile(const std::string& strPath) {
+    // Only a regular file is read: a device such as /dev/zero never ends and a pipe cannot be
+    // read at a position. O_NONBLOCK keeps the open of a pipe from waiting for a writer (it
+    // changes nothing for a regular file).
+    const int nFd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (nFd >= 0 && (::fstat(nFd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(nFd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    return nFd;
+}
+
 bool CADIFile::Open(const std::string& strPath, EMode eMode) {
     if (IsOpen())
         return false;
     int nFd = -1;
     if (eMode == EMode::kRead) {
-        // Only a regular file is read: a device such as /dev/zero never ends and a pipe cannot
-        // be read at a position. O_NONBLOCK keeps the open of a pipe from waiting for a writer
-        // (it changes nothing for a regular file).
-        nFd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        struct stat st {};
-        if (nFd >= 0 && (::fstat(nFd, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(nFd);
-            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-            return false;
-        }
+        nFd = OpenRegularFile(strPath);
     } else {
         nFd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     }
@@ -295,7 +301,7 @@ int CADIFile::ReadField(std::u16string& name, std::u16string& type, std::u16stri
         return -1;
     DecodeLower(spans.m_pName, spans.m_nName, name);
     DecodeLower(spans.m_pType, spans.m_nType, type);
-    SetTextLength(value, spans.m_nValue);
+    value.resize(spans.m_nValue);
     m_codePage.Decode(spans.m_pValue, spans.m_nValue, value.data());
     return 0;
 }
@@ -310,7 +316,7 @@ int CADIFile::ReadFieldInto(CADIFRecord& record, bool& bEndOfRecord) {
         return 0;  // the record does not hold it
     CADIFField& field = record.FindOrAddField(name.m_strName, name.m_nHash);
     DecodeLower(spans.m_pType, spans.m_nType, field.m_strType);
-    SetTextLength(field.m_strValue, spans.m_nValue);
+    field.m_strValue.resize(spans.m_nValue);
     m_codePage.Decode(spans.m_pValue, spans.m_nValue, field.m_strValue.data());
     return 0;
 }
@@ -332,20 +338,12 @@ const CADIFile::SNameEntry& CADIFile::LookUpName(const char* pBytes, size_t nByt
     return entry;
 }
 
-void CADIFile::SetTextLength(std::u16string& strText, size_t nLength) {
-    // Shrinking only moves the end; growing fills units that the caller overwrites.
-    if (nLength != strText.size())
-        strText.resize(nLength);
-}
-
 void CADIFile::DecodeLower(const char* pBytes, size_t nBytes, std::u16string& strOut) const {
-    SetTextLength(strOut, nBytes);
+    strOut.resize(nBytes);
     char16_t* pOut = strOut.data();
     m_codePage.Decode(pBytes, nBytes, pOut);
-    for (size_t i = 0; i < nBytes; ++i) {
-        const char16_t unit = pOut[i];
-        pOut[i] = static_cast<char16_t>(unit + (unit - u'A' < 26u ? u'a' - u'A' : 0));
-    }
+    for (size_t i = 0; i < nBytes; ++i)
+        pOut[i] = ToLowerAZ(pOut[i]);
 }
 
 int64_t CADIFile::ReadLength(const char* pBytes, size_t nBytes) const {
@@ -479,19 +477,14 @@ int CADIFile::WriteField(std::u16string_view name, std::u16string_view type,
         return 0;
     // "<" name ":" length [":" type] ">" value, one byte per unit.
     char szLength[24];
-    char* pDigits = szLength + sizeof szLength;
-    size_t nRest = value.size();
-    do {
-        *--pDigits = static_cast<char>('0' + nRest % 10);
-        nRest /= 10;
-    } while (nRest > 0);
-    const size_t nLengthChars = static_cast<size_t>(szLength + sizeof szLength - pDigits);
+    const size_t nLengthChars = static_cast<size_t>(
+        std::to_chars(szLength, szLength + sizeof szLength, value.size()).ptr - szLength);
     char* pOut = ReservePending(4 + name.size() + nLengthChars + type.size() + value.size());
     *pOut++ = '<';
     pOut = m_codePage.Encode(name, pOut);
     *pOut++ = ':';
     for (size_t i = 0; i < nLengthChars; ++i)
-        *pOut++ = pDigits[i];
+        *pOut++ = szLength[i];
     if (!type.empty()) {
         *pOut++ = ':';
         pOut = m_codePage.Encode(type, pOut);

@@ -36,6 +36,9 @@ public:
     // false when the file cannot be opened (for reading, only a regular file opens: not a
     // folder, a device or a pipe); no exception.
     bool Open(const std::string& strPath, EMode eMode);
+    // A read-only descriptor of the regular file at the path; -1 for anything else (errno
+    // EISDIR for a folder, EINVAL for a device or a pipe).
+    static int OpenRegularFile(const std::string& strPath);
     bool IsOpen() const { return m_nFd >= 0; }
     // Writes what is pending and closes; failures raise CFileException (the file is closed).
     void Close();
@@ -87,7 +90,6 @@ private:
     // The field at the position as one window would show it, and the position after it; -1
     // when no field can be read.
     int ParseField(SFieldSpans& spans);
-    static void SetTextLength(std::u16string& strText, size_t nLength);
     // Bytes of the buffered window [nPos, nPos + nBytes) before its first zero byte.
     size_t GetTextLength(uint64_t nPos, size_t nBytes);
     // A field name as read: its bytes, its text (lower-cased) and its record hash.

@@ -28,10 +28,6 @@ std::u16string Trim(std::u16string_view text) {
     return std::u16string(text.substr(nBegin, nEnd - nBegin));
 }
 
-char16_t ToLowerAZ(char16_t ch) {
-    return (ch >= u'A' && ch <= u'Z') ? static_cast<char16_t>(ch + (u'a' - u'A')) : ch;
-}
-
 std::u16string ToLowerAZ(std::u16string_view text) {
     std::u16string strResult(text);
     for (char16_t& ch : strResult)

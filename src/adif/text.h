@@ -16,7 +16,9 @@ std::u16string Trim(std::u16string_view text);
 
 // Lower-cases the letters A to Z only; every other unit is kept.
 std::u16string ToLowerAZ(std::u16string_view text);
-char16_t ToLowerAZ(char16_t ch);
+inline constexpr char16_t ToLowerAZ(char16_t ch) {
+    return (ch >= u'A' && ch <= u'Z') ? static_cast<char16_t>(ch + (u'a' - u'A')) : ch;
+}
 
 // Case-insensitive comparison over A-Z/a-z only (the units must otherwise be equal).
 bool EqualsIgnoreCaseAZ(std::u16string_view a, std::u16string_view b);

@@ -1,24 +1,19 @@
 #include "run/record_count.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <vector>
 
+#include "adif/adif_file.h"
+
 namespace corvane {
 
 int64_t CountRecordEnds(const std::string& strPath) {
-    // Regular files only (as the run reads them): a device may never end, a pipe's open waits.
-    const int nFd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Regular files only, as the run reads them.
+    const int nFd = CADIFile::OpenRegularFile(strPath);
     if (nFd < 0)
         return 0;
-    struct stat st {};
-    if (::fstat(nFd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(nFd);
-        return 0;
-    }
     constexpr size_t kChunk = size_t{1} << 20;
     constexpr size_t kTagLen = 5;
     std::vector<char> buffer(kChunk + kTagLen);
