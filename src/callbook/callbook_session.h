@@ -87,6 +87,8 @@ public:
     void SetLookupData(std::unique_ptr<CLookupData> pLookupData) {
         m_pLookupData = std::move(pLookupData);
     }
+    // Hands the lookup data over; the session holds none until the next lookup or set.
+    std::unique_ptr<CLookupData> TakeLookupData() { return std::move(m_pLookupData); }
     const std::u16string& GetKey() const { return m_strKey; }
     ECallbookSite GetSite() const { return GetCallbookSite(m_strSite); }
     // The client that carries the session's requests (its connection is reused).

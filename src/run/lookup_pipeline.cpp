@@ -146,7 +146,7 @@ int CLookupPipeline::LookupOnRunThread(const std::u16string& strCall,
         PublishTarget();
     if (nResult != 0)
         return -1;
-    pData = std::make_unique<CLookupData>(*m_session.GetLookupData());
+    pData = m_session.TakeLookupData();
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_nLookupsDone;
     return 0;
