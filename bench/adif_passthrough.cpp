@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -116,7 +117,7 @@ int Main(int argc, char** argv) {
         if (vecArgs[i] == "--records")
             nRecords = std::atoll(vecArgs[i + 1].c_str());
         else if (vecArgs[i] == "--reps")
-            nReps = std::atoi(vecArgs[i + 1].c_str());
+            nReps = std::max(1, std::atoi(vecArgs[i + 1].c_str()));
         else if (vecArgs[i] == "--dir")
             strDir = vecArgs[i + 1];
         else if (vecArgs[i] == "--judge" && (vecArgs[i + 1] == "rss" || vecArgs[i + 1] == "all"))
@@ -167,10 +168,8 @@ int Main(int argc, char** argv) {
     const double dMb = static_cast<double>(nBytes) / 1e6;
     const double dRatio = dAdif / dCopy;
     const double dAdifRssMb = static_cast<double>(Median(vecAdifRss)) / 1024.0;
-    int64_t nMaxAdifRss = 0;
-    for (int64_t n : vecAdifRss)
-        nMaxAdifRss = n > nMaxAdifRss ? n : nMaxAdifRss;
-    const double dMaxAdifRssMb = static_cast<double>(nMaxAdifRss) / 1024.0;
+    const double dMaxAdifRssMb =
+        static_cast<double>(*std::max_element(vecAdifRss.begin(), vecAdifRss.end())) / 1024.0;
     const bool bRatioOk = dRatio <= kMaxRatio || !bJudgeRatio;
     const bool bRssOk = dMaxAdifRssMb < kMaxRssMb;
     std::printf("adif_passthrough: %lld records, %.1f MB, median of %d runs\n",

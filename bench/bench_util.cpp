@@ -96,12 +96,6 @@ int RunChild(const std::vector<std::string>& vecArgs, const std::vector<std::str
     return 0;
 }
 
-int64_t GetOwnPeakRssKb() {
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 double NowSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();

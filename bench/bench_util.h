@@ -22,9 +22,6 @@ struct SChildResult {
 int RunChild(const std::vector<std::string>& vecArgs, const std::vector<std::string>& vecEnv,
              SChildResult& result);
 
-// The peak resident set of this process so far, in KiB.
-int64_t GetOwnPeakRssKb();
-
 // The middle value (the mean of the two middle ones for an even count); 0 for none.
 template <class T>
 T Median(std::vector<T> vecValues) {

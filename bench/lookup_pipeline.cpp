@@ -70,12 +70,13 @@ struct SCliRun {
     double m_dSeconds = 0;
     int64_t m_nPeakRssKb = 0;
     size_t m_nRequests = 0;
-    std::string m_strOutput;
+    std::string m_strOutput;  // only when asked for
 };
 
 bool RunCli(const std::string& strCli, const std::vector<std::string>& vecOptions,
             const std::string& strInput, const std::string& strOutput,
-            const std::string& strConfigHome, CFakeCallbook& fake, SCliRun& run) {
+            const std::string& strConfigHome, CFakeCallbook& fake, SCliRun& run,
+            bool bReadOutput = true) {
     std::vector<std::string> vecArgs = {strCli, "--overwrite"};
     vecArgs.insert(vecArgs.end(), vecOptions.begin(), vecOptions.end());
     vecArgs.push_back(strInput);
@@ -92,7 +93,7 @@ bool RunCli(const std::string& strCli, const std::vector<std::string>& vecOption
     run.m_dSeconds = result.m_dSeconds;
     run.m_nPeakRssKb = result.m_nPeakRssKb;
     run.m_nRequests = fake.GetRequestCount();
-    return ReadWholeFile(strOutput, run.m_strOutput);
+    return !bReadOutput || ReadWholeFile(strOutput, run.m_strOutput);
 }
 
 int Main(int argc, char** argv) {
@@ -215,7 +216,8 @@ int Main(int argc, char** argv) {
         if (WriteGeneratedLog(strBigLog, shape) != 0)
             return 1;
         SCliRun big;
-        if (!RunCli(strCli, {}, strBigLog, strDir + "/lookup-big.adi", strConfigHome, fake, big))
+        if (!RunCli(strCli, {}, strBigLog, strDir + "/lookup-big.adi", strConfigHome, fake, big,
+                    false))
             return 1;
         const double dRssMb = static_cast<double>(big.m_nPeakRssKb) / 1024.0;
         bRssOk = dRssMb < kMaxRssMb;

@@ -126,11 +126,8 @@ TEST(FormsTextTest, NarrowEditsShowTheirTextsWhole) {
         {102, 1006, {"< Not Found!"}},
         {102, 1008, {"< Exists, Overwrite!"}},
     };
-    const QFont fontBefore = QApplication::font();
     for (int nPoints : {8, 9, 10, 11, 12, 14}) {
-        QFont font = fontBefore;
-        font.setPointSize(nPoints);
-        QApplication::setFont(font);
+        const test::CFontScope fontScope(nPoints);
         for (const SCase& c : aCases) {
             CFormDialog dialog(c.nForm);
             auto* pEdit = dialog.GetControl<QLineEdit>(c.nId);
@@ -146,7 +143,6 @@ TEST(FormsTextTest, NarrowEditsShowTheirTextsWhole) {
             }
         }
     }
-    QApplication::setFont(fontBefore);
 }
 
 TEST(DialogFieldReplaceTest, EndCodesAndTheCheckBox) {

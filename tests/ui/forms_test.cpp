@@ -11,25 +11,12 @@
 #include <QToolButton>
 
 #include "ui/form_dialog.h"
+#include "ui_test_util.h"
 
 namespace corvane {
 namespace {
 
 constexpr int kFormIds[] = {100, 102, 132, 136, 138, 141, 143};
-
-// Restores the application font when a test changed it.
-class CFontScope {
-public:
-    explicit CFontScope(int nPointSize) : m_font(QApplication::font()) {
-        QFont font = m_font;
-        font.setPointSize(nPointSize);
-        QApplication::setFont(font);
-    }
-    ~CFontScope() { QApplication::setFont(m_font); }
-
-private:
-    QFont m_font;
-};
 
 // The next control that Tab can reach.
 QWidget* NextTabStop(QWidget* pWidget) {
@@ -125,13 +112,13 @@ TEST(FormsTest, DialogUnitsScaleWithTheFont) {
     QSize sizeSmall;
     QSize sizeLarge;
     {
-        CFontScope scope(9);
+        test::CFontScope scope(9);
         CFormDialog dialog(102);
         rectSmall = dialog.GetControl(1003)->geometry();
         sizeSmall = dialog.size();
     }
     {
-        CFontScope scope(18);
+        test::CFontScope scope(18);
         CFormDialog dialog(102);
         rectLarge = dialog.GetControl(1003)->geometry();
         sizeLarge = dialog.size();
@@ -153,7 +140,7 @@ TEST(FormsTest, DialogUnitsScaleWithTheFont) {
 // control it stood clear of in the form.
 TEST(FormsTest, TextsFitTheirControls) {
     for (int nPoints : {8, 10, 14}) {
-        CFontScope scope(nPoints);
+        test::CFontScope scope(nPoints);
         for (int nForm : kFormIds) {
             SCOPED_TRACE(testing::Message() << "form " << nForm << " at " << nPoints << " pt");
             CFormDialog dialog(nForm);

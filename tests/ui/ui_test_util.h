@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QApplication>
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -35,6 +37,23 @@ private:
 std::string ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::string& strBytes);
 QString ToQPath(const std::filesystem::path& path);
+
+// The application font at this point size while it lives; the font before it afterwards, also
+// when a failed assertion leaves the test early.
+class CFontScope {
+public:
+    explicit CFontScope(int nPointSize) : m_font(QApplication::font()) {
+        QFont font = m_font;
+        font.setPointSize(nPointSize);
+        QApplication::setFont(font);
+    }
+    ~CFontScope() { QApplication::setFont(m_font); }
+    CFontScope(const CFontScope&) = delete;
+    CFontScope& operator=(const CFontScope&) = delete;
+
+private:
+    QFont m_font;
+};
 
 // The desktop's settings store under a configuration home of its own, with the password key in
 // a key file there (no keyring).
