@@ -14,7 +14,8 @@
 #include "adif/adif_record.h"
 #include "bench_util.h"
 #include "log_generator.h"
-#include "run/autofill_options.h"
+#include "run/autofill_run.h"
+#include "run/run_files.h"
 
 namespace corvane {
 namespace {

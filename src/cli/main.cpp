@@ -15,6 +15,7 @@
 #include "cli/terminal.h"
 #include "cli/terminal_ui.h"
 #include "run/autofill.h"
+#include "run/autofill_run.h"
 
 namespace corvane {
 namespace {
@@ -27,18 +28,18 @@ constexpr int kExitAborted = 3;
 struct SPolicyOption {
     const char* m_pszFlag;
     const char* m_pszHelp;
-    std::u16string CFillOptions::*m_pMember;
+    EPolicy CFillOptions::*m_pMember;
 };
 
 const std::array<SPolicyOption, 8> kPolicyOptions = {{
-    {"--grid", "Grid Location policy", &CFillOptions::m_strGrid},
-    {"--county", "County policy", &CFillOptions::m_strCounty},
-    {"--state", "State policy", &CFillOptions::m_strState},
-    {"--dxcc", "DXCC Country policy", &CFillOptions::m_strDXCC},
-    {"--cq", "CQ Zone policy", &CFillOptions::m_strCQ},
-    {"--qth", "QTH policy", &CFillOptions::m_strQTH},
-    {"--name", "Name policy", &CFillOptions::m_strName},
-    {"--latlong", "Lat/Long policy", &CFillOptions::m_strLatLong},
+    {"--grid", "Grid Location policy", &CFillOptions::m_eGrid},
+    {"--county", "County policy", &CFillOptions::m_eCounty},
+    {"--state", "State policy", &CFillOptions::m_eState},
+    {"--dxcc", "DXCC Country policy", &CFillOptions::m_eDXCC},
+    {"--cq", "CQ Zone policy", &CFillOptions::m_eCQ},
+    {"--qth", "QTH policy", &CFillOptions::m_eQTH},
+    {"--name", "Name policy", &CFillOptions::m_eName},
+    {"--latlong", "Lat/Long policy", &CFillOptions::m_eLatLong},
 }};
 
 // Accepts one of the items in any letter case and gives the item's own spelling.
@@ -150,8 +151,8 @@ int Main(int argc, char** argv) {
     app.add_option("--concurrency", concurrency,
                    "lookups in flight at most, 1 for one after another (default: the "
                    "Concurrency setting, else 4)")
-        ->check(CLI::Range(1, CAutofillOptions::kMaxConcurrency).description(""))
-        ->type_name("1-" + std::to_string(CAutofillOptions::kMaxConcurrency));
+        ->check(CLI::Range(1, CRunOptions::kMaxConcurrency).description(""))
+        ->type_name("1-" + std::to_string(CRunOptions::kMaxConcurrency));
     // A baseline for measurements: every record looked up anew, one after another.
     app.add_flag("--no-reuse", bNoReuse)->group("");
     for (size_t i = 0; i < kPolicyOptions.size(); ++i) {
@@ -206,23 +207,23 @@ int Main(int argc, char** argv) {
 
     const CDXCCTable dxccTable;
     CTerminalUi ui(profile, dxccTable, bOverwrite);
-    CAutofillOptions options(ui, profile, *pCodePage);
+    CRunOptions options;
+    options.m_pCodePage = pCodePage.get();
     if (concurrency)
         options.m_nConcurrency = *concurrency;
     options.m_bReuseLookups = !bNoReuse;
     options.m_bCountRecords = ui.ShowsProgress();
     CSelectorSettings settings;
     settings.Load(profile);
-    GatherOptions(settings, options);
+    GatherOptions(settings, options.m_fill);
     if (multiline)
-        options.m_strMultiline = FromUtf8(*multiline);
-    options.DeriveSeparator();
+        options.m_fill.m_strSeparator = GetSeparator(FromUtf8(*multiline));
     bool bAsks = false;
     for (size_t i = 0; i < kPolicyOptions.size(); ++i) {
-        std::u16string& strPolicy = options.*(kPolicyOptions[i].m_pMember);
+        EPolicy& ePolicy = options.m_fill.*(kPolicyOptions[i].m_pMember);
         if (policies[i])
-            strPolicy = FromUtf8(*policies[i]);
-        bAsks = bAsks || (!strPolicy.empty() && strPolicy[0] == u'A');
+            ePolicy = ParsePolicy(FromUtf8(*policies[i]));
+        bAsks = bAsks || ePolicy == EPolicy::kAsk;
     }
     if (bAsks && !IsStdinTerminal()) {
         std::cerr << "corvane-cli: an Ask policy needs a terminal to ask on; choose No or Yes for "
@@ -230,7 +231,7 @@ int Main(int argc, char** argv) {
         return kExitUsage;
     }
 
-    switch (RunAutofill(options, strInput, strOutput, ui)) {
+    switch (RunAutofill(options, strInput, strOutput, ui, profile)) {
         case ERunOutcome::kCompleted:
             return kExitCompleted;
         case ERunOutcome::kFailed:

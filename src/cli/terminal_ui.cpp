@@ -7,7 +7,7 @@
 #include "cli/credentials_prompt.h"
 #include "cli/terminal.h"
 #include "fill/compare_and_replace.h"
-#include "run/autofill_options.h"
+#include "run/autofill.h"
 
 namespace corvane {
 

@@ -11,10 +11,6 @@ bool IsLocationField(const std::u16string& strField) {
     return strField == u"lat" || strField == u"lon";
 }
 
-char16_t FirstOf(const std::u16string& strText) {
-    return strText.empty() ? u'\0' : strText[0];
-}
-
 }  // namespace
 
 std::u16string GetFieldLabel(const std::u16string& strField) {
@@ -29,8 +25,8 @@ std::u16string GetFieldLabel(const std::u16string& strField) {
     return strField;
 }
 
-void CompareAndReplace(std::u16string strField, std::u16string strTag, CADIFRecord& record,
-                       std::u16string strPolicy, const CLookupData& lookupData,
+void CompareAndReplace(const std::u16string& strField, const std::u16string& strTag,
+                       CADIFRecord& record, EPolicy ePolicy, const CLookupData& lookupData,
                        IReplacementUi& ui) {
     std::u16string strType;
     std::u16string strLogged;
@@ -42,8 +38,7 @@ void CompareAndReplace(std::u16string strField, std::u16string strTag, CADIFReco
         strLogged.compare(1, std::u16string::npos, u"000 00.000") == 0)
         strLogged.clear();
 
-    const char16_t chPolicy = FirstOf(strPolicy);
-    if (chPolicy != u'Y' && chPolicy != u'A' && !strLogged.empty())
+    if (ePolicy == EPolicy::kNo && !strLogged.empty())
         return;
 
     std::u16string strSite;
@@ -60,9 +55,9 @@ void CompareAndReplace(std::u16string strField, std::u16string strTag, CADIFReco
         return;
     // An empty field is filled under every policy, without a question.
     if (strLogged.empty())
-        strPolicy = u"Yes";
+        ePolicy = EPolicy::kYes;
 
-    if (FirstOf(strPolicy) == u'A') {
+    if (ePolicy == EPolicy::kAsk) {
         const std::u16string strSummary = record.GetSummary();
         for (;;) {
             const int nAnswer = ui.ShowReplacement(strSummary, strField, strLogged, strSite);
@@ -72,12 +67,12 @@ void CompareAndReplace(std::u16string strField, std::u16string strTag, CADIFReco
                 continue;  // the same question again
             }
             if (nAnswer == IReplacementUi::kReplace)
-                strPolicy = u"Yes";
+                ePolicy = EPolicy::kYes;
             break;
         }
     }
 
-    if (FirstOf(strPolicy) == u'Y')
+    if (ePolicy == EPolicy::kYes)
         record.SetField(strField, u"", strSite);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "adif/adif_record.h"
+#include "fill/fill_options.h"
 #include "fill/replacement_ui.h"
 
 namespace corvane {
@@ -12,10 +13,10 @@ namespace corvane {
 std::u16string GetFieldLabel(const std::u16string& strField);
 
 // Applies one policy group to field strField of the record, comparing it with lookup tag
-// strTag: "No" fills only an empty field, "Yes" replaces a different value, "Ask" asks.
-// Only the policy text's first character counts. A confirmed abort throws CRunAbort.
-void CompareAndReplace(std::u16string strField, std::u16string strTag, CADIFRecord& record,
-                       std::u16string strPolicy, const CLookupData& lookupData,
+// strTag: No fills only an empty field, Yes replaces a different value, Ask asks. A confirmed
+// abort throws CRunAbort.
+void CompareAndReplace(const std::u16string& strField, const std::u16string& strTag,
+                       CADIFRecord& record, EPolicy ePolicy, const CLookupData& lookupData,
                        IReplacementUi& ui);
 
 }  // namespace corvane

@@ -1,21 +1,36 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace corvane {
 
-// What field filling needs of a run's options: the eight policy texts (the selected item's
-// text, "No", "Yes", "Ask", or empty) and the line separator (CR LF, CR or LF).
+// An override policy: No fills only empty fields, Yes replaces a differing value, Ask asks.
+enum class EPolicy { kNo, kYes, kAsk };
+
+// The policy a selector's item text stands for; only its first character counts ("Y..." Yes,
+// "A..." Ask, anything else, the empty text included, No).
+EPolicy ParsePolicy(std::u16string_view strText);
+
+// What field filling needs of a run's options: the eight policies and the line separator of a
+// composed address (CR LF, CR or LF).
 struct CFillOptions {
-    std::u16string m_strGrid;
-    std::u16string m_strState;
-    std::u16string m_strCounty;
-    std::u16string m_strDXCC;
-    std::u16string m_strCQ;
-    std::u16string m_strQTH;
-    std::u16string m_strName;
-    std::u16string m_strLatLong;
-    std::u16string m_strSeparator;
+    EPolicy m_eGrid = EPolicy::kNo;
+    EPolicy m_eState = EPolicy::kNo;
+    EPolicy m_eCounty = EPolicy::kNo;
+    EPolicy m_eDXCC = EPolicy::kNo;
+    EPolicy m_eCQ = EPolicy::kNo;
+    EPolicy m_eQTH = EPolicy::kNo;
+    EPolicy m_eName = EPolicy::kNo;
+    EPolicy m_eLatLong = EPolicy::kNo;
+    std::u16string m_strSeparator = u"\r\n";
+
+    // Every policy set to one value.
+    void SetEveryPolicy(EPolicy ePolicy);
 };
+
+// The separator a Multiline item text stands for: exactly "CR" gives CR, exactly "LF" gives LF,
+// anything else CR LF.
+std::u16string GetSeparator(std::u16string_view strMultiline);
 
 }  // namespace corvane

@@ -146,17 +146,17 @@ int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions&
     FillIfAbsent(u"iota", u"iota", record, lookupData);
 
     // 9. The policy groups.
-    CompareAndReplace(u"lat", u"lat", record, options.m_strLatLong, lookupData, ui);
-    CompareAndReplace(u"lon", u"lon", record, options.m_strLatLong, lookupData, ui);
-    CompareAndReplace(u"gridsquare", u"grid", record, options.m_strGrid, lookupData, ui);
-    CompareAndReplace(u"dxcc", u"dxcc", record, options.m_strDXCC, lookupData, ui);
-    CompareAndReplace(u"state", u"state", record, options.m_strState, lookupData, ui);
-    CompareAndReplace(u"cnty", u"county", record, options.m_strCounty, lookupData, ui);
-    CompareAndReplace(u"cqz", u"cqzone", record, options.m_strCQ, lookupData, ui);
+    CompareAndReplace(u"lat", u"lat", record, options.m_eLatLong, lookupData, ui);
+    CompareAndReplace(u"lon", u"lon", record, options.m_eLatLong, lookupData, ui);
+    CompareAndReplace(u"gridsquare", u"grid", record, options.m_eGrid, lookupData, ui);
+    CompareAndReplace(u"dxcc", u"dxcc", record, options.m_eDXCC, lookupData, ui);
+    CompareAndReplace(u"state", u"state", record, options.m_eState, lookupData, ui);
+    CompareAndReplace(u"cnty", u"county", record, options.m_eCounty, lookupData, ui);
+    CompareAndReplace(u"cqz", u"cqzone", record, options.m_eCQ, lookupData, ui);
 
     // 10. Name, compared with the full name.
     lookupData.SetField(u"fullname", u"", strFullName);
-    CompareAndReplace(u"name", u"fullname", record, options.m_strName, lookupData, ui);
+    CompareAndReplace(u"name", u"fullname", record, options.m_eName, lookupData, ui);
 
     // 11. QTH: the site's own, else "city, state".
     std::u16string strQTH;
@@ -171,7 +171,7 @@ int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions&
     strQTH = Trim(strQTH);
     if (!strQTH.empty())
         lookupData.SetField(u"qth", u"", strQTH);
-    CompareAndReplace(u"qth", u"qth", record, options.m_strQTH, lookupData, ui);
+    CompareAndReplace(u"qth", u"qth", record, options.m_eQTH, lookupData, ui);
 
     return 0;
 }

@@ -21,7 +21,7 @@
 #include "adif/dxcc_table.h"
 #include "adif/text.h"
 #include "callbook/profile_store.h"
-#include "run/autofill_options.h"
+#include "run/autofill_run.h"
 #include "ui/about_dlg.h"
 #include "ui/dialog_abort.h"
 #include "ui/dialog_erase_warning.h"
@@ -221,10 +221,11 @@ void CCorvaneDlg::OnAutofill() {
     const CSelectorSettings settings = m_settings;
     m_runThread = std::thread([this, settings, strInputPath, strOutputPath, pCodePage] {
         {
-            CAutofillOptions options(m_runUi, m_profile, *pCodePage);
-            GatherOptions(settings, options);
+            CRunOptions options;
+            options.m_pCodePage = pCodePage.get();
+            GatherOptions(settings, options.m_fill);
             options.m_bCountRecords = true;
-            RunAutofill(options, strInputPath, strOutputPath, m_runUi);
+            RunAutofill(options, strInputPath, strOutputPath, m_runUi, m_profile);
         }
         // Queued behind the run's last status text.
         QMetaObject::invokeMethod(

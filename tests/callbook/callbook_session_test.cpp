@@ -273,8 +273,9 @@ TEST(SessionAddressTest, DefaultServicesAndTheLoginBlank) {
         profile.WriteProfileString(kSectionCorvane, kEntrySite, c.m_pszSite);
         CScriptedSessionUi ui;
         CCallbookSession session(profile, ui);
-        EXPECT_EQ(session.BuildLoginAddress(), c.m_strLogin);
-        EXPECT_EQ(session.BuildLookupAddress(u"K1A/P"), c.m_strLookup);
+        const SLookupTarget target = session.GetLookupTarget();
+        EXPECT_EQ(BuildLoginAddress(target.m_eSite, target.m_strService, u"", u""), c.m_strLogin);
+        EXPECT_EQ(BuildLookupAddress(target, u"K1A/P"), c.m_strLookup);
     }
 }
 
@@ -283,8 +284,7 @@ TEST(SessionAddressTest, ServiceAddressMayEndWithSlash) {
     profile.WriteProfileString(kSectionServices, kEntryServiceQRZ, u"http://127.0.0.1:8080/");
     CScriptedSessionUi ui;
     CCallbookSession session(profile, ui);
-    EXPECT_EQ(session.BuildLoginAddress(),
-              u"http://127.0.0.1:8080/xml/current/?username=;password= ");
+    EXPECT_EQ(session.GetLookupTarget().m_strService, u"http://127.0.0.1:8080");
 }
 
 TEST(PercentEncodeTest, Cases) {
@@ -448,13 +448,14 @@ TEST_F(SessionTest, IsSessionLapsedOnPublishedAnswers) {
     };
     for (const SCase& c : kCases) {
         SCOPED_TRACE(std::string(c.m_pszFile) + " as " + SiteName(c.m_eSite));
-        StoreSite(c.m_eSite);
-        CCallbookSession session(m_profile, m_ui);
-        EXPECT_EQ(session.IsSessionLapsed(FromUtf8(ReadCallbookFixture(c.m_pszFile))), c.m_bLapsed);
+        EXPECT_EQ(IsSessionLapsedAnswer(c.m_eSite, FromUtf8(ReadCallbookFixture(c.m_pszFile))),
+                  c.m_bLapsed);
     }
-    CCallbookSession session(m_profile, m_ui);
-    EXPECT_FALSE(session.IsSessionLapsed(u""));
-    EXPECT_FALSE(session.IsSessionLapsed(u"<html><body><h1>Bad Gateway</h1></body></html>"));
+    for (ECallbookSite eSite : {ECallbookSite::kQRZ, ECallbookSite::kHamQTH}) {
+        EXPECT_FALSE(IsSessionLapsedAnswer(eSite, u""));
+        EXPECT_FALSE(
+            IsSessionLapsedAnswer(eSite, u"<html><body><h1>Bad Gateway</h1></body></html>"));
+    }
 }
 
 TEST_P(SessionSiteTest, ErrorPagesAndEmptyAnswersAreParsedWithoutNewLogin) {

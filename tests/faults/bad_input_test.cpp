@@ -11,6 +11,7 @@
 #include "adif/adif_record.h"
 #include "adif/text.h"
 #include "run/logged_in_run.h"
+#include "run/run_files.h"
 
 namespace corvane {
 namespace {

@@ -108,10 +108,8 @@ protected:
     }
 
     ERunOutcome RunLog(const std::string& strLog) {
-        CAutofillOptions options(m_ui, m_profile);
-        CSelectorSettings settings;
-        GatherOptions(settings, options);
-        return RunAutofill(options, m_dir.Write("in.adi", strLog), m_dir.Path("out.adi"), m_ui);
+        return RunAutofill(CRunOptions{}, m_dir.Write("in.adi", strLog), m_dir.Path("out.adi"),
+                           m_ui, m_profile);
     }
 
     std::string Output() const { return ReadBytes(m_dir.Path("out.adi")); }

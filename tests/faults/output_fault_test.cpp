@@ -166,9 +166,9 @@ TEST_F(OutputFaultTest, AnInputThatIsNoRegularFileFailsAtOnce) {
     ASSERT_EQ(::mkfifo(strFifo.c_str(), 0600), 0);
     for (const std::string& strInput : {std::string("/dev/zero"), strFifo}) {
         SCOPED_TRACE(strInput);
-        CAutofillOptions options(m_ui, m_profile);
+        CRunOptions options;
         options.m_bCountRecords = true;
-        EXPECT_EQ(RunAutofill(options, strInput, m_dir.Path("out.adi"), m_ui),
+        EXPECT_EQ(RunAutofill(options, strInput, m_dir.Path("out.adi"), m_ui, m_profile),
                   ERunOutcome::kFailed);
         EXPECT_FALSE(std::filesystem::exists(m_dir.Path("out.adi")));
     }

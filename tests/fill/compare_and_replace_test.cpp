@@ -83,7 +83,7 @@ const SReplaceCase kReplaceCases[] = {
     {"Ask site absent", "gridsquare", "Ask", "FN20", nullptr, {}, "FN20"},
     {"Ask site empty", "gridsquare", "Ask", "FN20", "", {}, "FN20"},
 
-    // Only the first character of the policy text counts, with case.
+    // Only the first character of a policy text counts, with case.
     {"empty policy keeps different", "gridsquare", "", "FN20", "FN31pr", {}, "FN20"},
     {"empty policy fills absent", "gridsquare", "", nullptr, "FN31pr", {}, "FN31pr"},
     {"lower-case yes acts as No", "gridsquare", "yes", "FN20", "FN31pr", {}, "FN20"},
@@ -140,8 +140,8 @@ TEST(CompareAndReplace, PolicyLoggedAndSiteTable) {
         CScriptedReplacementUi ui;
         ui.m_replaceAnswers.assign(c.m_answers.begin(), c.m_answers.end());
 
-        CompareAndReplace(FromUtf8(c.m_pszField), u"site_tag", record, FromUtf8(c.m_pszPolicy),
-                          lookup, ui);
+        CompareAndReplace(FromUtf8(c.m_pszField), u"site_tag", record,
+                          ParsePolicy(FromUtf8(c.m_pszPolicy)), lookup, ui);
 
         CFieldMap expected = FieldsOf(MakeRecord());
         if (c.m_pszExpected != nullptr) {
@@ -174,7 +174,7 @@ TEST(CompareAndReplace, AbortThenContinueAsksTheSameQuestionAgain) {
     // Continue, then the close box of the confirmation, which also continues.
     ui.m_abortAnswers = {IReplacementUi::kContinue, 0};
 
-    CompareAndReplace(u"dxcc", u"dxcc", record, u"Ask", lookup, ui);
+    CompareAndReplace(u"dxcc", u"dxcc", record, EPolicy::kAsk, lookup, ui);
 
     const Call question = CScriptedReplacementUi::Replacement(kSummary, u"dxcc", u"291", u"110");
     const std::vector<Call> expectedCalls = {question, CScriptedReplacementUi::Abort(), question,
@@ -197,7 +197,7 @@ TEST(CompareAndReplace, ConfirmedAbortThrowsAndLeavesTheRecord) {
 
     int nCode = 0;
     try {
-        CompareAndReplace(u"cqz", u"cqzone", record, u"Ask", lookup, ui);
+        CompareAndReplace(u"cqz", u"cqzone", record, EPolicy::kAsk, lookup, ui);
         ADD_FAILURE() << "no run-abort";
     } catch (const CRunAbort& abort) {
         nCode = abort.m_nCode;

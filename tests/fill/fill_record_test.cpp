@@ -39,10 +39,7 @@ CLookupData ReadAnswerFixture(const std::string& strName) {
 
 CFillOptions MakeOptions(const char16_t* pszPolicy, const char16_t* pszSeparator) {
     CFillOptions options;
-    for (std::u16string* pstrPolicy :
-         {&options.m_strGrid, &options.m_strState, &options.m_strCounty, &options.m_strDXCC,
-          &options.m_strCQ, &options.m_strQTH, &options.m_strName, &options.m_strLatLong})
-        *pstrPolicy = pszPolicy;
+    options.SetEveryPolicy(ParsePolicy(pszPolicy));
     options.m_strSeparator = pszSeparator;
     return options;
 }
@@ -129,11 +126,11 @@ TEST(FillRecord, QrzRealAnswerAgainstALoggedRecordUnderMixedPolicies) {
     record.SetField(u"cqz", u"S", u"4");
     record.SetField(u"address", u"M", u"");
     CFillOptions options = MakeOptions(u"No", u"\n");
-    options.m_strLatLong = u"Yes";
-    options.m_strName = u"Ask";
-    options.m_strCQ = u"Ask";
-    options.m_strCounty = u"Yes";
-    options.m_strQTH = u"Ask";
+    options.m_eLatLong = EPolicy::kYes;
+    options.m_eName = EPolicy::kAsk;
+    options.m_eCQ = EPolicy::kAsk;
+    options.m_eCounty = EPolicy::kYes;
+    options.m_eQTH = EPolicy::kAsk;
     CScriptedReplacementUi ui;
     ui.m_replaceAnswers = {IReplacementUi::kReplace, IReplacementUi::kLeaveAsIs};
 
@@ -172,7 +169,7 @@ TEST(FillRecord, QrzAnswerWithoutStateKeepsTheSiteCounty) {
     CADIFRecord record = MakeRecord(u"VK1AO", u"20240810", u"0312");
     record.SetField(u"gridsquare", u"", u"qf67");
     CFillOptions options = MakeOptions(u"Yes", u"\n");
-    options.m_strGrid = u"Ask";
+    options.m_eGrid = EPolicy::kAsk;
     CScriptedReplacementUi ui;
     ui.m_replaceAnswers = {IReplacementUi::kReplace};
 
@@ -212,7 +209,7 @@ TEST(FillRecord, HamQthAnswerIsReadThroughTheCommonNames) {
     CADIFRecord record = MakeRecord(u"OK2CQR", u"20240301", u"1200");
     record.SetField(u"gridsquare", u"", u"JO70");
     CFillOptions options = MakeOptions(u"Ask", u"\r\n");
-    options.m_strGrid = u"No";
+    options.m_eGrid = EPolicy::kNo;
     CScriptedReplacementUi ui;
 
     EXPECT_EQ(FillRecord(lookup, record, options, ui), 0);

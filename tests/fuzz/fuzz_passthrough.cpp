@@ -19,6 +19,7 @@
 #include "callbook/profile_store.h"
 #include "fuzz/fuzz_support.h"
 #include "run/autofill.h"
+#include "run/run_files.h"
 #include "support/fake_callbook.h"
 #include "support/temp_dir.h"
 
@@ -159,10 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
 
     s_pHarness->m_fake.ClearRequests();
     CQuietUi ui;
-    CAutofillOptions options(ui, s_pHarness->m_profile);
-    CSelectorSettings settings;  // CRLF, and No for every field
-    GatherOptions(settings, options);
-    const ERunOutcome eOutcome = RunAutofill(options, strInput, strOutput, ui);
+    const CRunOptions options;  // CRLF, and No for every field
+    const ERunOutcome eOutcome =
+        RunAutofill(options, strInput, strOutput, ui, s_pHarness->m_profile);
 
     FUZZ_CHECK(ReadBytes(strInput) == strBytes, "the input changed");
     if (ui.m_nCredentialQuestions > 0) {

@@ -22,11 +22,8 @@ inline void StoreLogin(IProfileStore& profile, const std::string& strQRZAddress)
 }
 
 // Every override policy of a run set to strPolicy ("No", "Yes" or "Ask").
-inline void SetEveryPolicy(CAutofillOptions& options, const std::u16string& strPolicy) {
-    for (std::u16string* p :
-         {&options.m_strGrid, &options.m_strState, &options.m_strCounty, &options.m_strDXCC,
-          &options.m_strCQ, &options.m_strQTH, &options.m_strName, &options.m_strLatLong})
-        *p = strPolicy;
+inline void SetEveryPolicy(CRunOptions& options, const std::u16string& strPolicy) {
+    options.m_fill.SetEveryPolicy(ParsePolicy(strPolicy));
 }
 
 // Whole runs against a fake callbook the stored settings are logged in to (user N0USER), with a
@@ -43,11 +40,9 @@ protected:
     // A run with the default selections, every override policy set to strPolicy.
     ERunOutcome RunFiles(const std::string& strInput, const std::string& strOutput,
                          const std::u16string& strPolicy = u"No") {
-        CAutofillOptions options(m_ui, m_profile);
-        CSelectorSettings settings;
-        GatherOptions(settings, options);
+        CRunOptions options;
         SetEveryPolicy(options, strPolicy);
-        return RunAutofill(options, strInput, strOutput, m_ui);
+        return RunAutofill(options, strInput, strOutput, m_ui, m_profile);
     }
 
     CFakeCallbook m_fake;

@@ -260,12 +260,11 @@ SRunResult RunScenario(const SScenario& scenario, const std::string& strLog, int
     if (scenario.m_bStopServerAfterLogin)
         ui.m_fnOnFirstMessage = [&proxy] { proxy.Stop(); };
 
-    CAutofillOptions options(ui, profile);
-    GatherOptions(CSelectorSettings{}, options);
+    CRunOptions options;
     SetEveryPolicy(options, scenario.m_strPolicy);
     options.m_nConcurrency = nConcurrency;
     const std::string strOutput = dir.Path("out.adi");
-    result.m_eOutcome = RunAutofill(options, dir.Write("in.adi", strLog), strOutput, ui);
+    result.m_eOutcome = RunAutofill(options, dir.Write("in.adi", strLog), strOutput, ui, profile);
     result.m_strOutput = ReadBytes(strOutput);
     result.m_vecStatus = ui.m_vecStatus;
     result.m_vecMessages = ui.m_vecMessages;
@@ -433,7 +432,7 @@ struct SHeldRunResult {
 // answer until the run has ended. fnPrepare sets the callbook, the front end and the options.
 SHeldRunResult RunWithHeldLookAhead(
     const std::string& strFirstRecord, CScriptedRunUi& ui,
-    const std::function<void(CFakeCallbook&, CAutofillOptions&)>& fnPrepare) {
+    const std::function<void(CFakeCallbook&, CRunOptions&)>& fnPrepare) {
     CTempDir dir;
     CFakeCallbook fake;
     EXPECT_EQ(fake.Start(), 0);
@@ -443,8 +442,7 @@ SHeldRunResult RunWithHeldLookAhead(
     proxy.HoldAllBut({"K1ABC"});
     CMemoryProfileStore profile;
     StoreLogin(profile, proxy.GetBaseAddress());
-    CAutofillOptions options(ui, profile);
-    GatherOptions(CSelectorSettings{}, options);
+    CRunOptions options;
     options.m_nConcurrency = 4;
     fnPrepare(fake, options);
 
@@ -452,7 +450,7 @@ SHeldRunResult RunWithHeldLookAhead(
     const auto start = std::chrono::steady_clock::now();
     result.m_eOutcome = RunAutofill(
         options, dir.Write("in.adi", "log<eoh>" + strFirstRecord + TwentyOtherRecords()),
-        dir.Path("out.adi"), ui);
+        dir.Path("out.adi"), ui, profile);
     result.m_elapsed = std::chrono::steady_clock::now() - start;
     proxy.Release();
     result.m_nRequests = proxy.GetRequestCount();
@@ -466,7 +464,7 @@ TEST(LookupPipeline, AnAbortCancelsTheLookupsInFlightAtOnce) {
     ui.m_queAbort = {IReplacementUi::kConfirmAbort};
     const SHeldRunResult result = RunWithHeldLookAhead(
         "<call:5>K1ABC<gridsquare:4>FN31<eor>", ui,
-        [](CFakeCallbook&, CAutofillOptions& options) { options.m_strGrid = u"Ask"; });
+        [](CFakeCallbook&, CRunOptions& options) { options.m_fill.m_eGrid = EPolicy::kAsk; });
     EXPECT_EQ(result.m_eOutcome, ERunOutcome::kAborted);
     EXPECT_LT(result.m_elapsed, std::chrono::seconds(3));
     EXPECT_GE(result.m_nRequests, 3);  // the login, K1ABC and the look-ahead were out
@@ -479,8 +477,8 @@ TEST(LookupPipeline, AStopFinishesTheRecordThenCancelsTheLookAheadAtOnce) {
     public:
         bool IsStopRequested() override { return m_vecStatus.size() >= 2; }
     } ui;
-    const SHeldRunResult result = RunWithHeldLookAhead(
-        "<call:5>K1ABC<eor>", ui, [&ui](CFakeCallbook& fake, CAutofillOptions&) {
+    const SHeldRunResult result =
+        RunWithHeldLookAhead("<call:5>K1ABC<eor>", ui, [&ui](CFakeCallbook& fake, CRunOptions&) {
             fake.SetLoginMessage("Welcome");
             ui.m_fnOnFirstMessage = [&fake] { fake.SetLatency(std::chrono::milliseconds(300)); };
         });

@@ -154,9 +154,10 @@ TEST_F(RunTest, StopEndsTheRunAfterTheCurrentRecord) {
     const std::string strInput =
         m_dir.Write("in.adi", "<call:1>A<eor><call:1>B<eor><call:1>C<eor>");
     m_ui.m_nStopAfter = 2;
-    CAutofillOptions options(m_ui, m_profile);
+    CRunOptions options;
     options.m_bCountRecords = true;
-    EXPECT_EQ(RunAutofill(options, strInput, m_dir.Path("out.adi"), m_ui), ERunOutcome::kAborted);
+    EXPECT_EQ(RunAutofill(options, strInput, m_dir.Path("out.adi"), m_ui, m_profile),
+              ERunOutcome::kAborted);
     EXPECT_EQ(m_ui.m_nLastProgress, 2);
     EXPECT_EQ(m_ui.m_nLastTotal, 3);
     EXPECT_EQ(ReadBytes(m_dir.Path("out.adi")),

@@ -1,0 +1,164 @@
+#include "callbook/answer_parser.h"
+
+#include "adif/text.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr char16_t kHamQTHLapsedError[] = u"Session does not exist or expired";
+
+void AppendUtf16(std::u16string& strOut, uint32_t cp) {
+    if (cp < 0x10000) {
+        strOut += static_cast<char16_t>(cp);
+    } else {
+        cp -= 0x10000;
+        strOut += static_cast<char16_t>(0xD800 + (cp >> 10));
+        strOut += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    }
+}
+
+// The character a reference between "&" and ";" stands for; false when it is none of the
+// predefined entities and no valid character reference.
+bool DecodeReference(std::u16string_view ref, uint32_t& cp) {
+    struct SEntity {
+        std::u16string_view m_name;
+        char16_t m_ch;
+    };
+    static constexpr SEntity kEntities[] = {
+        {u"lt", u'<'}, {u"gt", u'>'}, {u"amp", u'&'}, {u"quot", u'"'}, {u"apos", u'\''}};
+    for (const SEntity& entity : kEntities) {
+        if (ref == entity.m_name) {
+            cp = entity.m_ch;
+            return true;
+        }
+    }
+    if (ref.size() < 2 || ref[0] != u'#')
+        return false;
+    const bool bHex = ref[1] == u'x';
+    std::u16string_view digits = ref.substr(bHex ? 2 : 1);
+    if (digits.empty())
+        return false;
+    while (digits.size() > 1 && digits.front() == u'0')
+        digits.remove_prefix(1);
+    if (digits.size() > 8)  // beyond any character; also keeps the sum below from overflowing
+        return false;
+    uint32_t nValue = 0;
+    for (char16_t ch : digits) {
+        uint32_t nDigit;
+        if (ch >= u'0' && ch <= u'9')
+            nDigit = ch - u'0';
+        else if (bHex && ch >= u'a' && ch <= u'f')
+            nDigit = ch - u'a' + 10;
+        else if (bHex && ch >= u'A' && ch <= u'F')
+            nDigit = ch - u'A' + 10;
+        else
+            return false;
+        nValue = nValue * (bHex ? 16 : 10) + nDigit;
+    }
+    if (nValue == 0 || nValue > 0x10FFFF || (nValue >= 0xD800 && nValue <= 0xDFFF))
+        return false;
+    cp = nValue;
+    return true;
+}
+
+}  // namespace
+
+bool FindElementText(const std::u16string& strText, std::u16string_view name,
+                     std::u16string& strValue) {
+    const std::u16string strOpen = u"<" + std::u16string(name) + u">";
+    const std::u16string strClose = u"</" + std::u16string(name) + u">";
+    size_t nOpen = strText.find(strOpen);
+    size_t nClose = strText.find(strClose);
+    if (nOpen == std::u16string::npos || nClose == std::u16string::npos || nOpen >= nClose)
+        return false;
+    size_t nStart = nOpen + strOpen.size();
+    strValue = strText.substr(nStart, nClose - nStart);
+    return true;
+}
+
+int NextTag(const std::u16string& strText, int64_t& nPos, std::u16string& strTag, int64_t& nOpen,
+            int64_t& nClose) {
+    const int64_t nLength = static_cast<int64_t>(strText.size());
+    nOpen = -1;
+    nClose = -1;
+    // Both searches start at the position: a ">" before the next "<" ends the scan.
+    if (nPos >= 0 && nPos <= nLength) {
+        size_t nFound = strText.find(u'<', static_cast<size_t>(nPos));
+        if (nFound != std::u16string::npos)
+            nOpen = static_cast<int64_t>(nFound);
+        nFound = strText.find(u'>', static_cast<size_t>(nPos));
+        if (nFound != std::u16string::npos)
+            nClose = static_cast<int64_t>(nFound);
+    }
+    if (nOpen < 0 || nClose < 0 || nClose < nOpen) {
+        nPos = nLength;
+        strTag.clear();
+        return -1;
+    }
+    strTag = Trim(std::u16string_view(strText).substr(nOpen + 1, nClose - nOpen - 1));
+    nPos = nClose + 1;
+    return 0;
+}
+
+std::u16string DecodeXmlText(std::u16string_view text) {
+    // A reference is short; a ";" further away belongs to ordinary text.
+    constexpr size_t kMaxReference = 32;
+    std::u16string strOut;
+    strOut.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == u'&') {
+            // Only the next few units are searched, so a text of many "&" stays linear.
+            const std::u16string_view ahead = text.substr(i + 1, kMaxReference);
+            const size_t nSemi = ahead.find(u';');
+            uint32_t cp = 0;
+            if (nSemi != std::u16string_view::npos && DecodeReference(ahead.substr(0, nSemi), cp)) {
+                AppendUtf16(strOut, cp);
+                i += nSemi + 2;
+                continue;
+            }
+        }
+        strOut += text[i++];
+    }
+    return strOut;
+}
+
+std::unique_ptr<CLookupData> ParseLookupText(const std::u16string& strText) {
+    auto pData = std::make_unique<CLookupData>();
+    if (strText.empty())
+        return pData;
+    const int64_t nLength = static_cast<int64_t>(strText.size());
+    int64_t nPos = 0;
+    std::u16string strTag, strNext;
+    int64_t nOpen = 0, nClose = 0, nNextOpen = 0, nNextClose = 0;
+    do {
+        NextTag(strText, nPos, strTag, nOpen, nClose);
+        // Each tag is paired with its successor; only "<x>text<?x>" makes an entry, where the
+        // first character of the second tag is not looked at.
+        while (!strTag.empty()) {
+            NextTag(strText, nPos, strNext, nNextOpen, nNextClose);
+            if (!strNext.empty() && std::u16string_view(strNext).substr(1) == strTag) {
+                std::u16string_view raw =
+                    std::u16string_view(strText).substr(nClose + 1, nNextOpen - nClose - 1);
+                pData->SetField(strTag, u"", Trim(DecodeXmlText(raw)));
+            }
+            strTag.swap(strNext);
+            nOpen = nNextOpen;
+            nClose = nNextClose;
+        }
+    } while (nPos < nLength);
+    return pData;
+}
+
+bool IsSessionLapsedAnswer(ECallbookSite eSite, const std::u16string& strAnswer) {
+    std::u16string strValue;
+    if (eSite == ECallbookSite::kHamQTH)
+        return FindElementText(strAnswer, u"error", strValue) &&
+               Trim(strValue) == kHamQTHLapsedError;
+    // QRZ sends a key with every answer of a valid session, "not found" answers included.
+    return strAnswer.find(u"<Session>") != std::u16string::npos &&
+           (!FindElementText(strAnswer, u"Key", strValue) || strValue.empty());
+}
+
+}  // namespace corvane

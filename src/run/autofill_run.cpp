@@ -1,0 +1,136 @@
+#include "run/autofill_run.h"
+
+#include "adif/text.h"
+#include "callbook/callbook_session.h"
+#include "fill/fill_record.h"
+#include "run/lookup_pipeline.h"
+#include "run/read_ahead.h"
+#include "run/record_count.h"
+#include "run/run_files.h"
+
+namespace corvane {
+
+namespace {
+
+// Records read ahead per lookup in flight: enough that repeats and records without a call
+// between the new calls do not leave a lookup slot idle.
+constexpr size_t kLookAheadPerLookup = 16;
+
+// The replacement questions of one record: finished records are written out before each, as
+// the user may look at the output while asked.
+class CFlushBeforeAsking : public IReplacementUi {
+public:
+    CFlushBeforeAsking(IReplacementUi& ui, CADIFile& output) : m_ui(ui), m_output(output) {}
+
+    int ShowReplacement(const std::u16string& strSummary, const std::u16string& strField,
+                        const std::u16string& strLogged,
+                        const std::u16string& strSiteValue) override {
+        m_output.Flush();
+        return m_ui.ShowReplacement(strSummary, strField, strLogged, strSiteValue);
+    }
+    int ConfirmAbort() override {
+        m_output.Flush();
+        return m_ui.ConfirmAbort();
+    }
+
+private:
+    IReplacementUi& m_ui;
+    CADIFile& m_output;
+};
+
+}  // namespace
+
+CAutofillRun::CAutofillRun(const CRunOptions& options, IRunUi& ui, IProfileStore& profile)
+    : m_options(options), m_ui(ui), m_profile(profile) {}
+
+int CAutofillRun::Run(const std::string& strInputPath, const std::string& strOutputPath) {
+    CADIFile input(*m_options.m_pCodePage);
+    CADIFile output(*m_options.m_pCodePage);
+    m_nRecordTotal = m_options.m_bCountRecords ? CountRecordEnds(strInputPath) : 0;
+    int nResult = OpenFiles(strInputPath, strOutputPath, input, output, m_ui);
+    nResult = nResult != 0 ? -1 : ProcessFile(input, output);
+    // The last records may still wait in the output: written out here, a failure (a full disk)
+    // leaves the run as a failed write, where CloseFiles would ignore it as a close failure.
+    if (output.IsOpen())
+        output.Flush();
+    CloseFiles(input, output);
+    return nResult;
+}
+
+int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
+    CCallbookSession session(m_profile, m_ui);
+    if (session.Login() != 0)
+        return -1;
+    std::u16string strHeader;
+    input.ReadHeader(strHeader);
+    output.WriteText(kUpdateLine, true);
+    output.WriteText(strHeader, true);
+    output.WriteText(u"<eoh>", true);
+    // From here the output may hold finished records a little while; it writes them out
+    // before every wait for the network or the user, and at the end however the run ends.
+    output.SetFlushInterval(kRunFlushInterval);
+
+    CLookupPipeline::SOptions lookupOptions;
+    lookupOptions.m_nConcurrency = GetConcurrency(m_options, m_profile);
+    lookupOptions.m_bReuse = m_options.m_bReuseLookups;
+    CLookupPipeline lookups(session, lookupOptions);
+    lookups.SetBeforeWait([&output] { output.Flush(); });
+
+    // Records are read ahead so that their calls can be fetched while earlier records are
+    // processed; they are processed, asked about and written strictly in order.
+    const size_t nAhead =
+        lookups.FetchesAhead()
+            ? kLookAheadPerLookup * static_cast<size_t>(lookupOptions.m_nConcurrency) - 1
+            : 0;
+    CReadAhead records(input, nAhead, [&lookups](const CADIFRecord& record) {
+        if (const CADIFField* pCall = record.FindField(u"call"))
+            lookups.Announce(pCall->m_strValue);
+    });
+
+    int64_t nDone = 0;
+    bool bEndOfInput = false;
+    while (!bEndOfInput) {
+        CADIFRecord& record = records.Next(bEndOfInput);
+        ProcessRecord(record, output, lookups);
+        if (bEndOfInput)
+            break;
+        m_ui.SetLookupsDone(lookups.GetLookupsDone());
+        m_ui.SetProgress(++nDone, m_nRecordTotal);
+        if (m_ui.IsStopRequested())
+            throw CRunAbort{};
+    }
+    m_ui.SetLookupsDone(lookups.GetLookupsDone());
+    m_ui.SetProgress(nDone, m_nRecordTotal);
+    return ReportUnreadText(input) ? -1 : 0;
+}
+
+void CAutofillRun::ProcessRecord(CADIFRecord& record, CADIFile& output, CLookupPipeline& lookups) {
+    if (record.GetCount() == 0)
+        return;
+    m_ui.SetStatusLine(record.GetSummary());
+    std::u16string strType;
+    std::u16string strCall;
+    if (record.GetField(u"call", strType, strCall) == 0) {
+        std::unique_ptr<CLookupData> pData;
+        if (lookups.Lookup(strCall, pData) == 0) {
+            CFlushBeforeAsking ui(m_ui, output);
+            FillRecord(*pData, record, m_options.m_fill, ui);
+        }
+    }
+    record.WriteTo(output);
+}
+
+bool CAutofillRun::ReportUnreadText(CADIFile& input) {
+    // A stop that left text with a tag unread would silently drop the rest of the log.
+    uint64_t nOffset = 0;
+    uint64_t nLine = 0;
+    if (!input.FindUnreadTag(nOffset, nLine))
+        return false;
+    m_ui.SetMessageLine(u"Reading stopped at byte " + IntToText(static_cast<int64_t>(nOffset)) +
+                        u" (line " + IntToText(static_cast<int64_t>(nLine)) +
+                        u"): the text there cannot be read as an ADIF field. The records "
+                        u"after it were not copied.");
+    return true;
+}
+
+}  // namespace corvane

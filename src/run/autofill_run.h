@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "adif/adif_file.h"
+#include "adif/adif_record.h"
+#include "callbook/profile_store.h"
+#include "run/run_options.h"
+#include "run/run_ui.h"
+
+namespace corvane {
+
+class CLookupPipeline;
+
+// The version text shown in the caption, the update line and the version check.
+inline constexpr char16_t kVersionText[] = u"1.9";
+inline constexpr char16_t kUpdateLine[] = u"# Updated by Corvane v1.9";
+
+// How long the output may hold finished records while the run is busy; it writes them out
+// before it waits for the network or the user.
+inline constexpr std::chrono::milliseconds kRunFlushInterval{20};
+
+// One Autofill run over an input and an output file: log in, copy the header, then read,
+// look up, fill and write each record in order.
+class CAutofillRun {
+public:
+    CAutofillRun(const CRunOptions& options, IRunUi& ui, IProfileStore& profile);
+
+    // 0 when the file was processed; -1 when the files could not be opened, the overwrite was
+    // refused, the login was cancelled, or the input held text that could not be read.
+    // A confirmed abort or a stop throws CRunAbort; a file failure throws CFileException.
+    int Run(const std::string& strInputPath, const std::string& strOutputPath);
+
+private:
+    int ProcessFile(CADIFile& input, CADIFile& output);
+    // Status line, lookup, filling and writing of one record read; nothing for an empty one.
+    void ProcessRecord(CADIFRecord& record, CADIFile& output, CLookupPipeline& lookups);
+    // The message for text that stopped the reading before the end of the input; false when
+    // the input was read to its end.
+    bool ReportUnreadText(CADIFile& input);
+
+    const CRunOptions& m_options;
+    IRunUi& m_ui;
+    IProfileStore& m_profile;
+    int64_t m_nRecordTotal = 0;
+};
+
+}  // namespace corvane

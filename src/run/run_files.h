@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "adif/adif_file.h"
+#include "adif/adif_record.h"
+#include "run/run_ui.h"
+
+namespace corvane {
+
+// 0 both open; -1 the input cannot be opened; -2 the overwrite was refused or the output cannot
+// be opened (an output path that names the input file, through any link, counts as that).
+int OpenFiles(const std::string& strInputPath, const std::string& strOutputPath, CADIFile& input,
+              CADIFile& output, IRunUi& ui);
+// Reads fields into the record until one named "eor" (not stored) or until the input gives no
+// further field. 0 when the record ended with its end-of-record tag; -1 when the input ended.
+int ReadRecord(CADIFile& input, CADIFRecord& record);
+
+// Closes both files, ignoring close failures. Always 0.
+int CloseFiles(CADIFile& input, CADIFile& output);
+
+}  // namespace corvane

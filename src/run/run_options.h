@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "adif/code_page.h"
+#include "callbook/profile_store.h"
+#include "fill/fill_options.h"
+
+namespace corvane {
+
+// The setting (section "Corvane") with the number of lookups a run has in flight at most.
+inline constexpr char16_t kEntryConcurrency[] = u"Concurrency";
+
+// What one run is asked to do, decided before it starts.
+struct CRunOptions {
+    static constexpr int kDefaultConcurrency = 4;
+    static constexpr int kMaxConcurrency = 16;
+
+    CFillOptions m_fill;  // the eight policies and the address line separator
+    // The code page the input is read and the output written in; it outlives the run.
+    const CCodePage* m_pCodePage = &CCodePage::GetDefault();
+    // Lookups in flight at most: 1 looks up one record after another with nothing fetched
+    // ahead; 0 takes the setting "Concurrency" (default 4).
+    int m_nConcurrency = 0;
+    // Count the input's records before the run so progress can show a total.
+    bool m_bCountRecords = false;
+    // false: every record's call is looked up anew and nothing is fetched ahead (the plain
+    // sequential run, a baseline for measurements).
+    bool m_bReuseLookups = true;
+};
+
+// m_nConcurrency, or else the setting, within 1..kMaxConcurrency.
+int GetConcurrency(const CRunOptions& options, IProfileStore& profile);
+
+// The nine selectors in settings order: Multiline, Grid, State, County, DXCC, CQ, QTH, Name,
+// LatLong. Index values as the settings store keeps them.
+struct CSelectorSettings {
+    static constexpr int kCount = 9;
+    static const std::array<const char16_t*, kCount> kEntryNames;
+
+    std::array<int, kCount> m_anIndex{};  // all 0: "CRLF" and "No" everywhere
+
+    // Reads the nine entries (default 0) from section "Corvane".
+    void Load(IProfileStore& profile);
+    // Writes the nine entries, in order, to section "Corvane".
+    void Store(IProfileStore& profile) const;
+};
+
+// The item text a selector shows for a stored index; empty for an index outside 0..2.
+std::u16string GetMultilineText(int nIndex);
+std::u16string GetPolicyText(int nIndex);
+
+// The fill options the selectors stand for, as the window gathers them.
+void GatherOptions(const CSelectorSettings& settings, CFillOptions& options);
+
+}  // namespace corvane
