@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "callbook/settings.h"
+
 namespace corvane {
 
 // The per-user settings store as the logic sees it. Sections and entries are plain names
@@ -53,15 +55,11 @@ private:
     std::map<std::pair<std::u16string, std::u16string>, std::u16string> m_mapValues;
 };
 
-// Section and entry names shared by the logic and the front ends.
-inline constexpr char16_t kSectionCorvane[] = u"Corvane";
-inline constexpr char16_t kSectionServices[] = u"Services";
-inline constexpr char16_t kEntryCall[] = u"Call";
-inline constexpr char16_t kEntryPassword[] = u"Password";
-inline constexpr char16_t kEntrySite[] = u"Site";
-
-// Site labels: the items of the credentials site selector and the values of "Site".
-inline constexpr char16_t kSiteLabelQRZ[] = u"QRZ.com";
-inline constexpr char16_t kSiteLabelHamQTH[] = u"HamQTH";
+// Older names of table entries, kept for code that has not moved to callbook/settings.h yet.
+inline constexpr const char16_t* kSectionCorvane = settings::kSectionCorvane;
+inline constexpr const char16_t* kSectionServices = settings::kSectionServices;
+inline constexpr const char16_t* kEntryCall = settings::kCall.m_pszEntry;
+inline constexpr const char16_t* kEntryPassword = settings::kPassword.m_pszEntry;
+inline constexpr const char16_t* kEntrySite = settings::kSite.m_pszEntry;
 
 }  // namespace corvane

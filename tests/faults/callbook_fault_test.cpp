@@ -12,6 +12,7 @@
 #include "callbook/callbook_session.h"
 #include "callbook/http_client.h"
 #include "callbook/profile_store.h"
+#include "corvane_version.h"
 #include "faults/scripted_server.h"
 #include "run/autofill.h"
 #include "run/scripted_run_ui.h"
@@ -175,7 +176,7 @@ TEST_F(CallbookFaultTest, ConnectionsRefusedAfterTheLoginLeaveTheRecordsAsRead) 
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(RunLog(strLog), ERunOutcome::kCompleted);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
-    EXPECT_EQ(Output(), "# Updated by Corvane v1.9\r\n\r\n<eoh>\r\n" + strLog);
+    EXPECT_EQ(Output(), std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n" + strLog);
     EXPECT_EQ(server.GetTargets().size(), 1u);
     EXPECT_EQ(m_ui.m_nCredentialQuestions, 0);
 }
