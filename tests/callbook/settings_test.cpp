@@ -79,7 +79,9 @@ public:
     }
     void WriteProfilePassword(const std::u16string& strPassword) override {
         m_vecWrites.push_back(u"password=" + strPassword);
-        CMemoryProfileStore::WriteProfilePassword(strPassword);
+        // Kept as the in-memory store keeps it, without recording that as a second write.
+        CMemoryProfileStore::WriteProfileString(settings::kPassword.m_pszSection,
+                                                settings::kPassword.m_pszEntry, strPassword);
     }
     std::vector<std::u16string> m_vecWrites;
 };
