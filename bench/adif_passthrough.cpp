@@ -14,6 +14,7 @@
 #include "adif/adif_record.h"
 #include "bench_util.h"
 #include "log_generator.h"
+#include "corvane_version.h"
 #include "run/autofill_run.h"
 #include "run/run_files.h"
 
@@ -56,7 +57,7 @@ int PassThrough(const std::string& strIn, const std::string& strOut, int64_t& nR
     output.SetFlushInterval(kRunFlushInterval);
     std::u16string strHeader;
     input.ReadHeader(strHeader);
-    output.WriteText(kUpdateLine, true);
+    output.WriteText(kUpdateLineUtf16, true);
     output.WriteText(strHeader, true);
     output.WriteText(u"<eoh>", true);
     nRecords = 0;

@@ -18,6 +18,7 @@
 #include "app/password_protector.h"
 #include "app/private_folder.h"
 #include "app/secret_service_key_store.h"
+#include "callbook/settings.h"
 
 namespace corvane {
 
@@ -136,7 +137,8 @@ void CQSettingsProfileStore::WriteProfileString(const std::u16string& strSection
 }
 
 std::u16string CQSettingsProfileStore::GetProfilePassword() {
-    return m_pImpl->pProtector->Unprotect(GetProfileString(kSectionCorvane, kEntryPassword, u""));
+    return m_pImpl->pProtector->Unprotect(
+        GetProfileString(settings::kPassword.m_pszSection, settings::kPassword.m_pszEntry, u""));
 }
 
 void CQSettingsProfileStore::WriteProfilePassword(const std::u16string& strPassword) {
@@ -145,7 +147,7 @@ void CQSettingsProfileStore::WriteProfilePassword(const std::u16string& strPassw
         m_pImpl->nLastWrite = -1;
         return;
     }
-    WriteProfileString(kSectionCorvane, kEntryPassword, strStored);
+    WriteProfileString(settings::kPassword.m_pszSection, settings::kPassword.m_pszEntry, strStored);
 }
 
 int CQSettingsProfileStore::GetLastWriteResult() const {

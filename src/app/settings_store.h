@@ -22,8 +22,8 @@ class CPasswordProtector;
 // the Secret Service when reachable, else from <config home>/Pellan/Corvane.key.
 //
 // Safe to use from several threads at once; needs no QCoreApplication. Writing the
-// "Password" entry with WriteProfileString stores the text as given (Reset Login Info writes
-// the empty string that way); a password to keep goes through WriteProfilePassword.
+// "Password" entry with WriteProfileString stores the text as given; a password to keep goes
+// through WriteProfilePassword (the empty password is stored as the empty string either way).
 class CQSettingsProfileStore : public IProfileStore {
 public:
     // The default location, with the default key stores.

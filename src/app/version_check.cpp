@@ -9,6 +9,8 @@
 
 #include "adif/text.h"
 #include "callbook/http_client.h"
+#include "callbook/settings.h"
+#include "corvane_version.h"
 
 namespace corvane {
 
@@ -38,7 +40,7 @@ float ReadLeadingFloat(std::u16string_view text) {
 }
 
 std::u16string GetMakerAddress(IProfileStore& profile) {
-    return Trim(profile.GetProfileString(kSectionServices, kEntryServiceMaker, u""));
+    return Trim(ReadSetting(profile, settings::kServiceMaker));
 }
 
 std::u16string FetchLatestVersion(const std::u16string& strMaker, const HttpGetFunction& fnGet) {
@@ -52,10 +54,10 @@ std::u16string FetchLatestVersion(const std::u16string& strMaker, const HttpGetF
 }
 
 std::u16string MakeUpdateNotice(const std::u16string& strVersion, const std::u16string& strMaker) {
-    if (strVersion == kOwnVersion) {
+    if (strVersion == kVersionUtf16) {
         return {};
     }
-    if (!(ReadLeadingFloat(strVersion) > ReadLeadingFloat(kOwnVersion))) {
+    if (!(ReadLeadingFloat(strVersion) > ReadLeadingFloat(kVersionUtf16))) {
         return {};
     }
     return u"Version " + strVersion + u" is available on " + strMaker + u"/software";

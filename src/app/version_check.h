@@ -8,10 +8,6 @@
 
 namespace corvane {
 
-// The maker's web site (scheme and host) in section "Services"; empty means no version check.
-inline constexpr char16_t kEntryServiceMaker[] = u"Maker";
-inline constexpr char16_t kOwnVersion[] = u"1.9";
-
 // A GET as HttpGet does it: 0 with the body of any answer, -1 when none arrived.
 using HttpGetFunction =
     std::function<int(const std::u16string& strAddress, std::u16string& strResponse)>;
@@ -21,7 +17,8 @@ using HttpGetFunction =
 // number, as single precision. 0 when no number starts the text.
 float ReadLeadingFloat(std::u16string_view text);
 
-// The "Maker" setting of section "Services", trimmed (default empty).
+// The maker's web site (scheme and host): the "Maker" setting of section "Services", trimmed
+// (default empty, which means no version check).
 std::u16string GetMakerAddress(IProfileStore& profile);
 
 // The text of <maker>/adifversion exactly as it arrived, or "0" when the request failed. An
@@ -30,7 +27,7 @@ std::u16string FetchLatestVersion(const std::u16string& strMaker,
                                   const HttpGetFunction& fnGet = {});
 
 // "Version <text> is available on <maker>/software" when the fetched text is not exactly the
-// own version and its number is greater than the own one; otherwise empty.
+// own version (kVersionUtf16) and its number is greater than the own one; otherwise empty.
 std::u16string MakeUpdateNotice(const std::u16string& strVersion, const std::u16string& strMaker);
 
 // The update notice of this process. The first call reads the maker address from the store,

@@ -1,6 +1,8 @@
 #include "callbook/callbook_session.h"
 
 #include "adif/text.h"
+#include "callbook/credentials.h"
+#include "callbook/settings.h"
 #include "callbook/normalize_tags.h"
 
 namespace corvane {
@@ -13,17 +15,16 @@ CCallbookSession::CCallbookSession(IProfileStore& profile, ISessionUi& ui)
 CCallbookSession::~CCallbookSession() = default;
 
 void CCallbookSession::LoadCredentials() {
-    m_strCall = m_profile.GetProfileString(kSectionCorvane, kEntryCall, u"");
-    m_strPassword = m_profile.GetProfilePassword();
-    m_strSite = m_profile.GetProfileString(kSectionCorvane, kEntrySite, kSiteLabelQRZ);
+    SCredentials credentials = corvane::LoadCredentials(m_profile);
+    m_strCall = std::move(credentials.m_strCall);
+    m_strPassword = std::move(credentials.m_strPassword);
+    m_strSite = std::move(credentials.m_strSite);
 }
 
 std::u16string CCallbookSession::GetServiceAddress() const {
-    std::u16string strAddress =
-        GetSite() == ECallbookSite::kHamQTH
-            ? m_profile.GetProfileString(kSectionServices, kEntryServiceHamQTH,
-                                         kDefaultServiceHamQTH)
-            : m_profile.GetProfileString(kSectionServices, kEntryServiceQRZ, kDefaultServiceQRZ);
+    std::u16string strAddress = ReadSetting(
+        m_profile,
+        GetSite() == ECallbookSite::kHamQTH ? settings::kServiceHamQTH : settings::kServiceQRZ);
     // The paths are appended with their own "/"; a stored address may end with one.
     strAddress = Trim(strAddress);
     while (!strAddress.empty() && strAddress.back() == u'/')

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "adif/text.h"
+#include "corvane_version.h"
 
 namespace corvane {
 
@@ -104,7 +105,7 @@ CHttpClient::CHttpClient() : m_pImpl(std::make_unique<SImpl>()) {
         return;
     curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);  // time-outs without signals, thread-safe
     curl_easy_setopt(pCurl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(pCurl, CURLOPT_USERAGENT, "Corvane/1.9");
+    curl_easy_setopt(pCurl, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(pCurl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(pCurl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(pCurl, CURLOPT_MAXREDIRS, 10L);

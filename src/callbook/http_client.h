@@ -8,7 +8,7 @@ namespace corvane {
 
 // A blocking HTTP(S) GET client that keeps its connection alive between requests.
 // Certificates are verified; connect time-out 15 s, whole request 60 s; User-Agent
-// "Corvane/1.9"; trailing white space of the address is stripped before sending; redirects
+// "Corvane/<version>"; trailing white space of the address is stripped before sending; redirects
 // are followed within the same scheme.
 //
 // One client serves one thread at a time (Cancel excepted); separate clients may run on

@@ -29,11 +29,12 @@ void CMemoryProfileStore::WriteProfileString(const std::u16string& strSection,
 }
 
 std::u16string CMemoryProfileStore::GetProfilePassword() {
-    return GetProfileString(kSectionCorvane, kEntryPassword, u"");
+    return GetProfileString(settings::kPassword.m_pszSection, settings::kPassword.m_pszEntry, u"");
 }
 
 void CMemoryProfileStore::WriteProfilePassword(const std::u16string& strPassword) {
-    WriteProfileString(kSectionCorvane, kEntryPassword, strPassword);
+    WriteProfileString(settings::kPassword.m_pszSection, settings::kPassword.m_pszEntry,
+                       strPassword);
 }
 
 bool CMemoryProfileStore::HasEntry(const std::u16string& strSection,

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "callbook/settings.h"
+
 namespace corvane {
 
 // The per-user settings store as the logic sees it. Sections and entries are plain names
@@ -52,16 +54,5 @@ public:
 private:
     std::map<std::pair<std::u16string, std::u16string>, std::u16string> m_mapValues;
 };
-
-// Section and entry names shared by the logic and the front ends.
-inline constexpr char16_t kSectionCorvane[] = u"Corvane";
-inline constexpr char16_t kSectionServices[] = u"Services";
-inline constexpr char16_t kEntryCall[] = u"Call";
-inline constexpr char16_t kEntryPassword[] = u"Password";
-inline constexpr char16_t kEntrySite[] = u"Site";
-
-// Site labels: the items of the credentials site selector and the values of "Site".
-inline constexpr char16_t kSiteLabelQRZ[] = u"QRZ.com";
-inline constexpr char16_t kSiteLabelHamQTH[] = u"HamQTH";
 
 }  // namespace corvane

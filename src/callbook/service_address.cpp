@@ -1,7 +1,7 @@
 #include "callbook/service_address.h"
 
 #include "adif/text.h"
-#include "callbook/profile_store.h"
+#include "callbook/settings.h"
 
 namespace corvane {
 

@@ -14,12 +14,6 @@ ECallbookSite GetCallbookSite(const std::u16string& strSiteLabel);
 // else becomes %XX escapes of its UTF-8 bytes (upper-case hex).
 std::u16string PercentEncode(std::u16string_view value);
 
-// The service addresses (scheme and host) from section "Services".
-inline constexpr char16_t kEntryServiceQRZ[] = u"QRZ";
-inline constexpr char16_t kEntryServiceHamQTH[] = u"HamQTH";
-inline constexpr char16_t kDefaultServiceQRZ[] = u"https://xmldata.qrz.com";
-inline constexpr char16_t kDefaultServiceHamQTH[] = u"https://www.hamqth.com";
-
 // What a lookup address is built from: the site, the service address and the session key.
 // A copy taken on the run's thread lets other threads build lookup addresses.
 struct SLookupTarget {

@@ -3,20 +3,14 @@
 #include <iostream>
 
 #include "adif/text.h"
+#include "callbook/credentials.h"
 #include "cli/terminal.h"
 
 namespace corvane {
 
-void StoreCredentials(IProfileStore& profile, const std::u16string& strCall,
-                      const std::u16string& strPassword, const std::u16string& strSite) {
-    profile.WriteProfileString(kSectionCorvane, kEntryCall, strCall);
-    profile.WriteProfilePassword(strPassword);
-    profile.WriteProfileString(kSectionCorvane, kEntrySite, strSite);
-}
-
 bool PromptCredentials(IProfileStore& profile) {
-    const std::u16string strStoredSite = profile.GetProfileString(kSectionCorvane, kEntrySite, u"");
-    const bool bHamQTH = strStoredSite == kSiteLabelHamQTH;
+    const SCredentials stored = LoadCredentials(profile);
+    const bool bHamQTH = stored.m_strSite == kSiteLabelHamQTH;
     std::cerr << "Site credentials\n";
     std::string strAnswer;
     if (!Prompt(std::string("Site: 1 ") + ToUtf8(kSiteLabelQRZ) + ", 2 " +
@@ -34,25 +28,24 @@ bool PromptCredentials(IProfileStore& profile) {
     } else {
         strSite = FromUtf8(strAnswer);
     }
-    const std::u16string strStoredCall = profile.GetProfileString(kSectionCorvane, kEntryCall, u"");
     std::string strCall;
-    if (!Prompt("User ID" +
-                    (strStoredCall.empty() ? std::string() : " [" + ToUtf8(strStoredCall) + "]") +
-                    ": ",
-                strCall))
+    if (!Prompt(
+            "User ID" +
+                (stored.m_strCall.empty() ? std::string() : " [" + ToUtf8(stored.m_strCall) + "]") +
+                ": ",
+            strCall))
         return false;
-    const std::u16string strStoredPassword = profile.GetProfilePassword();
     std::string strPassword;
     if (!ReadSecretLine(
-            strStoredPassword.empty() ? "Password: " : "Password [Enter keeps the stored one]: ",
+            stored.m_strPassword.empty() ? "Password: " : "Password [Enter keeps the stored one]: ",
             strPassword))
         return false;
     if (!Prompt("Save or Cancel? [s/c]: ", strAnswer))
         return false;
     if (strAnswer != "s" && strAnswer != "S" && strAnswer != "save" && strAnswer != "Save")
         return false;
-    StoreCredentials(profile, strCall.empty() ? strStoredCall : FromUtf8(strCall),
-                     strPassword.empty() ? strStoredPassword : FromUtf8(strPassword), strSite);
+    StoreCredentials(profile, {strSite, strCall.empty() ? stored.m_strCall : FromUtf8(strCall),
+                               strPassword.empty() ? stored.m_strPassword : FromUtf8(strPassword)});
     return true;
 }
 

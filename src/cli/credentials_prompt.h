@@ -9,8 +9,4 @@ namespace corvane {
 // "Site" in that order and gives true. Cancel or the end of input stores nothing.
 bool PromptCredentials(IProfileStore& profile);
 
-// Stores the three credentials as the dialog's Save does.
-void StoreCredentials(IProfileStore& profile, const std::u16string& strCall,
-                      const std::u16string& strPassword, const std::u16string& strSite);
-
 }  // namespace corvane

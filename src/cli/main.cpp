@@ -11,9 +11,12 @@
 #include "adif/dxcc_table.h"
 #include "adif/text.h"
 #include "app/settings_store.h"
+#include "callbook/credentials.h"
+#include "callbook/settings.h"
 #include "cli/credentials_prompt.h"
 #include "cli/terminal.h"
 #include "cli/terminal_ui.h"
+#include "corvane_version.h"
 #include "run/autofill.h"
 #include "run/autofill_run.h"
 
@@ -97,7 +100,7 @@ int RunLogin(IProfileStore& profile, const std::optional<std::string>& site,
         if (!ReadSecretLine("Password: ", strPassword))
             return kExitFailed;
     }
-    StoreCredentials(profile, FromUtf8(strUser), FromUtf8(strPassword), FromUtf8(strSite));
+    StoreCredentials(profile, {FromUtf8(strSite), FromUtf8(strUser), FromUtf8(strPassword)});
     std::cerr << "Credentials stored.\n";
     return kExitCompleted;
 }
@@ -117,16 +120,14 @@ int RunResetLogin(IProfileStore& profile, bool bYes) {
             return kExitFailed;
         }
     }
-    profile.WriteProfileString(kSectionCorvane, kEntryCall, u"");
-    profile.WriteProfilePassword(u"");
-    profile.WriteProfileString(kSectionCorvane, kEntrySite, u"");
+    EraseCredentials(profile);
     std::cerr << "Login information erased.\n";
     return kExitCompleted;
 }
 
 int Main(int argc, char** argv) {
     CLI::App app{"Corvane: fills the station data of an ADIF log from a callbook.", "corvane-cli"};
-    app.set_version_flag("--version", "corvane-cli " + ToUtf8(kVersionText));
+    app.set_version_flag("--version", std::string("corvane-cli ") + kVersionUtf8);
     app.footer(
         "Exit status: 0 completed, 1 failed, 3 aborted, 2 usage error.\n"
         "Options not given take the selections stored by the desktop program.");
@@ -141,16 +142,18 @@ int Main(int argc, char** argv) {
     app.add_option("OUTPUT", strOutput, "output ADIF file");
     app.add_flag("--overwrite", bOverwrite, "overwrite an existing output file without asking");
     app.add_option("--codepage", codePage,
-                   "single-byte code page of the files (default: the CodePage setting, else "
-                   "windows-1252)");
+                   "single-byte code page of the files (default: the " +
+                       ToUtf8(settings::kCodePage.m_pszEntry) + " setting, else " +
+                       ToUtf8(settings::kCodePage.m_pszDefault) + ")");
     app.add_option("--multiline", multiline, "separator of composed address lines")
         ->transform(ItemOf({"CRLF", "CR", "LF"}))
         ->type_name("CRLF|CR|LF");
     std::optional<int> concurrency;
     bool bNoReuse = false;
     app.add_option("--concurrency", concurrency,
-                   "lookups in flight at most, 1 for one after another (default: the "
-                   "Concurrency setting, else 4)")
+                   "lookups in flight at most, 1 for one after another (default: the " +
+                       ToUtf8(settings::kConcurrency.m_pszEntry) + " setting, else " +
+                       std::to_string(settings::kConcurrency.m_nDefault) + ")")
         ->check(CLI::Range(1, CRunOptions::kMaxConcurrency).description(""))
         ->type_name("1-" + std::to_string(CRunOptions::kMaxConcurrency));
     // A baseline for measurements: every record looked up anew, one after another.
@@ -195,8 +198,8 @@ int Main(int argc, char** argv) {
         return kExitUsage;
     }
 
-    const std::string strCodePage = codePage.value_or(ToUtf8(profile.GetProfileString(
-        kSectionCorvane, u"CodePage", FromAscii(CCodePage::kDefaultName))));
+    const std::string strCodePage =
+        codePage.value_or(ToUtf8(ReadSetting(profile, settings::kCodePage)));
     std::string strError;
     std::unique_ptr<CCodePage> pCodePage = CCodePage::Create(strCodePage, strError);
     if (!pCodePage) {

@@ -2,6 +2,7 @@
 
 #include "adif/text.h"
 #include "callbook/callbook_session.h"
+#include "corvane_version.h"
 #include "fill/fill_record.h"
 #include "run/lookup_pipeline.h"
 #include "run/read_ahead.h"
@@ -63,7 +64,7 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
         return -1;
     std::u16string strHeader;
     input.ReadHeader(strHeader);
-    output.WriteText(kUpdateLine, true);
+    output.WriteText(kUpdateLineUtf16, true);
     output.WriteText(strHeader, true);
     output.WriteText(u"<eoh>", true);
     // From here the output may hold finished records a little while; it writes them out

@@ -14,10 +14,6 @@ namespace corvane {
 
 class CLookupPipeline;
 
-// The version text shown in the caption, the update line and the version check.
-inline constexpr char16_t kVersionText[] = u"1.9";
-inline constexpr char16_t kUpdateLine[] = u"# Updated by Corvane v1.9";
-
 // How long the output may hold finished records while the run is busy; it writes them out
 // before it waits for the network or the user.
 inline constexpr std::chrono::milliseconds kRunFlushInterval{20};

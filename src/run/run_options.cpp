@@ -2,28 +2,24 @@
 
 namespace corvane {
 
-const std::array<const char16_t*, CSelectorSettings::kCount> CSelectorSettings::kEntryNames = {
-    u"Multiline", u"Grid", u"State", u"County", u"DXCC", u"CQ", u"QTH", u"Name", u"LatLong"};
-
 int GetConcurrency(const CRunOptions& options, IProfileStore& profile) {
     int nConcurrency = options.m_nConcurrency;
     if (nConcurrency <= 0)
-        nConcurrency = profile.GetProfileInt(kSectionCorvane, kEntryConcurrency,
-                                             CRunOptions::kDefaultConcurrency);
+        nConcurrency = ReadSetting(profile, settings::kConcurrency);
     if (nConcurrency <= 0)
-        nConcurrency = CRunOptions::kDefaultConcurrency;
+        nConcurrency = settings::kConcurrency.m_nDefault;
     return nConcurrency > CRunOptions::kMaxConcurrency ? CRunOptions::kMaxConcurrency
                                                        : nConcurrency;
 }
 
 void CSelectorSettings::Load(IProfileStore& profile) {
     for (int i = 0; i < kCount; ++i)
-        m_anIndex[i] = profile.GetProfileInt(kSectionCorvane, kEntryNames[i], 0);
+        m_anIndex[i] = ReadSetting(profile, settings::kSelectors[i]);
 }
 
 void CSelectorSettings::Store(IProfileStore& profile) const {
     for (int i = 0; i < kCount; ++i)
-        profile.WriteProfileInt(kSectionCorvane, kEntryNames[i], m_anIndex[i]);
+        WriteSetting(profile, settings::kSelectors[i], m_anIndex[i]);
 }
 
 std::u16string GetMultilineText(int nIndex) {

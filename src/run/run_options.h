@@ -5,23 +5,20 @@
 
 #include "adif/code_page.h"
 #include "callbook/profile_store.h"
+#include "callbook/settings.h"
 #include "fill/fill_options.h"
 
 namespace corvane {
 
-// The setting (section "Corvane") with the number of lookups a run has in flight at most.
-inline constexpr char16_t kEntryConcurrency[] = u"Concurrency";
-
 // What one run is asked to do, decided before it starts.
 struct CRunOptions {
-    static constexpr int kDefaultConcurrency = 4;
     static constexpr int kMaxConcurrency = 16;
 
     CFillOptions m_fill;  // the eight policies and the address line separator
     // The code page the input is read and the output written in; it outlives the run.
     const CCodePage* m_pCodePage = &CCodePage::GetDefault();
     // Lookups in flight at most: 1 looks up one record after another with nothing fetched
-    // ahead; 0 takes the setting "Concurrency" (default 4).
+    // ahead; 0 takes the setting settings::kConcurrency.
     int m_nConcurrency = 0;
     // Count the input's records before the run so progress can show a total.
     bool m_bCountRecords = false;
@@ -36,14 +33,13 @@ int GetConcurrency(const CRunOptions& options, IProfileStore& profile);
 // The nine selectors in settings order: Multiline, Grid, State, County, DXCC, CQ, QTH, Name,
 // LatLong. Index values as the settings store keeps them.
 struct CSelectorSettings {
-    static constexpr int kCount = 9;
-    static const std::array<const char16_t*, kCount> kEntryNames;
+    static constexpr int kCount = static_cast<int>(settings::kSelectors.size());
 
     std::array<int, kCount> m_anIndex{};  // all 0: "CRLF" and "No" everywhere
 
-    // Reads the nine entries (default 0) from section "Corvane".
+    // Reads the nine settings::kSelectors.
     void Load(IProfileStore& profile);
-    // Writes the nine entries, in order, to section "Corvane".
+    // Writes the nine settings::kSelectors, in order.
     void Store(IProfileStore& profile) const;
 };
 

@@ -6,6 +6,8 @@
 #include "adif/dxcc_table.h"
 #include "app/settings_store.h"
 #include "app/version_check.h"
+#include "callbook/settings.h"
+#include "corvane_version.h"
 #include "ui/corvane_dlg.h"
 #include "ui/form_dialog.h"
 
@@ -30,7 +32,7 @@ CCorvaneDlg::UpdateNoticeFunction CCorvaneApp::MakeUpdateNoticeFunction(IProfile
     g_bUpdateCheckDone = false;
     return [strMaker] {
         CMemoryProfileStore makerOnly;
-        makerOnly.WriteProfileString(kSectionServices, kEntryServiceMaker, strMaker);
+        WriteSetting(makerOnly, settings::kServiceMaker, strMaker);
         std::u16string strNotice = GetUpdateNotice(makerOnly);
         g_bUpdateCheckDone = true;
         return strNotice;
@@ -45,7 +47,7 @@ int CCorvaneApp::InitInstance() {
     // Settings location: QSettings of organisation "Pellan", application "Corvane".
     setOrganizationName(QStringLiteral("Pellan"));
     setApplicationName(QStringLiteral("Corvane"));
-    setApplicationVersion(QStringLiteral("1.9"));
+    setApplicationVersion(QString::fromUtf8(kVersionUtf8));
     setDesktopFileName(QStringLiteral("corvane"));
     setWindowIcon(CFormDialog::GetAppIcon());
     m_pProfile = std::make_unique<CQSettingsProfileStore>();

@@ -20,9 +20,13 @@
 #include "adif/code_page.h"
 #include "adif/dxcc_table.h"
 #include "adif/text.h"
+#include "callbook/credentials.h"
 #include "callbook/profile_store.h"
+#include "callbook/settings.h"
+#include "corvane_version.h"
 #include "run/autofill_run.h"
 #include "ui/about_dlg.h"
+#include "ui/control_ids.h"
 #include "ui/dialog_abort.h"
 #include "ui/dialog_erase_warning.h"
 #include "ui/dialog_field_replace.h"
@@ -34,29 +38,17 @@ namespace corvane {
 
 namespace {
 
-constexpr int kIdAutofill = 1;
-constexpr int kIdExit = 2;
-constexpr int kIdInputPath = 1000;
-constexpr int kIdOutputPath = 1001;
-constexpr int kIdStatusLine = 1003;
-constexpr int kIdInputIndicator = 1006;
-constexpr int kIdOutputIndicator = 1008;
-constexpr int kIdResetLoginInfo = 1020;
-constexpr int kIdMessageLine = 1025;
-constexpr int kIdProgress = 1030;
-constexpr int kIdStop = 1031;
+using namespace ids::main_window;
 
-// The selectors in the order of the settings (Multiline, Grid, State, County, DXCC, CQ, QTH,
-// Name, LatLong).
-constexpr int kSelectorIds[CSelectorSettings::kCount] = {1011, 1012, 1013, 1018, 1014,
-                                                         1015, 1016, 1017, 1021};
+static_assert(kSelectors.size() == CSelectorSettings::kCount &&
+              kSelectors.size() == settings::kSelectors.size());
 
 const QString kFileFilter = QStringLiteral("ADIF Files (*.adi);;Text Files (*.txt);;All Files (*)");
 
 }  // namespace
 
 CCorvaneDlg::CCorvaneDlg(IProfileStore& profile, const CDXCCTable& dxccTable, QWidget* pParent)
-    : CFormDialog(102, pParent), m_profile(profile), m_dxccTable(dxccTable), m_runUi(*this) {
+    : CFormDialog(kForm, pParent), m_profile(profile), m_dxccTable(dxccTable), m_runUi(*this) {
     setWindowIcon(GetAppIcon());
 }
 
@@ -89,23 +81,23 @@ void CCorvaneDlg::OnInitDialog() {
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
     setWindowIcon(GetAppIcon());
-    for (int nId : {kIdInputPath, kIdOutputPath})
+    for (int nId : {kInputPath, kOutputPath})
         connect(GetBrowseButton(nId), &QToolButton::clicked, this, [this, nId] { OnBrowse(nId); });
 
-    auto* pProgress = GetControl<QProgressBar>(kIdProgress);
+    auto* pProgress = GetControl<QProgressBar>(kProgress);
     pProgress->setFormat(tr("%v of %m"));
     pProgress->setTextVisible(false);
 
     LoadSettings();
-    setWindowTitle(QStringLiteral("Corvane v") + ToQString(kVersionText));
+    setWindowTitle(QStringLiteral("Corvane v") + QString::fromUtf8(kVersionUtf8));
 
-    connect(GetControl<QLineEdit>(kIdInputPath), &QLineEdit::textChanged, this,
+    connect(GetControl<QLineEdit>(kInputPath), &QLineEdit::textChanged, this,
             &CCorvaneDlg::OnInputPathChanged);
-    connect(GetControl<QLineEdit>(kIdOutputPath), &QLineEdit::textChanged, this,
+    connect(GetControl<QLineEdit>(kOutputPath), &QLineEdit::textChanged, this,
             &CCorvaneDlg::OnOutputPathChanged);
     // Connected after loading, so a stored index outside the list stays in its setting field.
     for (int i = 0; i < CSelectorSettings::kCount; ++i) {
-        connect(GetControl<QComboBox>(kSelectorIds[i]), &QComboBox::currentIndexChanged, this,
+        connect(GetControl<QComboBox>(kSelectors[i]), &QComboBox::currentIndexChanged, this,
                 [this, i] { OnSelectorChanged(i); });
     }
 
@@ -127,40 +119,38 @@ void CCorvaneDlg::OnInitDialog() {
         }).detach();
     }
 
-    GetControl(kIdInputPath)->setFocus();
+    GetControl(kInputPath)->setFocus();
 }
 
 void CCorvaneDlg::LoadSettings() {
     m_settings.Load(m_profile);
     for (int i = 0; i < CSelectorSettings::kCount; ++i) {
         const int nIndex = m_settings.m_anIndex[i];
-        auto* pSelector = GetControl<QComboBox>(kSelectorIds[i]);
+        auto* pSelector = GetControl<QComboBox>(kSelectors[i]);
         const QSignalBlocker blocker(pSelector);
         pSelector->setCurrentIndex(nIndex >= 0 && nIndex < pSelector->count() ? nIndex : -1);
     }
 }
 
 void CCorvaneDlg::OnSelectorChanged(int nSelector) {
-    m_settings.m_anIndex[nSelector] =
-        GetControl<QComboBox>(kSelectorIds[nSelector])->currentIndex();
+    m_settings.m_anIndex[nSelector] = GetControl<QComboBox>(kSelectors[nSelector])->currentIndex();
 }
 
 void CCorvaneDlg::OnInputPathChanged() {
-    const QString strPath = GetControlText(kIdInputPath);
+    const QString strPath = GetControlText(kInputPath);
     m_bInputExists = !strPath.isEmpty() && QFileInfo::exists(strPath);
-    SetControlText(kIdInputIndicator, m_bInputExists ? QString() : QStringLiteral("< Not Found!"));
-    GetControl(kIdAutofill)->setEnabled(m_bInputExists && !m_bRunning);
+    SetControlText(kInputIndicator, m_bInputExists ? QString() : QStringLiteral("< Not Found!"));
+    GetControl(kAutofill)->setEnabled(m_bInputExists && !m_bRunning);
 }
 
 void CCorvaneDlg::OnOutputPathChanged() {
-    const QString strPath = GetControlText(kIdOutputPath);
+    const QString strPath = GetControlText(kOutputPath);
     const bool bExists = !strPath.isEmpty() && QFileInfo::exists(strPath);
-    SetControlText(kIdOutputIndicator,
-                   bExists ? QStringLiteral("< Exists, Overwrite!") : QString());
+    SetControlText(kOutputIndicator, bExists ? QStringLiteral("< Exists, Overwrite!") : QString());
 }
 
 void CCorvaneDlg::OnBrowse(int nId) {
-    const bool bInput = nId == kIdInputPath;
+    const bool bInput = nId == kInputPath;
     QFileDialog dialog(this, bInput ? tr("Input ADIF File") : tr("Output ADIF File"));
     dialog.setNameFilters(kFileFilter.split(QStringLiteral(";;")));
     // A name typed without an extension gets the one of ADIF files.
@@ -192,14 +182,13 @@ std::string CCorvaneDlg::GetPath(int nId) const {
 void CCorvaneDlg::OnAutofill() {
     if (m_bRunning || m_runThread.joinable())
         return;
-    const std::string strInputPath = GetPath(kIdInputPath);
-    const std::string strOutputPath = GetPath(kIdOutputPath);
+    const std::string strInputPath = GetPath(kInputPath);
+    const std::string strOutputPath = GetPath(kOutputPath);
     // Stored whatever the outcome of the run, before anything is opened.
     m_settings.Store(m_profile);
 
     std::string strError;
-    const std::string strCodePageName = ToUtf8(m_profile.GetProfileString(
-        kSectionCorvane, u"CodePage", FromAscii(CCodePage::kDefaultName)));
+    const std::string strCodePageName = ToUtf8(ReadSetting(m_profile, settings::kCodePage));
     std::shared_ptr<const CCodePage> pCodePage;
     if (strCodePageName == CCodePage::kDefaultName) {
         pCodePage =
@@ -257,31 +246,31 @@ void CCorvaneDlg::SetRunning(bool bRunning) {
     if (bRunning)
         m_pFocusBeforeRun = focusWidget();
     m_bRunning = bRunning;
-    for (int nId : {kIdInputPath, kIdOutputPath}) {
+    for (int nId : {kInputPath, kOutputPath}) {
         GetControl(nId)->setEnabled(!bRunning);
         GetBrowseButton(nId)->setEnabled(!bRunning);
     }
-    for (int nId : kSelectorIds)
+    for (int nId : kSelectors)
         GetControl(nId)->setEnabled(!bRunning);
-    GetControl(kIdResetLoginInfo)->setEnabled(!bRunning);
-    GetControl(kIdAutofill)->setEnabled(!bRunning && m_bInputExists);
-    GetControl(kIdStop)->setEnabled(bRunning);
+    GetControl(kResetLoginInfo)->setEnabled(!bRunning);
+    GetControl(kAutofill)->setEnabled(!bRunning && m_bInputExists);
+    GetControl(kStop)->setEnabled(bRunning);
     if (!bRunning && m_pFocusBeforeRun != nullptr && m_pFocusBeforeRun->isEnabled())
         m_pFocusBeforeRun->setFocus();
 }
 
 void CCorvaneDlg::OnButtonClicked(int nId) {
     switch (nId) {
-        case kIdAutofill:
+        case kAutofill:
             OnAutofill();
             break;
-        case kIdExit:
+        case kExit:
             reject();
             break;
-        case kIdResetLoginInfo:
+        case kResetLoginInfo:
             OnResetLoginInfo();
             break;
-        case kIdStop:
+        case kStop:
             OnStop();
             break;
         default:
@@ -325,11 +314,9 @@ void CCorvaneDlg::OnResetLoginInfo() {
     if (m_bRunning)
         return;
     CDialogEraseWarning dialog(this);
-    if (dialog.DoModal() != kIdOk)
+    if (dialog.DoModal() != ids::erase_warning::kEraseInfo)
         return;
-    m_profile.WriteProfileString(kSectionCorvane, kEntryCall, u"");
-    m_profile.WriteProfilePassword(u"");
-    m_profile.WriteProfileString(kSectionCorvane, kEntrySite, u"");
+    EraseCredentials(m_profile);
 }
 
 void CCorvaneDlg::ShowAboutBox() {
@@ -343,22 +330,22 @@ void CCorvaneDlg::ShowAboutBox() {
 void CCorvaneDlg::OnUpdateNotice(const QString& strNotice) {
     // A service message of a login is newer than the notice: it stays.
     if (!m_bLoginMessageShown)
-        SetControlText(kIdMessageLine, strNotice);
+        SetControlText(kMessageLine, strNotice);
     emit UpdateNoticeHandled();
 }
 
 void CCorvaneDlg::ShowStatusLine(const QString& strText) {
-    SetControlText(kIdStatusLine, strText);
+    SetControlText(kStatusLine, strText);
     emit StatusLineChanged(strText);
 }
 
 void CCorvaneDlg::ShowLoginMessage(const QString& strText) {
     m_bLoginMessageShown = true;
-    SetControlText(kIdMessageLine, strText);
+    SetControlText(kMessageLine, strText);
 }
 
 void CCorvaneDlg::ShowProgress(int64_t nDone, int64_t nTotal) {
-    auto* pProgress = GetControl<QProgressBar>(kIdProgress);
+    auto* pProgress = GetControl<QProgressBar>(kProgress);
     // A last record without its end-of-record tag is one more than the count found.
     const int64_t nMaximum = std::max(nTotal, nDone);
     if (nMaximum <= 0) {

@@ -2,6 +2,6 @@
 
 namespace corvane {
 
-CDialogAbort::CDialogAbort(QWidget* pParent) : CFormDialog(143, pParent) {}
+CDialogAbort::CDialogAbort(QWidget* pParent) : CFormDialog(ids::confirm_abort::kForm, pParent) {}
 
 }  // namespace corvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/control_ids.h"
 #include "ui/form_dialog.h"
 
 namespace corvane {
@@ -9,7 +10,7 @@ class CDialogAbort : public CFormDialog {
     Q_OBJECT
 
 public:
-    enum { kAbort = 1, kContinue = 2 };
+    enum { kAbort = ids::confirm_abort::kAbort, kContinue = ids::confirm_abort::kContinue };
 
     explicit CDialogAbort(QWidget* pParent = nullptr);
 };

@@ -9,7 +9,7 @@
 namespace corvane {
 
 CDialogFieldReplace::CDialogFieldReplace(const CDXCCTable& dxccTable, QWidget* pParent)
-    : CFormDialog(138, pParent), m_dxccTable(dxccTable) {}
+    : CFormDialog(ids::field_replace::kForm, pParent), m_dxccTable(dxccTable) {}
 
 std::u16string CDialogFieldReplace::GetFieldLabel(const std::u16string& strField) {
     return corvane::GetFieldLabel(strField);
@@ -29,7 +29,7 @@ int CDialogFieldReplace::ShowReplacement(const std::u16string& strSummary,
 }
 
 bool CDialogFieldReplace::IsDoSameChecked() const {
-    return GetControl<QCheckBox>(1032)->isChecked();
+    return GetControl<QCheckBox>(ids::field_replace::kDoSame)->isChecked();
 }
 
 void CDialogFieldReplace::OnInitDialog() {
@@ -38,16 +38,18 @@ void CDialogFieldReplace::OnInitDialog() {
 
 void CDialogFieldReplace::FillControls() {
     const std::u16string strLabel = GetFieldLabel(m_strField);
-    SetControlText(1016, ToQString(m_strSummary));
-    SetControlText(1015, ToQString(strLabel));
+    SetControlText(ids::field_replace::kSummary, ToQString(m_strSummary));
+    SetControlText(ids::field_replace::kFieldLabel, ToQString(strLabel));
     if (strLabel == u"DXCC Entity") {
         SetControlText(
-            1013, ToQString(m_strLogged + u" (" + m_dxccTable.GetEntityName(m_strLogged) + u")"));
-        SetControlText(1014, ToQString(m_strSiteValue + u" (" +
-                                       m_dxccTable.GetEntityName(m_strSiteValue) + u")"));
+            ids::field_replace::kLogged,
+            ToQString(m_strLogged + u" (" + m_dxccTable.GetEntityName(m_strLogged) + u")"));
+        SetControlText(
+            ids::field_replace::kSiteValue,
+            ToQString(m_strSiteValue + u" (" + m_dxccTable.GetEntityName(m_strSiteValue) + u")"));
     } else {
-        SetControlText(1013, ToQString(m_strLogged));
-        SetControlText(1014, ToQString(m_strSiteValue));
+        SetControlText(ids::field_replace::kLogged, ToQString(m_strLogged));
+        SetControlText(ids::field_replace::kSiteValue, ToQString(m_strSiteValue));
     }
     GetControl(kLeaveAsIs)->setFocus();
 }

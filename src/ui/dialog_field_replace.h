@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ui/control_ids.h"
 #include "ui/form_dialog.h"
 
 namespace corvane {
@@ -10,13 +11,17 @@ class CDXCCTable;
 
 // "Field Replacement" (dialog 138): one difference between the logged value and the site's.
 // Ends with 1 "Replace", 2 "Leave as is" (also Esc and the close box) or 3 "Abort". Opens with
-// the focus on "Leave as is". Check box 1032 asks to give the same answer to every later
-// difference in this field during the run; the dialog only reports it.
+// the focus on "Leave as is". The "Do the same" check box asks to give the same answer to every
+// later difference in this field during the run; the dialog only reports it.
 class CDialogFieldReplace : public CFormDialog {
     Q_OBJECT
 
 public:
-    enum { kReplace = 1, kLeaveAsIs = 2, kAbort = 3 };
+    enum {
+        kReplace = ids::field_replace::kReplace,
+        kLeaveAsIs = ids::field_replace::kLeaveAsIs,
+        kAbort = ids::field_replace::kAbort
+    };
 
     explicit CDialogFieldReplace(const CDXCCTable& dxccTable, QWidget* pParent = nullptr);
 

@@ -1,11 +1,12 @@
 #include "ui/dialog_overwrite.h"
 
+#include "ui/control_ids.h"
 #include "ui/qt_text.h"
 
 namespace corvane {
 
 CDialogOverwrite::CDialogOverwrite(bool& bOverwrite, QWidget* pParent)
-    : CFormDialog(136, pParent), m_bOverwrite(bOverwrite) {}
+    : CFormDialog(ids::overwrite::kForm, pParent), m_bOverwrite(bOverwrite) {}
 
 int CDialogOverwrite::DoModal(const std::u16string& strMessage) {
     m_strMessage = strMessage;
@@ -13,15 +14,15 @@ int CDialogOverwrite::DoModal(const std::u16string& strMessage) {
 }
 
 void CDialogOverwrite::OnInitDialog() {
-    SetControlText(1007, ToQString(m_strMessage));
-    GetControl(kIdCancel)->setFocus();
+    SetControlText(ids::overwrite::kMessage, ToQString(m_strMessage));
+    GetControl(ids::overwrite::kCancel)->setFocus();
 }
 
 void CDialogOverwrite::OnButtonClicked(int nId) {
-    if (nId == kIdOk) {
+    if (nId == ids::overwrite::kOverwrite) {
         m_bOverwrite = true;
         done(kIdOk);
-    } else if (nId == kIdCancel) {
+    } else if (nId == ids::overwrite::kCancel) {
         reject();
     }
 }

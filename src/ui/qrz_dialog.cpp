@@ -2,26 +2,27 @@
 
 #include <QComboBox>
 
-#include "callbook/profile_store.h"
+#include "callbook/credentials.h"
+#include "callbook/settings.h"
+#include "ui/control_ids.h"
 #include "ui/qt_text.h"
 
 namespace corvane {
 
 CQRZDialog::CQRZDialog(IProfileStore& profile, QWidget* pParent)
-    : CFormDialog(132, pParent), m_profile(profile) {}
+    : CFormDialog(ids::credentials::kForm, pParent), m_profile(profile) {}
 
 void CQRZDialog::OnInitDialog() {
-    const std::u16string strCall = m_profile.GetProfileString(kSectionCorvane, kEntryCall, u"");
-    const std::u16string strPassword = m_profile.GetProfilePassword();
-    const std::u16string strSite = m_profile.GetProfileString(kSectionCorvane, kEntrySite, u"");
-    SetControlText(1005, ToQString(strCall));
-    SetControlText(1004, ToQString(strPassword));
+    const SCredentials stored = LoadCredentials(m_profile);
+    SetControlText(ids::credentials::kCall, ToQString(stored.m_strCall));
+    SetControlText(ids::credentials::kPassword, ToQString(stored.m_strPassword));
     // Only the exact HamQTH label selects HamQTH; anything else shows the QRZ label.
-    GetControl<QComboBox>(1019)->setCurrentIndex(strSite == kSiteLabelHamQTH ? 1 : 0);
+    GetControl<QComboBox>(ids::credentials::kSite)
+        ->setCurrentIndex(stored.m_strSite == kSiteLabelHamQTH ? 1 : 0);
 }
 
 void CQRZDialog::OnButtonClicked(int nId) {
-    if (nId == kIdOk) {
+    if (nId == ids::credentials::kSave) {
         OnSave();
     } else {
         CFormDialog::OnButtonClicked(nId);
@@ -29,12 +30,9 @@ void CQRZDialog::OnButtonClicked(int nId) {
 }
 
 void CQRZDialog::OnSave() {
-    const std::u16string strCall = FromQString(GetControlText(1005));
-    const std::u16string strPassword = FromQString(GetControlText(1004));
-    const std::u16string strSite = FromQString(GetControlText(1019));
-    m_profile.WriteProfileString(kSectionCorvane, kEntryCall, strCall);
-    m_profile.WriteProfilePassword(strPassword);
-    m_profile.WriteProfileString(kSectionCorvane, kEntrySite, strSite);
+    StoreCredentials(m_profile, {FromQString(GetControlText(ids::credentials::kSite)),
+                                 FromQString(GetControlText(ids::credentials::kCall)),
+                                 FromQString(GetControlText(ids::credentials::kPassword))});
     done(kIdOk);
 }
 

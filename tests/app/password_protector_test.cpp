@@ -61,7 +61,7 @@ protected:
             std::vector<std::shared_ptr<IKeyStore>>{std::make_shared<CKeyFileStore>(GetKeyFile())});
     }
     std::u16string GetStored(CQSettingsProfileStore& store) {
-        return store.GetProfileString(kSectionCorvane, kEntryPassword, u"<absent>");
+        return store.GetProfileString(settings::kSectionCorvane, settings::kPassword.m_pszEntry, u"<absent>");
     }
 
     CTempFolder m_temp;
@@ -101,7 +101,7 @@ TEST_F(PasswordTest, TheEmptyPasswordIsStoredAsTheEmptyString) {
 
 TEST_F(PasswordTest, AClearValueOfAnEarlierVersionIsUsedAndStoredProtectedAtTheNextSave) {
     auto pStore = MakeStore();
-    pStore->WriteProfileString(kSectionCorvane, kEntryPassword, u"old clear pw");
+    pStore->WriteProfileString(settings::kSectionCorvane, settings::kPassword.m_pszEntry, u"old clear pw");
     EXPECT_EQ(pStore->GetProfilePassword(), u"old clear pw");
     EXPECT_FALSE(std::filesystem::exists(GetKeyFile()));  // reading needs no key
 
@@ -132,12 +132,12 @@ TEST_F(PasswordTest, AValueThatCannotBeDecryptedReadsAsEmpty) {
     };
     for (const auto& c : aCases) {
         SCOPED_TRACE(c.pszName);
-        pStore->WriteProfileString(kSectionCorvane, kEntryPassword, c.strStored);
+        pStore->WriteProfileString(settings::kSectionCorvane, settings::kPassword.m_pszEntry, c.strStored);
         EXPECT_EQ(pStore->GetProfilePassword(), u"");
     }
 
     // The key is lost: a new key file gets made at the next save, the old value stays unreadable.
-    pStore->WriteProfileString(kSectionCorvane, kEntryPassword, strGood);
+    pStore->WriteProfileString(settings::kSectionCorvane, settings::kPassword.m_pszEntry, strGood);
     ASSERT_EQ(pStore->GetProfilePassword(), u"genuine");
     std::filesystem::remove(GetKeyFile());
     EXPECT_EQ(pStore->GetProfilePassword(), u"");
@@ -230,7 +230,7 @@ TEST_F(PasswordTest, WithoutAnyKeyThePasswordIsNeverWrittenInTheClear) {
     auto pNone = std::make_shared<CFakeKeyStore>(0x33);
     pNone->m_bReachable = false;
     CQSettingsProfileStore store(GetHome(), {pNone});
-    store.WriteProfileString(kSectionCorvane, kEntryPassword, u"");
+    store.WriteProfileString(settings::kSectionCorvane, settings::kPassword.m_pszEntry, u"");
     store.WriteProfilePassword(u"must not appear");
     EXPECT_EQ(store.GetLastWriteResult(), -1);
     EXPECT_EQ(GetStored(store), u"");

@@ -65,10 +65,10 @@ protected:
 
 TEST_F(SettingsStoreTest, AbsentEntriesGiveTheirDefaultsAndReadingCreatesNothing) {
     auto pStore = MakeStore();
-    EXPECT_EQ(pStore->GetProfileInt(kSectionCorvane, u"Grid", 0), 0);
-    EXPECT_EQ(pStore->GetProfileInt(kSectionCorvane, u"Grid", 7), 7);
-    EXPECT_EQ(pStore->GetProfileString(kSectionCorvane, kEntrySite, kSiteLabelQRZ), kSiteLabelQRZ);
-    EXPECT_EQ(pStore->GetProfileString(kSectionCorvane, kEntryCall, u""), u"");
+    EXPECT_EQ(pStore->GetProfileInt(settings::kSectionCorvane, u"Grid", 0), 0);
+    EXPECT_EQ(pStore->GetProfileInt(settings::kSectionCorvane, u"Grid", 7), 7);
+    EXPECT_EQ(pStore->GetProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, kSiteLabelQRZ), kSiteLabelQRZ);
+    EXPECT_EQ(pStore->GetProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u""), u"");
     EXPECT_EQ(pStore->GetProfilePassword(), u"");
     EXPECT_FALSE(std::filesystem::exists(GetFile()));
 }
@@ -99,45 +99,45 @@ TEST_F(SettingsStoreTest, ValuesRoundTripThroughTheFile) {
     {
         auto pStore = MakeStore();
         for (const auto& c : aInts) {
-            pStore->WriteProfileInt(kSectionCorvane, c.pszEntry, c.nValue);
+            pStore->WriteProfileInt(settings::kSectionCorvane, c.pszEntry, c.nValue);
         }
         for (const auto& c : aStrings) {
-            pStore->WriteProfileString(kSectionCorvane, c.pszEntry, c.strValue);
+            pStore->WriteProfileString(settings::kSectionCorvane, c.pszEntry, c.strValue);
         }
-        pStore->WriteProfileString(kSectionServices, u"Maker", u"https://example.org");
+        pStore->WriteProfileString(settings::kSectionServices, u"Maker", u"https://example.org");
         EXPECT_EQ(pStore->GetLastWriteResult(), 0);
     }
     auto pStore = MakeStore();
     for (const auto& c : aInts) {
         SCOPED_TRACE(ToUtf8(c.pszEntry));
-        EXPECT_EQ(pStore->GetProfileInt(kSectionCorvane, c.pszEntry, 99), c.nValue);
+        EXPECT_EQ(pStore->GetProfileInt(settings::kSectionCorvane, c.pszEntry, 99), c.nValue);
     }
     for (const auto& c : aStrings) {
         SCOPED_TRACE(ToUtf8(c.pszEntry));
-        EXPECT_EQ(pStore->GetProfileString(kSectionCorvane, c.pszEntry, u"default"), c.strValue);
+        EXPECT_EQ(pStore->GetProfileString(settings::kSectionCorvane, c.pszEntry, u"default"), c.strValue);
     }
-    EXPECT_EQ(pStore->GetProfileString(kSectionServices, u"Maker", u""), u"https://example.org");
+    EXPECT_EQ(pStore->GetProfileString(settings::kSectionServices, u"Maker", u""), u"https://example.org");
     // Sections are kept apart.
-    EXPECT_EQ(pStore->GetProfileString(kSectionServices, kEntryCall, u"none"), u"none");
+    EXPECT_EQ(pStore->GetProfileString(settings::kSectionServices, settings::kCall.m_pszEntry, u"none"), u"none");
 }
 
 TEST_F(SettingsStoreTest, AnEmptyValueIsNotAbsentAndOverwritesTheOldOne) {
     auto pStore = MakeStore();
-    pStore->WriteProfileString(kSectionCorvane, kEntrySite, kSiteLabelHamQTH);
-    pStore->WriteProfileString(kSectionCorvane, kEntrySite, u"");
-    EXPECT_EQ(pStore->GetProfileString(kSectionCorvane, kEntrySite, kSiteLabelQRZ), u"");
-    EXPECT_EQ(MakeStore()->GetProfileString(kSectionCorvane, kEntrySite, kSiteLabelQRZ), u"");
+    pStore->WriteProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, kSiteLabelHamQTH);
+    pStore->WriteProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, u"");
+    EXPECT_EQ(pStore->GetProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, kSiteLabelQRZ), u"");
+    EXPECT_EQ(MakeStore()->GetProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, kSiteLabelQRZ), u"");
     // An empty integer entry reads as 0, not as the default.
-    EXPECT_EQ(pStore->GetProfileInt(kSectionCorvane, kEntrySite, 3), 0);
+    EXPECT_EQ(pStore->GetProfileInt(settings::kSectionCorvane, settings::kSite.m_pszEntry, 3), 0);
 }
 
 TEST_F(SettingsStoreTest, EntriesArePlainKeysOfTheirSections) {
     auto pStore = MakeStore();
-    pStore->WriteProfileInt(kSectionCorvane, u"Multiline", 1);
-    pStore->WriteProfileInt(kSectionCorvane, u"LatLong", -2);
-    pStore->WriteProfileString(kSectionCorvane, kEntryCall, u"K1ABC");
-    pStore->WriteProfileString(kSectionCorvane, kEntrySite, u"");
-    pStore->WriteProfileString(kSectionServices, u"Maker", u"https://example.org");
+    pStore->WriteProfileInt(settings::kSectionCorvane, u"Multiline", 1);
+    pStore->WriteProfileInt(settings::kSectionCorvane, u"LatLong", -2);
+    pStore->WriteProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u"K1ABC");
+    pStore->WriteProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, u"");
+    pStore->WriteProfileString(settings::kSectionServices, u"Maker", u"https://example.org");
 
     auto mapSections = ReadSections(ReadBytes(GetFile()));
     ASSERT_EQ(mapSections.size(), 2u) << ReadBytes(GetFile());
@@ -153,27 +153,27 @@ TEST_F(SettingsStoreTest, ReadsAFileWrittenByHand) {
               "[Corvane]\nGrid=5\nName= 2\nSite=HamQTH\nCall=\n\n[Services]\n"
               "QRZ=http://127.0.0.1:8080\nNote=a, b\n");
     auto pStore = MakeStore();
-    EXPECT_EQ(pStore->GetProfileInt(kSectionCorvane, u"Grid", 0), 5);
-    EXPECT_EQ(pStore->GetProfileInt(kSectionCorvane, u"Name", 0), 2);
-    EXPECT_EQ(pStore->GetProfileString(kSectionCorvane, kEntrySite, kSiteLabelQRZ), u"HamQTH");
-    EXPECT_EQ(pStore->GetProfileString(kSectionCorvane, kEntryCall, u"x"), u"");
-    EXPECT_EQ(pStore->GetProfileString(kSectionServices, u"QRZ", u""), u"http://127.0.0.1:8080");
-    EXPECT_EQ(pStore->GetProfileString(kSectionServices, u"Note", u""), u"a, b");
+    EXPECT_EQ(pStore->GetProfileInt(settings::kSectionCorvane, u"Grid", 0), 5);
+    EXPECT_EQ(pStore->GetProfileInt(settings::kSectionCorvane, u"Name", 0), 2);
+    EXPECT_EQ(pStore->GetProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, kSiteLabelQRZ), u"HamQTH");
+    EXPECT_EQ(pStore->GetProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u"x"), u"");
+    EXPECT_EQ(pStore->GetProfileString(settings::kSectionServices, u"QRZ", u""), u"http://127.0.0.1:8080");
+    EXPECT_EQ(pStore->GetProfileString(settings::kSectionServices, u"Note", u""), u"a, b");
 }
 
 TEST_F(SettingsStoreTest, WritesReachTheFileAtOnceAndOtherWritersAreSeen) {
     auto pStore = MakeStore();
-    pStore->WriteProfileString(kSectionCorvane, kEntryCall, u"K1ABC");
+    pStore->WriteProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u"K1ABC");
     EXPECT_NE(ReadBytes(GetFile()).find("Call=K1ABC"), std::string::npos);
 
     // Another program (the command line, an editor) changes the file.
     WriteFile(GetFile(), "[Corvane]\nCall=DL1XYZ/P\nGrid=2\n");
-    EXPECT_EQ(pStore->GetProfileString(kSectionCorvane, kEntryCall, u""), u"DL1XYZ/P");
-    EXPECT_EQ(pStore->GetProfileInt(kSectionCorvane, u"Grid", 0), 2);
+    EXPECT_EQ(pStore->GetProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u""), u"DL1XYZ/P");
+    EXPECT_EQ(pStore->GetProfileInt(settings::kSectionCorvane, u"Grid", 0), 2);
 
     // A write keeps what the other program wrote.
-    pStore->WriteProfileInt(kSectionCorvane, u"QTH", 1);
-    EXPECT_EQ(MakeStore()->GetProfileString(kSectionCorvane, kEntryCall, u""), u"DL1XYZ/P");
+    pStore->WriteProfileInt(settings::kSectionCorvane, u"QTH", 1);
+    EXPECT_EQ(MakeStore()->GetProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u""), u"DL1XYZ/P");
 }
 
 TEST_F(SettingsStoreTest, FolderAndFileAreForTheUserAlone) {
@@ -207,7 +207,7 @@ TEST_F(SettingsStoreTest, FolderAndFileAreForTheUserAlone) {
             pathHome,
             {std::make_shared<CKeyFileStore>(CQSettingsProfileStore::GetKeyFilePath(pathHome))});
         for (int n = 0; n < 3; ++n) {
-            store.WriteProfileInt(kSectionCorvane, u"Grid", n);
+            store.WriteProfileInt(settings::kSectionCorvane, u"Grid", n);
             store.WriteProfilePassword(u"secret" + IntToText(n));
             EXPECT_EQ(GetMode(pathFolder), 0700);
             EXPECT_EQ(GetMode(pathFile), 0600);
@@ -225,7 +225,7 @@ TEST_F(SettingsStoreTest, FolderAndFileAreForTheUserAlone) {
         }
         std::sort(vecNames.begin(), vecNames.end());
         EXPECT_EQ(vecNames, (std::vector<std::string>{"Corvane.conf", "Corvane.key"}));
-        EXPECT_EQ(store.GetProfileInt(kSectionCorvane, u"Grid", 9), 2);
+        EXPECT_EQ(store.GetProfileInt(settings::kSectionCorvane, u"Grid", 9), 2);
     }
     umask(nOldMask);
 }
@@ -238,7 +238,7 @@ TEST_F(SettingsStoreTest, ThreadsWritingAtOnceLoseNothing) {
     for (int t = 0; t < kThreads; ++t) {
         vecThreads.emplace_back([&pStore, t] {
             for (int n = 0; n < kWrites; ++n) {
-                pStore->WriteProfileInt(kSectionCorvane, u"T" + IntToText(t) + u"_" + IntToText(n),
+                pStore->WriteProfileInt(settings::kSectionCorvane, u"T" + IntToText(t) + u"_" + IntToText(n),
                                         t * 100 + n);
             }
         });
@@ -249,7 +249,7 @@ TEST_F(SettingsStoreTest, ThreadsWritingAtOnceLoseNothing) {
     auto pReader = MakeStore();
     for (int t = 0; t < kThreads; ++t) {
         for (int n = 0; n < kWrites; ++n) {
-            EXPECT_EQ(pReader->GetProfileInt(kSectionCorvane,
+            EXPECT_EQ(pReader->GetProfileInt(settings::kSectionCorvane,
                                              u"T" + IntToText(t) + u"_" + IntToText(n), -1),
                       t * 100 + n);
         }
@@ -265,7 +265,7 @@ TEST_F(SettingsStoreTest, TheDefaultLocationFollowsXdgConfigHome) {
     EXPECT_EQ(CQSettingsProfileStore::GetDefaultConfigHome(), pathHome);
     CQSettingsProfileStore store;
     EXPECT_EQ(store.GetSettingsFile(), pathHome / "Pellan" / "Corvane.conf");
-    store.WriteProfileInt(kSectionCorvane, u"CQ", 2);
+    store.WriteProfileInt(settings::kSectionCorvane, u"CQ", 2);
     EXPECT_NE(ReadBytes(pathHome / "Pellan" / "Corvane.conf").find("CQ=2"), std::string::npos);
 
     if (pszOld != nullptr) {

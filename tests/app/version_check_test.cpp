@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "adif/text.h"
+#include "callbook/settings.h"
+#include "corvane_version.h"
 
 namespace corvane {
 namespace {
@@ -36,7 +38,7 @@ class VersionCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetUpdateNotice();
-        m_profile.WriteProfileString(kSectionServices, kEntryServiceMaker, kMaker);
+        WriteSetting(m_profile, settings::kServiceMaker, kMaker);
     }
     void TearDown() override { ResetUpdateNotice(); }
 
@@ -51,14 +53,14 @@ TEST_F(VersionCheckTest, NoticeOnlyForAHigherNumber) {
     };
     const std::u16string strPage = u" is available on https://maker.example/software";
     const SCase aCases[] = {
-        {"own version", u"1.9", u""},
+        {"own version", kVersionUtf16, u""},
         {"higher by a hundredth", u"1.91", u"Version 1.91" + strPage},
         {"1.10 reads as 1.1", u"1.10", u""},
         {"next major", u"2.0", u"Version 2.0" + strPage},
         {"1.95", u"1.95", u"Version 1.95" + strPage},
         {"lower", u"1.8", u""},
         {"request failed", std::nullopt, u""},
-        {"own version and a line break", u"1.9\n", u""},
+        {"own version and a line break", kVersionUtf16 + std::u16string(u"\n"), u""},
         {"line break kept in the notice", u"2.0\r\n", u"Version 2.0\r\n" + strPage},
         {"leading white space", u"  \t2.1", u"Version   \t2.1" + strPage},
         {"not a number", u"<html>Not Found</html>", u""},
@@ -89,7 +91,7 @@ TEST_F(VersionCheckTest, FetchGivesTheBodyAsItArrivedOrZero) {
 TEST_F(VersionCheckTest, WithoutAMakerAddressNoRequestIsMade) {
     for (const char16_t* pszMaker : {u"", u"  "}) {
         ResetUpdateNotice();
-        m_profile.WriteProfileString(kSectionServices, kEntryServiceMaker, pszMaker);
+        WriteSetting(m_profile, settings::kServiceMaker, pszMaker);
         SFakeFetch fetch{u"9.9", {}};
         EXPECT_EQ(GetUpdateNotice(m_profile, fetch.Get()), u"");
         EXPECT_TRUE(fetch.vecAddresses.empty());
@@ -124,7 +126,7 @@ TEST_F(VersionCheckTest, OneRequestPerProcessEvenFromSeveralThreads) {
 
     // Later calls neither ask again nor change their answer, whatever the site would now say.
     SFakeFetch fetch{u"1.0", {}};
-    m_profile.WriteProfileString(kSectionServices, kEntryServiceMaker, u"https://other.example");
+    WriteSetting(m_profile, settings::kServiceMaker, u"https://other.example");
     EXPECT_EQ(GetUpdateNotice(m_profile, fetch.Get()), vecNotices[0]);
     EXPECT_TRUE(fetch.vecAddresses.empty());
 
@@ -170,7 +172,7 @@ TEST_F(VersionCheckTest, DefaultFetchAsksTheMakersSite) {
     std::thread thread([&] { server.listen_after_bind(); });
 
     std::u16string strMaker = u"http://127.0.0.1:" + IntToText(nPort);
-    m_profile.WriteProfileString(kSectionServices, kEntryServiceMaker, strMaker);
+    WriteSetting(m_profile, settings::kServiceMaker, strMaker);
     EXPECT_EQ(GetUpdateNotice(m_profile),
               u"Version 2.0 is available on " + strMaker + u"/software");
     EXPECT_EQ(GetUpdateNotice(m_profile),

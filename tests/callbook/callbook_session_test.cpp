@@ -29,12 +29,12 @@ protected:
     }
 
     void StoreCredentials(const std::u16string& strCall, const std::u16string& strPassword) {
-        m_profile.WriteProfileString(kSectionCorvane, kEntryCall, strCall);
+        m_profile.WriteProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, strCall);
         m_profile.WriteProfilePassword(strPassword);
     }
     void StoreSite(ECallbookSite eSite) {
         m_profile.WriteProfileString(
-            kSectionCorvane, kEntrySite,
+            settings::kSectionCorvane, settings::kSite.m_pszEntry,
             eSite == ECallbookSite::kHamQTH ? kSiteLabelHamQTH : kSiteLabelQRZ);
     }
 
@@ -205,7 +205,7 @@ TEST_F(SessionTest, UnchangedWrongCredentialsKeepAskingUntilCancel) {
 
 TEST_F(SessionTest, NetworkFailureAsksAtOnceWithoutMessage) {
     m_profile.WriteProfileString(
-        kSectionServices, kEntryServiceQRZ,
+        settings::kSectionServices, settings::kServiceQRZ.m_pszEntry,
         FromUtf8("http://127.0.0.1:" + std::to_string(CFakeCallbook::GetClosedPort())));
     m_ui.m_onAsk = [&](int) {
         m_fake.WriteServiceAddresses(m_profile);
@@ -238,10 +238,10 @@ TEST_F(SessionTest, SiteLabelSelectsTheService) {
         SCOPED_TRACE(c.m_pszName);
         CMemoryProfileStore profile;
         m_fake.WriteServiceAddresses(profile);
-        profile.WriteProfileString(kSectionCorvane, kEntryCall, FromUtf8(kUser));
+        profile.WriteProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, FromUtf8(kUser));
         profile.WriteProfilePassword(FromUtf8(kPassword));
         if (c.m_pszLabel)
-            profile.WriteProfileString(kSectionCorvane, kEntrySite, c.m_pszLabel);
+            profile.WriteProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, c.m_pszLabel);
         m_fake.ClearRequests();
         CScriptedSessionUi ui;
         CCallbookSession session(profile, ui);
@@ -270,7 +270,7 @@ TEST(SessionAddressTest, DefaultServicesAndTheLoginBlank) {
     for (const SCase& c : kCases) {
         SCOPED_TRACE(ToUtf8(c.m_pszSite));
         CMemoryProfileStore profile;
-        profile.WriteProfileString(kSectionCorvane, kEntrySite, c.m_pszSite);
+        profile.WriteProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, c.m_pszSite);
         CScriptedSessionUi ui;
         CCallbookSession session(profile, ui);
         const SLookupTarget target = session.GetLookupTarget();
@@ -281,7 +281,7 @@ TEST(SessionAddressTest, DefaultServicesAndTheLoginBlank) {
 
 TEST(SessionAddressTest, ServiceAddressMayEndWithSlash) {
     CMemoryProfileStore profile;
-    profile.WriteProfileString(kSectionServices, kEntryServiceQRZ, u"http://127.0.0.1:8080/");
+    profile.WriteProfileString(settings::kSectionServices, settings::kServiceQRZ.m_pszEntry, u"http://127.0.0.1:8080/");
     CScriptedSessionUi ui;
     CCallbookSession session(profile, ui);
     EXPECT_EQ(session.GetLookupTarget().m_strService, u"http://127.0.0.1:8080");

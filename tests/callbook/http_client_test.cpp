@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "adif/text.h"
+#include "corvane_version.h"
 #include "support/fake_callbook.h"
 
 namespace corvane {
@@ -73,7 +74,7 @@ TEST_F(HttpClientTest, TrailingBlanksAreNotSentAndTheClientIsNamed) {
     const SFakeRequest request = m_fake.GetRequests()[0];
     EXPECT_EQ(request.m_strRawQuery, "u=u1&p=p1");
     EXPECT_EQ(request.GetParam("p"), "p1");
-    EXPECT_EQ(request.m_strUserAgent, "Corvane/1.9");
+    EXPECT_EQ(request.m_strUserAgent, kUserAgent);
     EXPECT_NE(strResponse.find(u"<session_id>"), std::u16string::npos);
 }
 

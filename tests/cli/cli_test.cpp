@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/settings_store.h"
+#include "corvane_version.h"
 #include "process_runner.h"
 #include "support/fake_callbook.h"
 #include "support/temp_dir.h"
@@ -102,7 +103,7 @@ TEST_F(CliTest, OutputBytesUnderAllNoAndAllYes) {
     const SProcessResult no = Cli({strInput, m_dir.Path("no.adi")});
     ASSERT_EQ(no.m_nExitCode, 0) << no.m_strStderr;
     EXPECT_EQ(no.m_strStdout, "Running...\nAutofill completed.\n");
-    const std::string strHeader = "# Updated by Corvane v1.9\r\n\r\n<eoh>\r\n";
+    const std::string strHeader = std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n";
     EXPECT_EQ(ReadBytes(m_dir.Path("no.adi")),
               strHeader +
                   "<cnty:8>MA,Essex<dxcc:3>291<gridsquare:6>FN42ab<state:2>MA<time_on:4>1200"
@@ -157,7 +158,7 @@ TEST_F(CliTest, ExitCodesAndRefusals) {
     EXPECT_NE(result.m_strStderr.find("Reading stopped at byte 16 (line 2)"), std::string::npos)
         << result.m_strStderr;
 
-    EXPECT_EQ(Cli({"--version"}).m_strStdout, "corvane-cli 1.9\n");
+    EXPECT_EQ(Cli({"--version"}).m_strStdout, std::string("corvane-cli ") + kVersionUtf8 + "\n");
 }
 
 TEST_F(CliTest, NoCredentialsWithoutTerminalPointsToLogin) {
@@ -184,10 +185,11 @@ TEST_F(CliTest, AskOnATerminalWithAbortThenAbort) {
     EXPECT_NE(result.m_strStdout.find("Bob"), std::string::npos);  // the logged value was shown
     // Only the first record is written.
     EXPECT_EQ(ReadBytes(m_dir.Path("out.adi")),
-              "# Updated by Corvane v1.9\r\n\r\n<eoh>\r\n"
-              "<cnty:8>MA,Essex<dxcc:3>291<gridsquare:6>FN42ab<state:2>MA<call:5>K1ABC"
-              "<lat:11>N042 30.000<qth:4>, MA<address:11:M>Ann Lee, MA<name:7>Ann Lee"
-              "<lon:11>W071 00.000<cqz:1>5<eor>\r\n");
+              std::string(kUpdateLineUtf8) +
+                  "\r\n\r\n<eoh>\r\n"
+                  "<cnty:8>MA,Essex<dxcc:3>291<gridsquare:6>FN42ab<state:2>MA<call:5>K1ABC"
+                  "<lat:11>N042 30.000<qth:4>, MA<address:11:M>Ann Lee, MA<name:7>Ann Lee"
+                  "<lon:11>W071 00.000<cqz:1>5<eor>\r\n");
 }
 
 TEST_F(CliTest, OptionsNotGivenComeFromTheStoredSelectorsWhichStayUntouched) {

@@ -12,6 +12,7 @@
 #include "callbook/callbook_session.h"
 #include "callbook/http_client.h"
 #include "callbook/profile_store.h"
+#include "corvane_version.h"
 #include "faults/scripted_server.h"
 #include "run/autofill.h"
 #include "run/scripted_run_ui.h"
@@ -96,7 +97,7 @@ class CallbookFaultTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CHttpClient::SetDefaultTimeouts(kShortConnect, kShortRequest);
-        m_profile.WriteProfileString(kSectionCorvane, kEntryCall, u"N0USER");
+        m_profile.WriteProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u"N0USER");
         m_profile.WriteProfilePassword(u"pa ss&word");
     }
     void TearDown() override {
@@ -104,7 +105,7 @@ protected:
     }
 
     void UseServer(const CScriptedServer& server) {
-        m_profile.WriteProfileString(kSectionServices, u"QRZ", FromUtf8(server.GetBaseAddress()));
+        m_profile.WriteProfileString(settings::kSectionServices, u"QRZ", FromUtf8(server.GetBaseAddress()));
     }
 
     ERunOutcome RunLog(const std::string& strLog) {
@@ -173,7 +174,7 @@ TEST_F(CallbookFaultTest, ConnectionsRefusedAfterTheLoginLeaveTheRecordsAsRead) 
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(RunLog(strLog), ERunOutcome::kCompleted);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
-    EXPECT_EQ(Output(), "# Updated by Corvane v1.9\r\n\r\n<eoh>\r\n" + strLog);
+    EXPECT_EQ(Output(), std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n" + strLog);
     EXPECT_EQ(server.GetTargets().size(), 1u);
     EXPECT_EQ(m_ui.m_nCredentialQuestions, 0);
 }

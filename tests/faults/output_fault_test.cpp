@@ -13,6 +13,7 @@
 #include <string>
 
 #include "adif/text.h"
+#include "corvane_version.h"
 #include "run/logged_in_run.h"
 
 namespace corvane {
@@ -105,7 +106,8 @@ TEST_F(OutputFaultTest, AFileSystemThatFillsUpAbortsTheRun) {
         EXPECT_EQ(ReadBytes(strInput), strLog);
         // What reached the file is the start of the output.
         const std::string strOut = ReadBytes(strMount + "/out.adi");
-        EXPECT_EQ(strOut.substr(0, 27), "# Updated by Corvane v1.9\r\n");
+        const std::string strUpdateLine = std::string(kUpdateLineUtf8) + "\r\n";
+        EXPECT_EQ(strOut.substr(0, strUpdateLine.size()), strUpdateLine);
         EXPECT_LT(strOut.size(), strLog.size());
     }
 }

@@ -17,6 +17,7 @@
 #include "adif/text.h"
 #include "callbook/http_client.h"
 #include "callbook/profile_store.h"
+#include "corvane_version.h"
 #include "fuzz/fuzz_support.h"
 #include "run/autofill.h"
 #include "run/run_files.h"
@@ -62,10 +63,10 @@ struct SHarness {
         FUZZ_CHECK(m_fake.Start() == 0, "the fake callbook cannot listen");
         m_fake.AddAccount("N0FUZZ", "fuzz");
         m_fake.WriteServiceAddresses(m_profile);
-        m_profile.WriteProfileString(kSectionCorvane, kEntryCall, u"N0FUZZ");
+        m_profile.WriteProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u"N0FUZZ");
         m_profile.WriteProfilePassword(u"fuzz");
         // The HamQTH not-found answer does not repeat the call sign.
-        m_profile.WriteProfileString(kSectionCorvane, kEntrySite, kSiteLabelHamQTH);
+        m_profile.WriteProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, kSiteLabelHamQTH);
     }
 };
 
@@ -182,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
 
     const std::string strOut = ReadBytes(strOutput);
     const std::string strHead =
-        "# Updated by Corvane v1.9\r\n" + Encode(strHeader) + "\r\n<eoh>\r\n";
+        std::string(kUpdateLineUtf8) + "\r\n" + Encode(strHeader) + "\r\n<eoh>\r\n";
     FUZZ_CHECK(strOut.compare(0, strHead.size(), strHead) == 0, "output header");
     const std::vector<SRecordBytes> written = ParseWrittenRecords(strOut, strHead.size());
     FUZZ_CHECK(written.size() == expected.size(), "%zu records written, %zu read", written.size(),

@@ -15,6 +15,7 @@
 
 #include "adif/text.h"
 #include "callbook/callbook_session.h"
+#include "corvane_version.h"
 #include "run/autofill.h"
 #include "run/logged_in_run.h"
 #include "run/lookup_pipeline.h"
@@ -468,7 +469,7 @@ TEST(LookupPipeline, AnAbortCancelsTheLookupsInFlightAtOnce) {
     EXPECT_EQ(result.m_eOutcome, ERunOutcome::kAborted);
     EXPECT_LT(result.m_elapsed, std::chrono::seconds(3));
     EXPECT_GE(result.m_nRequests, 3);  // the login, K1ABC and the look-ahead were out
-    EXPECT_EQ(result.m_strOutput, "# Updated by Corvane v1.9\r\nlog\r\n<eoh>\r\n");
+    EXPECT_EQ(result.m_strOutput, std::string(kUpdateLineUtf8) + "\r\nlog\r\n<eoh>\r\n");
 }
 
 TEST(LookupPipeline, AStopFinishesTheRecordThenCancelsTheLookAheadAtOnce) {
@@ -485,9 +486,9 @@ TEST(LookupPipeline, AStopFinishesTheRecordThenCancelsTheLookAheadAtOnce) {
     EXPECT_EQ(result.m_eOutcome, ERunOutcome::kAborted);
     EXPECT_LT(result.m_elapsed, std::chrono::seconds(3));
     // The record being processed is finished as a sequential run would, and nothing after it.
-    EXPECT_EQ(result.m_strOutput,
-              "# Updated by Corvane v1.9\r\nlog\r\n<eoh>\r\n<gridsquare:6>FN42aa<call:5>K1ABC"
-              "<eor>\r\n");
+    EXPECT_EQ(result.m_strOutput, std::string(kUpdateLineUtf8) +
+                                      "\r\nlog\r\n<eoh>\r\n<gridsquare:6>FN42aa<call:5>K1ABC"
+                                      "<eor>\r\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "adif/adif_record.h"
 #include "adif/text.h"
 #include "callbook/profile_store.h"
+#include "corvane_version.h"
 #include "run/logged_in_run.h"
 
 namespace corvane {
@@ -25,19 +26,19 @@ TEST_F(RunTest, OutputBytesWithoutAndWithHeader) {
     EXPECT_EQ(RunFiles(m_dir.Write("a.adi", strRecords), m_dir.Path("a.out")),
               ERunOutcome::kCompleted);
     EXPECT_EQ(ReadBytes(m_dir.Path("a.out")),
-              "# Updated by Corvane v1.9\r\n\r\n<eoh>\r\n" + strExpectedRecords);
+              std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n" + strExpectedRecords);
     EXPECT_EQ(
         RunFiles(m_dir.Write("b.adi", "My log\r\n<adif_ver:5>3.1.4\r\n<EOH>\r\n" + strRecords),
                  m_dir.Path("b.out")),
         ERunOutcome::kCompleted);
     EXPECT_EQ(ReadBytes(m_dir.Path("b.out")),
-              "# Updated by Corvane v1.9\r\nMy log\r\n<adif_ver:5>3.1.4\r\n\r\n<eoh>\r\n" +
+              std::string(kUpdateLineUtf8) + "\r\nMy log\r\n<adif_ver:5>3.1.4\r\n\r\n<eoh>\r\n" +
                   strExpectedRecords);
     // Its own output once more: a second update line and one more blank line.
     EXPECT_EQ(RunFiles(m_dir.Path("b.out"), m_dir.Path("c.out")), ERunOutcome::kCompleted);
+    const std::string strUpdateLine = std::string(kUpdateLineUtf8) + "\r\n";
     EXPECT_EQ(ReadBytes(m_dir.Path("c.out")),
-              "# Updated by Corvane v1.9\r\n# Updated by Corvane v1.9\r\nMy log\r\n<adif_ver:5>"
-              "3.1.4\r\n\r\n\r\n<eoh>\r\n" +
+              strUpdateLine + strUpdateLine + "My log\r\n<adif_ver:5>3.1.4\r\n\r\n\r\n<eoh>\r\n" +
                   strExpectedRecords);
     EXPECT_EQ(m_ui.m_vecStatus.back(), u"Autofill completed.");
 }
@@ -49,8 +50,9 @@ TEST_F(RunTest, StatusTextsAndRecordsWithoutEndTag) {
     EXPECT_EQ(m_ui.m_vecStatus, (std::vector<std::u16string>{u"Running...", u"2024/03/15 @1234: A",
                                                              u"// @: ", u"Autofill completed."}));
     EXPECT_EQ(ReadBytes(m_dir.Path("out.adi")),
-              "# Updated by Corvane v1.9\r\n\r\n<eoh>\r\n"
-              "<time_on:4>1234<call:1>A<qso_date:8>20240315<eor>\r\n<name:3>Bob<eor>\r\n");
+              std::string(kUpdateLineUtf8) +
+                  "\r\n\r\n<eoh>\r\n"
+                  "<time_on:4>1234<call:1>A<qso_date:8>20240315<eor>\r\n<name:3>Bob<eor>\r\n");
 }
 
 TEST_F(RunTest, FileExistsQuestionAndCancel) {
@@ -102,8 +104,9 @@ TEST_F(RunTest, UnreadableTextFailsTheRunAndKeepsTheRecordsBeforeIt) {
         "in.adi",
         "hdr<eoh>\r\n<call:1>A<eor>\r\n<call:1>B<eor>\r\nnote -> x\r\n<call:1>C<eor>\r\n");
     EXPECT_EQ(RunFiles(strInput, m_dir.Path("out.adi")), ERunOutcome::kFailed);
-    EXPECT_EQ(ReadBytes(m_dir.Path("out.adi")),
-              "# Updated by Corvane v1.9\r\nhdr\r\n<eoh>\r\n<call:1>A<eor>\r\n<call:1>B<eor>\r\n");
+    EXPECT_EQ(
+        ReadBytes(m_dir.Path("out.adi")),
+        std::string(kUpdateLineUtf8) + "\r\nhdr\r\n<eoh>\r\n<call:1>A<eor>\r\n<call:1>B<eor>\r\n");
     ASSERT_FALSE(m_ui.m_vecMessages.empty());
     const std::string strMessage = ToUtf8(m_ui.m_vecMessages.back());
     EXPECT_NE(strMessage.find("byte 42 (line 4)"), std::string::npos) << strMessage;
@@ -131,9 +134,11 @@ TEST_F(RunTest, AbortConfirmedOnTheThirdRecordKeepsTheFirstTwo) {
     EXPECT_EQ(RunFiles(strInput, m_dir.Path("out.adi"), u"Ask"), ERunOutcome::kAborted);
     EXPECT_EQ(m_ui.m_vecStatus.back(), u"Autofill aborted.");
     EXPECT_EQ(m_ui.m_nAbortQuestions, 2);
-    EXPECT_EQ(ReadBytes(m_dir.Path("out.adi")),
-              "# Updated by Corvane v1.9\r\n\r\n<eoh>\r\n"
-              "<gridsquare:4>FN31<call:5>K1ABC<eor>\r\n<gridsquare:6>FN42aa<call:5>K1ABC<eor>\r\n");
+    EXPECT_EQ(
+        ReadBytes(m_dir.Path("out.adi")),
+        std::string(kUpdateLineUtf8) +
+            "\r\n\r\n<eoh>\r\n"
+            "<gridsquare:4>FN31<call:5>K1ABC<eor>\r\n<gridsquare:6>FN42aa<call:5>K1ABC<eor>\r\n");
 }
 
 TEST_F(RunTest, AQuestionFindsTheFinishedRecordsInTheOutput) {
@@ -147,7 +152,7 @@ TEST_F(RunTest, AQuestionFindsTheFinishedRecordsInTheOutput) {
     std::string strSeen;
     m_ui.m_fnOnReplacement = [&] { strSeen = ReadBytes(strOutput); };
     EXPECT_EQ(RunFiles(strInput, strOutput, u"Ask"), ERunOutcome::kCompleted);
-    EXPECT_EQ(strSeen, "# Updated by Corvane v1.9\r\n\r\n<eoh>\r\n" + strRecord + strRecord);
+    EXPECT_EQ(strSeen, std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n" + strRecord + strRecord);
 }
 
 TEST_F(RunTest, StopEndsTheRunAfterTheCurrentRecord) {
@@ -160,8 +165,9 @@ TEST_F(RunTest, StopEndsTheRunAfterTheCurrentRecord) {
               ERunOutcome::kAborted);
     EXPECT_EQ(m_ui.m_nLastProgress, 2);
     EXPECT_EQ(m_ui.m_nLastTotal, 3);
-    EXPECT_EQ(ReadBytes(m_dir.Path("out.adi")),
-              "# Updated by Corvane v1.9\r\n\r\n<eoh>\r\n<call:1>A<eor>\r\n<call:1>B<eor>\r\n");
+    EXPECT_EQ(
+        ReadBytes(m_dir.Path("out.adi")),
+        std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n<call:1>A<eor>\r\n<call:1>B<eor>\r\n");
 }
 
 TEST_F(RunTest, EveryByteValueSurvivesAPassThrough) {
@@ -172,7 +178,7 @@ TEST_F(RunTest, EveryByteValueSurvivesAPassThrough) {
     EXPECT_EQ(RunFiles(m_dir.Write("in.adi", strRecord), m_dir.Path("out.adi")),
               ERunOutcome::kCompleted);
     EXPECT_EQ(ReadBytes(m_dir.Path("out.adi")),
-              "# Updated by Corvane v1.9\r\n\r\n<eoh>\r\n" + strRecord);
+              std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n" + strRecord);
 }
 
 // The records of a file as the run groups them, with the fields the writer keeps (non-empty

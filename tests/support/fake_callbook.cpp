@@ -507,8 +507,8 @@ std::string CFakeCallbook::GetCertificatePath() const {
 
 void CFakeCallbook::WriteServiceAddresses(IProfileStore& profile) const {
     const std::u16string strAddress = FromUtf8(GetBaseAddress());
-    profile.WriteProfileString(kSectionServices, u"QRZ", strAddress);
-    profile.WriteProfileString(kSectionServices, u"HamQTH", strAddress);
+    profile.WriteProfileString(settings::kSectionServices, u"QRZ", strAddress);
+    profile.WriteProfileString(settings::kSectionServices, u"HamQTH", strAddress);
 }
 
 int CFakeCallbook::GetClosedPort() {

@@ -9,8 +9,11 @@
 #include <optional>
 
 #include "adif/dxcc_table.h"
+#include "callbook/credentials.h"
 #include "callbook/profile_store.h"
+#include "corvane_version.h"
 #include "ui/about_dlg.h"
+#include "ui/control_ids.h"
 #include "ui/dialog_abort.h"
 #include "ui/dialog_erase_warning.h"
 #include "ui/dialog_field_replace.h"
@@ -27,6 +30,13 @@ using test::CModalDriver;
 using test::PressKey;
 using test::TypeThenClick;
 
+namespace about = ids::about;
+namespace creds = ids::credentials;
+namespace overwrite = ids::overwrite;
+namespace replace = ids::field_replace;
+namespace erase = ids::erase_warning;
+namespace confirm = ids::confirm_abort;
+
 // How a dialog can be ended, for the tables below.
 struct SEnding {
     const char* pszName;
@@ -40,8 +50,8 @@ TEST(DialogOverwriteTest, OnlyOverwriteReplaces) {
         bool bOverwrite;
     };
     const SCase aCases[] = {
-        {{"Overwrite", Click(1)}, 1, true},
-        {{"Cancel", Click(2)}, 2, false},
+        {{"Overwrite", Click(overwrite::kOverwrite)}, 1, true},
+        {{"Cancel", Click(overwrite::kCancel)}, 2, false},
         {{"Enter on the initial focus", PressKey(Qt::Key_Return)}, 2, false},
         {{"Esc", PressKey(Qt::Key_Escape)}, 2, false},
         {{"close box", CloseBox()}, 2, false},
@@ -49,7 +59,7 @@ TEST(DialogOverwriteTest, OnlyOverwriteReplaces) {
     for (const SCase& c : aCases) {
         SCOPED_TRACE(c.ending.pszName);
         CModalDriver driver;
-        driver.Expect(136, c.ending.action);
+        driver.Expect(overwrite::kForm, c.ending.action);
         bool bOverwrite = !c.bOverwrite;
         CDialogOverwrite dialog(bOverwrite);
         const int nCode =
@@ -60,9 +70,9 @@ TEST(DialogOverwriteTest, OnlyOverwriteReplaces) {
         const test::SSeenDialog& seen = driver.GetSeen()[0];
         EXPECT_EQ(seen.m_strCaption, "File Exists");
         // The question stands on its own line after an empty one.
-        EXPECT_EQ(seen.m_mapTexts.at(1007),
+        EXPECT_EQ(seen.m_mapTexts.at(overwrite::kMessage),
                   "The output file out.adi already exists.\n\nOK to overwrite?");
-        EXPECT_EQ(seen.m_strFocus, "2");
+        EXPECT_EQ(seen.m_strFocus, QString::number(overwrite::kCancel));
         EXPECT_EQ(driver.GetUnexpectedCount(), 0);
     }
 }
@@ -92,7 +102,7 @@ TEST(DialogFieldReplaceTest, ShowsTheDifferenceUnderTheFieldLabel) {
     for (const SCase& c : aCases) {
         SCOPED_TRACE(c.strLabel.toStdString());
         CModalDriver driver;
-        driver.Expect(138, Click(2));
+        driver.Expect(replace::kForm, Click(replace::kLeaveAsIs));
         CDialogFieldReplace dialog(dxccTable);
         EXPECT_EQ(
             dialog.ShowReplacement(u"2024/01/02 @1200: W1AW", c.strField, c.strLogged, c.strSite),
@@ -100,11 +110,11 @@ TEST(DialogFieldReplaceTest, ShowsTheDifferenceUnderTheFieldLabel) {
         ASSERT_EQ(driver.GetSeen().size(), 1u);
         const test::SSeenDialog& seen = driver.GetSeen()[0];
         EXPECT_EQ(seen.m_strCaption, "Field Replacement");
-        EXPECT_EQ(seen.m_mapTexts.at(1016), "2024/01/02 @1200: W1AW");
-        EXPECT_EQ(seen.m_mapTexts.at(1015), c.strLabel);
-        EXPECT_EQ(seen.m_mapTexts.at(1013), c.strLoggedShown);
-        EXPECT_EQ(seen.m_mapTexts.at(1014), c.strSiteShown);
-        EXPECT_EQ(seen.m_strFocus, "2");
+        EXPECT_EQ(seen.m_mapTexts.at(replace::kSummary), "2024/01/02 @1200: W1AW");
+        EXPECT_EQ(seen.m_mapTexts.at(replace::kFieldLabel), c.strLabel);
+        EXPECT_EQ(seen.m_mapTexts.at(replace::kLogged), c.strLoggedShown);
+        EXPECT_EQ(seen.m_mapTexts.at(replace::kSiteValue), c.strSiteShown);
+        EXPECT_EQ(seen.m_strFocus, QString::number(replace::kLeaveAsIs));
     }
 }
 
@@ -122,9 +132,9 @@ TEST(FormsTextTest, NarrowEditsShowTheirTextsWhole) {
          {u"gridsquare", u"dxcc", u"state", u"cqz", u"lat", u"lon", u"cnty", u"name", u"qth"})
         astrLabels.append(QString::fromStdU16String(CDialogFieldReplace::GetFieldLabel(pszField)));
     const SCase aCases[] = {
-        {138, 1015, astrLabels},
-        {102, 1006, {"< Not Found!"}},
-        {102, 1008, {"< Exists, Overwrite!"}},
+        {replace::kForm, replace::kFieldLabel, astrLabels},
+        {ids::main_window::kForm, ids::main_window::kInputIndicator, {"< Not Found!"}},
+        {ids::main_window::kForm, ids::main_window::kOutputIndicator, {"< Exists, Overwrite!"}},
     };
     for (int nPoints : {8, 9, 10, 11, 12, 14}) {
         const test::CFontScope fontScope(nPoints);
@@ -152,20 +162,22 @@ TEST(DialogFieldReplaceTest, EndCodesAndTheCheckBox) {
         bool bChecked;
     };
     const SCase aCases[] = {
-        {{"Replace", Click(1)}, 1, false},
-        {{"Leave as is", Click(2)}, 2, false},
-        {{"Abort", Click(3)}, 3, false},
+        {{"Replace", Click(replace::kReplace)}, 1, false},
+        {{"Leave as is", Click(replace::kLeaveAsIs)}, 2, false},
+        {{"Abort", Click(replace::kAbort)}, 3, false},
         {{"Esc", PressKey(Qt::Key_Escape)}, 2, false},
         {{"close box", CloseBox()}, 2, false},
         {{"Enter on the initial focus", PressKey(Qt::Key_Return)}, 2, false},
-        {{"checked, Replace", test::CheckThenClick(1032, 1)}, 1, true},
-        {{"checked, Leave as is", test::CheckThenClick(1032, 2)}, 2, true},
+        {{"checked, Replace", test::CheckThenClick(replace::kDoSame, replace::kReplace)}, 1, true},
+        {{"checked, Leave as is", test::CheckThenClick(replace::kDoSame, replace::kLeaveAsIs)},
+         2,
+         true},
     };
     const CDXCCTable dxccTable;
     for (const SCase& c : aCases) {
         SCOPED_TRACE(c.ending.pszName);
         CModalDriver driver;
-        driver.Expect(138, c.ending.action);
+        driver.Expect(replace::kForm, c.ending.action);
         CDialogFieldReplace dialog(dxccTable);
         EXPECT_EQ(dialog.ShowReplacement(u"s", u"gridsquare", u"AA00", u"BB11"), c.nCode);
         EXPECT_EQ(dialog.IsDoSameChecked(), c.bChecked);
@@ -175,15 +187,15 @@ TEST(DialogFieldReplaceTest, EndCodesAndTheCheckBox) {
 
 TEST(DialogAbortTest, OnlyAbortAborts) {
     const std::pair<SEnding, int> aCases[] = {
-        {{"Abort", Click(1)}, 1},
-        {{"Continue", Click(2)}, 2},
+        {{"Abort", Click(confirm::kAbort)}, 1},
+        {{"Continue", Click(confirm::kContinue)}, 2},
         {{"Esc", PressKey(Qt::Key_Escape)}, 2},
         {{"close box", CloseBox()}, 2},
     };
     for (const auto& [ending, nCode] : aCases) {
         SCOPED_TRACE(ending.pszName);
         CModalDriver driver;
-        driver.Expect(143, ending.action);
+        driver.Expect(confirm::kForm, ending.action);
         CDialogAbort dialog;
         EXPECT_EQ(dialog.DoModal(), nCode);
         ASSERT_EQ(driver.GetSeen().size(), 1u);
@@ -193,8 +205,8 @@ TEST(DialogAbortTest, OnlyAbortAborts) {
 
 TEST(DialogEraseWarningTest, OnlyEraseInfoConfirms) {
     const std::pair<SEnding, int> aCases[] = {
-        {{"Erase Info", Click(1)}, 1},
-        {{"Cancel", Click(2)}, 2},
+        {{"Erase Info", Click(erase::kEraseInfo)}, 1},
+        {{"Cancel", Click(erase::kCancel)}, 2},
         {{"Enter on the initial focus", PressKey(Qt::Key_Return)}, 2},
         {{"Esc", PressKey(Qt::Key_Escape)}, 2},
         {{"close box", CloseBox()}, 2},
@@ -202,18 +214,18 @@ TEST(DialogEraseWarningTest, OnlyEraseInfoConfirms) {
     for (const auto& [ending, nCode] : aCases) {
         SCOPED_TRACE(ending.pszName);
         CModalDriver driver;
-        driver.Expect(141, ending.action);
+        driver.Expect(erase::kForm, ending.action);
         CDialogEraseWarning dialog;
         EXPECT_EQ(dialog.DoModal(), nCode);
         ASSERT_EQ(driver.GetSeen().size(), 1u);
         EXPECT_EQ(driver.GetSeen()[0].m_strCaption, "Warning");
-        EXPECT_EQ(driver.GetSeen()[0].m_strFocus, "2");
+        EXPECT_EQ(driver.GetSeen()[0].m_strFocus, QString::number(erase::kCancel));
     }
 }
 
 TEST(AboutDlgTest, ShowsTheProgramsOwnVersion) {
     CModalDriver driver;
-    driver.Expect(100, Click(1));
+    driver.Expect(about::kForm, Click(about::kOk));
     CAboutDlg dialog;
     EXPECT_EQ(dialog.DoModal(), 1);
     ASSERT_EQ(driver.GetSeen().size(), 1u);
@@ -221,7 +233,8 @@ TEST(AboutDlgTest, ShowsTheProgramsOwnVersion) {
     QStringList astrTexts;
     for (QLabel* pLabel : dialog.findChildren<QLabel*>())
         astrTexts.append(pLabel->text());
-    EXPECT_TRUE(astrTexts.contains("Corvane, Version 1.9"));
+    EXPECT_TRUE(astrTexts.contains(QStringLiteral("Corvane, Version ") + kVersionUtf8))
+        << astrTexts.join(u'|').toStdString();
 }
 
 class QRZDialogTest : public ::testing::Test {
@@ -246,49 +259,51 @@ TEST_F(QRZDialogTest, OpensWithTheStoredValues) {
         test::CTempFolder folder;
         auto pProfile = test::MakeProfileStore(folder.GetPath());
         if (c.optSite) {
-            pProfile->WriteProfileString(kSectionCorvane, kEntrySite, *c.optSite);
-            pProfile->WriteProfileString(kSectionCorvane, kEntryCall, u"W1TEST");
-            pProfile->WriteProfilePassword(u"s3cret;&=");
+            StoreCredentials(*pProfile, {*c.optSite, u"W1TEST", u"s3cret;&="});
         }
         CModalDriver driver;
-        driver.Expect(132, Click(2));
+        driver.Expect(creds::kForm, Click(creds::kCancel));
         CQRZDialog dialog(*pProfile);
         EXPECT_EQ(dialog.DoModal(), 2);
         ASSERT_EQ(driver.GetSeen().size(), 1u);
         const test::SSeenDialog& seen = driver.GetSeen()[0];
         EXPECT_EQ(seen.m_strCaption, "Site credentials");
-        EXPECT_EQ(seen.m_mapTexts.at(1019), c.strShownSite);
-        EXPECT_EQ(seen.m_mapTexts.at(1005), c.optSite ? "W1TEST" : "");
-        EXPECT_EQ(seen.m_mapTexts.at(1004), c.optSite ? "s3cret;&=" : "");
-        EXPECT_EQ(dialog.GetControl<QLineEdit>(1004)->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(seen.m_mapTexts.at(creds::kSite), c.strShownSite);
+        EXPECT_EQ(seen.m_mapTexts.at(creds::kCall), c.optSite ? "W1TEST" : "");
+        EXPECT_EQ(seen.m_mapTexts.at(creds::kPassword), c.optSite ? "s3cret;&=" : "");
+        EXPECT_EQ(dialog.GetControl<QLineEdit>(creds::kPassword)->echoMode(), QLineEdit::Password);
     }
 }
 
 TEST_F(QRZDialogTest, SaveStoresWhatWasEnteredAndCancelNothing) {
-    m_pProfile->WriteProfileString(kSectionCorvane, kEntryCall, u"OLD");
-    m_pProfile->WriteProfilePassword(u"oldpass");
-    m_pProfile->WriteProfileString(kSectionCorvane, kEntrySite, u"HamQTH");
+    StoreCredentials(*m_pProfile, {u"HamQTH", u"OLD", u"oldpass"});
     {
         CModalDriver driver;
-        driver.Expect(132, TypeThenClick({{1005, "NEW"}, {1004, "newpass"}, {1019, "Other"}}, 2));
+        driver.Expect(creds::kForm, TypeThenClick({{creds::kCall, "NEW"},
+                                                   {creds::kPassword, "newpass"},
+                                                   {creds::kSite, "Other"}},
+                                                  creds::kCancel));
         CQRZDialog dialog(*m_pProfile);
         EXPECT_EQ(dialog.DoModal(), 2);
     }
-    EXPECT_EQ(m_pProfile->GetProfileString(kSectionCorvane, kEntryCall, u""), u"OLD");
+    EXPECT_EQ(m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u""), u"OLD");
     EXPECT_EQ(m_pProfile->GetProfilePassword(), u"oldpass");
-    EXPECT_EQ(m_pProfile->GetProfileString(kSectionCorvane, kEntrySite, u""), u"HamQTH");
+    EXPECT_EQ(m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, u""), u"HamQTH");
     {
         // A typed label that matches no item is stored as typed; empty values as empty.
         CModalDriver driver;
-        driver.Expect(132, TypeThenClick({{1005, ""}, {1004, "p&ss;word"}, {1019, "Other"}}, 1));
+        driver.Expect(creds::kForm, TypeThenClick({{creds::kCall, ""},
+                                                   {creds::kPassword, "p&ss;word"},
+                                                   {creds::kSite, "Other"}},
+                                                  creds::kSave));
         CQRZDialog dialog(*m_pProfile);
         EXPECT_EQ(dialog.DoModal(), 1);
     }
-    EXPECT_EQ(m_pProfile->GetProfileString(kSectionCorvane, kEntryCall, u"absent"), u"");
+    EXPECT_EQ(m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u"absent"), u"");
     EXPECT_EQ(m_pProfile->GetProfilePassword(), u"p&ss;word");
-    EXPECT_EQ(m_pProfile->GetProfileString(kSectionCorvane, kEntrySite, u""), u"Other");
+    EXPECT_EQ(m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, u""), u"Other");
     // The password is kept only in its protected form.
-    EXPECT_EQ(m_pProfile->GetProfileString(kSectionCorvane, kEntryPassword, u"").rfind(u"enc1:", 0),
+    EXPECT_EQ(m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kPassword.m_pszEntry, u"").rfind(u"enc1:", 0),
               0u);
 }
 

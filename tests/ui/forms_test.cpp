@@ -9,14 +9,42 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <array>
+#include <set>
+#include <vector>
 
+#include "callbook/settings.h"
+#include "ui/control_ids.h"
 #include "ui/form_dialog.h"
 #include "ui_test_util.h"
 
 namespace corvane {
 namespace {
 
-constexpr int kFormIds[] = {100, 102, 132, 136, 138, 141, 143};
+namespace mw = ids::main_window;
+namespace creds = ids::credentials;
+namespace replace = ids::field_replace;
+
+// Each form with the controls control_ids.h names in it.
+struct SNamedForm {
+    int nForm;
+    std::vector<int> vecIds;
+};
+
+template <size_t N>
+SNamedForm Named(int nForm, const std::array<int, N>& aIds) {
+    return {nForm, std::vector<int>(aIds.begin(), aIds.end())};
+}
+
+const SNamedForm kNamedForms[] = {
+    Named(ids::about::kForm, ids::about::kControls),
+    Named(mw::kForm, mw::kControls),
+    Named(creds::kForm, creds::kControls),
+    Named(ids::overwrite::kForm, ids::overwrite::kControls),
+    Named(replace::kForm, replace::kControls),
+    Named(ids::erase_warning::kForm, ids::erase_warning::kControls),
+    Named(ids::confirm_abort::kForm, ids::confirm_abort::kControls),
+};
 
 // The next control that Tab can reach.
 QWidget* NextTabStop(QWidget* pWidget) {
@@ -28,6 +56,36 @@ QWidget* NextTabStop(QWidget* pWidget) {
     return pNext;
 }
 
+// control_ids.h names exactly the numbered controls of each form, each once: a name for a
+// number the form lacks, or a numbered control left unnamed, is caught here.
+TEST(FormsTest, ControlIdsNameEveryNumberedControlOfTheirForm) {
+    for (const SNamedForm& named : kNamedForms) {
+        SCOPED_TRACE(testing::Message() << "form " << named.nForm);
+        CFormTable form;
+        QString strError;
+        ASSERT_EQ(form.Load(named.nForm, strError), 0) << strError.toStdString();
+        EXPECT_EQ(form.m_nId, named.nForm);
+        std::set<int> setInForm;
+        for (const SFormControl& control : form.m_aControls) {
+            if (control.m_nId >= 0)
+                setInForm.insert(control.m_nId);
+        }
+        const std::set<int> setNamed(named.vecIds.begin(), named.vecIds.end());
+        EXPECT_EQ(setNamed.size(), named.vecIds.size()) << "a number is named twice";
+        EXPECT_EQ(setNamed, setInForm);
+    }
+    // The selectors are the nine droplists of the main window, in settings order.
+    EXPECT_EQ(mw::kSelectors.size(), settings::kSelectors.size());
+    CFormTable form;
+    QString strError;
+    ASSERT_EQ(form.Load(mw::kForm, strError), 0);
+    for (int nId : mw::kSelectors) {
+        const SFormControl* pControl = form.FindControl(nId);
+        ASSERT_NE(pControl, nullptr) << nId;
+        EXPECT_EQ(pControl->m_eKind, EControlKind::kDropList) << nId;
+    }
+}
+
 // Every control the program addresses exists under its number, as the kind the code expects.
 TEST(FormsTest, AddressedControlsHaveTheirKinds) {
     struct SCase {
@@ -36,17 +94,39 @@ TEST(FormsTest, AddressedControlsHaveTheirKinds) {
         const char* pszClass;
     };
     const SCase aCases[] = {
-        {102, 1000, "QLineEdit"},    {102, 1001, "QLineEdit"},   {102, 1003, "QPlainTextEdit"},
-        {102, 1006, "QLineEdit"},    {102, 1008, "QLineEdit"},   {102, 1011, "QComboBox"},
-        {102, 1012, "QComboBox"},    {102, 1013, "QComboBox"},   {102, 1014, "QComboBox"},
-        {102, 1015, "QComboBox"},    {102, 1016, "QComboBox"},   {102, 1017, "QComboBox"},
-        {102, 1018, "QComboBox"},    {102, 1021, "QComboBox"},   {102, 1, "QPushButton"},
-        {102, 2, "QPushButton"},     {102, 1020, "QPushButton"}, {102, 1025, "QLabel"},
-        {102, 1030, "QProgressBar"}, {102, 1031, "QPushButton"}, {132, 1019, "QComboBox"},
-        {132, 1005, "QLineEdit"},    {132, 1004, "QLineEdit"},   {136, 1007, "QPlainTextEdit"},
-        {138, 1013, "QLineEdit"},    {138, 1014, "QLineEdit"},   {138, 1015, "QLineEdit"},
-        {138, 1016, "QLineEdit"},    {138, 1032, "QCheckBox"},   {138, 3, "QPushButton"},
-        {141, 1, "QPushButton"},     {143, 2, "QPushButton"},    {100, 1, "QPushButton"},
+        {mw::kForm, mw::kInputPath, "QLineEdit"},
+        {mw::kForm, mw::kOutputPath, "QLineEdit"},
+        {mw::kForm, mw::kStatusLine, "QPlainTextEdit"},
+        {mw::kForm, mw::kInputIndicator, "QLineEdit"},
+        {mw::kForm, mw::kOutputIndicator, "QLineEdit"},
+        {mw::kForm, mw::kMultiline, "QComboBox"},
+        {mw::kForm, mw::kGrid, "QComboBox"},
+        {mw::kForm, mw::kState, "QComboBox"},
+        {mw::kForm, mw::kDXCC, "QComboBox"},
+        {mw::kForm, mw::kCQ, "QComboBox"},
+        {mw::kForm, mw::kQTH, "QComboBox"},
+        {mw::kForm, mw::kName, "QComboBox"},
+        {mw::kForm, mw::kCounty, "QComboBox"},
+        {mw::kForm, mw::kLatLong, "QComboBox"},
+        {mw::kForm, mw::kAutofill, "QPushButton"},
+        {mw::kForm, mw::kExit, "QPushButton"},
+        {mw::kForm, mw::kResetLoginInfo, "QPushButton"},
+        {mw::kForm, mw::kMessageLine, "QLabel"},
+        {mw::kForm, mw::kProgress, "QProgressBar"},
+        {mw::kForm, mw::kStop, "QPushButton"},
+        {creds::kForm, creds::kSite, "QComboBox"},
+        {creds::kForm, creds::kCall, "QLineEdit"},
+        {creds::kForm, creds::kPassword, "QLineEdit"},
+        {ids::overwrite::kForm, ids::overwrite::kMessage, "QPlainTextEdit"},
+        {replace::kForm, replace::kLogged, "QLineEdit"},
+        {replace::kForm, replace::kSiteValue, "QLineEdit"},
+        {replace::kForm, replace::kFieldLabel, "QLineEdit"},
+        {replace::kForm, replace::kSummary, "QLineEdit"},
+        {replace::kForm, replace::kDoSame, "QCheckBox"},
+        {replace::kForm, replace::kAbort, "QPushButton"},
+        {ids::erase_warning::kForm, ids::erase_warning::kEraseInfo, "QPushButton"},
+        {ids::confirm_abort::kForm, ids::confirm_abort::kContinue, "QPushButton"},
+        {ids::about::kForm, ids::about::kOk, "QPushButton"},
     };
     for (const SCase& c : aCases) {
         SCOPED_TRACE(testing::Message() << "form " << c.nForm << " control " << c.nId);
@@ -62,7 +142,8 @@ TEST(FormsTest, AddressedControlsHaveTheirKinds) {
 // Each control stands where its form puts it, in pixels of the dialog font; the focus moves
 // in the order of the table; the default button is the one the form marks.
 TEST(FormsTest, ControlsFollowTheirForm) {
-    for (int nForm : kFormIds) {
+    for (const SNamedForm& named : kNamedForms) {
+        const int nForm = named.nForm;
         SCOPED_TRACE(testing::Message() << "form " << nForm);
         CFormDialog dialog(nForm);
         const CFormTable& form = dialog.GetForm();
@@ -71,7 +152,7 @@ TEST(FormsTest, ControlsFollowTheirForm) {
         EXPECT_EQ(dialog.width(), dialog.ToPixelsX(form.m_sizeDlu.width()));
         EXPECT_EQ(dialog.height(), dialog.ToPixelsY(form.m_sizeDlu.height()));
         // The main window has a sizing border; every other form has a fixed frame.
-        EXPECT_EQ(dialog.minimumSize() == dialog.maximumSize(), nForm != 102);
+        EXPECT_EQ(dialog.minimumSize() == dialog.maximumSize(), nForm != mw::kForm);
 
         std::vector<QWidget*> vecTabStops;
         for (const SFormControl& control : form.m_aControls) {
@@ -113,14 +194,14 @@ TEST(FormsTest, DialogUnitsScaleWithTheFont) {
     QSize sizeLarge;
     {
         test::CFontScope scope(9);
-        CFormDialog dialog(102);
-        rectSmall = dialog.GetControl(1003)->geometry();
+        CFormDialog dialog(mw::kForm);
+        rectSmall = dialog.GetControl(mw::kStatusLine)->geometry();
         sizeSmall = dialog.size();
     }
     {
         test::CFontScope scope(18);
-        CFormDialog dialog(102);
-        rectLarge = dialog.GetControl(1003)->geometry();
+        CFormDialog dialog(mw::kForm);
+        rectLarge = dialog.GetControl(mw::kStatusLine)->geometry();
         sizeLarge = dialog.size();
     }
     const auto ratio = [](int nLarge, int nSmall) { return double(nLarge) / double(nSmall); };
@@ -141,7 +222,8 @@ TEST(FormsTest, DialogUnitsScaleWithTheFont) {
 TEST(FormsTest, TextsFitTheirControls) {
     for (int nPoints : {8, 10, 14}) {
         test::CFontScope scope(nPoints);
-        for (int nForm : kFormIds) {
+        for (const SNamedForm& named : kNamedForms) {
+            const int nForm = named.nForm;
             SCOPED_TRACE(testing::Message() << "form " << nForm << " at " << nPoints << " pt");
             CFormDialog dialog(nForm);
             const QVector<SFormControl>& aControls = dialog.GetForm().m_aControls;

@@ -8,6 +8,10 @@
 #include <QTest>
 
 #include "adif/dxcc_table.h"
+#include "callbook/credentials.h"
+#include "callbook/settings.h"
+#include "corvane_version.h"
+#include "ui/control_ids.h"
 #include "ui/corvane_dlg.h"
 #include "ui_test_util.h"
 
@@ -17,7 +21,9 @@ namespace {
 using test::Click;
 using test::CModalDriver;
 
-constexpr int kSelectorIds[] = {1011, 1012, 1013, 1018, 1014, 1015, 1016, 1017, 1021};
+namespace mw = ids::main_window;
+
+// The selector entries as the settings file names them, in the order of mw::kSelectors.
 constexpr const char16_t* kSelectorEntries[] = {u"Multiline", u"Grid", u"State", u"County", u"DXCC",
                                                 u"CQ",        u"QTH",  u"Name",  u"LatLong"};
 
@@ -41,20 +47,20 @@ protected:
 
 TEST_F(MainWindowTest, FirstStartWithNothingStored) {
     auto pWindow = OpenWindow();
-    EXPECT_EQ(pWindow->windowTitle(), "Corvane v1.9");
-    EXPECT_EQ(pWindow->GetControlText(1011), "CRLF");
-    for (int nId : kSelectorIds) {
-        if (nId != 1011) {
+    EXPECT_EQ(pWindow->windowTitle(), QStringLiteral("Corvane v") + kVersionUtf8);
+    EXPECT_EQ(pWindow->GetControlText(mw::kMultiline), "CRLF");
+    for (int nId : mw::kSelectors) {
+        if (nId != mw::kMultiline) {
             EXPECT_EQ(pWindow->GetControlText(nId), "No") << nId;
         }
     }
-    EXPECT_FALSE(pWindow->GetControl(1)->isEnabled());
-    EXPECT_FALSE(pWindow->GetControl(1031)->isEnabled());
-    EXPECT_EQ(pWindow->GetControlText(1025), "");
-    EXPECT_EQ(pWindow->GetControlText(1003), "");
-    EXPECT_EQ(pWindow->GetControlText(1006), "");
-    EXPECT_EQ(pWindow->GetControlText(1008), "");
-    EXPECT_EQ(pWindow->focusWidget(), pWindow->GetControl(1000));
+    EXPECT_FALSE(pWindow->GetControl(mw::kAutofill)->isEnabled());
+    EXPECT_FALSE(pWindow->GetControl(mw::kStop)->isEnabled());
+    EXPECT_EQ(pWindow->GetControlText(mw::kMessageLine), "");
+    EXPECT_EQ(pWindow->GetControlText(mw::kStatusLine), "");
+    EXPECT_EQ(pWindow->GetControlText(mw::kInputIndicator), "");
+    EXPECT_EQ(pWindow->GetControlText(mw::kOutputIndicator), "");
+    EXPECT_EQ(pWindow->focusWidget(), pWindow->GetControl(mw::kInputPath));
     EXPECT_FALSE(pWindow->windowIcon().isNull());
 }
 
@@ -76,13 +82,13 @@ TEST_F(MainWindowTest, InputIndicatorAndAutofillFollowThePath) {
     };
     for (const SCase& c : aCases) {
         SCOPED_TRACE(c.pszName);
-        pWindow->GetControl<QLineEdit>(1000)->setText(c.strPath);
-        EXPECT_EQ(pWindow->GetControlText(1006), c.strIndicator);
-        EXPECT_EQ(pWindow->GetControl(1)->isEnabled(), c.bAutofill);
+        pWindow->GetControl<QLineEdit>(mw::kInputPath)->setText(c.strPath);
+        EXPECT_EQ(pWindow->GetControlText(mw::kInputIndicator), c.strIndicator);
+        EXPECT_EQ(pWindow->GetControl(mw::kAutofill)->isEnabled(), c.bAutofill);
     }
 
     // Typed letter by letter, a partial file name is not found; the whole name is.
-    auto* pEdit = pWindow->GetControl<QLineEdit>(1000);
+    auto* pEdit = pWindow->GetControl<QLineEdit>(mw::kInputPath);
     const QString strPath = test::ToQPath(m_folder / "log.adi");
     const int nPartial = strPath.size() - 3;  // ".../log."
     pEdit->clear();
@@ -90,8 +96,8 @@ TEST_F(MainWindowTest, InputIndicatorAndAutofillFollowThePath) {
     std::vector<QString> vecIndicator;
     for (QChar ch : strPath) {
         QTest::keyClick(pEdit, ch.toLatin1());
-        vecEnabled.push_back(pWindow->GetControl(1)->isEnabled());
-        vecIndicator.push_back(pWindow->GetControlText(1006));
+        vecEnabled.push_back(pWindow->GetControl(mw::kAutofill)->isEnabled());
+        vecIndicator.push_back(pWindow->GetControlText(mw::kInputIndicator));
     }
     ASSERT_EQ(pEdit->text(), strPath);
     for (int n = nPartial - 2; n < strPath.size(); ++n) {
@@ -104,63 +110,64 @@ TEST_F(MainWindowTest, InputIndicatorAndAutofillFollowThePath) {
 TEST_F(MainWindowTest, OutputIndicatorWarnsOfAnExistingFile) {
     test::WriteBytes(m_folder / "out.adi", "x");
     auto pWindow = OpenWindow();
-    SetPath(*pWindow, 1001, m_folder / "out.adi");
-    EXPECT_EQ(pWindow->GetControlText(1008), "< Exists, Overwrite!");
-    SetPath(*pWindow, 1001, m_folder / "new.adi");
-    EXPECT_EQ(pWindow->GetControlText(1008), "");
+    SetPath(*pWindow, mw::kOutputPath, m_folder / "out.adi");
+    EXPECT_EQ(pWindow->GetControlText(mw::kOutputIndicator), "< Exists, Overwrite!");
+    SetPath(*pWindow, mw::kOutputPath, m_folder / "new.adi");
+    EXPECT_EQ(pWindow->GetControlText(mw::kOutputIndicator), "");
     // Only a warning: Autofill does not depend on it.
-    EXPECT_FALSE(pWindow->GetControl(1)->isEnabled());
+    EXPECT_FALSE(pWindow->GetControl(mw::kAutofill)->isEnabled());
 }
 
 // An index outside the list leaves its selector empty and is written back as it was; the
 // nine settings are stored at the start of a run even when the input cannot be opened.
 TEST_F(MainWindowTest, SettingsAreStoredAtTheStartOfEveryRun) {
-    m_pProfile->WriteProfileInt(kSectionCorvane, u"Grid", 5);
-    m_pProfile->WriteProfileInt(kSectionCorvane, u"State", 2);
-    m_pProfile->WriteProfileInt(kSectionCorvane, u"LatLong", -1);
+    m_pProfile->WriteProfileInt(settings::kSectionCorvane, u"Grid", 5);
+    m_pProfile->WriteProfileInt(settings::kSectionCorvane, u"State", 2);
+    m_pProfile->WriteProfileInt(settings::kSectionCorvane, u"LatLong", -1);
     test::WriteBytes(m_folder / "log.adi", "<call:4>W1AW<eor>\r\n");
     auto pWindow = OpenWindow();
-    EXPECT_EQ(pWindow->GetControl<QComboBox>(1012)->currentIndex(), -1);
-    EXPECT_EQ(pWindow->GetControlText(1012), "");
-    EXPECT_EQ(pWindow->GetControlText(1013), "Ask");
-    EXPECT_EQ(pWindow->GetControlText(1021), "");
-    pWindow->GetControl<QComboBox>(1011)->setCurrentIndex(2);
-    pWindow->GetControl<QComboBox>(1016)->setCurrentIndex(1);
+    EXPECT_EQ(pWindow->GetControl<QComboBox>(mw::kGrid)->currentIndex(), -1);
+    EXPECT_EQ(pWindow->GetControlText(mw::kGrid), "");
+    EXPECT_EQ(pWindow->GetControlText(mw::kState), "Ask");
+    EXPECT_EQ(pWindow->GetControlText(mw::kLatLong), "");
+    pWindow->GetControl<QComboBox>(mw::kMultiline)->setCurrentIndex(2);
+    pWindow->GetControl<QComboBox>(mw::kQTH)->setCurrentIndex(1);
 
-    SetPath(*pWindow, 1000, m_folder / "log.adi");
-    SetPath(*pWindow, 1001, m_folder / "out.adi");
-    ASSERT_TRUE(pWindow->GetControl(1)->isEnabled());
+    SetPath(*pWindow, mw::kInputPath, m_folder / "log.adi");
+    SetPath(*pWindow, mw::kOutputPath, m_folder / "out.adi");
+    ASSERT_TRUE(pWindow->GetControl(mw::kAutofill)->isEnabled());
     // The input goes away after it was chosen: opening it fails.
     std::filesystem::remove(m_folder / "log.adi");
     QSignalSpy finished(pWindow.get(), &CCorvaneDlg::RunFinished);
-    pWindow->GetControl<QPushButton>(1)->click();
+    pWindow->GetControl<QPushButton>(mw::kAutofill)->click();
     ASSERT_TRUE(finished.wait(10000));
-    EXPECT_EQ(pWindow->GetControlText(1003), "Autofill failed.");
+    EXPECT_EQ(pWindow->GetControlText(mw::kStatusLine), "Autofill failed.");
     EXPECT_FALSE(std::filesystem::exists(m_folder / "out.adi"));
 
     const int aExpected[] = {2, 5, 2, 0, 0, 0, 1, 0, -1};
     auto pReread = test::MakeProfileStore(m_folder / "config");
     for (size_t i = 0; i < std::size(kSelectorEntries); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(pReread->GetProfileInt(kSectionCorvane, kSelectorEntries[i], 99), aExpected[i]);
+        EXPECT_EQ(pReread->GetProfileInt(settings::kSectionCorvane, kSelectorEntries[i], 99), aExpected[i]);
     }
 }
 
 // A code page the files cannot be read in ends the press before anything is opened, and
 // says why in the message line.
 TEST_F(MainWindowTest, UnusableCodePageFailsTheRun) {
-    m_pProfile->WriteProfileString(kSectionCorvane, u"CodePage", u"utf-8");
+    WriteSetting(*m_pProfile, settings::kCodePage, u"utf-8");
     test::WriteBytes(m_folder / "log.adi", "<call:4>W1AW<eor>\r\n");
     auto pWindow = OpenWindow();
-    pWindow->GetControl<QComboBox>(1012)->setCurrentIndex(1);
-    SetPath(*pWindow, 1000, m_folder / "log.adi");
-    SetPath(*pWindow, 1001, m_folder / "out.adi");
-    pWindow->GetControl<QPushButton>(1)->click();
+    pWindow->GetControl<QComboBox>(mw::kGrid)->setCurrentIndex(1);
+    SetPath(*pWindow, mw::kInputPath, m_folder / "log.adi");
+    SetPath(*pWindow, mw::kOutputPath, m_folder / "out.adi");
+    pWindow->GetControl<QPushButton>(mw::kAutofill)->click();
     EXPECT_FALSE(pWindow->IsRunning());
-    EXPECT_EQ(pWindow->GetControlText(1003), "Autofill failed.");
-    EXPECT_TRUE(pWindow->GetControlText(1025).startsWith("Code page utf-8 cannot be used"));
+    EXPECT_EQ(pWindow->GetControlText(mw::kStatusLine), "Autofill failed.");
+    EXPECT_TRUE(
+        pWindow->GetControlText(mw::kMessageLine).startsWith("Code page utf-8 cannot be used"));
     EXPECT_FALSE(std::filesystem::exists(m_folder / "out.adi"));
-    EXPECT_EQ(m_pProfile->GetProfileInt(kSectionCorvane, u"Grid", 0), 1);
+    EXPECT_EQ(m_pProfile->GetProfileInt(settings::kSectionCorvane, u"Grid", 0), 1);
 }
 
 TEST_F(MainWindowTest, ResetLoginInfoErasesOnlyWhenConfirmed) {
@@ -170,29 +177,27 @@ TEST_F(MainWindowTest, ResetLoginInfoErasesOnlyWhenConfirmed) {
         bool bErased;
     };
     const SCase aCases[] = {
-        {"Erase Info", Click(1), true},
-        {"Cancel", Click(2), false},
+        {"Erase Info", Click(ids::erase_warning::kEraseInfo), true},
+        {"Cancel", Click(ids::erase_warning::kCancel), false},
         {"Esc", test::PressKey(Qt::Key_Escape), false},
         {"close box", test::CloseBox(), false},
     };
     for (const SCase& c : aCases) {
         SCOPED_TRACE(c.pszName);
-        m_pProfile->WriteProfileString(kSectionCorvane, kEntryCall, u"W1TEST");
-        m_pProfile->WriteProfilePassword(u"secret");
-        m_pProfile->WriteProfileString(kSectionCorvane, kEntrySite, u"HamQTH");
+        StoreCredentials(*m_pProfile, {u"HamQTH", u"W1TEST", u"secret"});
         auto pWindow = OpenWindow();
         pWindow->ShowStatusLine("kept");
         CModalDriver driver;
-        driver.Expect(141, c.action);
-        pWindow->GetControl<QPushButton>(1020)->click();
-        EXPECT_EQ(driver.GetSeenForms(), std::vector<int>{141});
+        driver.Expect(ids::erase_warning::kForm, c.action);
+        pWindow->GetControl<QPushButton>(mw::kResetLoginInfo)->click();
+        EXPECT_EQ(driver.GetSeenForms(), std::vector<int>{ids::erase_warning::kForm});
         const std::u16string strAbsent = u"<absent>";
-        EXPECT_EQ(m_pProfile->GetProfileString(kSectionCorvane, kEntryCall, strAbsent),
+        EXPECT_EQ(m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, strAbsent),
                   c.bErased ? u"" : u"W1TEST");
         EXPECT_EQ(m_pProfile->GetProfilePassword(), c.bErased ? u"" : u"secret");
-        EXPECT_EQ(m_pProfile->GetProfileString(kSectionCorvane, kEntrySite, strAbsent),
+        EXPECT_EQ(m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, strAbsent),
                   c.bErased ? u"" : u"HamQTH");
-        EXPECT_EQ(pWindow->GetControlText(1003), "kept");
+        EXPECT_EQ(pWindow->GetControlText(mw::kStatusLine), "kept");
     }
 }
 
@@ -204,26 +209,26 @@ TEST_F(MainWindowTest, AboutIsOnTheWindowsContextMenu) {
     EXPECT_EQ(pWindow->contextMenuPolicy(), Qt::ActionsContextMenu);
     EXPECT_TRUE(pWindow->actions().contains(pAbout));
     CModalDriver driver;
-    driver.Expect(100, Click(1));
+    driver.Expect(ids::about::kForm, Click(ids::about::kOk));
     pAbout->trigger();
-    EXPECT_EQ(driver.GetSeenForms(), std::vector<int>{100});
+    EXPECT_EQ(driver.GetSeenForms(), std::vector<int>{ids::about::kForm});
     EXPECT_TRUE(pWindow->isVisible());
 }
 
 // Exit, Esc and the close box end the program; nothing is written to the settings then.
 TEST_F(MainWindowTest, ClosingWritesNothing) {
-    m_pProfile->WriteProfileInt(kSectionCorvane, u"Grid", 1);
+    m_pProfile->WriteProfileInt(settings::kSectionCorvane, u"Grid", 1);
     const std::filesystem::path pathSettings = m_pProfile->GetSettingsFile();
     const std::string strBefore = test::ReadBytes(pathSettings);
     const std::pair<const char*, std::function<void(CCorvaneDlg&)>> aCases[] = {
-        {"Exit", [](CCorvaneDlg& w) { w.GetControl<QPushButton>(2)->click(); }},
+        {"Exit", [](CCorvaneDlg& w) { w.GetControl<QPushButton>(mw::kExit)->click(); }},
         {"Esc", [](CCorvaneDlg& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
         {"close box", [](CCorvaneDlg& w) { w.close(); }},
     };
     for (const auto& [pszName, fnClose] : aCases) {
         SCOPED_TRACE(pszName);
         auto pWindow = OpenWindow();
-        pWindow->GetControl<QComboBox>(1012)->setCurrentIndex(2);
+        pWindow->GetControl<QComboBox>(mw::kGrid)->setCurrentIndex(2);
         fnClose(*pWindow);
         EXPECT_FALSE(pWindow->isVisible());
         EXPECT_EQ(pWindow->result(), 2);

@@ -8,7 +8,11 @@
 #include <QToolButton>
 
 #include "adif/dxcc_table.h"
+#include "callbook/credentials.h"
+#include "callbook/settings.h"
+#include "corvane_version.h"
 #include "support/fake_callbook.h"
+#include "ui/control_ids.h"
 #include "ui/corvane_dlg.h"
 #include "ui_test_util.h"
 
@@ -19,8 +23,12 @@ using test::CheckThenClick;
 using test::Click;
 using test::CModalDriver;
 
-constexpr int kGrid = 1012;
-constexpr int kState = 1013;
+namespace mw = ids::main_window;
+namespace replace = ids::field_replace;
+namespace confirm = ids::confirm_abort;
+namespace overwrite = ids::overwrite;
+namespace creds = ids::credentials;
+
 constexpr int kAsk = 2;
 // Records of a run long enough (at 60 ms a lookup) to be stopped while it goes on.
 constexpr int kLongRun = 24;
@@ -60,9 +68,7 @@ protected:
         m_fake.AddStation("K1ABC", {{"call", "K1ABC"}, {"grid", "FN42aa"}, {"state", "NH"}});
         m_fake.AddStation("N0CALL", {{"call", "N0CALL"}, {"grid", "EN34xx"}, {"state", "MN"}});
         m_fake.AddStation("W2XYZ", {{"call", "W2XYZ"}, {"grid", "FN20xx"}, {"state", "NJ"}});
-        m_pProfile->WriteProfileString(kSectionCorvane, kEntryCall, u"W1TEST");
-        m_pProfile->WriteProfilePassword(u"secret");
-        m_pProfile->WriteProfileString(kSectionCorvane, kEntrySite, kSiteLabelQRZ);
+        StoreCredentials(*m_pProfile, {kSiteLabelQRZ, u"W1TEST", u"secret"});
 
         m_pWindow = std::make_unique<CCorvaneDlg>(*m_pProfile, m_dxccTable);
         QObject::connect(m_pWindow.get(), &CCorvaneDlg::StatusLineChanged,
@@ -74,13 +80,13 @@ protected:
 
     void WriteInput(const std::string& strRecords) {
         test::WriteBytes(m_pathInput, "Test log\r\n<eoh>\r\n" + strRecords);
-        m_pWindow->GetControl<QLineEdit>(1000)->setText(test::ToQPath(m_pathInput));
-        m_pWindow->GetControl<QLineEdit>(1001)->setText(test::ToQPath(m_pathOutput));
+        m_pWindow->GetControl<QLineEdit>(mw::kInputPath)->setText(test::ToQPath(m_pathInput));
+        m_pWindow->GetControl<QLineEdit>(mw::kOutputPath)->setText(test::ToQPath(m_pathOutput));
     }
     // A run that looks up one record after another, every call a new one, each answer held
     // back this long: slow enough to be stopped while it goes on.
     void MakeRunSlow(std::chrono::milliseconds latency) {
-        m_pProfile->WriteProfileInt(kSectionCorvane, u"Concurrency", 1);
+        WriteSetting(*m_pProfile, settings::kConcurrency, 1);
         m_fake.SetLatency(latency);
         m_fake.SetStationFactory([](const std::string& strCall, CStation& station) {
             station = {{"call", strCall}, {"grid", "FN31pr"}};
@@ -94,16 +100,18 @@ protected:
     bool Run() {
         QSignalSpy finished(m_pWindow.get(), &CCorvaneDlg::RunFinished);
         m_vecStatus.clear();
-        m_pWindow->GetControl<QPushButton>(1)->click();
+        m_pWindow->GetControl<QPushButton>(mw::kAutofill)->click();
         return finished.count() > 0 || finished.wait(30000);
     }
-    QProgressBar* Progress() const { return m_pWindow->GetControl<QProgressBar>(1030); }
+    QProgressBar* Progress() const { return m_pWindow->GetControl<QProgressBar>(mw::kProgress); }
     std::string Output() const { return test::ReadBytes(m_pathOutput); }
     // Whether anything that could start or change a run can be used.
     bool AnyRunControlEnabled() const {
-        bool bEnabled = m_pWindow->GetBrowseButton(1000)->isEnabled() ||
-                        m_pWindow->GetBrowseButton(1001)->isEnabled();
-        for (int nId : {1, 1000, 1001, 1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018, 1020, 1021})
+        bool bEnabled = m_pWindow->GetBrowseButton(mw::kInputPath)->isEnabled() ||
+                        m_pWindow->GetBrowseButton(mw::kOutputPath)->isEnabled();
+        for (int nId : {mw::kAutofill, mw::kInputPath, mw::kOutputPath, mw::kResetLoginInfo})
+            bEnabled = bEnabled || m_pWindow->GetControl(nId)->isEnabled();
+        for (int nId : mw::kSelectors)
             bEnabled = bEnabled || m_pWindow->GetControl(nId)->isEnabled();
         return bEnabled;
     }
@@ -126,40 +134,41 @@ TEST_F(RunWindowTest, AskIsAnsweredInTheDialogs) {
                Record("K1ABC", {{"gridsquare", "BB11bb"}}) +
                Record("N0CALL", {{"gridsquare", "CC22cc"}}) +
                Record("W2XYZ", {{"gridsquare", "DD33dd"}}));
-    SetSelector(kGrid, kAsk);
-    SetSelector(kState, kAsk);
+    SetSelector(mw::kGrid, kAsk);
+    SetSelector(mw::kState, kAsk);
     CModalDriver driver;
-    driver.Expect(138, Click(1));  // W1AW grid: Replace
-    driver.Expect(138, Click(2));  // W1AW state: Leave as is
-    driver.Expect(138, Click(3));  // K1ABC grid: Abort ...
-    driver.Expect(143, Click(2));  // ... Continue
-    driver.Expect(138, Click(1));  // the same question again: Replace
-    driver.Expect(138, Click(3));  // N0CALL grid: Abort ...
-    driver.Expect(143, Click(1));  // ... Abort
+    driver.Expect(replace::kForm, Click(replace::kReplace));    // W1AW grid: Replace
+    driver.Expect(replace::kForm, Click(replace::kLeaveAsIs));  // W1AW state: Leave as is
+    driver.Expect(replace::kForm, Click(replace::kAbort));      // K1ABC grid: Abort ...
+    driver.Expect(confirm::kForm, Click(confirm::kContinue));   // ... Continue
+    driver.Expect(replace::kForm, Click(replace::kReplace));    // the same question again: Replace
+    driver.Expect(replace::kForm, Click(replace::kAbort));      // N0CALL grid: Abort ...
+    driver.Expect(confirm::kForm, Click(confirm::kAbort));      // ... Abort
     ASSERT_TRUE(Run());
 
     EXPECT_EQ(driver.GetUnexpectedCount(), 0);
     EXPECT_EQ(driver.GetPendingCount(), 0u);
     const std::vector<test::SSeenDialog>& vecSeen = driver.GetSeen();
     ASSERT_EQ(vecSeen.size(), 7u);
-    EXPECT_EQ(vecSeen[0].m_mapTexts.at(1016), Summary("W1AW"));
-    EXPECT_EQ(vecSeen[0].m_mapTexts.at(1015), "Grid Square");
-    EXPECT_EQ(vecSeen[0].m_mapTexts.at(1013), "AA00aa");
-    EXPECT_EQ(vecSeen[0].m_mapTexts.at(1014), "FN31pr");
-    EXPECT_EQ(vecSeen[1].m_mapTexts.at(1015), "State");
-    EXPECT_EQ(vecSeen[1].m_mapTexts.at(1013), "NY");
-    EXPECT_EQ(vecSeen[1].m_mapTexts.at(1014), "CT");
-    EXPECT_EQ(vecSeen[2].m_mapTexts.at(1016), Summary("K1ABC"));
+    EXPECT_EQ(vecSeen[0].m_mapTexts.at(replace::kSummary), Summary("W1AW"));
+    EXPECT_EQ(vecSeen[0].m_mapTexts.at(replace::kFieldLabel), "Grid Square");
+    EXPECT_EQ(vecSeen[0].m_mapTexts.at(replace::kLogged), "AA00aa");
+    EXPECT_EQ(vecSeen[0].m_mapTexts.at(replace::kSiteValue), "FN31pr");
+    EXPECT_EQ(vecSeen[1].m_mapTexts.at(replace::kFieldLabel), "State");
+    EXPECT_EQ(vecSeen[1].m_mapTexts.at(replace::kLogged), "NY");
+    EXPECT_EQ(vecSeen[1].m_mapTexts.at(replace::kSiteValue), "CT");
+    EXPECT_EQ(vecSeen[2].m_mapTexts.at(replace::kSummary), Summary("K1ABC"));
     EXPECT_EQ(vecSeen[4].m_mapTexts, vecSeen[2].m_mapTexts);
-    EXPECT_EQ(vecSeen[5].m_mapTexts.at(1016), Summary("N0CALL"));
+    EXPECT_EQ(vecSeen[5].m_mapTexts.at(replace::kSummary), Summary("N0CALL"));
 
     const std::vector<QString> vecExpectedStatus = {"Running...", Summary("W1AW"), Summary("K1ABC"),
                                                     Summary("N0CALL"), "Autofill aborted."};
     EXPECT_EQ(m_vecStatus, vecExpectedStatus);
-    EXPECT_EQ(m_pWindow->GetControlText(1003), "Autofill aborted.");
+    EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), "Autofill aborted.");
 
     const std::string strOutput = Output();
-    EXPECT_EQ(strOutput.rfind("# Updated by Corvane v1.9\r\nTest log\r\n\r\n<eoh>\r\n", 0), 0u);
+    EXPECT_EQ(strOutput.rfind(std::string(kUpdateLineUtf8) + "\r\nTest log\r\n\r\n<eoh>\r\n", 0),
+              0u);
     EXPECT_EQ(CountRecords(strOutput), 2u);
     EXPECT_NE(strOutput.find("<gridsquare:6>FN31pr"), std::string::npos);
     EXPECT_NE(strOutput.find("<state:2>NY"), std::string::npos);
@@ -167,10 +176,10 @@ TEST_F(RunWindowTest, AskIsAnsweredInTheDialogs) {
     EXPECT_EQ(strOutput.find("N0CALL"), std::string::npos);
 
     // Ready for the next run, and the output is now known to exist.
-    EXPECT_TRUE(m_pWindow->GetControl(1)->isEnabled());
-    EXPECT_TRUE(m_pWindow->GetControl(1012)->isEnabled());
-    EXPECT_FALSE(m_pWindow->GetControl(1031)->isEnabled());
-    EXPECT_EQ(m_pWindow->GetControlText(1008), "< Exists, Overwrite!");
+    EXPECT_TRUE(m_pWindow->GetControl(mw::kAutofill)->isEnabled());
+    EXPECT_TRUE(m_pWindow->GetControl(mw::kGrid)->isEnabled());
+    EXPECT_FALSE(m_pWindow->GetControl(mw::kStop)->isEnabled());
+    EXPECT_EQ(m_pWindow->GetControlText(mw::kOutputIndicator), "< Exists, Overwrite!");
 }
 
 TEST_F(RunWindowTest, FileExistsDecidesAboutTheOutput) {
@@ -182,9 +191,9 @@ TEST_F(RunWindowTest, FileExistsDecidesAboutTheOutput) {
         QString strStatus;
     };
     const SCase aCases[] = {
-        {"Cancel", Click(2), false, "Autofill failed."},
+        {"Cancel", Click(overwrite::kCancel), false, "Autofill failed."},
         {"close box", test::CloseBox(), false, "Autofill failed."},
-        {"Overwrite", Click(1), true, "Autofill completed."},
+        {"Overwrite", Click(overwrite::kOverwrite), true, "Autofill completed."},
     };
     WriteInput(Record("W1AW"));
     for (const SCase& c : aCases) {
@@ -192,13 +201,13 @@ TEST_F(RunWindowTest, FileExistsDecidesAboutTheOutput) {
         test::WriteBytes(m_pathOutput, strExisting);
         m_fake.ClearRequests();
         CModalDriver driver;
-        driver.Expect(136, c.action);
+        driver.Expect(overwrite::kForm, c.action);
         ASSERT_TRUE(Run());
-        ASSERT_EQ(driver.GetSeenForms(), std::vector<int>{136});
-        EXPECT_EQ(driver.GetSeen()[0].m_mapTexts.at(1007),
+        ASSERT_EQ(driver.GetSeenForms(), std::vector<int>{overwrite::kForm});
+        EXPECT_EQ(driver.GetSeen()[0].m_mapTexts.at(overwrite::kMessage),
                   "The output file " + test::ToQPath(m_pathOutput) +
                       " already exists.\n\nOK to overwrite?");
-        EXPECT_EQ(m_pWindow->GetControlText(1003), c.strStatus);
+        EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), c.strStatus);
         if (c.bReplaced) {
             EXPECT_EQ(CountRecords(Output()), 1u);
         } else {
@@ -216,26 +225,30 @@ TEST_F(RunWindowTest, CredentialsAreAskedWhenTheLoginFails) {
         std::u16string strStoredCall;
     };
     const SCase aCases[] = {
-        {"Save", test::TypeThenClick({{1005, "W1TEST"}, {1004, "secret"}}, 1),
+        {"Save",
+         test::TypeThenClick({{creds::kCall, "W1TEST"}, {creds::kPassword, "secret"}},
+                             creds::kSave),
          "Autofill completed.", u"W1TEST"},
-        {"Cancel", test::TypeThenClick({{1005, "W1TEST"}, {1004, "secret"}}, 2), "Autofill failed.",
-         u""},
+        {"Cancel",
+         test::TypeThenClick({{creds::kCall, "W1TEST"}, {creds::kPassword, "secret"}},
+                             creds::kCancel),
+         "Autofill failed.", u""},
     };
     WriteInput(Record("W1AW", {{"gridsquare", "AA00aa"}}));
     m_fake.SetLoginMessage("Welcome, W1TEST");
     for (const SCase& c : aCases) {
         SCOPED_TRACE(c.pszName);
         std::filesystem::remove(m_pathOutput);
-        m_pProfile->WriteProfileString(kSectionCorvane, kEntryCall, u"");
+        m_pProfile->WriteProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u"");
         m_pProfile->WriteProfilePassword(u"");
         CModalDriver driver;
-        driver.Expect(132, c.action);
+        driver.Expect(creds::kForm, c.action);
         ASSERT_TRUE(Run());
-        ASSERT_EQ(driver.GetSeenForms(), std::vector<int>{132});
-        EXPECT_EQ(driver.GetSeen()[0].m_mapTexts.at(1005), "");
-        EXPECT_EQ(driver.GetSeen()[0].m_mapTexts.at(1019), "QRZ.com");
-        EXPECT_EQ(m_pWindow->GetControlText(1003), c.strStatus);
-        EXPECT_EQ(m_pProfile->GetProfileString(kSectionCorvane, kEntryCall, u"?"), c.strStoredCall);
+        ASSERT_EQ(driver.GetSeenForms(), std::vector<int>{creds::kForm});
+        EXPECT_EQ(driver.GetSeen()[0].m_mapTexts.at(creds::kCall), "");
+        EXPECT_EQ(driver.GetSeen()[0].m_mapTexts.at(creds::kSite), "QRZ.com");
+        EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), c.strStatus);
+        EXPECT_EQ(m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u"?"), c.strStoredCall);
         if (c.strStoredCall.empty()) {
             // The output was created before the login and stays empty.
             EXPECT_TRUE(std::filesystem::exists(m_pathOutput));
@@ -244,7 +257,7 @@ TEST_F(RunWindowTest, CredentialsAreAskedWhenTheLoginFails) {
             EXPECT_EQ(m_pProfile->GetProfilePassword(), u"secret");
             // Policy No fills nothing that was logged.
             EXPECT_NE(Output().find("<gridsquare:6>AA00aa"), std::string::npos);
-            EXPECT_EQ(m_pWindow->GetControlText(1025), "Welcome, W1TEST");
+            EXPECT_EQ(m_pWindow->GetControlText(mw::kMessageLine), "Welcome, W1TEST");
         }
     }
 }
@@ -256,26 +269,26 @@ TEST_F(RunWindowTest, ProgressAndControlsDuringARun) {
     MakeRunSlow(std::chrono::milliseconds(100));
     CModalDriver driver;
     QSignalSpy finished(m_pWindow.get(), &CCorvaneDlg::RunFinished);
-    m_pWindow->GetControl(1001)->setFocus();
-    m_pWindow->GetControl<QPushButton>(1)->click();
+    m_pWindow->GetControl(mw::kOutputPath)->setFocus();
+    m_pWindow->GetControl<QPushButton>(mw::kAutofill)->click();
     ASSERT_TRUE(test::WaitUntil([&] { return Progress()->value() >= 1; }));
     EXPECT_TRUE(m_pWindow->IsRunning());
     EXPECT_FALSE(AnyRunControlEnabled());
     // The disabled path field has passed the focus on.
-    EXPECT_NE(m_pWindow->focusWidget(), m_pWindow->GetControl(1001));
-    EXPECT_TRUE(m_pWindow->GetControl(1031)->isEnabled());
-    EXPECT_TRUE(m_pWindow->GetControl(2)->isEnabled());
+    EXPECT_NE(m_pWindow->focusWidget(), m_pWindow->GetControl(mw::kOutputPath));
+    EXPECT_TRUE(m_pWindow->GetControl(mw::kStop)->isEnabled());
+    EXPECT_TRUE(m_pWindow->GetControl(mw::kExit)->isEnabled());
     ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
 
     // Four end-of-record tags, one of them ending an empty record, which is passed over.
     EXPECT_EQ(Progress()->maximum(), 4);
     EXPECT_EQ(Progress()->value(), 4);
     EXPECT_EQ(Progress()->text(), "4 of 4");
-    EXPECT_EQ(m_pWindow->GetControlText(1003), "Autofill completed.");
+    EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), "Autofill completed.");
     EXPECT_TRUE(AnyRunControlEnabled());
-    EXPECT_FALSE(m_pWindow->GetControl(1031)->isEnabled());
+    EXPECT_FALSE(m_pWindow->GetControl(mw::kStop)->isEnabled());
     // ... and has it back, so Enter does what it did before the run rather than Exit.
-    EXPECT_EQ(m_pWindow->focusWidget(), m_pWindow->GetControl(1001));
+    EXPECT_EQ(m_pWindow->focusWidget(), m_pWindow->GetControl(mw::kOutputPath));
     EXPECT_EQ(CountRecords(Output()), 3u);
     EXPECT_EQ(driver.GetUnexpectedCount(), 0);
 }
@@ -292,24 +305,24 @@ TEST_F(RunWindowTest, StopEndsTheRunAfterTheCurrentRecord) {
         QString strStatus;
     };
     const SCase aCases[] = {
-        {"Continue", 2, "Autofill completed."},
-        {"Abort", 1, "Autofill aborted."},
+        {"Continue", confirm::kContinue, "Autofill completed."},
+        {"Abort", confirm::kAbort, "Autofill aborted."},
     };
     for (const SCase& c : aCases) {
         SCOPED_TRACE(c.pszName);
         std::filesystem::remove(m_pathOutput);
         CModalDriver driver;
         QSignalSpy finished(m_pWindow.get(), &CCorvaneDlg::RunFinished);
-        m_pWindow->GetControl<QPushButton>(1)->click();
+        m_pWindow->GetControl<QPushButton>(mw::kAutofill)->click();
         ASSERT_TRUE(test::WaitUntil([&] { return Progress()->value() >= 2; }));
-        driver.Expect(143, Click(c.nButton));
-        m_pWindow->GetControl<QPushButton>(1031)->click();
+        driver.Expect(confirm::kForm, Click(c.nButton));
+        m_pWindow->GetControl<QPushButton>(mw::kStop)->click();
         ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
-        EXPECT_EQ(driver.GetSeenForms(), std::vector<int>{143});
-        EXPECT_EQ(m_pWindow->GetControlText(1003), c.strStatus);
+        EXPECT_EQ(driver.GetSeenForms(), std::vector<int>{confirm::kForm});
+        EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), c.strStatus);
         const size_t nWritten = CountRecords(Output());
         EXPECT_EQ(nWritten, static_cast<size_t>(Progress()->value()));
-        if (c.nButton == 1) {
+        if (c.nButton == confirm::kAbort) {
             EXPECT_GE(nWritten, 2u);
             EXPECT_LT(nWritten, static_cast<size_t>(kLongRun));
         } else {
@@ -324,20 +337,23 @@ TEST_F(RunWindowTest, DoTheSameForTheRestOfThisRun) {
     WriteInput(Record("W1AW", {{"gridsquare", "AA00aa"}, {"state", "NY"}}) +
                Record("K1ABC", {{"gridsquare", "BB11bb"}, {"state", "MA"}}) +
                Record("W2XYZ", {{"gridsquare", "CC22cc"}, {"state", "PA"}}));
-    SetSelector(kGrid, kAsk);
-    SetSelector(kState, kAsk);
+    SetSelector(mw::kGrid, kAsk);
+    SetSelector(mw::kState, kAsk);
     {
         CModalDriver driver;
-        driver.Expect(138, CheckThenClick(1032, 1));  // grid: Replace, for the rest of the run
-        driver.Expect(138, Click(2));                 // state of each record: Leave as is
-        driver.Expect(138, Click(2));
-        driver.Expect(138, Click(2));
+        driver.Expect(replace::kForm,
+                      CheckThenClick(replace::kDoSame,
+                                     replace::kReplace));  // grid: Replace, for the rest of the run
+        driver.Expect(replace::kForm,
+                      Click(replace::kLeaveAsIs));  // state of each record: Leave as is
+        driver.Expect(replace::kForm, Click(replace::kLeaveAsIs));
+        driver.Expect(replace::kForm, Click(replace::kLeaveAsIs));
         ASSERT_TRUE(Run());
         EXPECT_EQ(driver.GetUnexpectedCount(), 0);
         ASSERT_EQ(driver.GetSeen().size(), 4u);
-        EXPECT_EQ(driver.GetSeen()[0].m_mapTexts.at(1015), "Grid Square");
+        EXPECT_EQ(driver.GetSeen()[0].m_mapTexts.at(replace::kFieldLabel), "Grid Square");
         for (size_t i = 1; i < 4; ++i)
-            EXPECT_EQ(driver.GetSeen()[i].m_mapTexts.at(1015), "State");
+            EXPECT_EQ(driver.GetSeen()[i].m_mapTexts.at(replace::kFieldLabel), "State");
         const std::string strOutput = Output();
         for (const char* pszGrid : {"FN31pr", "FN42aa", "FN20xx"})
             EXPECT_NE(strOutput.find(pszGrid), std::string::npos) << pszGrid;
@@ -347,18 +363,22 @@ TEST_F(RunWindowTest, DoTheSameForTheRestOfThisRun) {
     {
         // A new run asks again.
         CModalDriver driver;
-        driver.Expect(136, Click(1));
-        driver.Expect(138, Click(2));                 // grid, record 1
-        driver.Expect(138, CheckThenClick(1032, 2));  // state: Leave as is, for the rest
-        driver.Expect(138, Click(2));                 // grid, record 2
-        driver.Expect(138, Click(2));                 // grid, record 3
+        driver.Expect(overwrite::kForm, Click(overwrite::kOverwrite));
+        driver.Expect(replace::kForm, Click(replace::kLeaveAsIs));  // grid, record 1
+        driver.Expect(replace::kForm,
+                      CheckThenClick(replace::kDoSame,
+                                     replace::kLeaveAsIs));  // state: Leave as is, for the rest
+        driver.Expect(replace::kForm, Click(replace::kLeaveAsIs));  // grid, record 2
+        driver.Expect(replace::kForm, Click(replace::kLeaveAsIs));  // grid, record 3
         ASSERT_TRUE(Run());
         EXPECT_EQ(driver.GetUnexpectedCount(), 0);
-        EXPECT_EQ(driver.GetSeenForms(), (std::vector<int>{136, 138, 138, 138, 138}));
-        EXPECT_EQ(driver.GetSeen()[3].m_mapTexts.at(1015), "Grid Square");
-        EXPECT_EQ(driver.GetSeen()[4].m_mapTexts.at(1016), Summary("W2XYZ"));
+        EXPECT_EQ(driver.GetSeenForms(),
+                  (std::vector<int>{overwrite::kForm, replace::kForm, replace::kForm,
+                                    replace::kForm, replace::kForm}));
+        EXPECT_EQ(driver.GetSeen()[3].m_mapTexts.at(replace::kFieldLabel), "Grid Square");
+        EXPECT_EQ(driver.GetSeen()[4].m_mapTexts.at(replace::kSummary), Summary("W2XYZ"));
         EXPECT_NE(Output().find("<gridsquare:6>CC22cc"), std::string::npos);
-        EXPECT_EQ(m_pWindow->GetControlText(1003), "Autofill completed.");
+        EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), "Autofill completed.");
     }
 }
 
@@ -370,20 +390,20 @@ TEST_F(RunWindowTest, ClosingDuringARunAsksToStopIt) {
     MakeRunSlow(std::chrono::milliseconds(60));
     CModalDriver driver;
     QSignalSpy finished(m_pWindow.get(), &CCorvaneDlg::RunFinished);
-    m_pWindow->GetControl<QPushButton>(1)->click();
+    m_pWindow->GetControl<QPushButton>(mw::kAutofill)->click();
     ASSERT_TRUE(test::WaitUntil([&] { return Progress()->value() >= 1; }));
-    driver.Expect(143, Click(2));
+    driver.Expect(confirm::kForm, Click(confirm::kContinue));
     m_pWindow->close();
-    EXPECT_EQ(driver.GetSeenForms(), std::vector<int>{143});
+    EXPECT_EQ(driver.GetSeenForms(), std::vector<int>{confirm::kForm});
     EXPECT_TRUE(m_pWindow->isVisible());
     EXPECT_TRUE(m_pWindow->IsRunning());
 
-    driver.Expect(143, Click(1));
+    driver.Expect(confirm::kForm, Click(confirm::kAbort));
     m_pWindow->close();
-    EXPECT_EQ(driver.GetSeenForms(), (std::vector<int>{143, 143}));
+    EXPECT_EQ(driver.GetSeenForms(), (std::vector<int>{confirm::kForm, confirm::kForm}));
     ASSERT_TRUE(test::WaitUntil([&] { return !m_pWindow->isVisible(); }, 30000));
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(m_pWindow->GetControlText(1003), "Autofill aborted.");
+    EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), "Autofill aborted.");
     EXPECT_LT(CountRecords(Output()), static_cast<size_t>(kLongRun));
     EXPECT_EQ(driver.GetUnexpectedCount(), 0);
 }

@@ -12,13 +12,18 @@
 #include "adif/text.h"
 #include "app/version_check.h"
 #include "callbook/profile_store.h"
+#include "callbook/settings.h"
+#include "corvane_version.h"
 #include "support/fake_callbook.h"
+#include "ui/control_ids.h"
 #include "ui/corvane_app.h"
 #include "ui/corvane_dlg.h"
 #include "ui_test_util.h"
 
 namespace corvane {
 namespace {
+
+namespace mw = ids::main_window;
 
 // The maker's site on 127.0.0.1: "/adifversion" answers with the set text after the set
 // delay; requests are counted.
@@ -53,7 +58,7 @@ private:
     std::thread m_thread;
     int m_nPort = 0;
     std::mutex m_mutex;
-    std::string m_strVersion = "1.9";
+    std::string m_strVersion = kVersionUtf8;
     std::atomic<std::chrono::milliseconds> m_delay{std::chrono::milliseconds(0)};
     std::atomic<int> m_nRequests{0};
 };
@@ -62,7 +67,7 @@ class VersionCheckWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetUpdateNotice();
-        m_profile.WriteProfileString(kSectionServices, kEntryServiceMaker, m_site.GetAddress());
+        WriteSetting(m_profile, settings::kServiceMaker, m_site.GetAddress());
     }
     void TearDown() override { ResetUpdateNotice(); }
 
@@ -86,7 +91,7 @@ TEST_F(VersionCheckWindowTest, NoticeOnlyForANewerVersion) {
         const char* pszVersion;
         bool bNotice;
     };
-    const SCase aCases[] = {{"2.0", true}, {"1.91", true}, {"1.9", false}, {"1.10", false}};
+    const SCase aCases[] = {{"2.0", true}, {"1.91", true}, {kVersionUtf8, false}, {"1.10", false}};
     for (const SCase& c : aCases) {
         SCOPED_TRACE(c.pszVersion);
         ResetUpdateNotice();
@@ -95,16 +100,15 @@ TEST_F(VersionCheckWindowTest, NoticeOnlyForANewerVersion) {
         const QString strNotice =
             QStringLiteral("Version %1 is available on %2/software")
                 .arg(c.pszVersion, QString::fromStdU16String(m_site.GetAddress()));
-        EXPECT_EQ(pWindow->GetControlText(1025), c.bNotice ? strNotice : QString());
+        EXPECT_EQ(pWindow->GetControlText(mw::kMessageLine), c.bNotice ? strNotice : QString());
     }
 }
 
 TEST_F(VersionCheckWindowTest, FailedRequestShowsNothing) {
-    m_profile.WriteProfileString(
-        kSectionServices, kEntryServiceMaker,
-        FromAscii("http://127.0.0.1:" + std::to_string(CFakeCallbook::GetClosedPort())));
+    WriteSetting(m_profile, settings::kServiceMaker,
+                 FromAscii("http://127.0.0.1:" + std::to_string(CFakeCallbook::GetClosedPort())));
     auto pWindow = OpenAndWait();
-    EXPECT_EQ(pWindow->GetControlText(1025), "");
+    EXPECT_EQ(pWindow->GetControlText(mw::kMessageLine), "");
 }
 
 // The window opens at once; the notice arrives later, unless a login message came first.
@@ -121,9 +125,10 @@ TEST_F(VersionCheckWindowTest, WindowOpensBeforeTheAnswer) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));
         EXPECT_EQ(handled.count(), 0);
         EXPECT_TRUE(pWindow->isVisible());
-        EXPECT_EQ(pWindow->GetControlText(1025), "");
+        EXPECT_EQ(pWindow->GetControlText(mw::kMessageLine), "");
         ASSERT_TRUE(handled.wait(15000));
-        EXPECT_TRUE(pWindow->GetControlText(1025).startsWith("Version 2.0 is available on "));
+        EXPECT_TRUE(
+            pWindow->GetControlText(mw::kMessageLine).startsWith("Version 2.0 is available on "));
     }
     {
         ResetUpdateNotice();
@@ -133,14 +138,14 @@ TEST_F(VersionCheckWindowTest, WindowOpensBeforeTheAnswer) {
         pWindow->show();
         pWindow->GetRunUi().SetMessageLine(u"Session notice from the callbook");
         ASSERT_TRUE(handled.wait(15000));
-        EXPECT_EQ(pWindow->GetControlText(1025), "Session notice from the callbook");
+        EXPECT_EQ(pWindow->GetControlText(mw::kMessageLine), "Session notice from the callbook");
     }
 }
 
 TEST_F(VersionCheckWindowTest, OneRequestPerProcess) {
     m_site.SetVersion("2.0");
-    const QString strFirst = OpenAndWait()->GetControlText(1025);
-    const QString strSecond = OpenAndWait()->GetControlText(1025);
+    const QString strFirst = OpenAndWait()->GetControlText(mw::kMessageLine);
+    const QString strSecond = OpenAndWait()->GetControlText(mw::kMessageLine);
     EXPECT_FALSE(strFirst.isEmpty());
     EXPECT_EQ(strSecond, strFirst);
     EXPECT_EQ(m_site.GetRequestCount(), 1);
@@ -153,7 +158,7 @@ TEST_F(VersionCheckWindowTest, NoMakerNoRequest) {
     pWindow->SetUpdateNoticeFunction(CCorvaneApp::MakeUpdateNoticeFunction(noMaker));
     pWindow->show();
     QTest::qWait(100);
-    EXPECT_EQ(pWindow->GetControlText(1025), "");
+    EXPECT_EQ(pWindow->GetControlText(mw::kMessageLine), "");
     EXPECT_EQ(m_site.GetRequestCount(), 0);
 }
 

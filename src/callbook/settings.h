@@ -1,0 +1,100 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "adif/code_page.h"
+
+namespace corvane {
+
+class IProfileStore;
+
+// A setting with a number: where it is stored and what an absent entry reads as.
+struct SIntSetting {
+    const char16_t* m_pszSection;
+    const char16_t* m_pszEntry;
+    int m_nDefault;
+};
+
+// A setting with a text: where it is stored and what an absent entry reads as.
+struct SStringSetting {
+    const char16_t* m_pszSection;
+    const char16_t* m_pszEntry;
+    const char16_t* m_pszDefault;
+};
+
+// An entry that only the store's own operations read and write (the protected password goes
+// through GetProfilePassword and WriteProfilePassword).
+struct SSettingName {
+    const char16_t* m_pszSection;
+    const char16_t* m_pszEntry;
+};
+
+// The stored value, or the key's default when the entry is absent.
+int ReadSetting(IProfileStore& profile, const SIntSetting& key);
+std::u16string ReadSetting(IProfileStore& profile, const SStringSetting& key);
+void WriteSetting(IProfileStore& profile, const SIntSetting& key, int nValue);
+void WriteSetting(IProfileStore& profile, const SStringSetting& key,
+                  const std::u16string& strValue);
+
+// Site labels: the items of the credentials site selector and the values of "Site".
+inline constexpr char16_t kSiteLabelQRZ[] = u"QRZ.com";
+inline constexpr char16_t kSiteLabelHamQTH[] = u"HamQTH";
+
+namespace settings_detail {
+
+// An ASCII name as UTF-16 at compile time, so a default written once in char serves both.
+template <size_t N>
+constexpr std::array<char16_t, N + 1> WidenAscii(const char* pszText) {
+    std::array<char16_t, N + 1> aText{};
+    for (size_t i = 0; i < N; ++i)
+        aText[i] = static_cast<unsigned char>(pszText[i]);
+    return aText;
+}
+
+inline constexpr auto kDefaultCodePageName =
+    WidenAscii<std::char_traits<char>::length(CCodePage::kDefaultName)>(CCodePage::kDefaultName);
+
+}  // namespace settings_detail
+
+// Every setting of both programs: the names and defaults the settings file keeps.
+namespace settings {
+
+inline constexpr char16_t kSectionCorvane[] = u"Corvane";
+inline constexpr char16_t kSectionServices[] = u"Services";
+
+// The nine selectors of the main window, index values as the selectors show them.
+inline constexpr SIntSetting kMultiline{kSectionCorvane, u"Multiline", 0};
+inline constexpr SIntSetting kGrid{kSectionCorvane, u"Grid", 0};
+inline constexpr SIntSetting kState{kSectionCorvane, u"State", 0};
+inline constexpr SIntSetting kCounty{kSectionCorvane, u"County", 0};
+inline constexpr SIntSetting kDXCC{kSectionCorvane, u"DXCC", 0};
+inline constexpr SIntSetting kCQ{kSectionCorvane, u"CQ", 0};
+inline constexpr SIntSetting kQTH{kSectionCorvane, u"QTH", 0};
+inline constexpr SIntSetting kName{kSectionCorvane, u"Name", 0};
+inline constexpr SIntSetting kLatLong{kSectionCorvane, u"LatLong", 0};
+// The nine in settings order, the order they are read and written in.
+inline constexpr std::array<SIntSetting, 9> kSelectors = {kMultiline, kGrid, kState, kCounty, kDXCC,
+                                                          kCQ,        kQTH,  kName,  kLatLong};
+
+// The callbook credentials; an absent site reads as QRZ.
+inline constexpr SStringSetting kCall{kSectionCorvane, u"Call", u""};
+inline constexpr SSettingName kPassword{kSectionCorvane, u"Password"};
+inline constexpr SStringSetting kSite{kSectionCorvane, u"Site", kSiteLabelQRZ};
+
+// The code page of the ADIF files.
+inline constexpr SStringSetting kCodePage{kSectionCorvane, u"CodePage",
+                                          settings_detail::kDefaultCodePageName.data()};
+// Lookups a run has in flight at most.
+inline constexpr SIntSetting kConcurrency{kSectionCorvane, u"Concurrency", 4};
+
+// The service addresses (scheme and host); an empty maker address means no version check.
+inline constexpr SStringSetting kServiceQRZ{kSectionServices, u"QRZ", u"https://xmldata.qrz.com"};
+inline constexpr SStringSetting kServiceHamQTH{kSectionServices, u"HamQTH",
+                                               u"https://www.hamqth.com"};
+inline constexpr SStringSetting kServiceMaker{kSectionServices, u"Maker", u""};
+
+}  // namespace settings
+
+}  // namespace corvane

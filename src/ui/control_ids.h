@@ -1,0 +1,116 @@
+#pragma once
+
+#include <array>
+
+// The numbers of the forms (resources/forms/dialog_<form>.json) and of the controls the code
+// addresses in them. The forms keep the numbers; this header names them. Control numbers are
+// per form: the same number may stand for different controls in different forms.
+namespace corvane::ids {
+
+// "About Corvane" (dialog_100.json).
+namespace about {
+inline constexpr int kForm = 100;
+inline constexpr int kOk = 1;
+inline constexpr std::array kControls = {kOk};
+}  // namespace about
+
+// The main window (dialog_102.json).
+namespace main_window {
+inline constexpr int kForm = 102;
+inline constexpr int kAutofill = 1;
+inline constexpr int kExit = 2;
+inline constexpr int kInputPath = 1000;
+inline constexpr int kOutputPath = 1001;
+inline constexpr int kStatusLine = 1003;
+inline constexpr int kInputIndicator = 1006;
+inline constexpr int kOutputIndicator = 1008;
+inline constexpr int kMultiline = 1011;
+inline constexpr int kGrid = 1012;
+inline constexpr int kState = 1013;
+inline constexpr int kDXCC = 1014;
+inline constexpr int kCQ = 1015;
+inline constexpr int kQTH = 1016;
+inline constexpr int kName = 1017;
+inline constexpr int kCounty = 1018;
+inline constexpr int kResetLoginInfo = 1020;
+inline constexpr int kLatLong = 1021;
+inline constexpr int kMessageLine = 1025;
+inline constexpr int kProgress = 1030;
+inline constexpr int kStop = 1031;
+// The nine selectors in the order of their settings (settings::kSelectors).
+inline constexpr std::array kSelectors = {kMultiline, kGrid, kState, kCounty, kDXCC,
+                                          kCQ,        kQTH,  kName,  kLatLong};
+inline constexpr std::array kControls = {kAutofill,
+                                         kExit,
+                                         kInputPath,
+                                         kOutputPath,
+                                         kStatusLine,
+                                         kInputIndicator,
+                                         kOutputIndicator,
+                                         kMultiline,
+                                         kGrid,
+                                         kState,
+                                         kDXCC,
+                                         kCQ,
+                                         kQTH,
+                                         kName,
+                                         kCounty,
+                                         kResetLoginInfo,
+                                         kLatLong,
+                                         kMessageLine,
+                                         kProgress,
+                                         kStop};
+}  // namespace main_window
+
+// "Site credentials" (dialog_132.json).
+namespace credentials {
+inline constexpr int kForm = 132;
+inline constexpr int kSave = 1;
+inline constexpr int kCancel = 2;
+inline constexpr int kPassword = 1004;
+inline constexpr int kCall = 1005;
+inline constexpr int kSite = 1019;
+inline constexpr std::array kControls = {kSave, kCancel, kPassword, kCall, kSite};
+}  // namespace credentials
+
+// "File Exists" (dialog_136.json).
+namespace overwrite {
+inline constexpr int kForm = 136;
+inline constexpr int kOverwrite = 1;
+inline constexpr int kCancel = 2;
+inline constexpr int kMessage = 1007;
+inline constexpr std::array kControls = {kOverwrite, kCancel, kMessage};
+}  // namespace overwrite
+
+// "Field Replacement" (dialog_138.json).
+namespace field_replace {
+inline constexpr int kForm = 138;
+inline constexpr int kReplace = 1;
+inline constexpr int kLeaveAsIs = 2;
+inline constexpr int kAbort = 3;
+inline constexpr int kLogged = 1013;
+inline constexpr int kSiteValue = 1014;
+inline constexpr int kFieldLabel = 1015;
+inline constexpr int kSummary = 1016;
+inline constexpr int kDoSame = 1032;
+inline constexpr std::array kControls = {kReplace,   kLeaveAsIs,  kAbort,   kLogged,
+                                         kSiteValue, kFieldLabel, kSummary, kDoSame};
+}  // namespace field_replace
+
+// "Warning" before Reset Login Info (dialog_141.json).
+namespace erase_warning {
+inline constexpr int kForm = 141;
+inline constexpr int kEraseInfo = 1;
+inline constexpr int kCancel = 2;
+inline constexpr std::array kControls = {kEraseInfo, kCancel};
+}  // namespace erase_warning
+
+// "Confirm Abort" (dialog_143.json).
+namespace confirm_abort {
+inline constexpr int kForm = 143;
+inline constexpr int kAbort = 1;
+inline constexpr int kContinue = 2;
+inline constexpr std::array kControls = {kAbort, kContinue};
+}  // namespace confirm_abort
+
+}  // namespace corvane::ids
