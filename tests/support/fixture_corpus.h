@@ -23,12 +23,14 @@ inline std::filesystem::path GetCorpusRoot() {
     return CORVANE_FIXTURES_DIR;
 }
 
+// Whether the environment requires the corpus (CORVANE_REQUIRE_FIXTURES=1).
 inline bool IsCorpusRequired() {
     const char* pszRequired = std::getenv("CORVANE_REQUIRE_FIXTURES");
     return pszRequired != nullptr && std::string(pszRequired) == "1";
 }
 
-namespace detail {
+// Marks the running test skipped for want of the corpus folder dir, or failed when the corpus
+// is required.
 inline void ReportMissingCorpus(const std::filesystem::path& dir) {
     if (IsCorpusRequired())
         GTEST_FAIL() << "the fixture corpus is required here (CORVANE_REQUIRE_FIXTURES=1) but "
@@ -37,7 +39,6 @@ inline void ReportMissingCorpus(const std::filesystem::path& dir) {
     GTEST_SKIP() << "fixture corpus absent: no folder " << dir.string()
                  << " (set CORVANE_FIXTURES_DIR to the shared fixture folder to run this test)";
 }
-}  // namespace detail
 
 // The corpus subfolder strSub ("adif", "callbook"). When it is no folder: an empty path, and
 // the running test is marked skipped (failed under CORVANE_REQUIRE_FIXTURES=1); the caller
@@ -47,7 +48,7 @@ inline std::filesystem::path GetCorpusDirOrSkip(const std::string& strSub) {
     std::error_code ec;
     if (std::filesystem::is_directory(dir, ec))
         return dir;
-    detail::ReportMissingCorpus(dir);
+    ReportMissingCorpus(dir);
     return {};
 }
 
