@@ -11,6 +11,7 @@
 
 #include "adif/adif_record.h"
 #include "adif/text.h"
+#include "support/fixture_corpus.h"
 #include "support/temp_dir.h"
 
 namespace corvane {
@@ -358,8 +359,9 @@ std::vector<SField> ReadFieldsBuffered(const std::string& strPath, uint64_t nSta
     return fields;
 }
 
-TEST(Reader, AgreesWithWindowReadingOnEveryFixture) {
-    const std::filesystem::path dir = std::filesystem::path(CORVANE_FIXTURES_DIR) / "adif";
+// Every .adi file of the folder, from its first field on, reads as window reading reads it,
+// and the same field by field as record by record.
+void CheckEveryLogAgreesWithWindowReading(const std::filesystem::path& dir) {
     ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
     int nFiles = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -379,6 +381,102 @@ TEST(Reader, AgreesWithWindowReadingOnEveryFixture) {
         EXPECT_EQ(byRecord, byField);
     }
     EXPECT_GT(nFiles, 0);
+}
+
+TEST(Reader, AgreesWithWindowReadingOnOwnLogs) {
+    CheckEveryLogAgreesWithWindowReading(std::filesystem::path(CORVANE_TEST_DATA_DIR) / "adif");
+}
+
+TEST(Reader, AgreesWithWindowReadingOnTheCorpus) {
+    const std::filesystem::path dir = GetCorpusDirOrSkip("adif");
+    if (dir.empty())
+        return;
+    CheckEveryLogAgreesWithWindowReading(dir);
+}
+
+// The fields as text, one entry per record: "name=value" or "name:type=value", joined by "|",
+// the end-of-record tag included; fields after the last one make a last entry.
+std::vector<std::u16string> RecordsAsText(const std::vector<SField>& fields) {
+    std::vector<std::u16string> records;
+    std::u16string strRecord;
+    for (const SField& field : fields) {
+        if (!strRecord.empty())
+            strRecord += u'|';
+        strRecord += field.m_strName;
+        if (!field.m_strType.empty())
+            strRecord += u':' + field.m_strType;
+        strRecord += u'=' + field.m_strValue;
+        if (field.m_strName == u"eor") {
+            records.push_back(strRecord);
+            strRecord.clear();
+        }
+    }
+    if (!strRecord.empty())
+        records.push_back(strRecord);
+    return records;
+}
+
+TEST(Reader, OwnLogsReadAsWritten) {
+    struct SRow {
+        const char* m_pszFile;
+        std::u16string m_strHeader;  // the header result is 0 for every one
+        std::vector<std::u16string> m_vecRecords;
+    };
+    const std::vector<SRow> rows = {
+        {"latin1_crlf.adi",
+         u"Fictional sample log for the Corvane tests, written in Latin-1 (ISO 8859-1).\r\n"
+         u"Operator: Zo\u00eb Fiktiv \u00a9 nobody\r\n<adif_ver:5>3.1.4\r\n"
+         u"<programid:13>CorvaneSample\r\n",
+         {u"call=EA7XMPL|qso_date=20240612|time_on=1830|band=20m|mode=SSB|"
+          u"name=Jos\u00e9 Mu\u00f1oz|qth=M\u00e1laga|eor=",
+          // wrapped over two lines, a blank before the line end
+          u"call=DL9XMPL|qso_date=20240613|time_on=070500|band=40m|mode=CW|"
+          u"name=J\u00fcrgen Gro\u00df|qth=K\u00f6ln-S\u00fcd|eor=",
+          u"call=F5XMPL|qso_date=20240614|time_on=2215|band=80m|mode=SSB|"
+          u"comment=73 et \u00e0 bient\u00f4t, \u00a9 none|eor="}},
+        {"utf8_bom.adi",
+         u"\u00ef\u00bb\u00bf# ----------------------------------------------\n"
+         u"#  Fictional sample log, UTF-8 with a byte-order mark\n"
+         u"# ----------------------------------------------\n\n"
+         u"<ADIF_VER:5>3.1.4 <PROGRAMID:13>CorvaneSample ",
+         // UTF-8 read as windows-1252, one character per byte
+         {u"call=SM5XMPL|band=15m|mode=FT8|qso_date=20240701|time_on=101500|"
+          u"name=\u00c3\u2026sa \u00c3\u2013berg|eor=",
+          u"call=OH2XMPL|band=15m|mode=FT8|qso_date=20240701|time_on=102230|"
+          u"qth=Jyv\u00c3\u00a4skyl\u00c3\u00a4|comment=tnx \u00f0\u0178\u02dc\u20ac|eor="}},
+        {"length_overruns.adi",
+         u"Fictional sample: declared lengths that run past their values.",
+         {u"call=N0XMPL<eor>\n<call:6>|band=40m|eor=",
+          u"call=W2XMPL|comment=short note<eor>\n<call:6>W3XMPL<eor>\n"}},
+        {"no_header.adi",
+         u"",
+         {u"call=G4XMPL|qso_date:d=20230415|time_on=0930|band=80m|mode=CW|eor=",
+          u"call=G3XMPL|qso_date:d=20230415|time_on=0942|band=80m|mode=CW|eor="}},
+        {"header_only.adi", u"Fictional sample: a header and no records.\n<adif_ver:5>3.1.4\n", {}},
+        {"value_holds_tag.adi",
+         u"Fictional sample: values that hold text shaped like tags.\r\n",
+         {u"call=ZL2XMPL|comment=worked <call:7>ZL9XMPL as well|qso_date=20240102|eor=",
+          u"call=ZL3XMPL|notes=a<b>c</b> <eor> d|eor="}},
+        {"utf8_char_counts.adi",
+         u"Fictional sample: UTF-8 values whose lengths count characters.\n",
+         // cut after 12 and 3 bytes (once inside a letter); the rest before the next tag is skipped
+         {u"call=EA4XMPL|name=Ren\u00c3\u00a9e M\u00c3\u00bcll|qth=Zo\u00c3|band=20m|eor="}},
+        {"mixed_case_typed.adi",
+         u"Fictional sample: tags in mixed case, with data type indicators.\r\n"
+         u"<PROGRAMID>CorvaneSample\r\n<ADIF_VER:5>3.1.4\r\n<USERDEF1:8:N>qrp_watt\r\n",
+         {u"call=VE3XMPL|qso_date:d=20240520|time_on:t=143000|band=20M|mode=CW|cqz:n=4|"
+          u"qrp_watt:n=5|app_corvanesample_rig:s=KX2-ish|eor=",
+          u"call=VE7XMPL|qso_date:d=20240521|time_on:t=0101|band=40m|mode=SSB|"
+          u"app_corvanesample_rig:s=IC-7|eor="}},
+    };
+    const std::filesystem::path dir = std::filesystem::path(CORVANE_TEST_DATA_DIR) / "adif";
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.m_pszFile);
+        const SReadResult result = ReadAll((dir / row.m_pszFile).string());
+        EXPECT_EQ(result.m_nHeaderResult, 0);
+        EXPECT_EQ(result.m_strHeader, row.m_strHeader);
+        EXPECT_EQ(RecordsAsText(result.m_vecFields), row.m_vecRecords);
+    }
 }
 
 TEST(Reader, AgreesWithWindowReadingAroundBufferBoundaries) {

@@ -8,6 +8,7 @@
 #include "adif/text.h"
 #include "callbook_test_util.h"
 #include "support/fake_callbook.h"
+#include "support/fixture_corpus.h"
 
 namespace corvane {
 namespace {
@@ -74,57 +75,57 @@ struct SLoginAnswerCase {
 };
 
 const SLoginAnswerCase kLoginAnswers[] = {
-    {"QRZ published example",
-     "qrz_login_ok_spec_v133.xml",
+    {"QRZ login",
+     "qrz_login_ok.xml",
      "",
      ECallbookSite::kQRZ,
      0,
-     u"2331uf894c4bd29f3923f3bacf02c532d7bd9",
+     u"f1c7i0nal000000000000000000000006",
      {}},
-    {"QRZ real answer",
-     "qrz_login_ok_real_2019.xml",
+    {"QRZ key in the older layout of a lookup answer",
+     "qrz_lookup_full_us.xml",
      "",
      ECallbookSite::kQRZ,
      0,
-     u"d078471d55aef6e17fb566ef6e381e03",
+     u"f1c7i0nal0000000000000000000000000001",
      {}},
     {"QRZ non-subscriber",
-     "qrz_login_ok_nonsubscriber_real_2015.xml",
+     "qrz_login_ok_nonsubscriber.xml",
      "",
      ECallbookSite::kQRZ,
      0,
-     u"3b1fd1d3ba495189984f93ff67bd45b6",
+     u"f1c7i0nal000000000000000000000007",
      {}},
     {"QRZ key with a message",
-     "qrz_lookup_nonsubscriber_real_v136_vk1ao.xml",
+     "qrz_lookup_nonsubscriber.xml",
      "",
      ECallbookSite::kQRZ,
      0,
-     u"8080e595830xxx23939b3fefa049983e",
+     u"f1c7i0nal000000000000000000000005",
      {u"A subscription is required to access the complete record."}},
     {"HamQTH",
-     "hamqth_login_ok_doc.xml",
+     "hamqth_login_ok.xml",
      "",
      ECallbookSite::kHamQTH,
      0,
-     u"09b0ae90050be03c452ad235a1f2915ad684393c",
+     u"f1c7i0nal0000000000000000000000000000009",
      {}},
     {"HamQTH answer read as QRZ has no key",
-     "hamqth_login_ok_doc.xml",
+     "hamqth_login_ok.xml",
      "",
      ECallbookSite::kQRZ,
      -1,
      u"",
      {}},
     {"QRZ refusal shows its error",
-     "qrz_bad_password_reconstructed.xml",
+     "qrz_login_refused.xml",
      "",
      ECallbookSite::kQRZ,
      -1,
      u"",
      {u"Username/password incorrect "}},
     {"HamQTH refusal shows its error",
-     "hamqth_login_wrong_password_doc.xml",
+     "hamqth_login_refused.xml",
      "",
      ECallbookSite::kHamQTH,
      -1,
@@ -396,9 +397,8 @@ TEST_P(SessionSiteTest, NotFoundAnswerKeepsTheSession) {
 
 TEST_P(SessionSiteTest, AnswerLapsedAgainAfterTheNewLoginIsTaken) {
     StoreSite(GetParam());
-    m_fake.SetRawAnswer("K1A",
-                        ReadCallbookFixture(IsHamQTH() ? "hamqth_session_expired_reconstructed.xml"
-                                                       : "qrz_session_timeout_spec_v133.xml"));
+    m_fake.SetRawAnswer("K1A", ReadCallbookFixture(IsHamQTH() ? "hamqth_session_expired.xml"
+                                                              : "qrz_session_timeout.xml"));
     CCallbookSession session(m_profile, m_ui);
     EXPECT_EQ(session.Lookup(u"K1A"), 0);
     EXPECT_EQ(RequestKinds(), "LKLK");
@@ -420,33 +420,54 @@ TEST_P(SessionSiteTest, CancelledNewLoginFailsTheLookup) {
     EXPECT_EQ(Value(session, u"call"), u"K1A");  // the previous data stay
 }
 
-TEST_F(SessionTest, IsSessionLapsedOnPublishedAnswers) {
-    struct SCase {
-        const char* m_pszFile;
-        ECallbookSite m_eSite;
-        bool m_bLapsed;
-    };
-    const SCase kCases[] = {
-        {"qrz_session_timeout_spec_v133.xml", ECallbookSite::kQRZ, true},
-        {"qrz_invalid_session_key_reconstructed.xml", ECallbookSite::kQRZ, true},
-        {"qrz_not_found_spec_v133.xml", ECallbookSite::kQRZ, false},
-        {"qrz_not_found_real_2021_r0at.xml", ECallbookSite::kQRZ, false},
-        {"qrz_not_found_real_2020_tx4ykp.xml", ECallbookSite::kQRZ, false},
-        {"qrz_lookup_full_spec_v133.xml", ECallbookSite::kQRZ, false},
-        {"qrz_lookup_full_real_v136_vk1ao.xml", ECallbookSite::kQRZ, false},
-        {"qrz_lookup_nonsubscriber_real_v136_vk1ao.xml", ECallbookSite::kQRZ, false},
-        {"qrz_lookup_partial_real_2021_w1aw_attn.xml", ECallbookSite::kQRZ, false},
-        {"qrz_lookup_real_2019_f2jd_xref.xml", ECallbookSite::kQRZ, false},
-        {"qrz_lookup_real_2019_wy8i_us.xml", ECallbookSite::kQRZ, false},
-        {"qrz_lookup_real_2020_w6op_us_full.xml", ECallbookSite::kQRZ, false},
-        {"qrz_dxcc_291_spec_v133.xml", ECallbookSite::kQRZ, false},
-        {"hamqth_session_expired_reconstructed.xml", ECallbookSite::kHamQTH, true},
-        {"hamqth_not_found_doc.xml", ECallbookSite::kHamQTH, false},
-        {"hamqth_search_full_doc.xml", ECallbookSite::kHamQTH, false},
-        {"hamqth_session_expired_reconstructed.xml", ECallbookSite::kQRZ, false},
-        {"qrz_session_timeout_spec_v133.xml", ECallbookSite::kHamQTH, false},
-    };
-    for (const SCase& c : kCases) {
+struct SLapseCase {
+    const char* m_pszFile;
+    ECallbookSite m_eSite;
+    bool m_bLapsed;
+};
+
+// Only the site's own lapse answers count: the other service's, errors and data do not.
+const SLapseCase kOwnLapseCases[] = {
+    {"qrz_session_timeout.xml", ECallbookSite::kQRZ, true},
+    {"qrz_invalid_session_key.xml", ECallbookSite::kQRZ, true},
+    {"qrz_not_found.xml", ECallbookSite::kQRZ, false},
+    {"qrz_lookup_full_us.xml", ECallbookSite::kQRZ, false},
+    {"qrz_lookup_full_us_xmlns.xml", ECallbookSite::kQRZ, false},
+    {"qrz_lookup_full_dx.xml", ECallbookSite::kQRZ, false},
+    {"qrz_lookup_nonsubscriber.xml", ECallbookSite::kQRZ, false},
+    {"qrz_lookup_partial_club.xml", ECallbookSite::kQRZ, false},
+    {"hamqth_session_expired.xml", ECallbookSite::kHamQTH, true},
+    {"hamqth_not_found.xml", ECallbookSite::kHamQTH, false},
+    {"hamqth_login_refused.xml", ECallbookSite::kHamQTH, false},
+    {"hamqth_search_full.xml", ECallbookSite::kHamQTH, false},
+    {"hamqth_session_expired.xml", ECallbookSite::kQRZ, false},
+    {"qrz_session_timeout.xml", ECallbookSite::kHamQTH, false},
+};
+
+// The answers the services published, in the corpus beside the clone.
+const SLapseCase kPublishedLapseCases[] = {
+    {"qrz_session_timeout_spec_v133.xml", ECallbookSite::kQRZ, true},
+    {"qrz_invalid_session_key_reconstructed.xml", ECallbookSite::kQRZ, true},
+    {"qrz_not_found_spec_v133.xml", ECallbookSite::kQRZ, false},
+    {"qrz_not_found_real_2021_r0at.xml", ECallbookSite::kQRZ, false},
+    {"qrz_not_found_real_2020_tx4ykp.xml", ECallbookSite::kQRZ, false},
+    {"qrz_lookup_full_spec_v133.xml", ECallbookSite::kQRZ, false},
+    {"qrz_lookup_full_real_v136_vk1ao.xml", ECallbookSite::kQRZ, false},
+    {"qrz_lookup_nonsubscriber_real_v136_vk1ao.xml", ECallbookSite::kQRZ, false},
+    {"qrz_lookup_partial_real_2021_w1aw_attn.xml", ECallbookSite::kQRZ, false},
+    {"qrz_lookup_real_2019_f2jd_xref.xml", ECallbookSite::kQRZ, false},
+    {"qrz_lookup_real_2019_wy8i_us.xml", ECallbookSite::kQRZ, false},
+    {"qrz_lookup_real_2020_w6op_us_full.xml", ECallbookSite::kQRZ, false},
+    {"qrz_dxcc_291_spec_v133.xml", ECallbookSite::kQRZ, false},
+    {"hamqth_session_expired_reconstructed.xml", ECallbookSite::kHamQTH, true},
+    {"hamqth_not_found_doc.xml", ECallbookSite::kHamQTH, false},
+    {"hamqth_search_full_doc.xml", ECallbookSite::kHamQTH, false},
+    {"hamqth_session_expired_reconstructed.xml", ECallbookSite::kQRZ, false},
+    {"qrz_session_timeout_spec_v133.xml", ECallbookSite::kHamQTH, false},
+};
+
+TEST_F(SessionTest, IsSessionLapsedOnOwnAnswers) {
+    for (const SLapseCase& c : kOwnLapseCases) {
         SCOPED_TRACE(std::string(c.m_pszFile) + " as " + SiteName(c.m_eSite));
         EXPECT_EQ(IsSessionLapsedAnswer(c.m_eSite, FromUtf8(ReadCallbookFixture(c.m_pszFile))),
                   c.m_bLapsed);
@@ -455,6 +476,19 @@ TEST_F(SessionTest, IsSessionLapsedOnPublishedAnswers) {
         EXPECT_FALSE(IsSessionLapsedAnswer(eSite, u""));
         EXPECT_FALSE(
             IsSessionLapsedAnswer(eSite, u"<html><body><h1>Bad Gateway</h1></body></html>"));
+    }
+}
+
+TEST_F(SessionTest, IsSessionLapsedOnPublishedAnswers) {
+    const std::filesystem::path dir = GetCorpusDirOrSkip("callbook");
+    if (dir.empty())
+        return;
+    for (const SLapseCase& c : kPublishedLapseCases) {
+        SCOPED_TRACE(std::string(c.m_pszFile) + " as " + SiteName(c.m_eSite));
+        StoreSite(c.m_eSite);
+        CCallbookSession session(m_profile, m_ui);
+        EXPECT_EQ(session.IsSessionLapsed(FromUtf8(ReadAnswerFile(dir / c.m_pszFile))),
+                  c.m_bLapsed);
     }
 }
 
@@ -509,17 +543,17 @@ TEST_P(SessionSiteTest, EscapedTextArrivesDecoded) {
 }
 
 TEST_F(SessionTest, PublishedStationsThroughTheService) {
-    ASSERT_EQ(m_fake.AddPublishedStations(), 7);
+    ASSERT_EQ(m_fake.AddPublishedStations(), 5);
     CCallbookSession session(m_profile, m_ui);
-    ASSERT_EQ(session.Lookup(u"w6op"), 0);
-    EXPECT_EQ(Value(session, u"county"), u"San Joaquin");
-    EXPECT_EQ(Value(session, u"grid"), u"CM98ha");
+    ASSERT_EQ(session.Lookup(u"w6xmpl"), 0);
+    EXPECT_EQ(Value(session, u"county"), u"Monterey");
+    EXPECT_EQ(Value(session, u"grid"), u"CM96bo");
 
     StoreSite(ECallbookSite::kHamQTH);
     CCallbookSession hamqth(m_profile, m_ui);
-    ASSERT_EQ(hamqth.Lookup(u"OK2CQR"), 0);
+    ASSERT_EQ(hamqth.Lookup(u"OK1XMPL"), 0);
     hamqth.NormalizeTagNames();
-    EXPECT_EQ(Value(hamqth, u"fname"), u"Petr Hlozek");
+    EXPECT_EQ(Value(hamqth, u"fname"), u"Jana Vzorova");
     EXPECT_EQ(Value(hamqth, u"dxcc"), u"503");
 }
 

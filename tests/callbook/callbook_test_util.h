@@ -16,13 +16,19 @@
 
 namespace corvane {
 
-// A published callbook answer from the shared fixture folder, as UTF-8.
-inline std::string ReadCallbookFixture(const std::string& strName) {
-    std::ifstream in(std::filesystem::path(CORVANE_FIXTURES_DIR) / "callbook" / strName,
-                     std::ios::binary);
+// The bytes of a callbook answer file; a failure of the test when it cannot be read.
+inline std::string ReadAnswerFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << "cannot open " << path.string();
     std::stringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
+}
+
+// One of the suite's own callbook answers (tests/data/callbook), written in the services'
+// published forms for fictional stations, as UTF-8.
+inline std::string ReadCallbookFixture(const std::string& strName) {
+    return ReadAnswerFile(std::filesystem::path(CORVANE_TEST_DATA_DIR) / "callbook" / strName);
 }
 
 // Every entry of lookup data as name -> value.

@@ -8,6 +8,7 @@
 #include "callbook/callbook_session.h"
 #include "callbook/normalize_tags.h"
 #include "callbook_test_util.h"
+#include "support/fixture_corpus.h"
 
 namespace corvane {
 namespace {
@@ -26,9 +27,9 @@ std::unique_ptr<CLookupData> Parse(const std::u16string& strText) {
     return pData;
 }
 
-// Every published answer: the number of leaf elements (counted line by line outside this code)
-// and a selection of their values; names that must not appear (containers, declarations).
-struct SPublishedCase {
+// An answer file: the number of leaf elements (counted line by line outside this code) and a
+// selection of their values; names that must not appear (containers, declarations).
+struct SAnswerCase {
     const char* m_pszFile;
     int m_nEntries;
     std::vector<std::pair<std::u16string, std::u16string>> m_expected;
@@ -37,7 +38,85 @@ struct SPublishedCase {
 
 const std::vector<std::u16string> kQRZContainers = {u"Callsign", u"Session", u"QRZDatabase"};
 
-const SPublishedCase kPublished[] = {
+// The suite's own answers, one of each kind the services give.
+const SAnswerCase kOwnAnswers[] = {
+    {"qrz_lookup_full_us.xml",
+     37,
+     {{u"call", u"N7XMPL"},
+      {u"fname", u"ROSA M"},
+      {u"addr1", u"400 W SAMPLE MESA DR"},
+      {u"land", u"USA"},
+      {u"lat", u"35.19850"},
+      {u"MSA", u"0000"},
+      {u"born", u"1971"},
+      {u"Key", u"f1c7i0nal0000000000000000000000000001"}},
+     kQRZContainers},
+    {"qrz_lookup_full_us_xmlns.xml",
+     40,
+     {{u"county", u"Monterey"},
+      {u"fips", u"06053"},
+      {u"SubExp", u"Thu Jan  1 00:00:00 2037"},
+      {u"Key", u"f1c7i0nal0000000000000000000000002"}},
+     kQRZContainers},
+    {"qrz_lookup_full_dx.xml",
+     32,
+     {{u"call", u"VK2XMPL"},
+      {u"addr1", u"Unit 3, 17 Example Parade"},
+      {u"qslmgr", u"LoTW or eQSL, no cards"},
+      {u"iota", u"OC-001"},
+      {u"efdate", u"0000-00-00"},
+      {u"name_fmt", u"Alice Tester"}},
+     {u"state", u"county", u"Callsign"}},
+    {"qrz_lookup_partial_club.xml",
+     13,
+     {{u"attn", u"MARY T EXAMPLE"}, {u"TimeZone", u"Eastern"}, {u"GMTOffset", u"-5"}},
+     {u"fname", u"state", u"Callsign"}},
+    {"qrz_lookup_nonsubscriber.xml",
+     11,
+     {{u"addr2", u"PORT SAMPLE NSW"},
+      {u"SubExp", u"non-subscriber"},
+      {u"Message", u"A subscription is required to access the complete record."}},
+     {u"addr1", u"grid"}},
+    {"qrz_not_found.xml",
+     5,
+     {{u"Error", u"Not found: G0XNONE"},
+      {u"Key", u"f1c7i0nal000000000000000000000008"},
+      {u"GMTime", u"Mon Jun 10 18:31:00 2024"}},
+     {u"call"}},
+    {"qrz_session_timeout.xml", 2, {{u"Error", u"Session Timeout"}}, {u"Key"}},
+    {"qrz_invalid_session_key.xml", 1, {{u"Error", u"Invalid session key"}}, {u"Key"}},
+    {"qrz_login_refused.xml", 1, {{u"Error", u"Username/password incorrect"}}, {u"Key"}},
+    {"qrz_login_ok.xml",
+     5,
+     {{u"Key", u"f1c7i0nal000000000000000000000006"},
+      {u"Count", u"12"},
+      {u"Remark", u"cpu: 0.162s"}},
+     kQRZContainers},
+    {"qrz_login_ok_nonsubscriber.xml",
+     5,
+     {{u"Key", u"f1c7i0nal000000000000000000000007"}, {u"SubExp", u"non-subscriber"}},
+     kQRZContainers},
+    {"hamqth_search_full.xml",
+     28,
+     {{u"callsign", u"ok1xmpl"},
+      {u"qth", u"Vzorov u Prahy"},
+      {u"adr_street1", u"Nadrazni 12"},
+      {u"adif", u"503"},
+      {u"grid", u"jo70dc"},
+      {u"utc_offset", u"-1"},
+      {u"web", u"https://example.invalid/ok1xmpl"}},
+     {u"search", u"HamQTH"}},
+    {"hamqth_login_ok.xml",
+     1,
+     {{u"session_id", u"f1c7i0nal0000000000000000000000000000009"}},
+     {u"session"}},
+    {"hamqth_login_refused.xml", 1, {{u"error", u"Wrong user name or password"}}, {}},
+    {"hamqth_not_found.xml", 1, {{u"error", u"Callsign not found"}}, {}},
+    {"hamqth_session_expired.xml", 1, {{u"error", u"Session does not exist or expired"}}, {}},
+};
+
+// The answers the services published, in the corpus beside the clone.
+const SAnswerCase kPublished[] = {
     {"qrz_lookup_full_spec_v133.xml",
      45,
      {{u"call", u"AA7BQ"},
@@ -143,21 +222,34 @@ const SPublishedCase kPublished[] = {
      {}},
 };
 
-TEST(ParseResponseTest, PublishedAnswers) {
-    for (const SPublishedCase& c : kPublished) {
+void CheckAnswer(const std::string& strText, const SAnswerCase& c) {
+    ASSERT_FALSE(strText.empty());
+    auto pData = Parse(FromUtf8(strText));
+    EXPECT_EQ(pData->GetCount(), c.m_nEntries);
+    for (const auto& [strName, strValue] : c.m_expected) {
+        std::u16string strType, strGot;
+        EXPECT_EQ(pData->GetField(strName, strType, strGot), 0) << ToUtf8(strName);
+        EXPECT_EQ(strGot, strValue) << ToUtf8(strName);
+        EXPECT_EQ(strType, u"");
+    }
+    for (const std::u16string& strName : c.m_absent)
+        EXPECT_EQ(pData->FindField(strName), nullptr) << ToUtf8(strName);
+}
+
+TEST(ParseResponseTest, OwnAnswers) {
+    for (const SAnswerCase& c : kOwnAnswers) {
         SCOPED_TRACE(c.m_pszFile);
-        const std::string strText = ReadCallbookFixture(c.m_pszFile);
-        ASSERT_FALSE(strText.empty());
-        auto pData = Parse(FromUtf8(strText));
-        EXPECT_EQ(pData->GetCount(), c.m_nEntries);
-        for (const auto& [strName, strValue] : c.m_expected) {
-            std::u16string strType, strGot;
-            EXPECT_EQ(pData->GetField(strName, strType, strGot), 0) << ToUtf8(strName);
-            EXPECT_EQ(strGot, strValue) << ToUtf8(strName);
-            EXPECT_EQ(strType, u"");
-        }
-        for (const std::u16string& strName : c.m_absent)
-            EXPECT_EQ(pData->FindField(strName), nullptr) << ToUtf8(strName);
+        CheckAnswer(ReadCallbookFixture(c.m_pszFile), c);
+    }
+}
+
+TEST(ParseResponseTest, PublishedAnswers) {
+    const std::filesystem::path dir = GetCorpusDirOrSkip("callbook");
+    if (dir.empty())
+        return;
+    for (const SAnswerCase& c : kPublished) {
+        SCOPED_TRACE(c.m_pszFile);
+        CheckAnswer(ReadAnswerFile(dir / c.m_pszFile), c);
     }
 }
 
@@ -334,26 +426,26 @@ TEST(NormalizeTagNamesTest, CountryChainAndAbsentSources) {
     }
 }
 
-TEST(NormalizeTagNamesTest, PublishedHamQTHAnswerThroughTheSession) {
+TEST(NormalizeTagNamesTest, HamQTHAnswerThroughTheSession) {
     CMemoryProfileStore profile;
     CScriptedSessionUi ui;
     CCallbookSession session(profile, ui);
     session.NormalizeTagNames();  // no lookup data yet: nothing to do
-    session.ParseResponse(FromUtf8(ReadCallbookFixture("hamqth_search_full_doc.xml")));
+    session.ParseResponse(FromUtf8(ReadCallbookFixture("hamqth_search_full.xml")));
     session.NormalizeTagNames();
     const CEntries entries = GetEntries(*session.GetLookupData());
     const std::pair<std::u16string, std::u16string> kExpected[] = {
-        {u"call", u"ok2cqr"},
-        {u"callsign", u"ok2cqr"},
-        {u"fname", u"Petr Hlozek"},
-        {u"addr1", u"17. listopadu 1065"},
-        {u"addr2", u"Neratovice"},
-        {u"zip", u"27711"},
+        {u"call", u"ok1xmpl"},
+        {u"callsign", u"ok1xmpl"},
+        {u"fname", u"Jana Vzorova"},
+        {u"addr1", u"Nadrazni 12"},
+        {u"addr2", u"Vzorov"},
+        {u"zip", u"25001"},
         {u"country", u"Czech Republic"},
         {u"land", u"Czech Republic"},
-        {u"lat", u"50.07"},
-        {u"lon", u"14.42"},
-        {u"url", u"https://www.ok2cqr.com"},
+        {u"lat", u"50.10"},
+        {u"lon", u"14.25"},
+        {u"url", u"https://example.invalid/ok1xmpl"},
         {u"mqsl", u"Y"},
         {u"cqzone", u"15"},
         {u"ituzone", u"28"},
@@ -366,7 +458,7 @@ TEST(NormalizeTagNamesTest, PublishedHamQTHAnswerThroughTheSession) {
         EXPECT_EQ(it->second, strValue) << ToUtf8(strName);
     }
     EXPECT_EQ(entries.count(u"state"), 0u);
-    EXPECT_EQ(entries.size(), 30u + 14u);  // 15 rows apply; "country" was there already
+    EXPECT_EQ(entries.size(), 28u + 14u);  // 15 rows apply; "country" was there already
 }
 
 }  // namespace

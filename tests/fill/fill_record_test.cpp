@@ -21,9 +21,9 @@ using Call = CScriptedReplacementUi::SCall;
 // Stands in for the callbook answer parser: pairs each simple leaf element, an opening tag
 // without attributes directly followed by text and its closing tag, and stores the trimmed
 // text under the element name. Later duplicates win. Containers and elements with attributes
-// give no entry. Nothing is decoded.
+// give no entry. Nothing is decoded. The answers are the suite's own (tests/data/callbook).
 CLookupData ReadAnswerFixture(const std::string& strName) {
-    const std::string strPath = std::string(CORVANE_FIXTURES_DIR) + "/callbook/" + strName;
+    const std::string strPath = std::string(CORVANE_TEST_DATA_DIR) + "/callbook/" + strName;
     std::ifstream in(strPath, std::ios::binary);
     EXPECT_TRUE(in.good()) << "cannot open " << strPath;
     const std::string strText((std::istreambuf_iterator<char>(in)),
@@ -58,7 +58,7 @@ std::string LookupValue(const CLookupData& lookup, const char16_t* pszTag) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Published full answers.
+// Whole answers in the services' published forms.
 
 struct SSeparatorCase {
     const char* m_pszName;
@@ -69,59 +69,58 @@ struct SSeparatorCase {
 TEST(FillRecord, QrzFullAnswerFillsAnEmptyRecordWithEachSeparator) {
     const SSeparatorCase kCases[] = {
         {"CRLF", u"\r\n",
-         "FRED L LLOYD\r\n8711 E PINNACLE PEAK RD 193\r\nSCOTTSDALE, AZ 85255\r\nUnited States"},
-        {"CR", u"\r",
-         "FRED L LLOYD\r8711 E PINNACLE PEAK RD 193\rSCOTTSDALE, AZ 85255\rUnited States"},
-        {"LF", u"\n",
-         "FRED L LLOYD\n8711 E PINNACLE PEAK RD 193\nSCOTTSDALE, AZ 85255\nUnited States"},
+         "ROSA M EXAMPLE\r\n400 W SAMPLE MESA DR\r\nFLAGSTAFF, AZ 86001\r\nUnited States"},
+        {"CR", u"\r", "ROSA M EXAMPLE\r400 W SAMPLE MESA DR\rFLAGSTAFF, AZ 86001\rUnited States"},
+        {"LF", u"\n", "ROSA M EXAMPLE\n400 W SAMPLE MESA DR\nFLAGSTAFF, AZ 86001\nUnited States"},
     };
     for (const SSeparatorCase& c : kCases) {
         SCOPED_TRACE(c.m_pszName);
-        CLookupData lookup = ReadAnswerFixture("qrz_lookup_full_spec_v133.xml");
-        CADIFRecord record = MakeRecord(u"AA7BQ", u"20121116", u"0413");
+        CLookupData lookup = ReadAnswerFixture("qrz_lookup_full_us.xml");
+        CADIFRecord record = MakeRecord(u"N7XMPL", u"20240610", u"1830");
         record.SetField(u"band", u"", u"20m");
         CScriptedReplacementUi ui;
 
         EXPECT_EQ(FillRecord(lookup, record, MakeOptions(u"No", c.m_pszSeparator), ui), 0);
 
         const CFieldMap expected = {
-            {"call", {"", "AA7BQ"}},
-            {"qso_date", {"", "20121116"}},
-            {"time_on", {"", "0413"}},
+            {"call", {"", "N7XMPL"}},
+            {"qso_date", {"", "20240610"}},
+            {"time_on", {"", "1830"}},
             {"band", {"", "20m"}},
-            {"name", {"", "FRED L LLOYD"}},
+            {"name", {"", "ROSA M EXAMPLE"}},
             {"address", {"M", c.m_pszAddress}},
-            {"qsl_via", {"", "NONE,eQSL,Direct"}},
-            {"gridsquare", {"", "DM32af"}},
+            {"qsl_via", {"", "DIRECT ONLY,eQSL,Direct"}},
+            {"gridsquare", {"", "DM45de"}},
             {"dxcc", {"", "291"}},
             {"state", {"", "AZ"}},
             {"cqz", {"", "3"}},
             {"country", {"", "United States"}},
-            {"email", {"", "flloyd@qrz.com"}},
-            {"web", {"", "http://www.qrz.com/db/aa7bq"}},
+            {"email", {"", "rosa@example.invalid"}},
+            {"web", {"", "http://www.example.invalid/n7xmpl"}},
             {"ituz", {"", "2"}},
-            {"lat", {"", "N034 14.074"}},
-            {"lon", {"", "W112 20.614"}},
-            {"cnty", {"", "AZ,Maricopa"}},
-            {"qth", {"", "SCOTTSDALE, AZ"}},
+            {"lat", {"", "N035 11.910"}},
+            {"lon", {"", "W111 39.076"}},
+            {"cnty", {"", "AZ,Coconino"}},
+            {"qth", {"", "FLAGSTAFF, AZ"}},
         };
         EXPECT_EQ(FieldsOf(record), expected);
         EXPECT_TRUE(ui.m_calls.empty());
-        // The three entries written into the lookup data, and the land copied from country.
-        EXPECT_EQ(LookupValue(lookup, u"county"), "AZ,Maricopa");
-        EXPECT_EQ(LookupValue(lookup, u"fullname"), "FRED L LLOYD");
-        EXPECT_EQ(LookupValue(lookup, u"qth"), "SCOTTSDALE, AZ");
+        // The three entries written into the lookup data, and the land ("USA") replaced by the
+        // country.
+        EXPECT_EQ(LookupValue(lookup, u"county"), "AZ,Coconino");
+        EXPECT_EQ(LookupValue(lookup, u"fullname"), "ROSA M EXAMPLE");
+        EXPECT_EQ(LookupValue(lookup, u"qth"), "FLAGSTAFF, AZ");
         EXPECT_EQ(LookupValue(lookup, u"land"), "United States");
     }
 }
 
-TEST(FillRecord, QrzRealAnswerAgainstALoggedRecordUnderMixedPolicies) {
-    CLookupData lookup = ReadAnswerFixture("qrz_lookup_real_2020_w6op_us_full.xml");
-    CADIFRecord record = MakeRecord(u"W6OP", u"20200505", u"1902");
-    record.SetField(u"gridsquare", u"S", u"CM98");
-    record.SetField(u"name", u"S", u"Pete");
-    record.SetField(u"cnty", u"S", u"CA,SAN JOAQUIN");
-    record.SetField(u"lat", u"S", u"N038 00.000");
+TEST(FillRecord, QrzAnswerAgainstALoggedRecordUnderMixedPolicies) {
+    CLookupData lookup = ReadAnswerFixture("qrz_lookup_full_us_xmlns.xml");
+    CADIFRecord record = MakeRecord(u"W6XMPL", u"20240507", u"1902");
+    record.SetField(u"gridsquare", u"S", u"CM96");
+    record.SetField(u"name", u"S", u"Lena");
+    record.SetField(u"cnty", u"S", u"CA,MONTEREY");
+    record.SetField(u"lat", u"S", u"N036 00.000");
     record.SetField(u"state", u"S", u"ca");
     record.SetField(u"cqz", u"S", u"4");
     record.SetField(u"address", u"M", u"");
@@ -137,37 +136,37 @@ TEST(FillRecord, QrzRealAnswerAgainstALoggedRecordUnderMixedPolicies) {
     EXPECT_EQ(FillRecord(lookup, record, options, ui), 0);
 
     const CFieldMap expected = {
-        {"call", {"", "W6OP"}},
-        {"qso_date", {"", "20200505"}},
+        {"call", {"", "W6XMPL"}},
+        {"qso_date", {"", "20240507"}},
         {"time_on", {"", "1902"}},
-        {"gridsquare", {"", "CM98ha"}},  // lengthened whatever the Grid policy
-        {"name", {"S", "Pete"}},         // left as is in the question
-        {"cnty", {"S", "CA,SAN JOAQUIN"}},
-        {"lat", {"", "N038 00.652"}},
+        {"gridsquare", {"", "CM96bo"}},  // lengthened whatever the Grid policy
+        {"name", {"S", "Lena"}},         // left as is in the question
+        {"cnty", {"S", "CA,MONTEREY"}},  // equal but for case: kept under Yes
+        {"lat", {"", "N036 36.014"}},
         {"state", {"S", "ca"}},
         {"cqz", {"", "3"}},      // replaced in the question
         {"address", {"M", ""}},  // a logged address is kept, even empty
-        {"qsl_via", {"", "DIRECT: SAE OR LOTW OR BUREAU,LoTW,Direct"}},
+        {"qsl_via", {"", "DIRECT WITH SASE OR LOTW,LoTW,Direct"}},  // eqsl "0" is no route
         {"dxcc", {"", "291"}},
         {"country", {"", "United States"}},
-        {"email", {"", "pbourget@w6op.com"}},
+        {"email", {"", "lena@example.invalid"}},
         {"ituz", {"", "6"}},
-        {"lon", {"", "W121 21.351"}},
-        {"qth", {"", "Stockton, CA"}},  // empty under Ask: filled without a question
+        {"lon", {"", "W121 53.681"}},
+        {"qth", {"", "Monterey, CA"}},  // empty under Ask: filled without a question
     };
     EXPECT_EQ(FieldsOf(record), expected);
-    const std::u16string strSummary = u"2020/05/05 @1902: W6OP";
+    const std::u16string strSummary = u"2024/05/07 @1902: W6XMPL";
     const std::vector<Call> expectedCalls = {
         CScriptedReplacementUi::Replacement(strSummary, u"cqz", u"4", u"3"),
-        CScriptedReplacementUi::Replacement(strSummary, u"name", u"Pete", u"Peter H Bourget"),
+        CScriptedReplacementUi::Replacement(strSummary, u"name", u"Lena", u"Lena K Sample"),
     };
     EXPECT_EQ(ui.m_calls, expectedCalls);
 }
 
 TEST(FillRecord, QrzAnswerWithoutStateKeepsTheSiteCounty) {
-    CLookupData lookup = ReadAnswerFixture("qrz_lookup_full_real_v136_vk1ao.xml");
-    CADIFRecord record = MakeRecord(u"VK1AO", u"20240810", u"0312");
-    record.SetField(u"gridsquare", u"", u"qf67");
+    CLookupData lookup = ReadAnswerFixture("qrz_lookup_full_dx.xml");
+    CADIFRecord record = MakeRecord(u"VK2XMPL", u"20240810", u"0312");
+    record.SetField(u"gridsquare", u"", u"qf68");
     CFillOptions options = MakeOptions(u"Yes", u"\n");
     options.m_eGrid = EPolicy::kAsk;
     CScriptedReplacementUi ui;
@@ -176,37 +175,35 @@ TEST(FillRecord, QrzAnswerWithoutStateKeepsTheSiteCounty) {
     EXPECT_EQ(FillRecord(lookup, record, options, ui), 0);
 
     const CFieldMap expected = {
-        {"call", {"", "VK1AO"}},
+        {"call", {"", "VK2XMPL"}},
         {"qso_date", {"", "20240810"}},
         {"time_on", {"", "0312"}},
-        {"name", {"", "Alan McDonald"}},
+        {"name", {"", "Alice Tester"}},
         {"address",
-         {"M",
-          "Alan McDonald\nWorimi Country - Yellowtail Way\nCORLETTE NSW 2315\n"
-          "Australia"}},
-        {"qsl_via", {"", "eQSL, LoTW, HRDLOG.net, ClubLog and OQRS (see below),LoTW,eQSL"}},
-        {"gridsquare", {"", "QF67bg"}},
+         {"M", "Alice Tester\nUnit 3, 17 Example Parade\nPORT SAMPLE NSW 2444\nAustralia"}},
+        {"qsl_via", {"", "LoTW or eQSL, no cards,LoTW,eQSL"}},
+        {"gridsquare", {"", "QF68kn"}},
         {"dxcc", {"", "150"}},
         {"cqz", {"", "30"}},
         {"country", {"", "Australia"}},
-        {"email", {"", "vk2met@meta.com.au"}},
+        {"email", {"", "alice@example.invalid"}},
         {"ituz", {"", "59"}},
         {"iota", {"", "OC-001"}},
-        {"lat", {"", "S032 43.767"}},
-        {"lon", {"", "E152 07.058"}},
-        {"qth", {"", "CORLETTE NSW"}},
+        {"lat", {"", "S031 25.998"}},
+        {"lon", {"", "E152 54.000"}},
+        {"qth", {"", "PORT SAMPLE NSW"}},
     };
     EXPECT_EQ(FieldsOf(record), expected);
     // A lower-case four-character locator is not lengthened; the Grid policy asks instead.
     const std::vector<Call> expectedCalls = {CScriptedReplacementUi::Replacement(
-        u"2024/08/10 @0312: VK1AO", u"gridsquare", u"qf67", u"QF67bg")};
+        u"2024/08/10 @0312: VK2XMPL", u"gridsquare", u"qf68", u"QF68kn")};
     EXPECT_EQ(ui.m_calls, expectedCalls);
     EXPECT_EQ(LookupValue(lookup, u"county"), "<absent>");
 }
 
 TEST(FillRecord, HamQthAnswerIsReadThroughTheCommonNames) {
-    CLookupData lookup = ReadAnswerFixture("hamqth_search_full_doc.xml");
-    CADIFRecord record = MakeRecord(u"OK2CQR", u"20240301", u"1200");
+    CLookupData lookup = ReadAnswerFixture("hamqth_search_full.xml");
+    CADIFRecord record = MakeRecord(u"OK1XMPL", u"20240301", u"1200");
     record.SetField(u"gridsquare", u"", u"JO70");
     CFillOptions options = MakeOptions(u"Ask", u"\r\n");
     options.m_eGrid = EPolicy::kNo;
@@ -215,56 +212,55 @@ TEST(FillRecord, HamQthAnswerIsReadThroughTheCommonNames) {
     EXPECT_EQ(FillRecord(lookup, record, options, ui), 0);
 
     const CFieldMap expected = {
-        {"call", {"", "OK2CQR"}},
+        {"call", {"", "OK1XMPL"}},
         {"qso_date", {"", "20240301"}},
         {"time_on", {"", "1200"}},
-        {"name", {"", "Petr Hlozek"}},
-        {"address",
-         {"M", "Petr Hlozek\r\n17. listopadu 1065\r\nNeratovice 27711\r\nCzech Republic"}},
-        {"qsl_via", {"", "LoTW,eQSL,Direct,Bureau"}},
-        {"gridsquare", {"", "JO70"}},  // the site's "jo70gg" differs in case: not lengthened
+        {"name", {"", "Jana Vzorova"}},
+        {"address", {"M", "Jana Vzorova\r\nNadrazni 12\r\nVzorov 25001\r\nCzech Republic"}},
+        {"qsl_via", {"", "LoTW,Direct,Bureau"}},  // eqsl "N" is no route
+        {"gridsquare", {"", "JO70"}},  // the site's "jo70dc" differs in case: not lengthened
         {"dxcc", {"", "503"}},
         {"cqz", {"", "15"}},
         {"country", {"", "Czech Republic"}},
-        {"email", {"", "petr@ok2cqr.com"}},
-        {"web", {"", "https://www.ok2cqr.com"}},
+        {"email", {"", "jana@example.invalid"}},
+        {"web", {"", "https://example.invalid/ok1xmpl"}},
         {"ituz", {"", "28"}},
-        {"lat", {"", "N050 04.200"}},
-        {"lon", {"", "E014 25.200"}},
-        {"qth", {"", "Neratovice"}},  // the site's own qth
+        {"lat", {"", "N050 06.000"}},
+        {"lon", {"", "E014 15.000"}},
+        {"qth", {"", "Vzorov u Prahy"}},  // the site's own qth, not the city
     };
     EXPECT_EQ(FieldsOf(record), expected);
     EXPECT_TRUE(ui.m_calls.empty());  // every Ask field was empty
-    EXPECT_EQ(LookupValue(lookup, u"fullname"), "Petr Hlozek");
+    EXPECT_EQ(LookupValue(lookup, u"fullname"), "Jana Vzorova");
     EXPECT_EQ(LookupValue(lookup, u"land"), "Czech Republic");
 }
 
 TEST(FillRecord, ClubAnswerWithoutFirstNameOrState) {
-    CLookupData lookup = ReadAnswerFixture("qrz_lookup_partial_real_2021_w1aw_attn.xml");
-    CADIFRecord record = MakeRecord(u"W1AW", u"20210428", u"0224");
+    CLookupData lookup = ReadAnswerFixture("qrz_lookup_partial_club.xml");
+    CADIFRecord record = MakeRecord(u"W1XCLB", u"20240424", u"0224");
     CScriptedReplacementUi ui;
 
     EXPECT_EQ(FillRecord(lookup, record, MakeOptions(u"No", u"\r"), ui), 0);
 
     const CFieldMap expected = {
-        {"call", {"", "W1AW"}},
-        {"qso_date", {"", "20210428"}},
+        {"call", {"", "W1XCLB"}},
+        {"qso_date", {"", "20240424"}},
         {"time_on", {"", "0224"}},
-        {"name", {"", "ARRL HQ OPERATORS CLUB"}},
-        {"address", {"M", "ARRL HQ OPERATORS CLUB\r225 MAIN ST\rNEWINGTON"}},
+        {"name", {"", "EXAMPLE RADIO CLUB"}},
+        {"address", {"M", "EXAMPLE RADIO CLUB\r10 CLUBHOUSE RD\rSAMPLEVILLE"}},
         {"qsl_via", {"", ""}},
         {"dxcc", {"", "291"}},
-        {"qth", {"", "NEWINGTON"}},
+        {"qth", {"", "SAMPLEVILLE"}},
     };
     EXPECT_EQ(FieldsOf(record), expected);
     EXPECT_EQ(LookupValue(lookup, u"county"), "<absent>");
 }
 
 TEST(FillRecord, ConfirmedAbortOnLatLeavesTheLaterFieldsUntouched) {
-    CLookupData lookup = ReadAnswerFixture("qrz_lookup_full_spec_v133.xml");
-    CADIFRecord record = MakeRecord(u"AA7BQ", u"20121116", u"0413");
-    record.SetField(u"lat", u"", u"N034 00.000");
-    record.SetField(u"lon", u"", u"W112 00.000");
+    CLookupData lookup = ReadAnswerFixture("qrz_lookup_full_us.xml");
+    CADIFRecord record = MakeRecord(u"N7XMPL", u"20240610", u"1830");
+    record.SetField(u"lat", u"", u"N035 00.000");
+    record.SetField(u"lon", u"", u"W111 00.000");
     CScriptedReplacementUi ui;
     ui.m_replaceAnswers = {IReplacementUi::kAbort};
     ui.m_abortAnswers = {IReplacementUi::kConfirmAbort};
@@ -273,32 +269,31 @@ TEST(FillRecord, ConfirmedAbortOnLatLeavesTheLaterFieldsUntouched) {
 
     // Steps before the question have run; "lat" and everything after it are as they were.
     const CFieldMap expected = {
-        {"call", {"", "AA7BQ"}},
-        {"qso_date", {"", "20121116"}},
-        {"time_on", {"", "0413"}},
-        {"lat", {"", "N034 00.000"}},
-        {"lon", {"", "W112 00.000"}},
-        {"name", {"", "FRED L LLOYD"}},
+        {"call", {"", "N7XMPL"}},
+        {"qso_date", {"", "20240610"}},
+        {"time_on", {"", "1830"}},
+        {"lat", {"", "N035 00.000"}},
+        {"lon", {"", "W111 00.000"}},
+        {"name", {"", "ROSA M EXAMPLE"}},
         {"address",
-         {"M",
-          "FRED L LLOYD\r\n8711 E PINNACLE PEAK RD 193\r\nSCOTTSDALE, AZ 85255\r\nUnited States"}},
-        {"qsl_via", {"", "NONE,eQSL,Direct"}},
-        {"gridsquare", {"", "DM32af"}},
+         {"M", "ROSA M EXAMPLE\r\n400 W SAMPLE MESA DR\r\nFLAGSTAFF, AZ 86001\r\nUnited States"}},
+        {"qsl_via", {"", "DIRECT ONLY,eQSL,Direct"}},
+        {"gridsquare", {"", "DM45de"}},
         {"dxcc", {"", "291"}},
         {"state", {"", "AZ"}},
         {"cqz", {"", "3"}},
         {"country", {"", "United States"}},
-        {"email", {"", "flloyd@qrz.com"}},
-        {"web", {"", "http://www.qrz.com/db/aa7bq"}},
+        {"email", {"", "rosa@example.invalid"}},
+        {"web", {"", "http://www.example.invalid/n7xmpl"}},
         {"ituz", {"", "2"}},
     };
     EXPECT_EQ(FieldsOf(record), expected);
     const std::vector<Call> expectedCalls = {
-        CScriptedReplacementUi::Replacement(u"2012/11/16 @0413: AA7BQ", u"lat", u"N034 00.000",
-                                            u"N034 14.074"),
+        CScriptedReplacementUi::Replacement(u"2024/06/10 @1830: N7XMPL", u"lat", u"N035 00.000",
+                                            u"N035 11.910"),
         CScriptedReplacementUi::Abort()};
     EXPECT_EQ(ui.m_calls, expectedCalls);
-    EXPECT_EQ(LookupValue(lookup, u"county"), "AZ,Maricopa");
+    EXPECT_EQ(LookupValue(lookup, u"county"), "AZ,Coconino");
     EXPECT_EQ(LookupValue(lookup, u"fullname"), "<absent>");
     EXPECT_EQ(LookupValue(lookup, u"qth"), "<absent>");
 }

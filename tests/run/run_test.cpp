@@ -12,6 +12,7 @@
 #include "callbook/profile_store.h"
 #include "corvane_version.h"
 #include "run/logged_in_run.h"
+#include "support/fixture_corpus.h"
 
 namespace corvane {
 namespace {
@@ -214,38 +215,55 @@ std::vector<std::vector<CADIFField>> ReadRecords(const std::string& strPath) {
     return records;
 }
 
-TEST_F(RunTest, EveryFixturePassesThroughUnchanged) {
-    const std::filesystem::path dir = std::filesystem::path(CORVANE_FIXTURES_DIR) / "adif";
-    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
-    // Thousands of lookups: compressing each answer would cost most of the test's time.
-    m_fake.SetPlainAnswers(true);
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (entry.path().extension() != ".adi")
-            continue;
-        const std::string strName = entry.path().filename().string();
-        SCOPED_TRACE(strName);
-        const std::string strOutput = m_dir.Path(strName);
-        m_ui.m_vecMessages.clear();
-        const ERunOutcome eOutcome = RunFiles(entry.path().string(), strOutput);
-        ASSERT_NE(eOutcome, ERunOutcome::kAborted);
-        const auto input = ReadRecords(entry.path().string());
-        const auto output = ReadRecords(strOutput);
-        ASSERT_EQ(output.size(), input.size());
-        for (size_t i = 0; i < input.size(); ++i) {
-            ASSERT_EQ(output[i].size(), input[i].size()) << "record " << i;
-            for (size_t k = 0; k < input[i].size(); ++k) {
-                EXPECT_EQ(output[i][k].m_strName, input[i][k].m_strName);
-                EXPECT_EQ(output[i][k].m_strType, input[i][k].m_strType);
-                EXPECT_EQ(output[i][k].m_strValue, input[i][k].m_strValue);
+// Runs over whole logs against a callbook without stations: every record comes out as it went in.
+class PassThroughTest : public RunTest {
+protected:
+    void CheckEveryLogPassesThroughUnchanged(const std::filesystem::path& dir) {
+        ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
+        // Thousands of lookups: compressing each answer would cost most of the test's time.
+        m_fake.SetPlainAnswers(true);
+        int nFiles = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            if (entry.path().extension() != ".adi")
+                continue;
+            ++nFiles;
+            const std::string strName = entry.path().filename().string();
+            SCOPED_TRACE(strName);
+            const std::string strOutput = m_dir.Path(strName);
+            m_ui.m_vecMessages.clear();
+            const ERunOutcome eOutcome = RunFiles(entry.path().string(), strOutput);
+            ASSERT_NE(eOutcome, ERunOutcome::kAborted);
+            const auto input = ReadRecords(entry.path().string());
+            const auto output = ReadRecords(strOutput);
+            ASSERT_EQ(output.size(), input.size());
+            for (size_t i = 0; i < input.size(); ++i) {
+                ASSERT_EQ(output[i].size(), input[i].size()) << "record " << i;
+                for (size_t k = 0; k < input[i].size(); ++k) {
+                    EXPECT_EQ(output[i][k].m_strName, input[i][k].m_strName);
+                    EXPECT_EQ(output[i][k].m_strType, input[i][k].m_strType);
+                    EXPECT_EQ(output[i][k].m_strValue, input[i][k].m_strValue);
+                }
+            }
+            if (eOutcome == ERunOutcome::kFailed) {
+                // Only an unreadable place may fail a pass-through, and it is reported.
+                ASSERT_FALSE(m_ui.m_vecMessages.empty());
+                EXPECT_NE(ToUtf8(m_ui.m_vecMessages.back()).find("Reading stopped at byte"),
+                          std::string::npos);
             }
         }
-        if (eOutcome == ERunOutcome::kFailed) {
-            // Only an unreadable place may fail a pass-through, and it is reported.
-            ASSERT_FALSE(m_ui.m_vecMessages.empty());
-            EXPECT_NE(ToUtf8(m_ui.m_vecMessages.back()).find("Reading stopped at byte"),
-                      std::string::npos);
-        }
+        EXPECT_GT(nFiles, 0);
     }
+};
+
+TEST_F(PassThroughTest, EveryOwnLogPassesThroughUnchanged) {
+    CheckEveryLogPassesThroughUnchanged(std::filesystem::path(CORVANE_TEST_DATA_DIR) / "adif");
+}
+
+TEST_F(PassThroughTest, EveryCorpusLogPassesThroughUnchanged) {
+    const std::filesystem::path dir = GetCorpusDirOrSkip("adif");
+    if (dir.empty())
+        return;
+    CheckEveryLogPassesThroughUnchanged(dir);
 }
 
 }  // namespace

@@ -540,17 +540,13 @@ void CFakeCallbook::AddStation(const std::string& strCall, CStation station) {
 }
 
 int CFakeCallbook::AddPublishedStations() {
-    static const char* const kFiles[] = {"qrz_lookup_full_spec_v133.xml",
-                                         "qrz_lookup_full_real_v136_vk1ao.xml",
-                                         "qrz_lookup_partial_real_2021_w1aw_attn.xml",
-                                         "qrz_lookup_real_2019_f2jd_xref.xml",
-                                         "qrz_lookup_real_2019_wy8i_us.xml",
-                                         "qrz_lookup_real_2020_w6op_us_full.xml",
-                                         "hamqth_search_full_doc.xml"};
+    static const char* const kFiles[] = {"qrz_lookup_full_us.xml", "qrz_lookup_full_us_xmlns.xml",
+                                         "qrz_lookup_full_dx.xml", "qrz_lookup_partial_club.xml",
+                                         "hamqth_search_full.xml"};
     static const std::regex kElement(R"(<([A-Za-z_][A-Za-z0-9_]*)>([^<]*)</\1>)");
     int nAdded = 0;
     for (const char* pszFile : kFiles) {
-        std::ifstream in(std::filesystem::path(CORVANE_FIXTURES_DIR) / "callbook" / pszFile,
+        std::ifstream in(std::filesystem::path(CORVANE_TEST_DATA_DIR) / "callbook" / pszFile,
                          std::ios::binary);
         if (!in)
             continue;

@@ -98,9 +98,9 @@ public:
     void AddAccount(const std::string& strUser, const std::string& strPassword);
     // A station for lookups of strCall (call signs compared without regard to A-Z case).
     void AddStation(const std::string& strCall, CStation station);
-    // The stations of the published lookup answers in the shared fixture folder (QRZ:
-    // AA7BQ, VK1AO, W1AW, F2JD, WY8I, W6OP; HamQTH: OK2CQR, with the HamQTH names). Gives
-    // the number added, 0 when the folder cannot be read.
+    // The fictional stations of the suite's own lookup answers in the services' published
+    // forms, tests/data/callbook (QRZ: N7XMPL, W6XMPL, VK2XMPL, W1XCLB; HamQTH: OK1XMPL, with
+    // the HamQTH names). Gives the number added, 0 when the folder cannot be read.
     int AddPublishedStations();
     // Consulted for a call without a station: true with the station to serve, false for the
     // not-found answer. Runs on a server thread.
