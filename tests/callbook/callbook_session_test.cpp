@@ -485,9 +485,7 @@ TEST_F(SessionTest, IsSessionLapsedOnPublishedAnswers) {
         return;
     for (const SLapseCase& c : kPublishedLapseCases) {
         SCOPED_TRACE(std::string(c.m_pszFile) + " as " + SiteName(c.m_eSite));
-        StoreSite(c.m_eSite);
-        CCallbookSession session(m_profile, m_ui);
-        EXPECT_EQ(session.IsSessionLapsed(FromUtf8(ReadAnswerFile(dir / c.m_pszFile))),
+        EXPECT_EQ(IsSessionLapsedAnswer(c.m_eSite, FromUtf8(ReadAnswerFile(dir / c.m_pszFile))),
                   c.m_bLapsed);
     }
 }
