@@ -15,7 +15,6 @@ std::u16string GetFieldLabel(const std::u16string& strField);
 // strTag: "No" fills only an empty field, "Yes" replaces a different value, "Ask" asks.
 // Only the policy text's first character counts. A confirmed abort throws CRunAbort.
 void CompareAndReplace(std::u16string strField, std::u16string strTag, CADIFRecord& record,
-                       std::u16string strPolicy, const CLookupData& lookupData,
-                       IReplacementUi& ui);
+                       std::u16string strPolicy, const CLookupData& lookupData, IReplacementUi& ui);
 
 }  // namespace corvane

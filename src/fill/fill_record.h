@@ -10,8 +10,8 @@ namespace corvane {
 
 // Sets field strField from lookup tag strTag (trimmed, even when empty) when the record lacks
 // the field and the lookup holds the tag.
-void FillIfAbsent(const std::u16string& strField, const std::u16string& strTag,
-                  CADIFRecord& record, const CLookupData& lookupData);
+void FillIfAbsent(const std::u16string& strField, const std::u16string& strTag, CADIFRecord& record,
+                  const CLookupData& lookupData);
 
 // Fills and corrects the record from one lookup's data under the options' policies. Writes
 // "county", "fullname" and "qth" into the lookup data. Always 0; a confirmed abort throws
