@@ -8,11 +8,13 @@ set(CPACK_PACKAGE_VENDOR "Pellan")
 set(CPACK_PACKAGE_CONTACT "Corvane developers <dev@corvane.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fills the station data of ham radio ADIF logs from a callbook")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Corvane reads a station log in ADIF, looks up the worked station of every QSO in an online\n"
-    "callbook (the QRZ XML data service or the HamQTH XML service), fills in or corrects name,\n"
-    "address, QTH, grid square, state, county, DXCC entity, CQ and ITU zone, latitude/longitude\n"
-    "and more under per-field override policies, and writes the updated log to a new ADIF file.\n"
-    "It comes as a Qt 6 desktop program, corvane, and a command-line program, corvane-cli.")
+    "Corvane reads a station log in ADIF, looks up the worked station of every\n"
+    "QSO in an online callbook (the QRZ XML data service or the HamQTH XML\n"
+    "service), fills in or corrects name, address, QTH, grid square, state,\n"
+    "county, DXCC entity, CQ and ITU zone, latitude/longitude and more under\n"
+    "per-field override policies, and writes the updated log to a new ADIF file.\n"
+    "It comes as a Qt 6 desktop program, corvane, and a command-line program,\n"
+    "corvane-cli.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "corvane")
 set(CPACK_STRIP_FILES ON)
@@ -21,7 +23,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "hamradio")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # The runtime dependencies come from the programs' shared libraries (dpkg-shlibdeps, which
-# needs dpkg-dev and file); the fallback list names them for machines without it.
+# needs dpkg-dev and file); without it, this list names them as Debian 12 calls them.
 find_program(CORVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(CORVANE_FILE file)
 if(CORVANE_DPKG_SHLIBDEPS AND CORVANE_FILE)

@@ -5,6 +5,8 @@
 # leaves it off so a newer compiler's new warning does not stop the build.
 option(CORVANE_WERROR "Treat compiler warnings as errors (CI builds)" OFF)
 
+# -Wshadow: GoogleTest's INSTANTIATE_TEST_SUITE_P names its own parameter `info`, so a
+# test-name lambda must call its parameter something else (e.g. `row`).
 add_library(corvane_warnings INTERFACE)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(corvane_warnings INTERFACE

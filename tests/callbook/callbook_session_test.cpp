@@ -310,7 +310,7 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Sites, SessionSiteTest,
                          ::testing::Values(ECallbookSite::kQRZ, ECallbookSite::kHamQTH),
-                         [](const auto& info) { return std::string(SiteName(info.param)); });
+                         [](const auto& row) { return std::string(SiteName(row.param)); });
 
 TEST_P(SessionSiteTest, ValuesReachTheServiceUnchanged) {
     // User ID, password and call sign with the query's own separators and non-ASCII letters.

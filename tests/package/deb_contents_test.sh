@@ -51,8 +51,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
+# The package names, without their version constraints, one a line.
+names=$(sed -e 's/ *([^)]*)//g' -e 's/, */\n/g' <<<"$depends")
 for lib in libqt6widgets6 libqt6core6 libcurl4 libsodium23 libsecret-1-0 libstdc++6; do
-    grep -Eq "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
+    grep -qxF "$lib" <<<"$names" || fail "Depends lacks $lib: $depends"
 done
 
 # Every file goes below /usr.
