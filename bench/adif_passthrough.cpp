@@ -13,8 +13,8 @@
 #include "adif/adif_file.h"
 #include "adif/adif_record.h"
 #include "bench_util.h"
-#include "log_generator.h"
 #include "corvane_version.h"
+#include "log_generator.h"
 #include "run/autofill_run.h"
 #include "run/run_files.h"
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian/Ubuntu packages Corvane needs to build, test and run. Does nothing when
-# they are all present already.
+# Installs the Debian/Ubuntu packages Corvane needs to build, test, package and run. Does
+# nothing when they are all present already.
 set -euo pipefail
 
 packages=(
@@ -11,7 +11,8 @@ packages=(
     libcli11-dev libgtest-dev libgmock-dev libcpp-httplib-dev
     gnome-keyring dbus dbus-x11
     xvfb xauth
-    clang libclang-rt-dev
+    clang libclang-rt-dev clang-format
+    dpkg-dev file appstream desktop-file-utils man-db
 )
 
 missing=()

@@ -5,11 +5,13 @@
 #
 #   bash scripts/test-sanitized.sh            # fuzz targets 60 s each
 #   CORVANE_FUZZ_SECONDS=0 bash scripts/test-sanitized.sh   # the suite only
+#
+# CORVANE_WERROR=ON in the environment (CI) makes compiler warnings errors in the asan build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
-cmake --preset asan >/dev/null
+cmake --preset asan -DCORVANE_WERROR="${CORVANE_WERROR:-OFF}" >/dev/null
 cmake --build --preset asan -j"$(nproc)"
 
 # The test preset sets ASAN_OPTIONS (halt on the first error, leaks included) and

@@ -2,8 +2,8 @@
 
 #include "adif/text.h"
 #include "callbook/credentials.h"
-#include "callbook/settings.h"
 #include "callbook/normalize_tags.h"
+#include "callbook/settings.h"
 
 namespace corvane {
 
@@ -22,9 +22,9 @@ void CCallbookSession::LoadCredentials() {
 }
 
 std::u16string CCallbookSession::GetServiceAddress() const {
-    std::u16string strAddress = ReadSetting(
-        m_profile,
-        GetSite() == ECallbookSite::kHamQTH ? settings::kServiceHamQTH : settings::kServiceQRZ);
+    std::u16string strAddress =
+        ReadSetting(m_profile, GetSite() == ECallbookSite::kHamQTH ? settings::kServiceHamQTH
+                                                                   : settings::kServiceQRZ);
     // The paths are appended with their own "/"; a stored address may end with one.
     strAddress = Trim(strAddress);
     while (!strAddress.empty() && strAddress.back() == u'/')

@@ -61,7 +61,8 @@ protected:
             std::vector<std::shared_ptr<IKeyStore>>{std::make_shared<CKeyFileStore>(GetKeyFile())});
     }
     std::u16string GetStored(CQSettingsProfileStore& store) {
-        return store.GetProfileString(settings::kSectionCorvane, settings::kPassword.m_pszEntry, u"<absent>");
+        return store.GetProfileString(settings::kSectionCorvane, settings::kPassword.m_pszEntry,
+                                      u"<absent>");
     }
 
     CTempFolder m_temp;
@@ -101,7 +102,8 @@ TEST_F(PasswordTest, TheEmptyPasswordIsStoredAsTheEmptyString) {
 
 TEST_F(PasswordTest, AClearValueOfAnEarlierVersionIsUsedAndStoredProtectedAtTheNextSave) {
     auto pStore = MakeStore();
-    pStore->WriteProfileString(settings::kSectionCorvane, settings::kPassword.m_pszEntry, u"old clear pw");
+    pStore->WriteProfileString(settings::kSectionCorvane, settings::kPassword.m_pszEntry,
+                               u"old clear pw");
     EXPECT_EQ(pStore->GetProfilePassword(), u"old clear pw");
     EXPECT_FALSE(std::filesystem::exists(GetKeyFile()));  // reading needs no key
 
@@ -132,7 +134,8 @@ TEST_F(PasswordTest, AValueThatCannotBeDecryptedReadsAsEmpty) {
     };
     for (const auto& c : aCases) {
         SCOPED_TRACE(c.pszName);
-        pStore->WriteProfileString(settings::kSectionCorvane, settings::kPassword.m_pszEntry, c.strStored);
+        pStore->WriteProfileString(settings::kSectionCorvane, settings::kPassword.m_pszEntry,
+                                   c.strStored);
         EXPECT_EQ(pStore->GetProfilePassword(), u"");
     }
 

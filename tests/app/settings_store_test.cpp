@@ -67,8 +67,11 @@ TEST_F(SettingsStoreTest, AbsentEntriesGiveTheirDefaultsAndReadingCreatesNothing
     auto pStore = MakeStore();
     EXPECT_EQ(pStore->GetProfileInt(settings::kSectionCorvane, u"Grid", 0), 0);
     EXPECT_EQ(pStore->GetProfileInt(settings::kSectionCorvane, u"Grid", 7), 7);
-    EXPECT_EQ(pStore->GetProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, kSiteLabelQRZ), kSiteLabelQRZ);
-    EXPECT_EQ(pStore->GetProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u""), u"");
+    EXPECT_EQ(pStore->GetProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry,
+                                       kSiteLabelQRZ),
+              kSiteLabelQRZ);
+    EXPECT_EQ(pStore->GetProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u""),
+              u"");
     EXPECT_EQ(pStore->GetProfilePassword(), u"");
     EXPECT_FALSE(std::filesystem::exists(GetFile()));
 }
@@ -114,19 +117,28 @@ TEST_F(SettingsStoreTest, ValuesRoundTripThroughTheFile) {
     }
     for (const auto& c : aStrings) {
         SCOPED_TRACE(ToUtf8(c.pszEntry));
-        EXPECT_EQ(pStore->GetProfileString(settings::kSectionCorvane, c.pszEntry, u"default"), c.strValue);
+        EXPECT_EQ(pStore->GetProfileString(settings::kSectionCorvane, c.pszEntry, u"default"),
+                  c.strValue);
     }
-    EXPECT_EQ(pStore->GetProfileString(settings::kSectionServices, u"Maker", u""), u"https://example.org");
+    EXPECT_EQ(pStore->GetProfileString(settings::kSectionServices, u"Maker", u""),
+              u"https://example.org");
     // Sections are kept apart.
-    EXPECT_EQ(pStore->GetProfileString(settings::kSectionServices, settings::kCall.m_pszEntry, u"none"), u"none");
+    EXPECT_EQ(
+        pStore->GetProfileString(settings::kSectionServices, settings::kCall.m_pszEntry, u"none"),
+        u"none");
 }
 
 TEST_F(SettingsStoreTest, AnEmptyValueIsNotAbsentAndOverwritesTheOldOne) {
     auto pStore = MakeStore();
-    pStore->WriteProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, kSiteLabelHamQTH);
+    pStore->WriteProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry,
+                               kSiteLabelHamQTH);
     pStore->WriteProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, u"");
-    EXPECT_EQ(pStore->GetProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, kSiteLabelQRZ), u"");
-    EXPECT_EQ(MakeStore()->GetProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, kSiteLabelQRZ), u"");
+    EXPECT_EQ(pStore->GetProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry,
+                                       kSiteLabelQRZ),
+              u"");
+    EXPECT_EQ(MakeStore()->GetProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry,
+                                            kSiteLabelQRZ),
+              u"");
     // An empty integer entry reads as 0, not as the default.
     EXPECT_EQ(pStore->GetProfileInt(settings::kSectionCorvane, settings::kSite.m_pszEntry, 3), 0);
 }
@@ -155,9 +167,13 @@ TEST_F(SettingsStoreTest, ReadsAFileWrittenByHand) {
     auto pStore = MakeStore();
     EXPECT_EQ(pStore->GetProfileInt(settings::kSectionCorvane, u"Grid", 0), 5);
     EXPECT_EQ(pStore->GetProfileInt(settings::kSectionCorvane, u"Name", 0), 2);
-    EXPECT_EQ(pStore->GetProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, kSiteLabelQRZ), u"HamQTH");
-    EXPECT_EQ(pStore->GetProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u"x"), u"");
-    EXPECT_EQ(pStore->GetProfileString(settings::kSectionServices, u"QRZ", u""), u"http://127.0.0.1:8080");
+    EXPECT_EQ(pStore->GetProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry,
+                                       kSiteLabelQRZ),
+              u"HamQTH");
+    EXPECT_EQ(pStore->GetProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u"x"),
+              u"");
+    EXPECT_EQ(pStore->GetProfileString(settings::kSectionServices, u"QRZ", u""),
+              u"http://127.0.0.1:8080");
     EXPECT_EQ(pStore->GetProfileString(settings::kSectionServices, u"Note", u""), u"a, b");
 }
 
@@ -168,12 +184,15 @@ TEST_F(SettingsStoreTest, WritesReachTheFileAtOnceAndOtherWritersAreSeen) {
 
     // Another program (the command line, an editor) changes the file.
     WriteFile(GetFile(), "[Corvane]\nCall=DL1XYZ/P\nGrid=2\n");
-    EXPECT_EQ(pStore->GetProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u""), u"DL1XYZ/P");
+    EXPECT_EQ(pStore->GetProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u""),
+              u"DL1XYZ/P");
     EXPECT_EQ(pStore->GetProfileInt(settings::kSectionCorvane, u"Grid", 0), 2);
 
     // A write keeps what the other program wrote.
     pStore->WriteProfileInt(settings::kSectionCorvane, u"QTH", 1);
-    EXPECT_EQ(MakeStore()->GetProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u""), u"DL1XYZ/P");
+    EXPECT_EQ(
+        MakeStore()->GetProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u""),
+        u"DL1XYZ/P");
 }
 
 TEST_F(SettingsStoreTest, FolderAndFileAreForTheUserAlone) {
@@ -238,8 +257,8 @@ TEST_F(SettingsStoreTest, ThreadsWritingAtOnceLoseNothing) {
     for (int t = 0; t < kThreads; ++t) {
         vecThreads.emplace_back([&pStore, t] {
             for (int n = 0; n < kWrites; ++n) {
-                pStore->WriteProfileInt(settings::kSectionCorvane, u"T" + IntToText(t) + u"_" + IntToText(n),
-                                        t * 100 + n);
+                pStore->WriteProfileInt(settings::kSectionCorvane,
+                                        u"T" + IntToText(t) + u"_" + IntToText(n), t * 100 + n);
             }
         });
     }

@@ -30,7 +30,8 @@ protected:
     }
 
     void StoreCredentials(const std::u16string& strCall, const std::u16string& strPassword) {
-        m_profile.WriteProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, strCall);
+        m_profile.WriteProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry,
+                                     strCall);
         m_profile.WriteProfilePassword(strPassword);
     }
     void StoreSite(ECallbookSite eSite) {
@@ -239,10 +240,12 @@ TEST_F(SessionTest, SiteLabelSelectsTheService) {
         SCOPED_TRACE(c.m_pszName);
         CMemoryProfileStore profile;
         m_fake.WriteServiceAddresses(profile);
-        profile.WriteProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, FromUtf8(kUser));
+        profile.WriteProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry,
+                                   FromUtf8(kUser));
         profile.WriteProfilePassword(FromUtf8(kPassword));
         if (c.m_pszLabel)
-            profile.WriteProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, c.m_pszLabel);
+            profile.WriteProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry,
+                                       c.m_pszLabel);
         m_fake.ClearRequests();
         CScriptedSessionUi ui;
         CCallbookSession session(profile, ui);
@@ -271,7 +274,8 @@ TEST(SessionAddressTest, DefaultServicesAndTheLoginBlank) {
     for (const SCase& c : kCases) {
         SCOPED_TRACE(ToUtf8(c.m_pszSite));
         CMemoryProfileStore profile;
-        profile.WriteProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, c.m_pszSite);
+        profile.WriteProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry,
+                                   c.m_pszSite);
         CScriptedSessionUi ui;
         CCallbookSession session(profile, ui);
         const SLookupTarget target = session.GetLookupTarget();
@@ -282,7 +286,8 @@ TEST(SessionAddressTest, DefaultServicesAndTheLoginBlank) {
 
 TEST(SessionAddressTest, ServiceAddressMayEndWithSlash) {
     CMemoryProfileStore profile;
-    profile.WriteProfileString(settings::kSectionServices, settings::kServiceQRZ.m_pszEntry, u"http://127.0.0.1:8080/");
+    profile.WriteProfileString(settings::kSectionServices, settings::kServiceQRZ.m_pszEntry,
+                               u"http://127.0.0.1:8080/");
     CScriptedSessionUi ui;
     CCallbookSession session(profile, ui);
     EXPECT_EQ(session.GetLookupTarget().m_strService, u"http://127.0.0.1:8080");
@@ -311,7 +316,7 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Sites, SessionSiteTest,
                          ::testing::Values(ECallbookSite::kQRZ, ECallbookSite::kHamQTH),
-                         [](const auto& info) { return std::string(SiteName(info.param)); });
+                         [](const auto& row) { return std::string(SiteName(row.param)); });
 
 TEST_P(SessionSiteTest, ValuesReachTheServiceUnchanged) {
     // User ID, password and call sign with the query's own separators and non-ASCII letters.

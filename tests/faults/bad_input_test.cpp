@@ -189,9 +189,9 @@ TEST_P(BadInputTest, HasItsOutcome) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadInputTest, ::testing::ValuesIn(kBadCases),
-                         [](const ::testing::TestParamInfo<SBadCase>& info) {
+                         [](const ::testing::TestParamInfo<SBadCase>& row) {
                              std::string strName;
-                             for (const char* p = info.param.m_pszName; *p; ++p)
+                             for (const char* p = row.param.m_pszName; *p; ++p)
                                  strName += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return strName;
                          });

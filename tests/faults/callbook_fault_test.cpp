@@ -97,7 +97,8 @@ class CallbookFaultTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CHttpClient::SetDefaultTimeouts(kShortConnect, kShortRequest);
-        m_profile.WriteProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u"N0USER");
+        m_profile.WriteProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry,
+                                     u"N0USER");
         m_profile.WriteProfilePassword(u"pa ss&word");
     }
     void TearDown() override {
@@ -105,7 +106,8 @@ protected:
     }
 
     void UseServer(const CScriptedServer& server) {
-        m_profile.WriteProfileString(settings::kSectionServices, u"QRZ", FromUtf8(server.GetBaseAddress()));
+        m_profile.WriteProfileString(settings::kSectionServices, u"QRZ",
+                                     FromUtf8(server.GetBaseAddress()));
     }
 
     ERunOutcome RunLog(const std::string& strLog) {

@@ -63,10 +63,12 @@ struct SHarness {
         FUZZ_CHECK(m_fake.Start() == 0, "the fake callbook cannot listen");
         m_fake.AddAccount("N0FUZZ", "fuzz");
         m_fake.WriteServiceAddresses(m_profile);
-        m_profile.WriteProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u"N0FUZZ");
+        m_profile.WriteProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry,
+                                     u"N0FUZZ");
         m_profile.WriteProfilePassword(u"fuzz");
         // The HamQTH not-found answer does not repeat the call sign.
-        m_profile.WriteProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, kSiteLabelHamQTH);
+        m_profile.WriteProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry,
+                                     kSiteLabelHamQTH);
     }
 };
 

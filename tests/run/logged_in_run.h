@@ -16,7 +16,8 @@ namespace corvane {
 
 // Stored settings that log in as N0USER (password "secret") at the QRZ address given.
 inline void StoreLogin(IProfileStore& profile, const std::string& strQRZAddress) {
-    profile.WriteProfileString(settings::kSectionServices, settings::kServiceQRZ.m_pszEntry, FromUtf8(strQRZAddress));
+    profile.WriteProfileString(settings::kSectionServices, settings::kServiceQRZ.m_pszEntry,
+                               FromUtf8(strQRZAddress));
     profile.WriteProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u"N0USER");
     profile.WriteProfilePassword(u"secret");
 }

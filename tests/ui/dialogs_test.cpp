@@ -286,9 +286,13 @@ TEST_F(QRZDialogTest, SaveStoresWhatWasEnteredAndCancelNothing) {
         CQRZDialog dialog(*m_pProfile);
         EXPECT_EQ(dialog.DoModal(), 2);
     }
-    EXPECT_EQ(m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u""), u"OLD");
+    EXPECT_EQ(
+        m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u""),
+        u"OLD");
     EXPECT_EQ(m_pProfile->GetProfilePassword(), u"oldpass");
-    EXPECT_EQ(m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, u""), u"HamQTH");
+    EXPECT_EQ(
+        m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, u""),
+        u"HamQTH");
     {
         // A typed label that matches no item is stored as typed; empty values as empty.
         CModalDriver driver;
@@ -299,12 +303,18 @@ TEST_F(QRZDialogTest, SaveStoresWhatWasEnteredAndCancelNothing) {
         CQRZDialog dialog(*m_pProfile);
         EXPECT_EQ(dialog.DoModal(), 1);
     }
-    EXPECT_EQ(m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u"absent"), u"");
+    EXPECT_EQ(m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry,
+                                           u"absent"),
+              u"");
     EXPECT_EQ(m_pProfile->GetProfilePassword(), u"p&ss;word");
-    EXPECT_EQ(m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, u""), u"Other");
+    EXPECT_EQ(
+        m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, u""),
+        u"Other");
     // The password is kept only in its protected form.
-    EXPECT_EQ(m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kPassword.m_pszEntry, u"").rfind(u"enc1:", 0),
-              0u);
+    EXPECT_EQ(
+        m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kPassword.m_pszEntry, u"")
+            .rfind(u"enc1:", 0),
+        0u);
 }
 
 }  // namespace

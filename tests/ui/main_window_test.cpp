@@ -148,7 +148,8 @@ TEST_F(MainWindowTest, SettingsAreStoredAtTheStartOfEveryRun) {
     auto pReread = test::MakeProfileStore(m_folder / "config");
     for (size_t i = 0; i < std::size(kSelectorEntries); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(pReread->GetProfileInt(settings::kSectionCorvane, kSelectorEntries[i], 99), aExpected[i]);
+        EXPECT_EQ(pReread->GetProfileInt(settings::kSectionCorvane, kSelectorEntries[i], 99),
+                  aExpected[i]);
     }
 }
 
@@ -192,10 +193,12 @@ TEST_F(MainWindowTest, ResetLoginInfoErasesOnlyWhenConfirmed) {
         pWindow->GetControl<QPushButton>(mw::kResetLoginInfo)->click();
         EXPECT_EQ(driver.GetSeenForms(), std::vector<int>{ids::erase_warning::kForm});
         const std::u16string strAbsent = u"<absent>";
-        EXPECT_EQ(m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, strAbsent),
+        EXPECT_EQ(m_pProfile->GetProfileString(settings::kSectionCorvane,
+                                               settings::kCall.m_pszEntry, strAbsent),
                   c.bErased ? u"" : u"W1TEST");
         EXPECT_EQ(m_pProfile->GetProfilePassword(), c.bErased ? u"" : u"secret");
-        EXPECT_EQ(m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, strAbsent),
+        EXPECT_EQ(m_pProfile->GetProfileString(settings::kSectionCorvane,
+                                               settings::kSite.m_pszEntry, strAbsent),
                   c.bErased ? u"" : u"HamQTH");
         EXPECT_EQ(pWindow->GetControlText(mw::kStatusLine), "kept");
     }

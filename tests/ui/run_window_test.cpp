@@ -248,7 +248,9 @@ TEST_F(RunWindowTest, CredentialsAreAskedWhenTheLoginFails) {
         EXPECT_EQ(driver.GetSeen()[0].m_mapTexts.at(creds::kCall), "");
         EXPECT_EQ(driver.GetSeen()[0].m_mapTexts.at(creds::kSite), "QRZ.com");
         EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), c.strStatus);
-        EXPECT_EQ(m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u"?"), c.strStoredCall);
+        EXPECT_EQ(m_pProfile->GetProfileString(settings::kSectionCorvane,
+                                               settings::kCall.m_pszEntry, u"?"),
+                  c.strStoredCall);
         if (c.strStoredCall.empty()) {
             // The output was created before the login and stays empty.
             EXPECT_TRUE(std::filesystem::exists(m_pathOutput));
