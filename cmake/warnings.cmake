@@ -24,6 +24,12 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         target_compile_options(corvane_warnings INTERFACE -Wduplicated-cond -Wlogical-op)
     endif()
+    # GCC's manual warns that the sanitizers raise the rate of false -Wmaybe-uninitialized
+    # reports; GCC 12 gives them inside libstdc++'s <regex> under -fsanitize=address,undefined.
+    # Builds without sanitizers keep the warning.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+        target_compile_options(corvane_warnings INTERFACE -Wno-maybe-uninitialized)
+    endif()
     if(CORVANE_WERROR)
         target_compile_options(corvane_warnings INTERFACE -Werror)
     endif()
