@@ -24,9 +24,9 @@ namespace {
 constexpr double kMaxRatio = 10.0;
 constexpr double kMaxRssMb = 32.0;
 
-int CopyBlocks(const std::string& strIn, const std::string& strOut) {
-    const int nIn = ::open(strIn.c_str(), O_RDONLY | O_CLOEXEC);
-    const int nOut = ::open(strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+int CopyBlocks(const std::string& u8In, const std::string& u8Out) {
+    const int nIn = ::open(u8In.c_str(), O_RDONLY | O_CLOEXEC);
+    const int nOut = ::open(u8Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (nIn < 0 || nOut < 0)
         return -1;
     std::vector<char> buffer(size_t{1} << 20);
@@ -48,11 +48,11 @@ int CopyBlocks(const std::string& strIn, const std::string& strOut) {
 }
 
 // The run's own loop without the lookups: header, update line, then record by record.
-int PassThrough(const std::string& strIn, const std::string& strOut, int64_t& nRecords) {
+int PassThrough(const std::string& u8In, const std::string& u8Out, int64_t& nRecords) {
     CADIFile input;
     CADIFile output;
-    if (!input.Open(strIn, CADIFile::EMode::kRead) ||
-        !output.Open(strOut, CADIFile::EMode::kCreateWrite))
+    if (!input.Open(u8In, CADIFile::EMode::kRead) ||
+        !output.Open(u8Out, CADIFile::EMode::kCreateWrite))
         return -1;
     output.SetFlushInterval(kRunFlushInterval);
     std::u16string strHeader;
@@ -77,27 +77,27 @@ int PassThrough(const std::string& strIn, const std::string& strOut, int64_t& nR
     return 0;
 }
 
-int RunChildMode(const std::string& strMode, const std::string& strIn, const std::string& strOut) {
+int RunChildMode(const std::string& u8Mode, const std::string& u8In, const std::string& u8Out) {
     const double dStart = NowSeconds();
     int64_t nRecords = 0;
     const int nResult =
-        strMode == "copy" ? CopyBlocks(strIn, strOut) : PassThrough(strIn, strOut, nRecords);
+        u8Mode == "copy" ? CopyBlocks(u8In, u8Out) : PassThrough(u8In, u8Out, nRecords);
     const double dSeconds = NowSeconds() - dStart;
     if (nResult != 0) {
-        std::fprintf(stderr, "adif_passthrough: %s of %s failed\n", strMode.c_str(), strIn.c_str());
+        std::fprintf(stderr, "adif_passthrough: %s of %s failed\n", u8Mode.c_str(), u8In.c_str());
         return 1;
     }
     std::printf("seconds=%.6f records=%lld\n", dSeconds, static_cast<long long>(nRecords));
     return 0;
 }
 
-double ParseSeconds(const std::string& strOut) {
-    const size_t nPos = strOut.find("seconds=");
-    return nPos == std::string::npos ? -1 : std::atof(strOut.c_str() + nPos + 8);
+double ParseSeconds(const std::string& u8Out) {
+    const size_t nPos = u8Out.find("seconds=");
+    return nPos == std::string::npos ? -1 : std::atof(u8Out.c_str() + nPos + 8);
 }
 
-int64_t FileSize(const std::string& strPath) {
-    FILE* pFile = std::fopen(strPath.c_str(), "rb");
+int64_t FileSize(const std::string& u8Path) {
+    FILE* pFile = std::fopen(u8Path.c_str(), "rb");
     if (!pFile)
         return -1;
     std::fseek(pFile, 0, SEEK_END);
@@ -113,7 +113,7 @@ int Main(int argc, char** argv) {
 
     int64_t nRecords = 1000000;
     int nReps = 5;
-    std::string strDir = "/tmp";
+    std::string u8Dir = "/tmp";
     bool bJudgeRatio = true;  // "--judge rss": the ratio is shown, only the peak is judged
     for (size_t i = 0; i + 1 < vecArgs.size(); i += 2) {
         if (vecArgs[i] == "--records")
@@ -121,7 +121,7 @@ int Main(int argc, char** argv) {
         else if (vecArgs[i] == "--reps")
             nReps = std::max(1, std::atoi(vecArgs[i + 1].c_str()));
         else if (vecArgs[i] == "--dir")
-            strDir = vecArgs[i + 1];
+            u8Dir = vecArgs[i + 1];
         else if (vecArgs[i] == "--judge" && (vecArgs[i + 1] == "rss" || vecArgs[i + 1] == "all"))
             bJudgeRatio = vecArgs[i + 1] == "all";
         else {
@@ -131,19 +131,19 @@ int Main(int argc, char** argv) {
             return 2;
         }
     }
-    const std::string strLog = strDir + "/passthrough-" + std::to_string(nRecords) + ".adi";
+    const std::string u8Log = u8Dir + "/passthrough-" + std::to_string(nRecords) + ".adi";
     SLogShape shape;
     shape.m_nRecords = nRecords;
     shape.m_nDistinctCalls = nRecords * 6 / 10;
     shape.m_nSeed = 20240601;
-    if (WriteGeneratedLog(strLog, shape) != 0) {
-        std::fprintf(stderr, "adif_passthrough: cannot write %s\n", strLog.c_str());
+    if (WriteGeneratedLog(u8Log, shape) != 0) {
+        std::fprintf(stderr, "adif_passthrough: cannot write %s\n", u8Log.c_str());
         return 1;
     }
-    const int64_t nBytes = FileSize(strLog);
-    const std::string strSelf = GetProgramFolder() + "/corvane-bench-adif";
-    const std::string strCopyOut = strDir + "/passthrough-copy.out";
-    const std::string strAdifOut = strDir + "/passthrough-adif.out";
+    const int64_t nBytes = FileSize(u8Log);
+    const std::string u8Self = GetProgramFolder() + "/corvane-bench-adif";
+    const std::string u8CopyOut = u8Dir + "/passthrough-copy.out";
+    const std::string u8AdifOut = u8Dir + "/passthrough-adif.out";
 
     std::vector<double> vecCopy, vecAdif;
     std::vector<int64_t> vecCopyRss, vecAdifRss;
@@ -151,19 +151,19 @@ int Main(int argc, char** argv) {
         for (const char* pszMode : {"copy", "adif"}) {
             const bool bCopy = pszMode[0] == 'c';
             SChildResult result;
-            if (RunChild({strSelf, "--child", pszMode, strLog, bCopy ? strCopyOut : strAdifOut}, {},
+            if (RunChild({u8Self, "--child", pszMode, u8Log, bCopy ? u8CopyOut : u8AdifOut}, {},
                          result) != 0 ||
                 result.m_nExitStatus != 0) {
                 std::fprintf(stderr, "adif_passthrough: the %s child failed\n", pszMode);
                 return 1;
             }
-            (bCopy ? vecCopy : vecAdif).push_back(ParseSeconds(result.m_strStdout));
+            (bCopy ? vecCopy : vecAdif).push_back(ParseSeconds(result.m_u8Stdout));
             (bCopy ? vecCopyRss : vecAdifRss).push_back(result.m_nPeakRssKb);
         }
     }
-    ::unlink(strCopyOut.c_str());
-    ::unlink(strAdifOut.c_str());
-    ::unlink(strLog.c_str());
+    ::unlink(u8CopyOut.c_str());
+    ::unlink(u8AdifOut.c_str());
+    ::unlink(u8Log.c_str());
 
     const double dCopy = Median(vecCopy);
     const double dAdif = Median(vecAdif);

@@ -34,14 +34,14 @@ int RunChild(const std::vector<std::string>& vecArgs, const std::vector<std::str
     std::vector<std::string> vecEnvironment;
     for (char** p = environ; *p; ++p)
         vecEnvironment.emplace_back(*p);
-    for (const std::string& strEntry : vecEnv) {
-        const size_t nEquals = strEntry.find('=');
-        const std::string strName = strEntry.substr(0, nEquals);
-        std::erase_if(vecEnvironment, [&strName](const std::string& strHave) {
-            return strHave.compare(0, strName.size() + 1, strName + "=") == 0;
+    for (const std::string& u8Entry : vecEnv) {
+        const size_t nEquals = u8Entry.find('=');
+        const std::string u8Name = u8Entry.substr(0, nEquals);
+        std::erase_if(vecEnvironment, [&u8Name](const std::string& u8Have) {
+            return u8Have.compare(0, u8Name.size() + 1, u8Name + "=") == 0;
         });
         if (nEquals != std::string::npos)
-            vecEnvironment.push_back(strEntry);
+            vecEnvironment.push_back(u8Entry);
     }
     std::vector<char*> vecArgv;
     for (const std::string& str : vecCommand)
@@ -73,7 +73,7 @@ int RunChild(const std::vector<std::string>& vecArgs, const std::vector<std::str
     for (;;) {
         const ssize_t n = ::read(anPipe[0], buffer, sizeof buffer);
         if (n > 0) {
-            result.m_strStdout.append(buffer, static_cast<size_t>(n));
+            result.m_u8Stdout.append(buffer, static_cast<size_t>(n));
         } else if (n == 0 || errno != EINTR) {
             break;
         }
@@ -83,13 +83,13 @@ int RunChild(const std::vector<std::string>& vecArgs, const std::vector<std::str
     while (::waitpid(nPid, &nStatus, 0) < 0 && errno == EINTR) {
     }
     result.m_dSeconds = NowSeconds() - dStart;
-    std::string strReport;
-    const bool bReport = ReadWholeFile(szReport, strReport);
+    std::string u8Report;
+    const bool bReport = ReadWholeFile(szReport, u8Report);
     ::unlink(szReport);
     int nChildStatus = -1;
     long nRssKb = 0;
     if (!WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0 || !bReport ||
-        std::sscanf(strReport.c_str(), "status=%d rss_kb=%ld", &nChildStatus, &nRssKb) != 2)
+        std::sscanf(u8Report.c_str(), "status=%d rss_kb=%ld", &nChildStatus, &nRssKb) != 2)
         return -1;
     result.m_nPeakRssKb = nRssKb;
     result.m_nExitStatus = nChildStatus;
@@ -101,13 +101,13 @@ double NowSeconds() {
         .count();
 }
 
-bool ReadWholeFile(const std::string& strPath, std::string& strContent) {
-    std::ifstream file(strPath, std::ios::binary);
+bool ReadWholeFile(const std::string& u8Path, std::string& u8Content) {
+    std::ifstream file(u8Path, std::ios::binary);
     if (!file)
         return false;
     std::ostringstream stream;
     stream << file.rdbuf();
-    strContent = stream.str();
+    u8Content = stream.str();
     return true;
 }
 
@@ -116,9 +116,9 @@ std::string GetProgramFolder() {
     const ssize_t n = ::readlink("/proc/self/exe", szPath, sizeof szPath - 1);
     if (n <= 0)
         return ".";
-    std::string strPath(szPath, static_cast<size_t>(n));
-    const size_t nSlash = strPath.rfind('/');
-    return nSlash == std::string::npos ? "." : strPath.substr(0, nSlash);
+    std::string u8Path(szPath, static_cast<size_t>(n));
+    const size_t nSlash = u8Path.rfind('/');
+    return nSlash == std::string::npos ? "." : u8Path.substr(0, nSlash);
 }
 
 }  // namespace corvane

@@ -13,7 +13,7 @@ struct SChildResult {
     int m_nExitStatus = -1;  // -1 when it did not exit normally
     double m_dSeconds = 0;
     int64_t m_nPeakRssKb = 0;
-    std::string m_strStdout;
+    std::string m_u8Stdout;
 };
 
 // Runs argv[0] (a path), through corvane-bench-launch beside this program, with the given extra
@@ -36,7 +36,7 @@ T Median(std::vector<T> vecValues) {
 double NowSeconds();
 
 // The whole content of a file; false when it cannot be read.
-bool ReadWholeFile(const std::string& strPath, std::string& strContent);
+bool ReadWholeFile(const std::string& u8Path, std::string& u8Content);
 
 // The folder of the running program.
 std::string GetProgramFolder();

@@ -8,33 +8,33 @@
 
 int main(int argc, char** argv) {
     corvane::SLogShape shape;
-    std::string strOut;
+    std::string u8Out;
     for (int i = 1; i < argc; ++i) {
-        const std::string strArg = argv[i];
+        const std::string u8Arg = argv[i];
         const bool bHasValue = i + 1 < argc;
-        if (strArg == "--records" && bHasValue) {
+        if (u8Arg == "--records" && bHasValue) {
             shape.m_nRecords = std::atoll(argv[++i]);
-        } else if (strArg == "--distinct" && bHasValue) {
+        } else if (u8Arg == "--distinct" && bHasValue) {
             shape.m_nDistinctCalls = std::atoll(argv[++i]);
-        } else if (strArg == "--seed" && bHasValue) {
+        } else if (u8Arg == "--seed" && bHasValue) {
             shape.m_nSeed = std::strtoull(argv[++i], nullptr, 10);
-        } else if (strArg == "--no-header") {
+        } else if (u8Arg == "--no-header") {
             shape.m_bHeader = false;
-        } else if (strOut.empty() && !strArg.empty() && strArg[0] != '-') {
-            strOut = strArg;
+        } else if (u8Out.empty() && !u8Arg.empty() && u8Arg[0] != '-') {
+            u8Out = u8Arg;
         } else {
-            strOut.clear();
+            u8Out.clear();
             break;
         }
     }
-    if (strOut.empty()) {
+    if (u8Out.empty()) {
         std::fprintf(stderr,
                      "usage: corvane-bench-genlog OUT [--records N] [--distinct D] [--seed S] "
                      "[--no-header]\n");
         return 2;
     }
-    if (corvane::WriteGeneratedLog(strOut, shape) != 0) {
-        std::fprintf(stderr, "corvane-bench-genlog: cannot write %s\n", strOut.c_str());
+    if (corvane::WriteGeneratedLog(u8Out, shape) != 0) {
+        std::fprintf(stderr, "corvane-bench-genlog: cannot write %s\n", u8Out.c_str());
         return 1;
     }
     return 0;

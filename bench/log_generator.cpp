@@ -48,19 +48,19 @@ constexpr std::array<const char*, 8> kComments = {"tnx fer QSO",
                                                   "contest exchange",
                                                   "73 and gud DX"};
 
-void AppendField(std::string& strOut, const char* pszName, const std::string& strValue,
+void AppendField(std::string& u8Out, const char* pszName, const std::string& u8Value,
                  const char* pszType = nullptr) {
-    strOut += '<';
-    strOut += pszName;
-    strOut += ':';
-    strOut += std::to_string(strValue.size());
+    u8Out += '<';
+    u8Out += pszName;
+    u8Out += ':';
+    u8Out += std::to_string(u8Value.size());
     if (pszType) {
-        strOut += ':';
-        strOut += pszType;
+        u8Out += ':';
+        u8Out += pszType;
     }
-    strOut += '>';
-    strOut += strValue;
-    strOut += ' ';
+    u8Out += '>';
+    u8Out += u8Value;
+    u8Out += ' ';
 }
 
 std::string Digits(uint64_t n, int nWidth) {
@@ -87,28 +87,27 @@ std::string MakeGrid(CRandom& random) {
 
 std::string MakeCallSign(int64_t nIndex) {
     const uint64_t n = static_cast<uint64_t>(nIndex);
-    std::string strCall = kPrefixes[n % kPrefixes.size()];
-    strCall += static_cast<char>('0' + (n / kPrefixes.size()) % 10);
+    std::string u8Call = kPrefixes[n % kPrefixes.size()];
+    u8Call += static_cast<char>('0' + (n / kPrefixes.size()) % 10);
     // The suffix: the rest of the index in bijective base 26, at least two letters.
     uint64_t nRest = n / (kPrefixes.size() * 10) + 26 + 1;
-    std::string strSuffix;
+    std::string u8Suffix;
     while (nRest > 0) {
         --nRest;
-        strSuffix.insert(strSuffix.begin(), static_cast<char>('A' + nRest % 26));
+        u8Suffix.insert(u8Suffix.begin(), static_cast<char>('A' + nRest % 26));
         nRest /= 26;
     }
-    return strCall + strSuffix;
+    return u8Call + u8Suffix;
 }
 
-int WriteGeneratedLog(const std::string& strPath, const SLogShape& shape) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pFile(std::fopen(strPath.c_str(), "wb"), &std::fclose);
+int WriteGeneratedLog(const std::string& u8Path, const SLogShape& shape) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pFile(std::fopen(u8Path.c_str(), "wb"), &std::fclose);
     if (!pFile)
         return -1;
     CRandom random(shape.m_nSeed);
-    std::string strOut;
+    std::string u8Out;
     if (shape.m_bHeader) {
-        strOut +=
-            "Generated test log\r\n<adif_ver:5>3.1.4 <programid:13>corvane-bench\r\n<EOH>\r\n";
+        u8Out += "Generated test log\r\n<adif_ver:5>3.1.4 <programid:13>corvane-bench\r\n<EOH>\r\n";
     }
     const int64_t nDistinct = shape.m_nDistinctCalls < 1 ? 1 : shape.m_nDistinctCalls;
     // Spread each call's first use over the log: a record is a first use with the share of
@@ -141,43 +140,43 @@ int WriteGeneratedLog(const std::string& strPath, const SLogShape& shape) {
         const char* pszMode = kModes[random.Below(kModes.size())];
         const bool bDigital = pszMode[0] == 'F' && pszMode[1] == 'T';
 
-        AppendField(strOut, "call", MakeCallSign(nCall + static_cast<int64_t>(nCallOffset)));
-        AppendField(strOut, "qso_date", Digits(nYear, 4) + Digits(nMonth, 2) + Digits(nDate, 2),
+        AppendField(u8Out, "call", MakeCallSign(nCall + static_cast<int64_t>(nCallOffset)));
+        AppendField(u8Out, "qso_date", Digits(nYear, 4) + Digits(nMonth, 2) + Digits(nDate, 2),
                     "D");
-        AppendField(strOut, "time_on", Digits(nHour, 2) + Digits(nMinute, 2) + "00");
-        AppendField(strOut, "time_off", Digits(nHour, 2) + Digits(nMinute, 2) + "45");
-        AppendField(strOut, "band", kBands[nBand]);
+        AppendField(u8Out, "time_on", Digits(nHour, 2) + Digits(nMinute, 2) + "00");
+        AppendField(u8Out, "time_off", Digits(nHour, 2) + Digits(nMinute, 2) + "45");
+        AppendField(u8Out, "band", kBands[nBand]);
         char szFreq[32];
         std::snprintf(szFreq, sizeof szFreq, "%.6f",
                       kBandStart[nBand] + static_cast<double>(random.Below(100000)) / 1e6);
-        AppendField(strOut, "freq", szFreq, "N");
-        AppendField(strOut, "mode", pszMode);
-        const std::string strReport =
+        AppendField(u8Out, "freq", szFreq, "N");
+        AppendField(u8Out, "mode", pszMode);
+        const std::string u8Report =
             bDigital ? std::to_string(static_cast<int>(random.Below(40)) - 24)
                      : (std::string("5") + static_cast<char>('5' + random.Below(5)) +
                         (pszMode[0] == 'C' ? "9" : ""));
-        AppendField(strOut, "rst_sent", strReport);
-        AppendField(strOut, "rst_rcvd", strReport);
-        AppendField(strOut, "station_callsign", "EI9ZZ");
-        AppendField(strOut, "operator", "EI9ZZ");
-        AppendField(strOut, "my_gridsquare", "IO63uh");
-        AppendField(strOut, "tx_pwr", std::to_string(5 + random.Below(20) * 5), "N");
+        AppendField(u8Out, "rst_sent", u8Report);
+        AppendField(u8Out, "rst_rcvd", u8Report);
+        AppendField(u8Out, "station_callsign", "EI9ZZ");
+        AppendField(u8Out, "operator", "EI9ZZ");
+        AppendField(u8Out, "my_gridsquare", "IO63uh");
+        AppendField(u8Out, "tx_pwr", std::to_string(5 + random.Below(20) * 5), "N");
         if (random.Chance(60))
-            AppendField(strOut, "gridsquare", MakeGrid(random));
+            AppendField(u8Out, "gridsquare", MakeGrid(random));
         if (random.Chance(40))
-            AppendField(strOut, "name", kNames[random.Below(kNames.size())]);
+            AppendField(u8Out, "name", kNames[random.Below(kNames.size())]);
         if (random.Chance(30))
-            AppendField(strOut, "comment", kComments[random.Below(kComments.size())]);
+            AppendField(u8Out, "comment", kComments[random.Below(kComments.size())]);
         if (random.Chance(25))
-            AppendField(strOut, "qsl_sent", random.Chance(50) ? "Y" : "N");
-        strOut += "<eor>\r\n";
-        if (strOut.size() >= (size_t{1} << 20)) {
-            if (std::fwrite(strOut.data(), 1, strOut.size(), pFile.get()) != strOut.size())
+            AppendField(u8Out, "qsl_sent", random.Chance(50) ? "Y" : "N");
+        u8Out += "<eor>\r\n";
+        if (u8Out.size() >= (size_t{1} << 20)) {
+            if (std::fwrite(u8Out.data(), 1, u8Out.size(), pFile.get()) != u8Out.size())
                 return -1;
-            strOut.clear();
+            u8Out.clear();
         }
     }
-    if (std::fwrite(strOut.data(), 1, strOut.size(), pFile.get()) != strOut.size())
+    if (std::fwrite(u8Out.data(), 1, u8Out.size(), pFile.get()) != u8Out.size())
         return -1;
     return std::fflush(pFile.get()) == 0 ? 0 : -1;
 }

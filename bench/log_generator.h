@@ -18,7 +18,7 @@ struct SLogShape {
 // The call sign with this index: distinct indexes give distinct call signs.
 std::string MakeCallSign(int64_t nIndex);
 
-// Writes the log to strPath; 0, or -1 when the file cannot be written.
-int WriteGeneratedLog(const std::string& strPath, const SLogShape& shape);
+// Writes the log to u8Path; 0, or -1 when the file cannot be written.
+int WriteGeneratedLog(const std::string& u8Path, const SLogShape& shape);
 
 }  // namespace corvane

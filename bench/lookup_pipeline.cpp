@@ -28,10 +28,10 @@ constexpr double kMinSpeedUp = 5.0;
 constexpr double kMaxRssMb = 64.0;
 
 // A station for any call, with the elements a QRZ answer carries, derived from the call.
-CStation MakeStation(const std::string& strCall) {
-    const uint32_t nHash = FieldHash(FromUtf8(strCall));
+CStation MakeStation(const std::string& u8Call) {
+    const uint32_t nHash = FieldHash(FromUtf8(u8Call));
     static const char* const kStates[] = {"MA", "NY", "TX", "CA", "OH", "WA", "FL", "CO"};
-    return {{"call", strCall},
+    return {{"call", u8Call},
             {"fname", "Alex"},
             {"name", "Station" + std::to_string(nHash % 1000)},
             {"addr1", std::to_string(1 + nHash % 900) + " Main Street"},
@@ -52,17 +52,17 @@ CStation MakeStation(const std::string& strCall) {
 }
 
 // A settings folder for corvane-cli: the account and the fake's address.
-bool WriteSettings(const std::string& strConfigHome, const std::string& strBase) {
+bool WriteSettings(const std::string& u8ConfigHome, const std::string& u8Base) {
     std::error_code ec;
-    std::filesystem::create_directories(strConfigHome + "/Pellan", ec);
-    ::chmod(strConfigHome.c_str(), 0700);
-    ::chmod((strConfigHome + "/Pellan").c_str(), 0700);
-    const std::string strPath = strConfigHome + "/Pellan/Corvane.conf";
-    std::ofstream file(strPath, std::ios::trunc);
-    file << "[Corvane]\nCall=BENCH\nPassword=bench\nSite=QRZ.com\n\n[Services]\nQRZ=" << strBase
-         << "\nHamQTH=" << strBase << "\n";
+    std::filesystem::create_directories(u8ConfigHome + "/Pellan", ec);
+    ::chmod(u8ConfigHome.c_str(), 0700);
+    ::chmod((u8ConfigHome + "/Pellan").c_str(), 0700);
+    const std::string u8Path = u8ConfigHome + "/Pellan/Corvane.conf";
+    std::ofstream file(u8Path, std::ios::trunc);
+    file << "[Corvane]\nCall=BENCH\nPassword=bench\nSite=QRZ.com\n\n[Services]\nQRZ=" << u8Base
+         << "\nHamQTH=" << u8Base << "\n";
     file.close();
-    ::chmod(strPath.c_str(), 0600);
+    ::chmod(u8Path.c_str(), 0600);
     return static_cast<bool>(file);
 }
 
@@ -70,56 +70,56 @@ struct SCliRun {
     double m_dSeconds = 0;
     int64_t m_nPeakRssKb = 0;
     size_t m_nRequests = 0;
-    std::string m_strOutput;  // only when asked for
+    std::string m_u8Output;  // only when asked for
 };
 
-bool RunCli(const std::string& strCli, const std::vector<std::string>& vecOptions,
-            const std::string& strInput, const std::string& strOutput,
-            const std::string& strConfigHome, CFakeCallbook& fake, SCliRun& run,
+bool RunCli(const std::string& u8Cli, const std::vector<std::string>& vecOptions,
+            const std::string& u8Input, const std::string& u8Output,
+            const std::string& u8ConfigHome, CFakeCallbook& fake, SCliRun& run,
             bool bReadOutput = true) {
-    std::vector<std::string> vecArgs = {strCli, "--overwrite"};
+    std::vector<std::string> vecArgs = {u8Cli, "--overwrite"};
     vecArgs.insert(vecArgs.end(), vecOptions.begin(), vecOptions.end());
-    vecArgs.push_back(strInput);
-    vecArgs.push_back(strOutput);
+    vecArgs.push_back(u8Input);
+    vecArgs.push_back(u8Output);
     fake.ClearRequests();
     SChildResult result;
-    if (RunChild(vecArgs, {"XDG_CONFIG_HOME=" + strConfigHome, "DBUS_SESSION_BUS_ADDRESS"},
+    if (RunChild(vecArgs, {"XDG_CONFIG_HOME=" + u8ConfigHome, "DBUS_SESSION_BUS_ADDRESS"},
                  result) != 0 ||
         result.m_nExitStatus != 0) {
         std::fprintf(stderr, "lookup_pipeline: corvane-cli failed (exit %d): %s\n",
-                     result.m_nExitStatus, result.m_strStdout.c_str());
+                     result.m_nExitStatus, result.m_u8Stdout.c_str());
         return false;
     }
     run.m_dSeconds = result.m_dSeconds;
     run.m_nPeakRssKb = result.m_nPeakRssKb;
     run.m_nRequests = fake.GetRequestCount();
-    return !bReadOutput || ReadWholeFile(strOutput, run.m_strOutput);
+    return !bReadOutput || ReadWholeFile(u8Output, run.m_u8Output);
 }
 
 int Main(int argc, char** argv) {
-    std::string strCli = GetProgramFolder() + "/../src/cli/corvane-cli";
-    std::string strDir = "/tmp";
+    std::string u8Cli = GetProgramFolder() + "/../src/cli/corvane-cli";
+    std::string u8Dir = "/tmp";
     int nReps = 3;
     int64_t nRecords = 2000;
     int64_t nDistinct = 1200;
     int nLatencyMs = 20;
     int64_t nBigRecords = 100000;
     for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string strArg = argv[i];
+        const std::string u8Arg = argv[i];
         const char* pszValue = argv[i + 1];
-        if (strArg == "--cli")
-            strCli = pszValue;
-        else if (strArg == "--dir")
-            strDir = pszValue;
-        else if (strArg == "--reps")
+        if (u8Arg == "--cli")
+            u8Cli = pszValue;
+        else if (u8Arg == "--dir")
+            u8Dir = pszValue;
+        else if (u8Arg == "--reps")
             nReps = std::atoi(pszValue);
-        else if (strArg == "--records")
+        else if (u8Arg == "--records")
             nRecords = std::atoll(pszValue);
-        else if (strArg == "--distinct")
+        else if (u8Arg == "--distinct")
             nDistinct = std::atoll(pszValue);
-        else if (strArg == "--latency-ms")
+        else if (u8Arg == "--latency-ms")
             nLatencyMs = std::atoi(pszValue);
-        else if (strArg == "--big-records")
+        else if (u8Arg == "--big-records")
             nBigRecords = std::atoll(pszValue);
         else {
             std::fprintf(stderr,
@@ -128,9 +128,8 @@ int Main(int argc, char** argv) {
             return 2;
         }
     }
-    if (::access(strCli.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "lookup_pipeline: no corvane-cli at %s (give --cli)\n",
-                     strCli.c_str());
+    if (::access(u8Cli.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "lookup_pipeline: no corvane-cli at %s (give --cli)\n", u8Cli.c_str());
         return 1;
     }
 
@@ -141,22 +140,22 @@ int Main(int argc, char** argv) {
     }
     fake.AddAccount("BENCH", "bench");
     fake.SetPlainAnswers(true);  // what is measured is the run, not the answers' compression
-    fake.SetStationFactory([](const std::string& strCall, CStation& station) {
-        station = MakeStation(strCall);
+    fake.SetStationFactory([](const std::string& u8Call, CStation& station) {
+        station = MakeStation(u8Call);
         return true;
     });
-    const std::string strConfigHome = strDir + "/lookup-config";
-    if (!WriteSettings(strConfigHome, fake.GetBaseAddress())) {
+    const std::string u8ConfigHome = u8Dir + "/lookup-config";
+    if (!WriteSettings(u8ConfigHome, fake.GetBaseAddress())) {
         std::fprintf(stderr, "lookup_pipeline: cannot write the settings\n");
         return 1;
     }
 
-    const std::string strLog = strDir + "/lookup-" + std::to_string(nRecords) + ".adi";
+    const std::string u8Log = u8Dir + "/lookup-" + std::to_string(nRecords) + ".adi";
     SLogShape shape;
     shape.m_nRecords = nRecords;
     shape.m_nDistinctCalls = nDistinct;
     shape.m_nSeed = 7;
-    if (WriteGeneratedLog(strLog, shape) != 0)
+    if (WriteGeneratedLog(u8Log, shape) != 0)
         return 1;
 
     fake.SetLatency(std::chrono::milliseconds(nLatencyMs));
@@ -166,17 +165,16 @@ int Main(int argc, char** argv) {
     bool bIdentical = true;
     for (int r = 0; r < nReps; ++r) {
         SCliRun sequential, defaults;
-        if (!RunCli(strCli, {"--concurrency", "1", "--no-reuse"}, strLog,
-                    strDir + "/lookup-sequential.adi", strConfigHome, fake, sequential) ||
-            !RunCli(strCli, {}, strLog, strDir + "/lookup-default.adi", strConfigHome, fake,
-                    defaults))
+        if (!RunCli(u8Cli, {"--concurrency", "1", "--no-reuse"}, u8Log,
+                    u8Dir + "/lookup-sequential.adi", u8ConfigHome, fake, sequential) ||
+            !RunCli(u8Cli, {}, u8Log, u8Dir + "/lookup-default.adi", u8ConfigHome, fake, defaults))
             return 1;
         vecSequential.push_back(sequential.m_dSeconds);
         vecDefault.push_back(defaults.m_dSeconds);
         nSequentialRequests = sequential.m_nRequests;
         nDefaultRequests = defaults.m_nRequests;
-        bIdentical = bIdentical && sequential.m_strOutput == defaults.m_strOutput &&
-                     !defaults.m_strOutput.empty();
+        bIdentical = bIdentical && sequential.m_u8Output == defaults.m_u8Output &&
+                     !defaults.m_u8Output.empty();
     }
     const double dSequential = Median(vecSequential);
     const double dDefault = Median(vecDefault);
@@ -203,21 +201,20 @@ int Main(int argc, char** argv) {
                 kMinSpeedUp, bSpeedOk ? "PASS" : "FAIL");
     std::printf("  outputs identical byte for byte: %s %s\n", bIdentical ? "yes" : "no",
                 bIdentical ? "PASS" : "FAIL");
-    ::unlink((strDir + "/lookup-sequential.adi").c_str());
-    ::unlink((strDir + "/lookup-default.adi").c_str());
-    ::unlink(strLog.c_str());
+    ::unlink((u8Dir + "/lookup-sequential.adi").c_str());
+    ::unlink((u8Dir + "/lookup-default.adi").c_str());
+    ::unlink(u8Log.c_str());
 
     bool bRssOk = true;
     if (nBigRecords > 0) {
         fake.SetLatency(std::chrono::milliseconds(0));
-        const std::string strBigLog = strDir + "/lookup-" + std::to_string(nBigRecords) + ".adi";
+        const std::string u8BigLog = u8Dir + "/lookup-" + std::to_string(nBigRecords) + ".adi";
         shape.m_nRecords = nBigRecords;
         shape.m_nDistinctCalls = nBigRecords * 6 / 10;
-        if (WriteGeneratedLog(strBigLog, shape) != 0)
+        if (WriteGeneratedLog(u8BigLog, shape) != 0)
             return 1;
         SCliRun big;
-        if (!RunCli(strCli, {}, strBigLog, strDir + "/lookup-big.adi", strConfigHome, fake, big,
-                    false))
+        if (!RunCli(u8Cli, {}, u8BigLog, u8Dir + "/lookup-big.adi", u8ConfigHome, fake, big, false))
             return 1;
         const double dRssMb = static_cast<double>(big.m_nPeakRssKb) / 1024.0;
         bRssOk = dRssMb < kMaxRssMb;
@@ -227,11 +224,11 @@ int Main(int argc, char** argv) {
             static_cast<long long>(nBigRecords), static_cast<long long>(shape.m_nDistinctCalls));
         std::printf("  %.2f s, %zu requests, peak RSS %.1f MB (target < %.0f MB) %s\n",
                     big.m_dSeconds, big.m_nRequests, dRssMb, kMaxRssMb, bRssOk ? "PASS" : "FAIL");
-        ::unlink((strDir + "/lookup-big.adi").c_str());
-        ::unlink(strBigLog.c_str());
+        ::unlink((u8Dir + "/lookup-big.adi").c_str());
+        ::unlink(u8BigLog.c_str());
     }
     std::error_code ec;
-    std::filesystem::remove_all(strConfigHome, ec);
+    std::filesystem::remove_all(u8ConfigHome, ec);
     return bRequestsOk && bTimeOk && bSpeedOk && bIdentical && bRssOk ? 0 : 1;
 }
 

@@ -21,13 +21,13 @@ bool ReadRecord(corvane::CADIFile& file, corvane::CADIFRecord& record) {
 }
 
 std::string Show(const std::u16string& strValue) {
-    std::string strOut;
+    std::string u8Out;
     for (char ch : corvane::ToUtf8(strValue)) {
         if (ch == '\r')
             continue;
-        strOut += ch == '\n' ? std::string(" / ") : std::string(1, ch);
+        u8Out += ch == '\n' ? std::string(" / ") : std::string(1, ch);
     }
-    return strOut;
+    return u8Out;
 }
 
 }  // namespace

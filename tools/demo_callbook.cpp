@@ -17,8 +17,8 @@ void OnSignal(int) {
 }
 
 // Blocks of "name=value" lines separated by blank lines; "#" starts a comment line.
-int LoadStations(const std::string& strPath, corvane::CFakeCallbook& callbook) {
-    std::ifstream file(strPath);
+int LoadStations(const std::string& u8Path, corvane::CFakeCallbook& callbook) {
+    std::ifstream file(u8Path);
     if (!file)
         return -1;
     corvane::CStation station;
@@ -31,19 +31,19 @@ int LoadStations(const std::string& strPath, corvane::CFakeCallbook& callbook) {
         }
         station.clear();
     };
-    std::string strLine;
-    while (std::getline(file, strLine)) {
-        if (!strLine.empty() && strLine.back() == '\r')
-            strLine.pop_back();
-        if (strLine.empty()) {
+    std::string u8Line;
+    while (std::getline(file, u8Line)) {
+        if (!u8Line.empty() && u8Line.back() == '\r')
+            u8Line.pop_back();
+        if (u8Line.empty()) {
             flush();
             continue;
         }
-        if (strLine[0] == '#')
+        if (u8Line[0] == '#')
             continue;
-        const size_t nEquals = strLine.find('=');
+        const size_t nEquals = u8Line.find('=');
         if (nEquals != std::string::npos)
-            station[strLine.substr(0, nEquals)] = strLine.substr(nEquals + 1);
+            station[u8Line.substr(0, nEquals)] = u8Line.substr(nEquals + 1);
     }
     flush();
     return nCount;

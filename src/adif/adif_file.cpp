@@ -66,11 +66,11 @@ CADIFile::~CADIFile() {
     }
 }
 
-int CADIFile::OpenRegularFile(const std::string& strPath) {
+int CADIFile::OpenRegularFile(const std::string& u8Path) {
     // Only a regular file is read: a device such as /dev/zero never ends and a pipe cannot be
     // read at a position. O_NONBLOCK keeps the open of a pipe from waiting for a writer (it
     // changes nothing for a regular file).
-    const int nFd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int nFd = ::open(u8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
     if (nFd >= 0 && (::fstat(nFd, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(nFd);
@@ -80,14 +80,14 @@ int CADIFile::OpenRegularFile(const std::string& strPath) {
     return nFd;
 }
 
-bool CADIFile::Open(const std::string& strPath, EMode eMode) {
+bool CADIFile::Open(const std::string& u8Path, EMode eMode) {
     if (IsOpen())
         return false;
     int nFd = -1;
     if (eMode == EMode::kRead) {
-        nFd = OpenRegularFile(strPath);
+        nFd = OpenRegularFile(u8Path);
     } else {
-        nFd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        nFd = ::open(u8Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     }
     if (nFd < 0)
         return false;
@@ -327,9 +327,9 @@ const CADIFile::SNameEntry& CADIFile::LookUpName(const char* pBytes, size_t nByt
     // place's name with its text and hash, and compare the bytes.
     const size_t nPlace = m_nFieldPlace < kNamePlaces ? m_nFieldPlace : kNamePlaces;
     SNameEntry& entry = m_aNames[nPlace];
-    if (nPlace == kNamePlaces || entry.m_strBytes.size() != nBytes ||
-        !SameBytes(pBytes, entry.m_strBytes.data(), nBytes)) {
-        entry.m_strBytes.assign(pBytes, nBytes);
+    if (nPlace == kNamePlaces || entry.m_u8Bytes.size() != nBytes ||
+        !SameBytes(pBytes, entry.m_u8Bytes.data(), nBytes)) {
+        entry.m_u8Bytes.assign(pBytes, nBytes);
         DecodeLower(pBytes, nBytes, entry.m_strName);
         entry.m_nHash = FieldHash(entry.m_strName);
         entry.m_bEor = entry.m_strName == u"eor";

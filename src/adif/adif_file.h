@@ -35,10 +35,10 @@ public:
 
     // false when the file cannot be opened (for reading, only a regular file opens: not a
     // folder, a device or a pipe); no exception.
-    bool Open(const std::string& strPath, EMode eMode);
+    bool Open(const std::string& u8Path, EMode eMode);
     // A read-only descriptor of the regular file at the path; -1 for anything else (errno
     // EISDIR for a folder, EINVAL for a device or a pipe).
-    static int OpenRegularFile(const std::string& strPath);
+    static int OpenRegularFile(const std::string& u8Path);
     bool IsOpen() const { return m_nFd >= 0; }
     // Writes what is pending and closes; failures raise CFileException (the file is closed).
     void Close();
@@ -94,7 +94,7 @@ private:
     size_t GetTextLength(uint64_t nPos, size_t nBytes);
     // A field name as read: its bytes, its text (lower-cased) and its record hash.
     struct SNameEntry {
-        std::string m_strBytes;
+        std::string m_u8Bytes;
         std::u16string m_strName;
         uint32_t m_nHash = 0;
         bool m_bEor = false;

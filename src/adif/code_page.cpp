@@ -38,14 +38,14 @@ EByteResult DecodeOne(iconv_t cd, unsigned char b, char16_t& unit) {
 
 }  // namespace
 
-std::unique_ptr<CCodePage> CCodePage::Create(const std::string& strName, std::string& strError) {
-    iconv_t cd = iconv_open("UTF-32LE", strName.c_str());
+std::unique_ptr<CCodePage> CCodePage::Create(const std::string& u8Name, std::string& u8Error) {
+    iconv_t cd = iconv_open("UTF-32LE", u8Name.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) {
-        strError = "unknown code page \"" + strName + "\"";
+        u8Error = "unknown code page \"" + u8Name + "\"";
         return nullptr;
     }
     std::unique_ptr<CCodePage> pPage(new CCodePage());
-    pPage->m_strName = strName;
+    pPage->m_u8Name = u8Name;
     pPage->m_anToByte.assign(65536, -1);
     std::array<bool, 256> abUndefined{};
     for (int b = 0; b < 256; ++b) {
@@ -53,12 +53,12 @@ std::unique_ptr<CCodePage> CCodePage::Create(const std::string& strName, std::st
         EByteResult result = DecodeOne(cd, static_cast<unsigned char>(b), unit);
         if (result == EByteResult::kIncomplete || result == EByteResult::kOther) {
             iconv_close(cd);
-            strError = "\"" + strName + "\" is not a single-byte code page";
+            u8Error = "\"" + u8Name + "\" is not a single-byte code page";
             return nullptr;
         }
         if (b < 0x80 && (result != EByteResult::kUnit || unit != b)) {
             iconv_close(cd);
-            strError = "\"" + strName + "\" is not an ASCII-compatible single-byte code page";
+            u8Error = "\"" + u8Name + "\" is not an ASCII-compatible single-byte code page";
             return nullptr;
         }
         if (result == EByteResult::kUnit && pPage->m_anToByte[unit] < 0) {
@@ -85,10 +85,10 @@ const CCodePage& CCodePage::GetDefault() {
     static std::unique_ptr<CCodePage> s_pDefault;
     static std::once_flag s_once;
     std::call_once(s_once, [] {
-        std::string strError;
-        s_pDefault = Create(kDefaultName, strError);
+        std::string u8Error;
+        s_pDefault = Create(kDefaultName, u8Error);
         if (!s_pDefault)
-            s_pDefault = Create("ISO-8859-1", strError);
+            s_pDefault = Create("ISO-8859-1", u8Error);
     });
     return *s_pDefault;
 }
@@ -99,10 +99,10 @@ void CCodePage::AppendDecoded(const char* pBytes, size_t nBytes, std::u16string&
     Decode(pBytes, nBytes, strOut.data() + nOld);
 }
 
-void CCodePage::AppendEncoded(std::u16string_view text, std::string& strOut) const {
-    const size_t nOld = strOut.size();
-    strOut.resize(nOld + text.size());
-    Encode(text, strOut.data() + nOld);
+void CCodePage::AppendEncoded(std::u16string_view text, std::string& u8Out) const {
+    const size_t nOld = u8Out.size();
+    u8Out.resize(nOld + text.size());
+    Encode(text, u8Out.data() + nOld);
 }
 
 }  // namespace corvane

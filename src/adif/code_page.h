@@ -18,14 +18,14 @@ public:
 
     // Builds the table from iconv; null with a reason when the name is unknown, multi-byte or
     // not ASCII-compatible.
-    static std::unique_ptr<CCodePage> Create(const std::string& strName, std::string& strError);
+    static std::unique_ptr<CCodePage> Create(const std::string& u8Name, std::string& u8Error);
     // windows-1252, built once.
     static const CCodePage& GetDefault();
 
-    const std::string& GetName() const { return m_strName; }
+    const std::string& GetName() const { return m_u8Name; }
     char16_t DecodeByte(unsigned char b) const { return m_aToUnit[b]; }
     void AppendDecoded(const char* pBytes, size_t nBytes, std::u16string& strOut) const;
-    void AppendEncoded(std::u16string_view text, std::string& strOut) const;
+    void AppendEncoded(std::u16string_view text, std::string& u8Out) const;
     // nBytes units from the bytes into pOut.
     void Decode(const char* pBytes, size_t nBytes, char16_t* pOut) const {
         if (nBytes < 16) {
@@ -80,7 +80,7 @@ private:
         return nByte >= 0 ? static_cast<char>(nByte) : '?';
     }
 
-    std::string m_strName;
+    std::string m_u8Name;
     std::array<char16_t, 256> m_aToUnit{};
     std::vector<int16_t> m_anToByte;  // 65536 entries, -1 where the unit has no byte
 };

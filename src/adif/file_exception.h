@@ -9,8 +9,8 @@ namespace corvane {
 // it into "Autofill aborted.".
 class CFileException : public std::runtime_error {
 public:
-    CFileException(const std::string& strWhat, int nErrno)
-        : std::runtime_error(strWhat), m_nErrno(nErrno) {}
+    CFileException(const std::string& u8What, int nErrno)
+        : std::runtime_error(u8What), m_nErrno(nErrno) {}
     int GetErrno() const { return m_nErrno; }
 
 private:

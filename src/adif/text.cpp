@@ -89,8 +89,8 @@ int32_t ReadLeadingInt(std::u16string_view text) {
 }
 
 std::string ToUtf8(std::u16string_view text) {
-    std::string strOut;
-    strOut.reserve(text.size());
+    std::string u8Out;
+    u8Out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         uint32_t cp = text[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
@@ -101,22 +101,22 @@ std::string ToUtf8(std::u16string_view text) {
             cp = 0xFFFD;
         }
         if (cp < 0x80) {
-            strOut += static_cast<char>(cp);
+            u8Out += static_cast<char>(cp);
         } else if (cp < 0x800) {
-            strOut += static_cast<char>(0xC0 | (cp >> 6));
-            strOut += static_cast<char>(0x80 | (cp & 0x3F));
+            u8Out += static_cast<char>(0xC0 | (cp >> 6));
+            u8Out += static_cast<char>(0x80 | (cp & 0x3F));
         } else if (cp < 0x10000) {
-            strOut += static_cast<char>(0xE0 | (cp >> 12));
-            strOut += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            strOut += static_cast<char>(0x80 | (cp & 0x3F));
+            u8Out += static_cast<char>(0xE0 | (cp >> 12));
+            u8Out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            u8Out += static_cast<char>(0x80 | (cp & 0x3F));
         } else {
-            strOut += static_cast<char>(0xF0 | (cp >> 18));
-            strOut += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            strOut += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            strOut += static_cast<char>(0x80 | (cp & 0x3F));
+            u8Out += static_cast<char>(0xF0 | (cp >> 18));
+            u8Out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            u8Out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            u8Out += static_cast<char>(0x80 | (cp & 0x3F));
         }
     }
-    return strOut;
+    return u8Out;
 }
 
 std::u16string FromUtf8(std::string_view text) {

@@ -82,8 +82,8 @@ int CKeyFileStore::LoadOrCreateKey(PasswordKey& key) {
     }
 
     // mkstemp creates the file exclusively with mode 0600.
-    std::string strTemp = m_pathKeyFile.string() + ".XXXXXX";
-    int fd = mkstemp(strTemp.data());
+    std::string u8Temp = m_pathKeyFile.string() + ".XXXXXX";
+    int fd = mkstemp(u8Temp.data());
     if (fd < 0) {
         return -1;
     }
@@ -96,20 +96,20 @@ int CKeyFileStore::LoadOrCreateKey(PasswordKey& key) {
     close(fd);
 
     if (nResult == 0) {
-        if (link(strTemp.c_str(), m_pathKeyFile.c_str()) == 0) {
+        if (link(u8Temp.c_str(), m_pathKeyFile.c_str()) == 0) {
             key = keyNew;
         } else if (errno != EEXIST) {
             nResult = -1;
         } else if (LoadKey(key) == 0) {
             // Another process made a key first: use that one.
-        } else if (rename(strTemp.c_str(), m_pathKeyFile.c_str()) == 0) {
+        } else if (rename(u8Temp.c_str(), m_pathKeyFile.c_str()) == 0) {
             // The file there held no key (cut short, or not a key file): replace it.
             key = keyNew;
         } else {
             nResult = -1;
         }
     }
-    unlink(strTemp.c_str());
+    unlink(u8Temp.c_str());
     sodium_memzero(keyNew.data(), keyNew.size());
     return nResult;
 }

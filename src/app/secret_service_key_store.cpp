@@ -63,12 +63,11 @@ auto CallWithTimeLimit(std::chrono::milliseconds msLimit, F fnCall) {
 
 // The secret text of a key: base64 of its 32 bytes.
 std::string EncodeKey(const PasswordKey& key) {
-    std::string strText(sodium_base64_ENCODED_LEN(key.size(), sodium_base64_VARIANT_ORIGINAL),
-                        '\0');
-    sodium_bin2base64(strText.data(), strText.size(), key.data(), key.size(),
+    std::string u8Text(sodium_base64_ENCODED_LEN(key.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(u8Text.data(), u8Text.size(), key.data(), key.size(),
                       sodium_base64_VARIANT_ORIGINAL);
-    strText.resize(std::strlen(strText.c_str()));
-    return strText;
+    u8Text.resize(std::strlen(u8Text.c_str()));
+    return u8Text;
 }
 
 int DecodeKey(const char* pszText, PasswordKey& key) {
@@ -140,15 +139,15 @@ int CSecretServiceKeyStore::LoadOrCreateKey(PasswordKey& key) {
     }
     PasswordKey keyNew;
     randombytes_buf(keyNew.data(), keyNew.size());
-    std::string strSecret = EncodeKey(keyNew);
+    std::string u8Secret = EncodeKey(keyNew);
     sodium_memzero(keyNew.data(), keyNew.size());
     GError* pError = nullptr;
     gboolean bStored = CallWithTimeLimit(m_msTimeLimit, [&](GCancellable* pCancellable) {
         return secret_password_store_sync(GetKeySchema(), SECRET_COLLECTION_DEFAULT,
-                                          "Corvane password key", strSecret.c_str(), pCancellable,
+                                          "Corvane password key", u8Secret.c_str(), pCancellable,
                                           &pError, "application", kAttributeValue, nullptr);
     });
-    sodium_memzero(strSecret.data(), strSecret.size());
+    sodium_memzero(u8Secret.data(), u8Secret.size());
     if (pError != nullptr) {
         g_error_free(pError);
     }

@@ -27,16 +27,16 @@ float ReadLeadingFloat(std::u16string_view text) {
         ++i;
     }
     // A number is ASCII; the first other unit ends it.
-    std::string strAscii;
+    std::string u8Ascii;
     for (; i < text.size() && text[i] < 0x80 && text[i] != 0; ++i) {
-        strAscii.push_back(static_cast<char>(text[i]));
+        u8Ascii.push_back(static_cast<char>(text[i]));
     }
     // strtof in the "C" locale reads the longest prefix that forms a number, as "%f" does,
     // whatever decimal point the process locale has.
     static const locale_t s_localeC = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     char* pszEnd = nullptr;
-    float fValue = strtof_l(strAscii.c_str(), &pszEnd, s_localeC);
-    return pszEnd == strAscii.c_str() ? 0.0f : fValue;
+    float fValue = strtof_l(u8Ascii.c_str(), &pszEnd, s_localeC);
+    return pszEnd == u8Ascii.c_str() ? 0.0f : fValue;
 }
 
 std::u16string GetMakerAddress(IProfileStore& profile) {

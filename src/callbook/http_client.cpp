@@ -39,10 +39,10 @@ std::string GetScheme(std::string_view address) {
     size_t nColon = address.find("://");
     if (nColon == std::string_view::npos)
         return {};
-    std::string strScheme;
+    std::string u8Scheme;
     for (char ch : address.substr(0, nColon))
-        strScheme += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
-    return strScheme;
+        u8Scheme += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+    return u8Scheme;
 }
 
 // Cancel may come from another thread: it sets the flag, which the transfer's progress
@@ -57,9 +57,9 @@ struct SSocketWatch {
 
 struct CHttpClient::SImpl {
     CURL* m_pCurl = nullptr;
-    std::string m_strBody;
-    std::string m_strCaFile;
-    std::string m_strDefaultCaFile;  // the bundle libcurl was built to use; may be empty
+    std::string m_u8Body;
+    std::string m_u8CaFile;
+    std::string m_u8DefaultCaFile;  // the bundle libcurl was built to use; may be empty
     std::chrono::milliseconds m_connectTimeout = kConnectTimeout;
     std::chrono::milliseconds m_requestTimeout = kRequestTimeout;
     SSocketWatch m_sockets;
@@ -114,7 +114,7 @@ CHttpClient::CHttpClient() : m_pImpl(std::make_unique<SImpl>()) {
     curl_easy_setopt(pCurl, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(pCurl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, &AppendBody);
-    curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &m_pImpl->m_strBody);
+    curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &m_pImpl->m_u8Body);
     curl_easy_setopt(pCurl, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
     curl_easy_setopt(pCurl, CURLOPT_OPENSOCKETDATA, &m_pImpl->m_sockets);
     curl_easy_setopt(pCurl, CURLOPT_CLOSESOCKETFUNCTION, &CloseSocket);
@@ -127,7 +127,7 @@ CHttpClient::CHttpClient() : m_pImpl(std::make_unique<SImpl>()) {
     char* pszDefaultCaFile = nullptr;
     if (curl_easy_getinfo(pCurl, CURLINFO_CAINFO, &pszDefaultCaFile) == CURLE_OK &&
         pszDefaultCaFile)
-        m_pImpl->m_strDefaultCaFile = pszDefaultCaFile;
+        m_pImpl->m_u8DefaultCaFile = pszDefaultCaFile;
 }
 
 CHttpClient::~CHttpClient() {
@@ -153,19 +153,19 @@ void CHttpClient::SetDefaultTimeouts(std::chrono::milliseconds connectTimeout,
     g_nDefaultRequestMs = requestTimeout.count();
 }
 
-void CHttpClient::SetCaFile(const std::string& strPemPath) {
+void CHttpClient::SetCaFile(const std::string& u8PemPath) {
     if (!m_pImpl->m_pCurl)
         return;
-    m_pImpl->m_strCaFile = strPemPath.empty() ? m_pImpl->m_strDefaultCaFile : strPemPath;
+    m_pImpl->m_u8CaFile = u8PemPath.empty() ? m_pImpl->m_u8DefaultCaFile : u8PemPath;
     curl_easy_setopt(m_pImpl->m_pCurl, CURLOPT_CAINFO,
-                     m_pImpl->m_strCaFile.empty() ? nullptr : m_pImpl->m_strCaFile.c_str());
+                     m_pImpl->m_u8CaFile.empty() ? nullptr : m_pImpl->m_u8CaFile.c_str());
 }
 
 std::unique_ptr<CHttpClient> CHttpClient::MakeSibling() const {
     auto pSibling = std::make_unique<CHttpClient>();
     pSibling->SetTimeouts(m_pImpl->m_connectTimeout, m_pImpl->m_requestTimeout);
-    if (m_pImpl->m_strCaFile != m_pImpl->m_strDefaultCaFile)
-        pSibling->SetCaFile(m_pImpl->m_strCaFile);
+    if (m_pImpl->m_u8CaFile != m_pImpl->m_u8DefaultCaFile)
+        pSibling->SetCaFile(m_pImpl->m_u8CaFile);
     return pSibling;
 }
 
@@ -186,24 +186,24 @@ int CHttpClient::Get(const std::u16string& strAddress, std::u16string& strRespon
     size_t nEnd = strAddress.size();
     while (nEnd > 0 && IsWhiteSpace(strAddress[nEnd - 1]))
         --nEnd;
-    const std::string strUrl = ToUtf8(std::u16string_view(strAddress).substr(0, nEnd));
+    const std::string u8Url = ToUtf8(std::u16string_view(strAddress).substr(0, nEnd));
 
     // A redirect may not leave the scheme of the original address (no https -> http step).
-    const std::string strScheme = GetScheme(strUrl);
-    if (strScheme != "http" && strScheme != "https")
+    const std::string u8Scheme = GetScheme(u8Url);
+    if (u8Scheme != "http" && u8Scheme != "https")
         return -1;
-    curl_easy_setopt(pCurl, CURLOPT_REDIR_PROTOCOLS_STR, strScheme.c_str());
-    curl_easy_setopt(pCurl, CURLOPT_URL, strUrl.c_str());
+    curl_easy_setopt(pCurl, CURLOPT_REDIR_PROTOCOLS_STR, u8Scheme.c_str());
+    curl_easy_setopt(pCurl, CURLOPT_URL, u8Url.c_str());
 
-    m_pImpl->m_strBody.clear();
+    m_pImpl->m_u8Body.clear();
     CURLcode nCode = curl_easy_perform(pCurl);
     if (nCode != CURLE_OK) {
-        m_pImpl->m_strBody.clear();
+        m_pImpl->m_u8Body.clear();
         return -1;
     }
 
-    std::u16string strText = FromUtf8(m_pImpl->m_strBody);
-    m_pImpl->m_strBody.clear();
+    std::u16string strText = FromUtf8(m_pImpl->m_u8Body);
+    m_pImpl->m_u8Body.clear();
     // The text ends at its first zero character, and a byte order mark is not text.
     size_t nZero = strText.find(u'\0');
     if (nZero != std::u16string::npos)

@@ -38,7 +38,7 @@ public:
                      std::chrono::milliseconds requestTimeout);
     // Trusts the certificates in this PEM file instead of the system's (for tests against a
     // local server with a certificate of its own); an empty path restores the system's.
-    void SetCaFile(const std::string& strPemPath);
+    void SetCaFile(const std::string& u8PemPath);
 
     // The time-outs of every client made after the call (for tests that need short ones in
     // clients they do not make themselves).

@@ -12,40 +12,40 @@ bool PromptCredentials(IProfileStore& profile) {
     const SCredentials stored = LoadCredentials(profile);
     const bool bHamQTH = stored.m_strSite == kSiteLabelHamQTH;
     std::cerr << "Site credentials\n";
-    std::string strAnswer;
+    std::string u8Answer;
     if (!Prompt(std::string("Site: 1 ") + ToUtf8(kSiteLabelQRZ) + ", 2 " +
                     ToUtf8(kSiteLabelHamQTH) + ", or type a label [" + (bHamQTH ? "2" : "1") +
                     "]: ",
-                strAnswer))
+                u8Answer))
         return false;
     std::u16string strSite;
-    if (strAnswer.empty()) {
+    if (u8Answer.empty()) {
         strSite = bHamQTH ? kSiteLabelHamQTH : kSiteLabelQRZ;
-    } else if (strAnswer == "1") {
+    } else if (u8Answer == "1") {
         strSite = kSiteLabelQRZ;
-    } else if (strAnswer == "2") {
+    } else if (u8Answer == "2") {
         strSite = kSiteLabelHamQTH;
     } else {
-        strSite = FromUtf8(strAnswer);
+        strSite = FromUtf8(u8Answer);
     }
-    std::string strCall;
+    std::string u8Call;
     if (!Prompt(
             "User ID" +
                 (stored.m_strCall.empty() ? std::string() : " [" + ToUtf8(stored.m_strCall) + "]") +
                 ": ",
-            strCall))
+            u8Call))
         return false;
-    std::string strPassword;
+    std::string u8Password;
     if (!ReadSecretLine(
             stored.m_strPassword.empty() ? "Password: " : "Password [Enter keeps the stored one]: ",
-            strPassword))
+            u8Password))
         return false;
-    if (!Prompt("Save or Cancel? [s/c]: ", strAnswer))
+    if (!Prompt("Save or Cancel? [s/c]: ", u8Answer))
         return false;
-    if (strAnswer != "s" && strAnswer != "S" && strAnswer != "save" && strAnswer != "Save")
+    if (u8Answer != "s" && u8Answer != "S" && u8Answer != "save" && u8Answer != "Save")
         return false;
-    StoreCredentials(profile, {strSite, strCall.empty() ? stored.m_strCall : FromUtf8(strCall),
-                               strPassword.empty() ? stored.m_strPassword : FromUtf8(strPassword)});
+    StoreCredentials(profile, {strSite, u8Call.empty() ? stored.m_strCall : FromUtf8(u8Call),
+                               u8Password.empty() ? stored.m_strPassword : FromUtf8(u8Password)});
     return true;
 }
 

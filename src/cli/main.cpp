@@ -48,8 +48,8 @@ const std::array<SPolicyOption, 8> kPolicyOptions = {{
 // Accepts one of the items in any letter case and gives the item's own spelling.
 CLI::Validator ItemOf(const std::vector<std::string>& vecItems) {
     std::map<std::string, std::string> mapItems;
-    for (const std::string& strItem : vecItems)
-        mapItems[strItem] = strItem;
+    for (const std::string& u8Item : vecItems)
+        mapItems[u8Item] = u8Item;
     return CLI::CheckedTransformer(mapItems, CLI::ignore_case).description("");
 }
 
@@ -68,17 +68,17 @@ int RunLogin(IProfileStore& profile, const std::optional<std::string>& site,
         std::cerr << "Credentials stored.\n";
         return kExitCompleted;
     }
-    std::string strSite = site.value_or("");
-    std::string strUser = user.value_or("");
-    std::string strPassword;
+    std::string u8Site = site.value_or("");
+    std::string u8User = user.value_or("");
+    std::string u8Password;
     const bool bCanAsk = IsStdinTerminal() && !bPasswordStdin;
     if (!site) {
         if (!bCanAsk) {
-            strSite = ToUtf8(kSiteLabelQRZ);
-        } else if (!Prompt("Site [" + ToUtf8(kSiteLabelQRZ) + "]: ", strSite)) {
+            u8Site = ToUtf8(kSiteLabelQRZ);
+        } else if (!Prompt("Site [" + ToUtf8(kSiteLabelQRZ) + "]: ", u8Site)) {
             return kExitFailed;
-        } else if (strSite.empty()) {
-            strSite = ToUtf8(kSiteLabelQRZ);
+        } else if (u8Site.empty()) {
+            u8Site = ToUtf8(kSiteLabelQRZ);
         }
     }
     if (!user) {
@@ -86,21 +86,21 @@ int RunLogin(IProfileStore& profile, const std::optional<std::string>& site,
             std::cerr << "corvane-cli login: --user is needed when there is no terminal\n";
             return kExitUsage;
         }
-        if (!Prompt("User ID: ", strUser))
+        if (!Prompt("User ID: ", u8User))
             return kExitFailed;
     }
     if (bPasswordStdin) {
-        if (!ReadInputLine(strPassword))
-            strPassword.clear();
+        if (!ReadInputLine(u8Password))
+            u8Password.clear();
     } else {
         if (!IsStdinTerminal()) {
             std::cerr << "corvane-cli login: use --password-stdin when there is no terminal\n";
             return kExitUsage;
         }
-        if (!ReadSecretLine("Password: ", strPassword))
+        if (!ReadSecretLine("Password: ", u8Password))
             return kExitFailed;
     }
-    StoreCredentials(profile, {FromUtf8(strSite), FromUtf8(strUser), FromUtf8(strPassword)});
+    StoreCredentials(profile, {FromUtf8(u8Site), FromUtf8(u8User), FromUtf8(u8Password)});
     std::cerr << "Credentials stored.\n";
     return kExitCompleted;
 }
@@ -113,9 +113,9 @@ int RunResetLogin(IProfileStore& profile, bool bYes) {
             std::cerr << "Nothing erased: no terminal to ask on (use --yes).\n";
             return kExitFailed;
         }
-        std::string strAnswer;
-        if (!Prompt("Erase Info or Cancel? [e/C]: ", strAnswer) ||
-            (strAnswer != "e" && strAnswer != "E")) {
+        std::string u8Answer;
+        if (!Prompt("Erase Info or Cancel? [e/C]: ", u8Answer) ||
+            (u8Answer != "e" && u8Answer != "E")) {
             std::cerr << "Nothing erased.\n";
             return kExitFailed;
         }
@@ -132,14 +132,14 @@ int Main(int argc, char** argv) {
         "Exit status: 0 completed, 1 failed, 3 aborted, 2 usage error.\n"
         "Options not given take the selections stored by the desktop program.");
 
-    std::string strInput;
-    std::string strOutput;
+    std::string u8Input;
+    std::string u8Output;
     bool bOverwrite = false;
     std::optional<std::string> codePage;
     std::optional<std::string> multiline;
     std::array<std::optional<std::string>, 8> policies;
-    app.add_option("INPUT", strInput, "input ADIF file");
-    app.add_option("OUTPUT", strOutput, "output ADIF file");
+    app.add_option("INPUT", u8Input, "input ADIF file");
+    app.add_option("OUTPUT", u8Output, "output ADIF file");
     app.add_flag("--overwrite", bOverwrite, "overwrite an existing output file without asking");
     app.add_option("--codepage", codePage,
                    "single-byte code page of the files (default: the " +
@@ -193,17 +193,17 @@ int Main(int argc, char** argv) {
     if (pReset->parsed())
         return RunResetLogin(profile, bYes);
 
-    if (strInput.empty() || strOutput.empty()) {
+    if (u8Input.empty() || u8Output.empty()) {
         std::cerr << "corvane-cli: INPUT and OUTPUT are required (see --help)\n";
         return kExitUsage;
     }
 
-    const std::string strCodePage =
+    const std::string u8CodePage =
         codePage.value_or(ToUtf8(ReadSetting(profile, settings::kCodePage)));
-    std::string strError;
-    std::unique_ptr<CCodePage> pCodePage = CCodePage::Create(strCodePage, strError);
+    std::string u8Error;
+    std::unique_ptr<CCodePage> pCodePage = CCodePage::Create(u8CodePage, u8Error);
     if (!pCodePage) {
-        std::cerr << "corvane-cli: " << strError << "; choose a single-byte code page such as "
+        std::cerr << "corvane-cli: " << u8Error << "; choose a single-byte code page such as "
                   << "windows-1252, cp1250, cp1251 or iso-8859-1\n";
         return kExitUsage;
     }
@@ -234,7 +234,7 @@ int Main(int argc, char** argv) {
         return kExitUsage;
     }
 
-    switch (RunAutofill(options, strInput, strOutput, ui, profile)) {
+    switch (RunAutofill(options, u8Input, u8Output, ui, profile)) {
         case ERunOutcome::kCompleted:
             return kExitCompleted;
         case ERunOutcome::kFailed:

@@ -18,15 +18,15 @@ bool IsStderrTerminal() {
     return ::isatty(STDERR_FILENO) == 1;
 }
 
-bool ReadInputLine(std::string& strLine) {
-    if (!std::getline(std::cin, strLine))
+bool ReadInputLine(std::string& u8Line) {
+    if (!std::getline(std::cin, u8Line))
         return false;
-    if (!strLine.empty() && strLine.back() == '\r')
-        strLine.pop_back();
+    if (!u8Line.empty() && u8Line.back() == '\r')
+        u8Line.pop_back();
     return true;
 }
 
-bool ReadSecretLine(const std::string& strPrompt, std::string& strLine) {
+bool ReadSecretLine(const std::string& u8Prompt, std::string& u8Line) {
     termios saved{};
     const bool bTerminal = IsStdinTerminal() && ::tcgetattr(STDIN_FILENO, &saved) == 0;
     if (bTerminal) {
@@ -34,8 +34,8 @@ bool ReadSecretLine(const std::string& strPrompt, std::string& strLine) {
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);  // keep typed-ahead input
     }
-    std::cerr << strPrompt << std::flush;
-    const bool bRead = ReadInputLine(strLine);
+    std::cerr << u8Prompt << std::flush;
+    const bool bRead = ReadInputLine(u8Line);
     if (bTerminal) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
         std::cerr << '\n';
@@ -43,9 +43,9 @@ bool ReadSecretLine(const std::string& strPrompt, std::string& strLine) {
     return bRead;
 }
 
-bool Prompt(const std::string& strPrompt, std::string& strAnswer) {
-    std::cerr << strPrompt << std::flush;
-    return ReadInputLine(strAnswer);
+bool Prompt(const std::string& u8Prompt, std::string& u8Answer) {
+    std::cerr << u8Prompt << std::flush;
+    return ReadInputLine(u8Answer);
 }
 
 }  // namespace corvane

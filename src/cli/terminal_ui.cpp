@@ -82,18 +82,18 @@ void CTerminalUi::SetProgress(int64_t nDone, int64_t nTotal) {
     m_lastProgress = now;
     const int64_t nElapsed =
         std::chrono::duration_cast<std::chrono::seconds>(now - m_start).count();
-    std::string strLine = "records " + std::to_string(nDone);
+    std::string u8Line = "records " + std::to_string(nDone);
     if (nTotal > 0) {
-        strLine += " of " + std::to_string(nTotal) + " (" +
-                   std::to_string(nDone >= nTotal ? 100 : nDone * 100 / nTotal) + "%)";
+        u8Line += " of " + std::to_string(nTotal) + " (" +
+                  std::to_string(nDone >= nTotal ? 100 : nDone * 100 / nTotal) + "%)";
     }
-    strLine += ", lookups " + std::to_string(m_nLookups) + ", elapsed " + FormatDuration(nElapsed);
+    u8Line += ", lookups " + std::to_string(m_nLookups) + ", elapsed " + FormatDuration(nElapsed);
     if (nTotal > nDone && nDone > 0) {
         const double dLeft = std::chrono::duration<double>(now - m_start).count() *
                              static_cast<double>(nTotal - nDone) / static_cast<double>(nDone);
-        strLine += ", about " + FormatDuration(static_cast<int64_t>(dLeft + 0.5)) + " left";
+        u8Line += ", about " + FormatDuration(static_cast<int64_t>(dLeft + 0.5)) + " left";
     }
-    std::cerr << "\r\033[K" << strLine << std::flush;
+    std::cerr << "\r\033[K" << u8Line << std::flush;
     m_bProgressShown = true;
 }
 
@@ -113,11 +113,10 @@ bool CTerminalUi::AskOverwrite(const std::u16string& strMessage) {
         std::cerr << "Cancel (no terminal to ask on; --overwrite answers Overwrite)\n";
         return false;
     }
-    std::string strAnswer;
-    if (!Prompt("Overwrite or Cancel? [o/C]: ", strAnswer))
+    std::string u8Answer;
+    if (!Prompt("Overwrite or Cancel? [o/C]: ", u8Answer))
         return false;
-    return strAnswer == "o" || strAnswer == "O" || strAnswer == "overwrite" ||
-           strAnswer == "Overwrite";
+    return u8Answer == "o" || u8Answer == "O" || u8Answer == "overwrite" || u8Answer == "Overwrite";
 }
 
 void CTerminalUi::SetMessageLine(const std::u16string& strText) {
@@ -154,14 +153,14 @@ int CTerminalUi::ShowReplacement(const std::u16string& strSummary, const std::u1
               << DescribeValue(strField, strLogged) << "\nwith this value from the site?\n  "
               << DescribeValue(strField, strSiteValue) << '\n';
     for (;;) {
-        std::string strAnswer;
-        if (!Prompt("Replace, Leave as is, Abort? [r/L/a]: ", strAnswer))
+        std::string u8Answer;
+        if (!Prompt("Replace, Leave as is, Abort? [r/L/a]: ", u8Answer))
             return kLeaveAsIs;  // the end of input acts as the close box
-        if (strAnswer.empty() || strAnswer == "l" || strAnswer == "L")
+        if (u8Answer.empty() || u8Answer == "l" || u8Answer == "L")
             return kLeaveAsIs;
-        if (strAnswer == "r" || strAnswer == "R")
+        if (u8Answer == "r" || u8Answer == "R")
             return kReplace;
-        if (strAnswer == "a" || strAnswer == "A")
+        if (u8Answer == "a" || u8Answer == "A")
             return kAbort;
     }
 }
@@ -171,12 +170,12 @@ int CTerminalUi::ConfirmAbort() {
     std::cerr << "Confirm Abort\nYour output file has been written to this point.  Confirm you "
                  "really want to stop processing.\n";
     for (;;) {
-        std::string strAnswer;
-        if (!Prompt("Abort or Continue? [A/c]: ", strAnswer))
+        std::string u8Answer;
+        if (!Prompt("Abort or Continue? [A/c]: ", u8Answer))
             return kContinue;
-        if (strAnswer.empty() || strAnswer == "a" || strAnswer == "A")
+        if (u8Answer.empty() || u8Answer == "a" || u8Answer == "A")
             return kConfirmAbort;
-        if (strAnswer == "c" || strAnswer == "C")
+        if (u8Answer == "c" || u8Answer == "C")
             return kContinue;
     }
 }

@@ -28,14 +28,14 @@ double ReadLeadingDouble(std::u16string_view text) {
     while (i < text.size() && IsWhiteSpace(text[i]))
         ++i;
 
-    std::string strNumber;  // the accepted span, ASCII, as std::from_chars takes it
+    std::string u8Number;  // the accepted span, ASCII, as std::from_chars takes it
     bool bNegative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
         bNegative = text[i] == u'-';
         ++i;
     }
     if (bNegative)
-        strNumber += '-';
+        u8Number += '-';
 
     // Decimal order of the first significant digit, to tell overflow from underflow.
     int64_t nOrder = 0;
@@ -47,14 +47,14 @@ double ReadLeadingDouble(std::u16string_view text) {
             bSignificant = true;
         if (bSignificant)
             ++nIntDigits;
-        strNumber += static_cast<char>(text[i]);
+        u8Number += static_cast<char>(text[i]);
         ++nMantissaDigits;
         ++i;
     }
     if (bSignificant)
         nOrder = nIntDigits - 1;
     if (i < text.size() && text[i] == u'.') {
-        strNumber += '.';
+        u8Number += '.';
         ++i;
         int64_t nLeadingZeros = 0;
         while (i < text.size() && IsDigit(text[i])) {
@@ -66,7 +66,7 @@ double ReadLeadingDouble(std::u16string_view text) {
                     nOrder = -(nLeadingZeros + 1);
                 }
             }
-            strNumber += static_cast<char>(text[i]);
+            u8Number += static_cast<char>(text[i]);
             ++nMantissaDigits;
             ++i;
         }
@@ -83,14 +83,14 @@ double ReadLeadingDouble(std::u16string_view text) {
             ++j;
         }
         if (j < text.size() && IsDigit(text[j])) {
-            strNumber += 'e';
+            u8Number += 'e';
             if (bExpNegative)
-                strNumber += '-';
+                u8Number += '-';
             int64_t nExponent = 0;
             while (j < text.size() && IsDigit(text[j])) {
                 if (nExponent < 1000000)
                     nExponent = nExponent * 10 + (text[j] - u'0');
-                strNumber += static_cast<char>(text[j]);
+                u8Number += static_cast<char>(text[j]);
                 ++j;
             }
             nOrder += bExpNegative ? -nExponent : nExponent;
@@ -98,7 +98,7 @@ double ReadLeadingDouble(std::u16string_view text) {
     }
 
     double v = 0.0;
-    const auto result = std::from_chars(strNumber.data(), strNumber.data() + strNumber.size(), v,
+    const auto result = std::from_chars(u8Number.data(), u8Number.data() + u8Number.size(), v,
                                         std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
         if (bSignificant && nOrder >= 0)

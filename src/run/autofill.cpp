@@ -16,14 +16,14 @@ std::u16string GetOutcomeText(ERunOutcome eOutcome) {
     return kStatusAborted;
 }
 
-ERunOutcome RunAutofill(const CRunOptions& options, const std::string& strInputPath,
-                        const std::string& strOutputPath, IRunUi& ui, IProfileStore& profile) {
+ERunOutcome RunAutofill(const CRunOptions& options, const std::string& u8InputPath,
+                        const std::string& u8OutputPath, IRunUi& ui, IProfileStore& profile) {
     ui.SetStatusLine(kStatusRunning);
     ERunOutcome eOutcome = ERunOutcome::kFailed;
     try {
         CAutofillRun run(options, ui, profile);
-        eOutcome = run.Run(strInputPath, strOutputPath) == 0 ? ERunOutcome::kCompleted
-                                                             : ERunOutcome::kFailed;
+        eOutcome = run.Run(u8InputPath, u8OutputPath) == 0 ? ERunOutcome::kCompleted
+                                                           : ERunOutcome::kFailed;
     } catch (...) {
         // The user's confirmed abort, a stop, or a platform failure such as a write error.
         eOutcome = ERunOutcome::kAborted;

@@ -21,7 +21,7 @@ std::u16string GetOutcomeText(ERunOutcome eOutcome);
 
 // The Autofill command without its window: "Running...", the run inside a catch-all, then the
 // final status text. The caller stores the selector settings before.
-ERunOutcome RunAutofill(const CRunOptions& options, const std::string& strInputPath,
-                        const std::string& strOutputPath, IRunUi& ui, IProfileStore& profile);
+ERunOutcome RunAutofill(const CRunOptions& options, const std::string& u8InputPath,
+                        const std::string& u8OutputPath, IRunUi& ui, IProfileStore& profile);
 
 }  // namespace corvane

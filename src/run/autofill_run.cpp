@@ -44,11 +44,11 @@ private:
 CAutofillRun::CAutofillRun(const CRunOptions& options, IRunUi& ui, IProfileStore& profile)
     : m_options(options), m_ui(ui), m_profile(profile) {}
 
-int CAutofillRun::Run(const std::string& strInputPath, const std::string& strOutputPath) {
+int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8OutputPath) {
     CADIFile input(*m_options.m_pCodePage);
     CADIFile output(*m_options.m_pCodePage);
-    m_nRecordTotal = m_options.m_bCountRecords ? CountRecordEnds(strInputPath) : 0;
-    int nResult = OpenFiles(strInputPath, strOutputPath, input, output, m_ui);
+    m_nRecordTotal = m_options.m_bCountRecords ? CountRecordEnds(u8InputPath) : 0;
+    int nResult = OpenFiles(u8InputPath, u8OutputPath, input, output, m_ui);
     nResult = nResult != 0 ? -1 : ProcessFile(input, output);
     // The last records may still wait in the output: written out here, a failure (a full disk)
     // leaves the run as a failed write, where CloseFiles would ignore it as a close failure.

@@ -27,7 +27,7 @@ public:
     // 0 when the file was processed; -1 when the files could not be opened, the overwrite was
     // refused, the login was cancelled, or the input held text that could not be read.
     // A confirmed abort or a stop throws CRunAbort; a file failure throws CFileException.
-    int Run(const std::string& strInputPath, const std::string& strOutputPath);
+    int Run(const std::string& u8InputPath, const std::string& u8OutputPath);
 
 private:
     int ProcessFile(CADIFile& input, CADIFile& output);

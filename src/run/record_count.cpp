@@ -9,9 +9,9 @@
 
 namespace corvane {
 
-int64_t CountRecordEnds(const std::string& strPath) {
+int64_t CountRecordEnds(const std::string& u8Path) {
     // Regular files only, as the run reads them.
-    const int nFd = CADIFile::OpenRegularFile(strPath);
+    const int nFd = CADIFile::OpenRegularFile(u8Path);
     if (nFd < 0)
         return 0;
     constexpr size_t kChunk = size_t{1} << 20;

@@ -10,7 +10,7 @@ namespace corvane {
 
 // 0 both open; -1 the input cannot be opened; -2 the overwrite was refused or the output cannot
 // be opened (an output path that names the input file, through any link, counts as that).
-int OpenFiles(const std::string& strInputPath, const std::string& strOutputPath, CADIFile& input,
+int OpenFiles(const std::string& u8InputPath, const std::string& u8OutputPath, CADIFile& input,
               CADIFile& output, IRunUi& ui);
 // Reads fields into the record until one named "eor" (not stored) or until the input gives no
 // further field. 0 when the record ended with its end-of-record tag; -1 when the input ended.

@@ -182,24 +182,24 @@ std::string CCorvaneDlg::GetPath(int nId) const {
 void CCorvaneDlg::OnAutofill() {
     if (m_bRunning || m_runThread.joinable())
         return;
-    const std::string strInputPath = GetPath(kInputPath);
-    const std::string strOutputPath = GetPath(kOutputPath);
+    const std::string u8InputPath = GetPath(kInputPath);
+    const std::string u8OutputPath = GetPath(kOutputPath);
     // Stored whatever the outcome of the run, before anything is opened.
     m_settings.Store(m_profile);
 
-    std::string strError;
-    const std::string strCodePageName = ToUtf8(ReadSetting(m_profile, settings::kCodePage));
+    std::string u8Error;
+    const std::string u8CodePageName = ToUtf8(ReadSetting(m_profile, settings::kCodePage));
     std::shared_ptr<const CCodePage> pCodePage;
-    if (strCodePageName == CCodePage::kDefaultName) {
+    if (u8CodePageName == CCodePage::kDefaultName) {
         pCodePage =
             std::shared_ptr<const CCodePage>(&CCodePage::GetDefault(), [](const CCodePage*) {});
     } else {
-        pCodePage = CCodePage::Create(strCodePageName, strError);
+        pCodePage = CCodePage::Create(u8CodePageName, u8Error);
     }
     if (!pCodePage) {
         ShowLoginMessage(
             QStringLiteral("Code page %1 cannot be used: %2")
-                .arg(QString::fromStdString(strCodePageName), QString::fromStdString(strError)));
+                .arg(QString::fromStdString(u8CodePageName), QString::fromStdString(u8Error)));
         ShowStatusLine(ToQString(kStatusFailed));
         return;
     }
@@ -208,13 +208,13 @@ void CCorvaneDlg::OnAutofill() {
     ShowProgress(0, 0);
     SetRunning(true);
     const CSelectorSettings settings = m_settings;
-    m_runThread = std::thread([this, settings, strInputPath, strOutputPath, pCodePage] {
+    m_runThread = std::thread([this, settings, u8InputPath, u8OutputPath, pCodePage] {
         {
             CRunOptions options;
             options.m_pCodePage = pCodePage.get();
             GatherOptions(settings, options.m_fill);
             options.m_bCountRecords = true;
-            RunAutofill(options, strInputPath, strOutputPath, m_runUi, m_profile);
+            RunAutofill(options, u8InputPath, u8OutputPath, m_runUi, m_profile);
         }
         // Queued behind the run's last status text.
         QMetaObject::invokeMethod(

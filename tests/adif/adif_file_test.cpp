@@ -34,9 +34,9 @@ struct SReadResult {
     std::vector<SField> m_vecFields;
 };
 
-SReadResult ReadAll(const std::string& strPath) {
+SReadResult ReadAll(const std::string& u8Path) {
     CADIFile file;
-    EXPECT_TRUE(file.Open(strPath, CADIFile::EMode::kRead));
+    EXPECT_TRUE(file.Open(u8Path, CADIFile::EMode::kRead));
     SReadResult result;
     result.m_nHeaderResult = file.ReadHeader(result.m_strHeader);
     SField field;
@@ -47,9 +47,9 @@ SReadResult ReadAll(const std::string& strPath) {
 
 // A literal reading of one 2047-byte window per field, as the reader must behave: the buffered
 // reader is checked against it.
-std::vector<SField> ReadFieldsByWindows(const std::string& strPath, uint64_t nStart) {
+std::vector<SField> ReadFieldsByWindows(const std::string& u8Path, uint64_t nStart) {
     const CCodePage& cp = CCodePage::GetDefault();
-    const int nFd = ::open(strPath.c_str(), O_RDONLY);
+    const int nFd = ::open(u8Path.c_str(), O_RDONLY);
     std::vector<SField> fields;
     uint64_t p = nStart;
     for (;;) {
@@ -91,7 +91,7 @@ std::vector<SField> ReadFieldsByWindows(const std::string& strPath, uint64_t nSt
 // SetField into a fresh record per record, once through ReadFieldInto into one record reused
 // with Clear. Both must give the same.
 using CRecordFields = std::vector<std::vector<SField>>;
-void ReadRecordsBothWays(const std::string& strPath, uint64_t nStart, CRecordFields& byField,
+void ReadRecordsBothWays(const std::string& u8Path, uint64_t nStart, CRecordFields& byField,
                          CRecordFields& byRecord) {
     auto walk = [](const CADIFRecord& record) {
         std::vector<SField> fields;
@@ -101,7 +101,7 @@ void ReadRecordsBothWays(const std::string& strPath, uint64_t nStart, CRecordFie
         return fields;
     };
     CADIFile first;
-    ASSERT_TRUE(first.Open(strPath, CADIFile::EMode::kRead));
+    ASSERT_TRUE(first.Open(u8Path, CADIFile::EMode::kRead));
     first.Seek(nStart);
     for (bool bMore = true; bMore;) {
         CADIFRecord record;
@@ -112,7 +112,7 @@ void ReadRecordsBothWays(const std::string& strPath, uint64_t nStart, CRecordFie
         byField.push_back(walk(record));
     }
     CADIFile second;
-    ASSERT_TRUE(second.Open(strPath, CADIFile::EMode::kRead));
+    ASSERT_TRUE(second.Open(u8Path, CADIFile::EMode::kRead));
     second.Seek(nStart);
     CADIFRecord reused;
     for (bool bMore = true; bMore;) {
@@ -128,10 +128,10 @@ void ReadRecordsBothWays(const std::string& strPath, uint64_t nStart, CRecordFie
 TEST(ReadField, Cases) {
     struct SRow {
         const char* m_pszName;
-        std::string m_strInput;
+        std::string m_u8Input;
         std::vector<SField> m_vecExpected;
     };
-    const std::string strLongValue(3000, 'x');
+    const std::string u8LongValue(3000, 'x');
     const std::vector<SRow> rows = {
         {"plain and typed",
          "<CALL:6>N0CALL<QSO_DATE:8:D>20240101",
@@ -168,7 +168,7 @@ TEST(ReadField, Cases) {
          std::string(2037, ' ') + "<call:1>A",
          {{u"call", u"", u"A"}}},
         {"long value is cut, next field read",
-         "<notes:3000>" + strLongValue + "<call:3>ABC",
+         "<notes:3000>" + u8LongValue + "<call:3>ABC",
          {{u"notes", u"", std::u16string(2047 - 12, u'x')}, {u"call", u"", u"ABC"}}},
         {"cp1252 bytes",
          "<name:4>Jos\xe9<qth:2>\x80\x81",
@@ -177,23 +177,23 @@ TEST(ReadField, Cases) {
     CTempDir dir;
     for (const SRow& row : rows) {
         SCOPED_TRACE(row.m_pszName);
-        const std::string strPath = dir.Write("in.adi", "<x:0>" + row.m_strInput);
-        SReadResult result = ReadAll(strPath);
+        const std::string u8Path = dir.Write("in.adi", "<x:0>" + row.m_u8Input);
+        SReadResult result = ReadAll(u8Path);
         ASSERT_FALSE(result.m_vecFields.empty());
         result.m_vecFields.erase(result.m_vecFields.begin());  // the leading <x:0> forces no header
         EXPECT_EQ(result.m_vecFields, row.m_vecExpected);
         CRecordFields byField, byRecord;
-        ReadRecordsBothWays(strPath, 0, byField, byRecord);
+        ReadRecordsBothWays(u8Path, 0, byField, byRecord);
         EXPECT_EQ(byRecord, byField);
     }
 }
 
 TEST(ReadField, FailedReadLeavesOutputsAndTellsAboutUnreadText) {
     CTempDir dir;
-    const std::string strPath =
+    const std::string u8Path =
         dir.Write("in.adi", "<call:1>A<eor>\r\nnote -> here\r\n<call:1>B<eor>");
     CADIFile file;
-    ASSERT_TRUE(file.Open(strPath, CADIFile::EMode::kRead));
+    ASSERT_TRUE(file.Open(u8Path, CADIFile::EMode::kRead));
     std::u16string strName, strType, strValue;
     ASSERT_EQ(file.ReadField(strName, strType, strValue), 0);
     ASSERT_EQ(file.ReadField(strName, strType, strValue), 0);
@@ -204,9 +204,9 @@ TEST(ReadField, FailedReadLeavesOutputsAndTellsAboutUnreadText) {
     EXPECT_EQ(nOffset, 16u);  // the "n" of "note"
     EXPECT_EQ(nLine, 2u);
 
-    const std::string strClean = dir.Write("clean.adi", "<call:1>A<eor>\r\n# end\r\n");
+    const std::string u8Clean = dir.Write("clean.adi", "<call:1>A<eor>\r\n# end\r\n");
     CADIFile clean;
-    ASSERT_TRUE(clean.Open(strClean, CADIFile::EMode::kRead));
+    ASSERT_TRUE(clean.Open(u8Clean, CADIFile::EMode::kRead));
     while (clean.ReadField(strName, strType, strValue) == 0) {
     }
     EXPECT_FALSE(clean.FindUnreadTag(nOffset, nLine));
@@ -215,12 +215,12 @@ TEST(ReadField, FailedReadLeavesOutputsAndTellsAboutUnreadText) {
 TEST(ReadHeader, Cases) {
     struct SRow {
         const char* m_pszName;
-        std::string m_strInput;
+        std::string m_u8Input;
         int m_nResult;
         std::u16string m_strHeader;
         std::vector<SField> m_vecFields;
     };
-    const std::string strLongText(97, 'h');
+    const std::string u8LongText(97, 'h');
     const std::vector<SRow> rows = {
         {"no header", "<call:1>A<eor>", 0, u"", {{u"call", u"", u"A"}, {u"eor", u"", u""}}},
         {"header fields when the first byte is <",
@@ -235,7 +235,7 @@ TEST(ReadHeader, Cases) {
          {{u"call", u"", u"A"}}},
         {"mixed-case tag", "x<Eoh><call:1>A", 0, u"x", {{u"call", u"", u"A"}}},
         {"tag across the 99-byte chunks",
-         strLongText + "<eoh><call:1>A",
+         u8LongText + "<eoh><call:1>A",
          0,
          std::u16string(97, u'h'),
          {{u"call", u"", u"A"}}},
@@ -254,7 +254,7 @@ TEST(ReadHeader, Cases) {
     CTempDir dir;
     for (const SRow& row : rows) {
         SCOPED_TRACE(row.m_pszName);
-        const SReadResult result = ReadAll(dir.Write("in.adi", row.m_strInput));
+        const SReadResult result = ReadAll(dir.Write("in.adi", row.m_u8Input));
         EXPECT_EQ(result.m_nHeaderResult, row.m_nResult);
         EXPECT_EQ(result.m_strHeader, row.m_strHeader);
         EXPECT_EQ(result.m_vecFields, row.m_vecFields);
@@ -263,10 +263,10 @@ TEST(ReadHeader, Cases) {
 
 TEST(Writer, FieldFormsAndRecordBytes) {
     CTempDir dir;
-    const std::string strPath = dir.Path("out.adi");
+    const std::string u8Path = dir.Path("out.adi");
     {
         CADIFile file;
-        ASSERT_TRUE(file.Open(strPath, CADIFile::EMode::kCreateWrite));
+        ASSERT_TRUE(file.Open(u8Path, CADIFile::EMode::kCreateWrite));
         file.WriteText(u"# line", true);
         file.WriteText(u"", true);
         file.WriteText(u"", false);
@@ -281,7 +281,7 @@ TEST(Writer, FieldFormsAndRecordBytes) {
         other.WriteTo(file);
         file.Close();
     }
-    EXPECT_EQ(ReadBytes(strPath),
+    EXPECT_EQ(ReadBytes(u8Path),
               "# line\r\n\r\n"
               "<call:6>N0CALL<qso_date:8:d>20240101<eor>\r\n"
               "<name:6>Jos\xe9 ?<address:4:m>a\r\nb<eor>\r\n");
@@ -289,48 +289,48 @@ TEST(Writer, FieldFormsAndRecordBytes) {
 
 TEST(Writer, FinishedRecordsAreInTheFileBeforeClose) {
     CTempDir dir;
-    const std::string strPath = dir.Path("out.adi");
+    const std::string u8Path = dir.Path("out.adi");
     CADIFile file;
-    ASSERT_TRUE(file.Open(strPath, CADIFile::EMode::kCreateWrite));
+    ASSERT_TRUE(file.Open(u8Path, CADIFile::EMode::kCreateWrite));
     CADIFRecord record;
     record.SetField(u"call", u"", u"N0CALL");
     record.WriteTo(file);
     file.WriteField(u"call", u"", u"PENDING");
-    EXPECT_EQ(ReadBytes(strPath), "<call:6>N0CALL<eor>\r\n");
+    EXPECT_EQ(ReadBytes(u8Path), "<call:6>N0CALL<eor>\r\n");
 }
 
 TEST(Writer, FlushIntervalHoldsRecordsUntilFlushSizeOrDestruction) {
     CTempDir dir;
-    const std::string strPath = dir.Path("out.adi");
+    const std::string u8Path = dir.Path("out.adi");
     CADIFRecord record;
     record.SetField(u"call", u"", u"N0CALL");
-    const std::string strRecord = "<call:6>N0CALL<eor>\r\n";
+    const std::string u8Record = "<call:6>N0CALL<eor>\r\n";
     size_t nWritten = 0;
     {
         CADIFile file;
-        ASSERT_TRUE(file.Open(strPath, CADIFile::EMode::kCreateWrite));
+        ASSERT_TRUE(file.Open(u8Path, CADIFile::EMode::kCreateWrite));
         file.SetFlushInterval(std::chrono::hours(1));
         record.WriteTo(file);  // nothing written before: the first end-of-record writes
         record.WriteTo(file);
         nWritten = 2;
-        EXPECT_EQ(ReadBytes(strPath), strRecord);
+        EXPECT_EQ(ReadBytes(u8Path), u8Record);
         file.Flush();
-        EXPECT_EQ(ReadBytes(strPath), strRecord + strRecord);
+        EXPECT_EQ(ReadBytes(u8Path), u8Record + u8Record);
         // Enough pending bytes are written at an end-of-record whatever the interval.
-        while (ReadBytes(strPath).size() == 2 * strRecord.size()) {
+        while (ReadBytes(u8Path).size() == 2 * u8Record.size()) {
             record.WriteTo(file);
             ++nWritten;
-            ASSERT_LE(nWritten * strRecord.size(), 2 * CADIFile::kMaxPendingBytes);
+            ASSERT_LE(nWritten * u8Record.size(), 2 * CADIFile::kMaxPendingBytes);
         }
-        EXPECT_GE(nWritten * strRecord.size(), CADIFile::kMaxPendingBytes);
+        EXPECT_GE(nWritten * u8Record.size(), CADIFile::kMaxPendingBytes);
         record.WriteTo(file);
         ++nWritten;
-        EXPECT_LT(ReadBytes(strPath).size(), nWritten * strRecord.size());
+        EXPECT_LT(ReadBytes(u8Path).size(), nWritten * u8Record.size());
     }  // destruction, as when an abort leaves the run, writes what is pending
-    std::string strExpected;
+    std::string u8Expected;
     for (size_t i = 0; i < nWritten; ++i)
-        strExpected += strRecord;
-    EXPECT_EQ(ReadBytes(strPath), strExpected);
+        u8Expected += u8Record;
+    EXPECT_EQ(ReadBytes(u8Path), u8Expected);
 }
 
 TEST(Writer, WriteFailureRaisesFileException) {
@@ -348,9 +348,9 @@ TEST(Reader, FolderCannotBeOpenedForReading) {
     EXPECT_FALSE(file.Open(dir.Path("missing.adi"), CADIFile::EMode::kRead));
 }
 
-std::vector<SField> ReadFieldsBuffered(const std::string& strPath, uint64_t nStart) {
+std::vector<SField> ReadFieldsBuffered(const std::string& u8Path, uint64_t nStart) {
     CADIFile file;
-    EXPECT_TRUE(file.Open(strPath, CADIFile::EMode::kRead));
+    EXPECT_TRUE(file.Open(u8Path, CADIFile::EMode::kRead));
     file.Seek(nStart);
     std::vector<SField> fields;
     SField field;
@@ -482,42 +482,42 @@ TEST(Reader, OwnLogsReadAsWritten) {
 TEST(Reader, AgreesWithWindowReadingAroundBufferBoundaries) {
     // Fields, zero bytes and long values placed so they straddle the 1 MiB buffer edges.
     std::mt19937 rng(7);
-    std::string strBytes;
+    std::string u8Bytes;
     const size_t kTarget = (size_t{1} << 20) * 3 + 5000;
-    while (strBytes.size() < kTarget) {
+    while (u8Bytes.size() < kTarget) {
         switch (rng() % 6) {
             case 0:
-                strBytes += "<call:6>N0CALL";
+                u8Bytes += "<call:6>N0CALL";
                 break;
             case 1:
-                strBytes +=
+                u8Bytes +=
                     "<notes:" + std::to_string(rng() % 2500) + ">" + std::string(rng() % 2600, 'v');
                 break;
             case 2:
-                strBytes += std::string(rng() % 40, ' ') + "\r\n";
+                u8Bytes += std::string(rng() % 40, ' ') + "\r\n";
                 break;
             case 3:
-                strBytes += "<eor>";
+                u8Bytes += "<eor>";
                 break;
             case 4:
-                strBytes += "<QSO_DATE:8:D>20240101";
+                u8Bytes += "<QSO_DATE:8:D>20240101";
                 break;
             default:
                 if (rng() % 50 == 0)
-                    strBytes += '\0';
-                strBytes += "<x:3>a>b";
+                    u8Bytes += '\0';
+                u8Bytes += "<x:3>a>b";
                 break;
         }
     }
     CTempDir dir;
-    const std::string strPath = dir.Write("gen.adi", strBytes);
+    const std::string u8Path = dir.Write("gen.adi", u8Bytes);
     for (uint64_t nStart : {uint64_t{0}, uint64_t{(1u << 20) - 3}, uint64_t{(1u << 20) - 2046},
                             uint64_t{(1u << 20) + 1}}) {
         SCOPED_TRACE(nStart);
-        const std::vector<SField> expected = ReadFieldsByWindows(strPath, nStart);
-        EXPECT_EQ(ReadFieldsBuffered(strPath, nStart), expected);
+        const std::vector<SField> expected = ReadFieldsByWindows(u8Path, nStart);
+        EXPECT_EQ(ReadFieldsBuffered(u8Path, nStart), expected);
         CRecordFields byField, byRecord;
-        ReadRecordsBothWays(strPath, nStart, byField, byRecord);
+        ReadRecordsBothWays(u8Path, nStart, byField, byRecord);
         EXPECT_EQ(byRecord, byField);
     }
 }

@@ -80,8 +80,8 @@ TEST_F(PasswordTest, StoredFormIsProtectedAndReadsBack) {
         EXPECT_EQ(strStored.rfind(kProtectedMarker, 0), 0u);
         EXPECT_EQ(pStore->GetProfilePassword(), strPassword);
 
-        std::string strFile = ReadBytes(GetSettingsFile());
-        EXPECT_EQ(strFile.find(ToUtf8(strPassword)), std::string::npos) << strFile;
+        std::string u8File = ReadBytes(GetSettingsFile());
+        EXPECT_EQ(u8File.find(ToUtf8(strPassword)), std::string::npos) << u8File;
         EXPECT_EQ(ReadBytes(GetKeyFile()).find(ToUtf8(strPassword)), std::string::npos);
     }
     // A fresh nonce each time: the same password never gives the same stored text.

@@ -27,7 +27,7 @@ using test::CTempFolder;
 // Sets an environment variable for one scope.
 class CScopedEnv {
 public:
-    CScopedEnv(const char* pszName, const char* pszValue) : m_strName(pszName) {
+    CScopedEnv(const char* pszName, const char* pszValue) : m_u8Name(pszName) {
         const char* pszOld = std::getenv(pszName);
         if (pszOld != nullptr) {
             m_optOld = pszOld;
@@ -40,14 +40,14 @@ public:
     }
     ~CScopedEnv() {
         if (m_optOld) {
-            setenv(m_strName.c_str(), m_optOld->c_str(), 1);
+            setenv(m_u8Name.c_str(), m_optOld->c_str(), 1);
         } else {
-            unsetenv(m_strName.c_str());
+            unsetenv(m_u8Name.c_str());
         }
     }
 
 private:
-    std::string m_strName;
+    std::string m_u8Name;
     std::optional<std::string> m_optOld;
 };
 
@@ -80,7 +80,7 @@ TEST(SecretServiceKeyStoreTest, ABusThatIsGoneOrSilentDoesNotHoldTheCaller) {
 
     struct SCase {
         const char* pszName;
-        std::string strAddress;
+        std::string u8Address;
     };
     const SCase aCases[] = {
         {"no socket there", "unix:path=" + (temp.GetPath() / "missing").string()},
@@ -88,7 +88,7 @@ TEST(SecretServiceKeyStoreTest, ABusThatIsGoneOrSilentDoesNotHoldTheCaller) {
     };
     for (const auto& c : aCases) {
         SCOPED_TRACE(c.pszName);
-        CScopedEnv env("DBUS_SESSION_BUS_ADDRESS", c.strAddress.c_str());
+        CScopedEnv env("DBUS_SESSION_BUS_ADDRESS", c.u8Address.c_str());
         CSecretServiceKeyStore keyring(std::chrono::milliseconds(300));
         PasswordKey key{};
         auto tStart = std::chrono::steady_clock::now();
@@ -102,9 +102,9 @@ TEST(SecretServiceKeyStoreTest, ABusThatIsGoneOrSilentDoesNotHoldTheCaller) {
 }
 
 // Finds a program on PATH.
-bool IsOnPath(const std::string& strProgram) {
-    std::string strCommand = "command -v " + strProgram + " >/dev/null 2>&1";
-    return std::system(strCommand.c_str()) == 0;
+bool IsOnPath(const std::string& u8Program) {
+    std::string u8Command = "command -v " + u8Program + " >/dev/null 2>&1";
+    return std::system(u8Command.c_str()) == 0;
 }
 
 TEST(SecretServiceKeyStoreTest, TheKeyLivesInARealKeyring) {
@@ -124,37 +124,37 @@ TEST(SecretServiceKeyStoreTest, TheKeyLivesInARealKeyring) {
     // A private bus and keyring: HOME, data and runtime folders all inside the temporary folder,
     // so neither a running keyring nor the user's keyring files are touched. The daemon ends
     // with the bus.
-    std::string strScript =
+    std::string u8Script =
         "echo -n test-keyring-pw | gnome-keyring-daemon --unlock --components=secrets "
         ">/dev/null 2>&1 || { echo keyring_started=0; exit 0; }; echo keyring_started=1; "
         "exec \"$0\" \"$1\"";
-    std::string strCommand =
+    std::string u8Command =
         "env -i PATH=\"$PATH\" HOME='" + pathHome.string() + "' XDG_DATA_HOME='" +
         (pathHome / "data").string() + "' XDG_RUNTIME_DIR='" + pathRuntime.string() +
-        "' timeout 60 dbus-run-session -- sh -c '" + strScript + "' '" + CORVANE_KEYRING_HELPER +
+        "' timeout 60 dbus-run-session -- sh -c '" + u8Script + "' '" + CORVANE_KEYRING_HELPER +
         "' '" + pathConfig.string() + "' 2>" + (temp.GetPath() / "stderr").string();
-    FILE* pPipe = popen(strCommand.c_str(), "r");
+    FILE* pPipe = popen(u8Command.c_str(), "r");
     ASSERT_NE(pPipe, nullptr);
     std::map<std::string, std::string> mapReport;
     char szLine[256];
-    std::string strOutput;
+    std::string u8Output;
     while (std::fgets(szLine, sizeof(szLine), pPipe) != nullptr) {
-        std::string strLine = szLine;
-        strOutput += strLine;
-        while (!strLine.empty() && (strLine.back() == '\n' || strLine.back() == '\r')) {
-            strLine.pop_back();
+        std::string u8Line = szLine;
+        u8Output += u8Line;
+        while (!u8Line.empty() && (u8Line.back() == '\n' || u8Line.back() == '\r')) {
+            u8Line.pop_back();
         }
-        size_t nEquals = strLine.find('=');
+        size_t nEquals = u8Line.find('=');
         if (nEquals != std::string::npos) {
-            mapReport[strLine.substr(0, nEquals)] = strLine.substr(nEquals + 1);
+            mapReport[u8Line.substr(0, nEquals)] = u8Line.substr(nEquals + 1);
         }
     }
     int nStatus = pclose(pPipe);
     if (mapReport["keyring_started"] != "1") {
         GTEST_SKIP() << "gnome-keyring-daemon could not be started in a private D-Bus session: "
-                     << strOutput;
+                     << u8Output;
     }
-    ASSERT_EQ(nStatus, 0) << strOutput;
+    ASSERT_EQ(nStatus, 0) << u8Output;
 
     const char* aExpected[][2] = {
         {"reachable", "1"},        {"write_ok", "1"},
@@ -165,7 +165,7 @@ TEST(SecretServiceKeyStoreTest, TheKeyLivesInARealKeyring) {
     };
     for (const auto& row : aExpected) {
         SCOPED_TRACE(row[0]);
-        EXPECT_EQ(mapReport[row[0]], row[1]) << strOutput;
+        EXPECT_EQ(mapReport[row[0]], row[1]) << u8Output;
     }
 }
 

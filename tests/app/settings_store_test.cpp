@@ -22,26 +22,26 @@ namespace {
 using test::CTempFolder;
 using test::GetMode;
 
-void WriteFile(const std::filesystem::path& path, const std::string& strText) {
+void WriteFile(const std::filesystem::path& path, const std::string& u8Text) {
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << strText;
+    std::ofstream(path, std::ios::binary) << u8Text;
 }
 
 // The lines of each "[section]" of an INI text.
-std::map<std::string, std::vector<std::string>> ReadSections(const std::string& strText) {
+std::map<std::string, std::vector<std::string>> ReadSections(const std::string& u8Text) {
     std::map<std::string, std::vector<std::string>> mapSections;
-    std::istringstream in(strText);
-    std::string strLine;
-    std::string strSection;
-    while (std::getline(in, strLine)) {
-        if (strLine.empty()) {
+    std::istringstream in(u8Text);
+    std::string u8Line;
+    std::string u8Section;
+    while (std::getline(in, u8Line)) {
+        if (u8Line.empty()) {
             continue;
         }
-        if (strLine.front() == '[') {
-            strSection = strLine;
-            mapSections[strSection];
+        if (u8Line.front() == '[') {
+            u8Section = u8Line;
+            mapSections[u8Section];
         } else {
-            mapSections[strSection].push_back(strLine);
+            mapSections[u8Section].push_back(u8Line);
         }
     }
     return mapSections;
@@ -277,7 +277,7 @@ TEST_F(SettingsStoreTest, ThreadsWritingAtOnceLoseNothing) {
 
 TEST_F(SettingsStoreTest, TheDefaultLocationFollowsXdgConfigHome) {
     const char* pszOld = std::getenv("XDG_CONFIG_HOME");
-    std::string strOld = pszOld != nullptr ? pszOld : "";
+    std::string u8Old = pszOld != nullptr ? pszOld : "";
     std::filesystem::path pathHome = m_temp.GetPath() / "xdg";
     setenv("XDG_CONFIG_HOME", pathHome.c_str(), 1);
 
@@ -288,7 +288,7 @@ TEST_F(SettingsStoreTest, TheDefaultLocationFollowsXdgConfigHome) {
     EXPECT_NE(ReadBytes(pathHome / "Pellan" / "Corvane.conf").find("CQ=2"), std::string::npos);
 
     if (pszOld != nullptr) {
-        setenv("XDG_CONFIG_HOME", strOld.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", u8Old.c_str(), 1);
     } else {
         unsetenv("XDG_CONFIG_HOME");
     }

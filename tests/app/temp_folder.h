@@ -12,8 +12,8 @@ namespace corvane::test {
 class CTempFolder {
 public:
     CTempFolder() {
-        std::string strTemplate = (std::filesystem::temp_directory_path() / "corvane-app-XXXXXX");
-        char* pszPath = mkdtemp(strTemplate.data());
+        std::string u8Template = (std::filesystem::temp_directory_path() / "corvane-app-XXXXXX");
+        char* pszPath = mkdtemp(u8Template.data());
         m_path = pszPath != nullptr ? std::filesystem::path(pszPath) : std::filesystem::path();
     }
     ~CTempFolder() {

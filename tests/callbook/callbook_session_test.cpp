@@ -42,12 +42,12 @@ protected:
 
     // The kinds of the requests received so far, as "L" (login) and "K" (lookup).
     std::string RequestKinds() const {
-        std::string strKinds;
+        std::string u8Kinds;
         for (const SFakeRequest& request : m_fake.GetRequests())
-            strKinds += request.m_eKind == EFakeRequestKind::kLogin    ? "L"
-                        : request.m_eKind == EFakeRequestKind::kLookup ? "K"
-                                                                       : "?";
-        return strKinds;
+            u8Kinds += request.m_eKind == EFakeRequestKind::kLogin    ? "L"
+                       : request.m_eKind == EFakeRequestKind::kLookup ? "K"
+                                                                      : "?";
+        return u8Kinds;
     }
 
     static std::u16string Value(CCallbookSession& session, const std::u16string& strName) {
@@ -67,8 +67,8 @@ protected:
 
 struct SLoginAnswerCase {
     const char* m_pszName;
-    const char* m_pszFixture;  // or m_strBody
-    std::string m_strBody;
+    const char* m_pszFixture;  // or m_u8Body
+    std::string m_u8Body;
     ECallbookSite m_eSite;
     int m_nResult;  // the question, when asked, is cancelled
     std::u16string m_strKey;
@@ -166,8 +166,7 @@ const SLoginAnswerCase kLoginAnswers[] = {
 TEST_F(SessionTest, LoginAnswers) {
     for (const SLoginAnswerCase& c : kLoginAnswers) {
         SCOPED_TRACE(c.m_pszName);
-        m_fake.SetRawLoginAnswer(c.m_pszFixture ? ReadCallbookFixture(c.m_pszFixture)
-                                                : c.m_strBody);
+        m_fake.SetRawLoginAnswer(c.m_pszFixture ? ReadCallbookFixture(c.m_pszFixture) : c.m_u8Body);
         StoreSite(c.m_eSite);
         m_ui = CScriptedSessionUi();
         CCallbookSession session(m_profile, m_ui);
@@ -323,9 +322,9 @@ TEST_P(SessionSiteTest, ValuesReachTheServiceUnchanged) {
     const std::u16string strUser = u"N0/USER&x;y=z \u00E9";
     const std::u16string strPassword = u"p&a;s=s/w \u00F6\u20AC";
     const std::u16string strCall = u"EA8/DL1ABC;a&b=c \u00FC";
-    const std::string strUserSent = "N0%2FUSER%26x%3By%3Dz%20%C3%A9";
-    const std::string strPasswordSent = "p%26a%3Bs%3Ds%2Fw%20%C3%B6%E2%82%AC";
-    const std::string strCallSent = "EA8%2FDL1ABC%3Ba%26b%3Dc%20%C3%BC";
+    const std::string u8UserSent = "N0%2FUSER%26x%3By%3Dz%20%C3%A9";
+    const std::string u8PasswordSent = "p%26a%3Bs%3Ds%2Fw%20%C3%B6%E2%82%AC";
+    const std::string u8CallSent = "EA8%2FDL1ABC%3Ba%26b%3Dc%20%C3%BC";
 
     m_fake.AddAccount(ToUtf8(strUser), ToUtf8(strPassword));
     m_fake.AddStation(ToUtf8(strCall), {{"call", ToUtf8(strCall)}, {"qth", "Teneriffa"}});
@@ -340,17 +339,17 @@ TEST_P(SessionSiteTest, ValuesReachTheServiceUnchanged) {
 
     const std::vector<SFakeRequest> requests = m_fake.GetRequests();
     ASSERT_EQ(requests.size(), 2u);
-    const std::string strKey = ToUtf8(session.GetKey());
+    const std::string u8Key = ToUtf8(session.GetKey());
     if (IsHamQTH()) {
-        EXPECT_EQ(requests[0].m_strRawQuery, "u=" + strUserSent + "&p=" + strPasswordSent);
-        EXPECT_EQ(requests[1].m_strRawQuery,
-                  "id=" + strKey + "&callsign=" + strCallSent + "&prg=PellanADIF");
+        EXPECT_EQ(requests[0].m_u8RawQuery, "u=" + u8UserSent + "&p=" + u8PasswordSent);
+        EXPECT_EQ(requests[1].m_u8RawQuery,
+                  "id=" + u8Key + "&callsign=" + u8CallSent + "&prg=PellanADIF");
         EXPECT_EQ(requests[0].GetParam("u"), ToUtf8(strUser));
         EXPECT_EQ(requests[0].GetParam("p"), ToUtf8(strPassword));
     } else {
-        EXPECT_EQ(requests[0].m_strRawQuery,
-                  "username=" + strUserSent + ";password=" + strPasswordSent);
-        EXPECT_EQ(requests[1].m_strRawQuery, "s=" + strKey + ";callsign=" + strCallSent);
+        EXPECT_EQ(requests[0].m_u8RawQuery,
+                  "username=" + u8UserSent + ";password=" + u8PasswordSent);
+        EXPECT_EQ(requests[1].m_u8RawQuery, "s=" + u8Key + ";callsign=" + u8CallSent);
         EXPECT_EQ(requests[0].GetParam("username"), ToUtf8(strUser));
         EXPECT_EQ(requests[0].GetParam("password"), ToUtf8(strPassword));
     }
@@ -362,17 +361,17 @@ TEST_P(SessionSiteTest, ValuesReachTheServiceUnchanged) {
 TEST_P(SessionSiteTest, LapsedSessionLogsInOnceAndRepeatsTheLookup) {
     StoreSite(GetParam());
     const std::vector<std::string> calls = {"K1A", "K1B", "K1C", "K1D", "K1E"};
-    for (const std::string& strCall : calls)
-        m_fake.AddStation(strCall, {{"call", strCall}, {"fname", "Op " + strCall}});
+    for (const std::string& u8Call : calls)
+        m_fake.AddStation(u8Call, {{"call", u8Call}, {"fname", "Op " + u8Call}});
     m_fake.ExpireSessionsAfter(2);
 
     CCallbookSession session(m_profile, m_ui);
     std::vector<std::u16string> keys;
-    for (const std::string& strCall : calls) {
-        SCOPED_TRACE(strCall);
-        ASSERT_EQ(session.Lookup(FromUtf8(strCall)), 0);
-        EXPECT_EQ(Value(session, u"call"), FromUtf8(strCall));
-        EXPECT_EQ(Value(session, u"fname"), FromUtf8("Op " + strCall));
+    for (const std::string& u8Call : calls) {
+        SCOPED_TRACE(u8Call);
+        ASSERT_EQ(session.Lookup(FromUtf8(u8Call)), 0);
+        EXPECT_EQ(Value(session, u"call"), FromUtf8(u8Call));
+        EXPECT_EQ(Value(session, u"fname"), FromUtf8("Op " + u8Call));
         keys.push_back(session.GetKey());
     }
     // K1C and K1E each met a lapsed key: one login and one repeated lookup each, nothing else.

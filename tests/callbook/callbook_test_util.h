@@ -27,8 +27,8 @@ inline std::string ReadAnswerFile(const std::filesystem::path& path) {
 
 // One of the suite's own callbook answers (tests/data/callbook), written in the services'
 // published forms for fictional stations, as UTF-8.
-inline std::string ReadCallbookFixture(const std::string& strName) {
-    return ReadAnswerFile(std::filesystem::path(CORVANE_TEST_DATA_DIR) / "callbook" / strName);
+inline std::string ReadCallbookFixture(const std::string& u8Name) {
+    return ReadAnswerFile(std::filesystem::path(CORVANE_TEST_DATA_DIR) / "callbook" / u8Name);
 }
 
 // Every entry of lookup data as name -> value.

@@ -17,8 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::u16string Address(const CFakeCallbook& fake, const std::string& strPathAndQuery) {
-    return FromUtf8(fake.GetBaseAddress() + strPathAndQuery);
+std::u16string Address(const CFakeCallbook& fake, const std::string& u8PathAndQuery) {
+    return FromUtf8(fake.GetBaseAddress() + u8PathAndQuery);
 }
 
 class HttpClientTest : public ::testing::Test {
@@ -72,9 +72,9 @@ TEST_F(HttpClientTest, TrailingBlanksAreNotSentAndTheClientIsNamed) {
     ASSERT_EQ(client.Get(Address(m_fake, "/xml.php?u=u1&p=p1 \t "), strResponse), 0);
     ASSERT_EQ(m_fake.GetRequestCount(), 1u);
     const SFakeRequest request = m_fake.GetRequests()[0];
-    EXPECT_EQ(request.m_strRawQuery, "u=u1&p=p1");
+    EXPECT_EQ(request.m_u8RawQuery, "u=u1&p=p1");
     EXPECT_EQ(request.GetParam("p"), "p1");
-    EXPECT_EQ(request.m_strUserAgent, kUserAgent);
+    EXPECT_EQ(request.m_u8UserAgent, kUserAgent);
     EXPECT_NE(strResponse.find(u"<session_id>"), std::u16string::npos);
 }
 
@@ -100,8 +100,8 @@ TEST_F(HttpClientTest, ClientsOnSeveralThreadsAtOnce) {
             CHttpClient client;
             for (int i = 0; i < kRequests; ++i) {
                 std::u16string strResponse;
-                const std::string strUser = "t" + std::to_string(t);
-                if (client.Get(Address(m_fake, "/xml.php?u=" + strUser + "&p=x"), strResponse) !=
+                const std::string u8User = "t" + std::to_string(t);
+                if (client.Get(Address(m_fake, "/xml.php?u=" + u8User + "&p=x"), strResponse) !=
                         0 ||
                     strResponse.find(u"Wrong user name or password") == std::u16string::npos)
                     ++nFailures;
@@ -190,7 +190,7 @@ TEST(HttpClientTlsTest, UntrustedCertificateGivesNoAnswer) {
 TEST(HttpClientRedirectTest, FollowedWithinTheSchemeOnly) {
     CFakeCallbook tls;
     ASSERT_EQ(tls.StartTls(), 0);
-    const std::string strTlsTarget = tls.GetBaseAddress() + "/xml.php?u=a&p=b";
+    const std::string u8TlsTarget = tls.GetBaseAddress() + "/xml.php?u=a&p=b";
 
     httplib::Server server;
     server.set_keep_alive_timeout(1);
@@ -200,23 +200,23 @@ TEST(HttpClientRedirectTest, FollowedWithinTheSchemeOnly) {
         res.set_content("arrived", "text/plain");
     });
     server.Get("/to-tls", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_redirect(strTlsTarget);
+        res.set_redirect(u8TlsTarget);
     });
     const int nPort = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(nPort, 0);
     std::thread thread([&] { server.listen_after_bind(); });
     while (!server.is_running())
         std::this_thread::sleep_for(1ms);
-    const std::string strBase = "http://127.0.0.1:" + std::to_string(nPort);
+    const std::string u8Base = "http://127.0.0.1:" + std::to_string(nPort);
 
     CHttpClient client;
     client.SetCaFile(tls.GetCertificatePath());
     std::u16string strResponse;
-    EXPECT_EQ(client.Get(FromUtf8(strBase + "/moved"), strResponse), 0);
+    EXPECT_EQ(client.Get(FromUtf8(u8Base + "/moved"), strResponse), 0);
     EXPECT_EQ(strResponse, u"arrived");
 
     strResponse = u"kept";
-    EXPECT_EQ(client.Get(FromUtf8(strBase + "/to-tls"), strResponse), -1);
+    EXPECT_EQ(client.Get(FromUtf8(u8Base + "/to-tls"), strResponse), -1);
     EXPECT_EQ(strResponse, u"kept");
     EXPECT_EQ(tls.GetRequestCount(), 0u);
 

@@ -222,9 +222,9 @@ const SAnswerCase kPublished[] = {
      {}},
 };
 
-void CheckAnswer(const std::string& strText, const SAnswerCase& c) {
-    ASSERT_FALSE(strText.empty());
-    auto pData = Parse(FromUtf8(strText));
+void CheckAnswer(const std::string& u8Text, const SAnswerCase& c) {
+    ASSERT_FALSE(u8Text.empty());
+    auto pData = Parse(FromUtf8(u8Text));
     EXPECT_EQ(pData->GetCount(), c.m_nEntries);
     for (const auto& [strName, strValue] : c.m_expected) {
         std::u16string strType, strGot;

@@ -32,15 +32,15 @@ protected:
                                     {"cqzone", "5"},
                                     {"lat", "42.5"},
                                     {"lon", "-71.0"}});
-        m_strConfig = m_dir.Path("config");
-        CQSettingsProfileStore store(m_strConfig);
+        m_u8Config = m_dir.Path("config");
+        CQSettingsProfileStore store(m_u8Config);
         m_fake.WriteServiceAddresses(store);
-        m_mapEnv = {{"XDG_CONFIG_HOME", m_strConfig}, {"HOME", m_dir.GetPath()}};
+        m_mapEnv = {{"XDG_CONFIG_HOME", m_u8Config}, {"HOME", m_dir.GetPath()}};
     }
 
-    SProcessResult Cli(std::vector<std::string> vecArgs, const std::string& strInput = "") {
+    SProcessResult Cli(std::vector<std::string> vecArgs, const std::string& u8Input = "") {
         vecArgs.insert(vecArgs.begin(), CORVANE_CLI_PATH);
-        return RunProcess(vecArgs, m_mapEnv, strInput);
+        return RunProcess(vecArgs, m_mapEnv, u8Input);
     }
 
     SProcessResult CliOnTerminal(std::vector<std::string> vecArgs,
@@ -52,46 +52,46 @@ protected:
     void Login() {
         const SProcessResult result = Cli(
             {"login", "--site", "QRZ.com", "--user", "N0USER", "--password-stdin"}, "p&ss;w=rd\n");
-        ASSERT_EQ(result.m_nExitCode, 0) << result.m_strStderr;
+        ASSERT_EQ(result.m_nExitCode, 0) << result.m_u8Stderr;
     }
 
-    static std::string LastLine(const std::string& strText) {
-        std::string strTrimmed = strText;
-        while (!strTrimmed.empty() && (strTrimmed.back() == '\n' || strTrimmed.back() == '\r'))
-            strTrimmed.pop_back();
-        const size_t nBreak = strTrimmed.find_last_of('\n');
-        return nBreak == std::string::npos ? strTrimmed : strTrimmed.substr(nBreak + 1);
+    static std::string LastLine(const std::string& u8Text) {
+        std::string u8Trimmed = u8Text;
+        while (!u8Trimmed.empty() && (u8Trimmed.back() == '\n' || u8Trimmed.back() == '\r'))
+            u8Trimmed.pop_back();
+        const size_t nBreak = u8Trimmed.find_last_of('\n');
+        return nBreak == std::string::npos ? u8Trimmed : u8Trimmed.substr(nBreak + 1);
     }
 
     CFakeCallbook m_fake;
     CTempDir m_dir;
-    std::string m_strConfig;
+    std::string m_u8Config;
     std::map<std::string, std::string> m_mapEnv;
 };
 
 TEST_F(CliTest, LoginStoresThePasswordProtectedOnly) {
     Login();
-    const std::string strFile = m_strConfig + "/Pellan/Corvane.conf";
-    const std::string strSettings = ReadBytes(strFile);
-    EXPECT_EQ(strSettings.find("p&ss;w=rd"), std::string::npos) << strSettings;
-    EXPECT_NE(strSettings.find("enc1:"), std::string::npos);
+    const std::string u8File = m_u8Config + "/Pellan/Corvane.conf";
+    const std::string u8Settings = ReadBytes(u8File);
+    EXPECT_EQ(u8Settings.find("p&ss;w=rd"), std::string::npos) << u8Settings;
+    EXPECT_NE(u8Settings.find("enc1:"), std::string::npos);
     struct stat st {};
-    ASSERT_EQ(::stat(strFile.c_str(), &st), 0);
+    ASSERT_EQ(::stat(u8File.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     // The stored password logs in; it reached the service intact despite &, ; and =.
     const SProcessResult result = Cli({m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")});
-    EXPECT_EQ(result.m_nExitCode, 0) << result.m_strStderr;
+    EXPECT_EQ(result.m_nExitCode, 0) << result.m_u8Stderr;
     bool bLoggedIn = false;
     for (const SFakeRequest& request : m_fake.GetRequests())
         bLoggedIn = bLoggedIn || (request.m_eKind == EFakeRequestKind::kLogin &&
                                   request.GetParam("password") == "p&ss;w=rd");
     EXPECT_TRUE(bLoggedIn);
-    EXPECT_EQ(result.m_strStdout.find("p&ss;w=rd"), std::string::npos);
-    EXPECT_EQ(result.m_strStderr.find("p&ss;w=rd"), std::string::npos);
+    EXPECT_EQ(result.m_u8Stdout.find("p&ss;w=rd"), std::string::npos);
+    EXPECT_EQ(result.m_u8Stderr.find("p&ss;w=rd"), std::string::npos);
 
     EXPECT_EQ(Cli({"reset-login", "--yes"}).m_nExitCode, 0);
-    CQSettingsProfileStore store(m_strConfig);
+    CQSettingsProfileStore store(m_u8Config);
     EXPECT_EQ(store.GetProfileString(u"Corvane", u"Call", u"x"), u"");
     EXPECT_EQ(store.GetProfilePassword(), u"");
     EXPECT_EQ(store.GetProfileString(u"Corvane", u"Site", u"x"), u"");
@@ -99,13 +99,13 @@ TEST_F(CliTest, LoginStoresThePasswordProtectedOnly) {
 
 TEST_F(CliTest, OutputBytesUnderAllNoAndAllYes) {
     Login();
-    const std::string strInput = m_dir.Write("in.adi", kLog);
-    const SProcessResult no = Cli({strInput, m_dir.Path("no.adi")});
-    ASSERT_EQ(no.m_nExitCode, 0) << no.m_strStderr;
-    EXPECT_EQ(no.m_strStdout, "Running...\nAutofill completed.\n");
-    const std::string strHeader = std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n";
+    const std::string u8Input = m_dir.Write("in.adi", kLog);
+    const SProcessResult no = Cli({u8Input, m_dir.Path("no.adi")});
+    ASSERT_EQ(no.m_nExitCode, 0) << no.m_u8Stderr;
+    EXPECT_EQ(no.m_u8Stdout, "Running...\nAutofill completed.\n");
+    const std::string u8Header = std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n";
     EXPECT_EQ(ReadBytes(m_dir.Path("no.adi")),
-              strHeader +
+              u8Header +
                   "<cnty:8>MA,Essex<dxcc:3>291<gridsquare:6>FN42ab<state:2>MA<time_on:4>1200"
                   "<call:5>K1ABC<lat:11>N042 30.000<qso_date:8>20240101<qth:4>, MA"
                   "<address:11:M>Ann Lee, MA<name:3>Bob<lon:11>W071 00.000<cqz:1>5<eor>\r\n"
@@ -117,12 +117,12 @@ TEST_F(CliTest, OutputBytesUnderAllNoAndAllYes) {
         vecYes.push_back(pszFlag);
         vecYes.push_back("yes");  // any letter case
     }
-    vecYes.push_back(strInput);
+    vecYes.push_back(u8Input);
     vecYes.push_back(m_dir.Path("no.adi"));
     const SProcessResult yes = Cli(vecYes);
-    ASSERT_EQ(yes.m_nExitCode, 0) << yes.m_strStderr;
+    ASSERT_EQ(yes.m_nExitCode, 0) << yes.m_u8Stderr;
     EXPECT_EQ(ReadBytes(m_dir.Path("no.adi")),
-              strHeader +
+              u8Header +
                   "<cnty:8>MA,Essex<dxcc:3>291<gridsquare:6>FN42ab<state:2>MA<time_on:4>1200"
                   "<call:5>K1ABC<lat:11>N042 30.000<qso_date:8>20240101<qth:4>, MA"
                   "<address:11:M>Ann Lee, MA<name:7>Ann Lee<lon:11>W071 00.000<cqz:1>5<eor>\r\n"
@@ -131,58 +131,58 @@ TEST_F(CliTest, OutputBytesUnderAllNoAndAllYes) {
 
 TEST_F(CliTest, ExitCodesAndRefusals) {
     Login();
-    const std::string strInput = m_dir.Write("in.adi", kLog);
-    const std::string strExisting = m_dir.Write("existing.adi", "keep me");
+    const std::string u8Input = m_dir.Write("in.adi", kLog);
+    const std::string u8Existing = m_dir.Write("existing.adi", "keep me");
 
-    SProcessResult result = Cli({strInput, strExisting});  // no terminal: Cancel
+    SProcessResult result = Cli({u8Input, u8Existing});  // no terminal: Cancel
     EXPECT_EQ(result.m_nExitCode, 1);
-    EXPECT_EQ(LastLine(result.m_strStdout), "Autofill failed.");
-    EXPECT_EQ(ReadBytes(strExisting), "keep me");
+    EXPECT_EQ(LastLine(result.m_u8Stdout), "Autofill failed.");
+    EXPECT_EQ(ReadBytes(u8Existing), "keep me");
 
-    result = Cli({"--name", "Ask", strInput, m_dir.Path("ask.adi")});
+    result = Cli({"--name", "Ask", u8Input, m_dir.Path("ask.adi")});
     EXPECT_EQ(result.m_nExitCode, 2);
     EXPECT_FALSE(std::filesystem::exists(m_dir.Path("ask.adi")));
 
-    EXPECT_EQ(Cli({"--grid", "Maybe", strInput, m_dir.Path("x.adi")}).m_nExitCode, 2);
-    EXPECT_EQ(Cli({"--codepage", "UTF-8", strInput, m_dir.Path("x.adi")}).m_nExitCode, 2);
-    EXPECT_EQ(Cli({strInput}).m_nExitCode, 2);
+    EXPECT_EQ(Cli({"--grid", "Maybe", u8Input, m_dir.Path("x.adi")}).m_nExitCode, 2);
+    EXPECT_EQ(Cli({"--codepage", "UTF-8", u8Input, m_dir.Path("x.adi")}).m_nExitCode, 2);
+    EXPECT_EQ(Cli({u8Input}).m_nExitCode, 2);
     EXPECT_FALSE(std::filesystem::exists(m_dir.Path("x.adi")));
 
     result = Cli({m_dir.Path("missing.adi"), m_dir.Path("x.adi")});
     EXPECT_EQ(result.m_nExitCode, 1);
-    EXPECT_EQ(LastLine(result.m_strStdout), "Autofill failed.");
+    EXPECT_EQ(LastLine(result.m_u8Stdout), "Autofill failed.");
 
     result = Cli({m_dir.Write("bad.adi", "<call:1>A<eor>\r\nA -> B\r\n<call:1>B<eor>"),
                   m_dir.Path("bad.out")});
     EXPECT_EQ(result.m_nExitCode, 1);
-    EXPECT_NE(result.m_strStderr.find("Reading stopped at byte 16 (line 2)"), std::string::npos)
-        << result.m_strStderr;
+    EXPECT_NE(result.m_u8Stderr.find("Reading stopped at byte 16 (line 2)"), std::string::npos)
+        << result.m_u8Stderr;
 
-    EXPECT_EQ(Cli({"--version"}).m_strStdout, std::string("corvane-cli ") + kVersionUtf8 + "\n");
+    EXPECT_EQ(Cli({"--version"}).m_u8Stdout, std::string("corvane-cli ") + kVersionUtf8 + "\n");
 }
 
 TEST_F(CliTest, NoCredentialsWithoutTerminalPointsToLogin) {
     const SProcessResult result = Cli({m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")});
     EXPECT_EQ(result.m_nExitCode, 1);
-    EXPECT_NE(result.m_strStderr.find("corvane-cli login"), std::string::npos);
+    EXPECT_NE(result.m_u8Stderr.find("corvane-cli login"), std::string::npos);
     EXPECT_EQ(ReadBytes(m_dir.Path("out.adi")), "");
 }
 
 TEST_F(CliTest, AskOnATerminalWithAbortThenAbort) {
     Login();
-    const std::string strInput =
+    const std::string u8Input =
         m_dir.Write("in.adi", "<call:5>K1ABC<eor><call:5>K1ABC<name:3>Bob<eor><call:1>Z<eor>");
     // First record: name is empty, filled without a question. Second: Abort, Continue, Abort,
     // Abort (confirmed).
     const SProcessResult result = CliOnTerminal(
-        {"--name", "Ask", strInput, m_dir.Path("out.adi")},
+        {"--name", "Ask", u8Input, m_dir.Path("out.adi")},
         {{"[r/L/a]: ", "a\n"}, {"[A/c]: ", "c\n"}, {"[r/L/a]: ", "a\n"}, {"[A/c]: ", "\n"}});
-    EXPECT_EQ(result.m_nExitCode, 3) << result.m_strStdout;
-    EXPECT_NE(result.m_strStdout.find("Difference in name"), std::string::npos);
-    EXPECT_NE(result.m_strStdout.find("Confirm you really want to stop processing."),
+    EXPECT_EQ(result.m_nExitCode, 3) << result.m_u8Stdout;
+    EXPECT_NE(result.m_u8Stdout.find("Difference in name"), std::string::npos);
+    EXPECT_NE(result.m_u8Stdout.find("Confirm you really want to stop processing."),
               std::string::npos);
-    EXPECT_EQ(LastLine(result.m_strStdout), "Autofill aborted.");
-    EXPECT_NE(result.m_strStdout.find("Bob"), std::string::npos);  // the logged value was shown
+    EXPECT_EQ(LastLine(result.m_u8Stdout), "Autofill aborted.");
+    EXPECT_NE(result.m_u8Stdout.find("Bob"), std::string::npos);  // the logged value was shown
     // Only the first record is written.
     EXPECT_EQ(ReadBytes(m_dir.Path("out.adi")),
               std::string(kUpdateLineUtf8) +
@@ -195,16 +195,16 @@ TEST_F(CliTest, AskOnATerminalWithAbortThenAbort) {
 TEST_F(CliTest, OptionsNotGivenComeFromTheStoredSelectorsWhichStayUntouched) {
     Login();
     {
-        CQSettingsProfileStore store(m_strConfig);
+        CQSettingsProfileStore store(m_u8Config);
         store.WriteProfileInt(u"Corvane", u"Name", 1);  // Yes
         store.WriteProfileInt(u"Corvane", u"Grid", 5);  // no selection: an empty policy, No
     }
-    const std::string strInput = m_dir.Write("in.adi", "<call:5>K1ABC<name:3>Bob<eor>");
-    const SProcessResult result = Cli({strInput, m_dir.Path("out.adi")});
-    ASSERT_EQ(result.m_nExitCode, 0) << result.m_strStderr;
-    const std::string strOutput = ReadBytes(m_dir.Path("out.adi"));
-    EXPECT_NE(strOutput.find("<name:7>Ann Lee"), std::string::npos) << strOutput;
-    CQSettingsProfileStore store(m_strConfig);
+    const std::string u8Input = m_dir.Write("in.adi", "<call:5>K1ABC<name:3>Bob<eor>");
+    const SProcessResult result = Cli({u8Input, m_dir.Path("out.adi")});
+    ASSERT_EQ(result.m_nExitCode, 0) << result.m_u8Stderr;
+    const std::string u8Output = ReadBytes(m_dir.Path("out.adi"));
+    EXPECT_NE(u8Output.find("<name:7>Ann Lee"), std::string::npos) << u8Output;
+    CQSettingsProfileStore store(m_u8Config);
     EXPECT_EQ(store.GetProfileInt(u"Corvane", u"Grid", 0), 5);
     EXPECT_EQ(store.GetProfileInt(u"Corvane", u"State", -1), -1);  // never written by the CLI
 }
@@ -216,37 +216,37 @@ TEST_F(CliTest, CredentialsQuestionOnATerminal) {
                                                                {"User ID", "N0USER\n"},
                                                                {"Password", "p&ss;w=rd\n"},
                                                                {"[s/c]: ", "s\n"}});
-    EXPECT_EQ(result.m_nExitCode, 0) << result.m_strStdout;
-    EXPECT_EQ(result.m_strStdout.find("p&ss;w=rd"), std::string::npos);  // not echoed
-    CQSettingsProfileStore store(m_strConfig);
+    EXPECT_EQ(result.m_nExitCode, 0) << result.m_u8Stdout;
+    EXPECT_EQ(result.m_u8Stdout.find("p&ss;w=rd"), std::string::npos);  // not echoed
+    CQSettingsProfileStore store(m_u8Config);
     EXPECT_EQ(store.GetProfilePassword(), u"p&ss;w=rd");
     EXPECT_EQ(store.GetProfileString(u"Corvane", u"Site", u""), u"QRZ.com");
 }
 
 TEST_F(CliTest, ProgressLineOnlyOnATerminalAndConcurrencyChecked) {
     Login();
-    const std::string strInput = m_dir.Write("in.adi", kLog);
+    const std::string u8Input = m_dir.Write("in.adi", kLog);
     const SProcessResult onTerminal =
-        CliOnTerminal({"--overwrite", strInput, m_dir.Path("out.adi")}, {});
-    EXPECT_EQ(onTerminal.m_nExitCode, 0) << onTerminal.m_strStdout;
+        CliOnTerminal({"--overwrite", u8Input, m_dir.Path("out.adi")}, {});
+    EXPECT_EQ(onTerminal.m_nExitCode, 0) << onTerminal.m_u8Stdout;
     // Three records, two call signs looked up; the line is cleared before the final status.
-    EXPECT_NE(onTerminal.m_strStdout.find("records 3 of 3 (100%), lookups 2, elapsed 0:0"),
+    EXPECT_NE(onTerminal.m_u8Stdout.find("records 3 of 3 (100%), lookups 2, elapsed 0:0"),
               std::string::npos)
-        << onTerminal.m_strStdout;
-    EXPECT_NE(onTerminal.m_strStdout.find("\r\033[KAutofill completed."), std::string::npos);
+        << onTerminal.m_u8Stdout;
+    EXPECT_NE(onTerminal.m_u8Stdout.find("\r\033[KAutofill completed."), std::string::npos);
 
-    const SProcessResult piped = Cli({"--overwrite", strInput, m_dir.Path("out.adi")});
-    EXPECT_EQ(piped.m_nExitCode, 0) << piped.m_strStderr;
-    EXPECT_EQ(piped.m_strStderr.find("records "), std::string::npos) << piped.m_strStderr;
-    EXPECT_EQ(piped.m_strStderr.find("\033"), std::string::npos);
+    const SProcessResult piped = Cli({"--overwrite", u8Input, m_dir.Path("out.adi")});
+    EXPECT_EQ(piped.m_nExitCode, 0) << piped.m_u8Stderr;
+    EXPECT_EQ(piped.m_u8Stderr.find("records "), std::string::npos) << piped.m_u8Stderr;
+    EXPECT_EQ(piped.m_u8Stderr.find("\033"), std::string::npos);
 
     for (const char* pszBad : {"0", "17", "four"}) {
         SCOPED_TRACE(pszBad);
-        EXPECT_EQ(Cli({"--concurrency", pszBad, strInput, m_dir.Path("x.adi")}).m_nExitCode, 2);
+        EXPECT_EQ(Cli({"--concurrency", pszBad, u8Input, m_dir.Path("x.adi")}).m_nExitCode, 2);
     }
     EXPECT_FALSE(std::filesystem::exists(m_dir.Path("x.adi")));
-    const SProcessResult one = Cli({"--concurrency", "1", strInput, m_dir.Path("one.adi")});
-    EXPECT_EQ(one.m_nExitCode, 0) << one.m_strStderr;
+    const SProcessResult one = Cli({"--concurrency", "1", u8Input, m_dir.Path("one.adi")});
+    EXPECT_EQ(one.m_nExitCode, 0) << one.m_u8Stderr;
     EXPECT_EQ(ReadBytes(m_dir.Path("one.adi")), ReadBytes(m_dir.Path("out.adi")));
 }
 

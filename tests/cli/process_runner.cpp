@@ -21,15 +21,15 @@ namespace {
     for (const auto& [strName, strValue] : mapEnv)
         ::setenv(strName.c_str(), strValue.c_str(), 1);
     std::vector<char*> argv;
-    for (const std::string& strArg : vecArgs)
-        argv.push_back(const_cast<char*>(strArg.c_str()));
+    for (const std::string& u8Arg : vecArgs)
+        argv.push_back(const_cast<char*>(u8Arg.c_str()));
     argv.push_back(nullptr);
     ::execv(argv[0], argv.data());
     ::_exit(127);
 }
 
 // Reads the descriptors until both reach their end or the deadline passes.
-void Collect(int nOut, int nErr, std::string& strOut, std::string& strErr, pid_t pid,
+void Collect(int nOut, int nErr, std::string& u8Out, std::string& u8Err, pid_t pid,
              int nTimeoutSeconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(nTimeoutSeconds);
     bool bOutOpen = nOut >= 0, bErrOpen = nErr >= 0;
@@ -49,7 +49,7 @@ void Collect(int nOut, int nErr, std::string& strOut, std::string& strErr, pid_t
                 continue;
             const ssize_t n = ::read(fds[i].fd, buffer, sizeof(buffer));
             if (n > 0) {
-                (i == 0 ? strOut : strErr).append(buffer, static_cast<size_t>(n));
+                (i == 0 ? u8Out : u8Err).append(buffer, static_cast<size_t>(n));
             } else {
                 (i == 0 ? bOutOpen : bErrOpen) = false;
             }
@@ -61,7 +61,7 @@ void Collect(int nOut, int nErr, std::string& strOut, std::string& strErr, pid_t
 
 SProcessResult RunProcess(const std::vector<std::string>& vecArgs,
                           const std::map<std::string, std::string>& mapEnv,
-                          const std::string& strInput, int nTimeoutSeconds) {
+                          const std::string& u8Input, int nTimeoutSeconds) {
     SProcessResult result;
     int aIn[2], aOut[2], aErr[2];
     if (::pipe2(aIn, O_CLOEXEC) != 0 || ::pipe2(aOut, O_CLOEXEC) != 0 ||
@@ -78,12 +78,12 @@ SProcessResult RunProcess(const std::vector<std::string>& vecArgs,
     ::close(aOut[1]);
     ::close(aErr[1]);
     ::signal(SIGPIPE, SIG_IGN);
-    if (!strInput.empty()) {
-        const ssize_t n = ::write(aIn[1], strInput.data(), strInput.size());
+    if (!u8Input.empty()) {
+        const ssize_t n = ::write(aIn[1], u8Input.data(), u8Input.size());
         (void)n;
     }
     ::close(aIn[1]);
-    Collect(aOut[0], aErr[0], result.m_strStdout, result.m_strStderr, pid, nTimeoutSeconds);
+    Collect(aOut[0], aErr[0], result.m_u8Stdout, result.m_u8Stderr, pid, nTimeoutSeconds);
     ::close(aOut[0]);
     ::close(aErr[0]);
     int nStatus = 0;
@@ -103,16 +103,16 @@ SProcessResult RunOnTerminal(const std::vector<std::string>& vecArgs,
     if (pid < 0)
         return result;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(nTimeoutSeconds);
-    std::string& strScreen = result.m_strStdout;
+    std::string& u8Screen = result.m_u8Stdout;
     size_t nSearchFrom = 0;
     size_t nStep = 0;
     for (;;) {
         if (nStep < vecDialogue.size()) {
-            const size_t nFound = strScreen.find(vecDialogue[nStep].m_strPrompt, nSearchFrom);
+            const size_t nFound = u8Screen.find(vecDialogue[nStep].m_u8Prompt, nSearchFrom);
             if (nFound != std::string::npos) {
-                nSearchFrom = nFound + vecDialogue[nStep].m_strPrompt.size();
-                const std::string& strTyped = vecDialogue[nStep].m_strTyped;
-                const ssize_t n = ::write(nMaster, strTyped.data(), strTyped.size());
+                nSearchFrom = nFound + vecDialogue[nStep].m_u8Prompt.size();
+                const std::string& u8Typed = vecDialogue[nStep].m_u8Typed;
+                const ssize_t n = ::write(nMaster, u8Typed.data(), u8Typed.size());
                 (void)n;
                 ++nStep;
                 continue;
@@ -131,7 +131,7 @@ SProcessResult RunOnTerminal(const std::vector<std::string>& vecArgs,
         const ssize_t n = ::read(nMaster, buffer, sizeof(buffer));
         if (n <= 0)
             break;  // the program ended and closed the terminal
-        strScreen.append(buffer, static_cast<size_t>(n));
+        u8Screen.append(buffer, static_cast<size_t>(n));
     }
     ::close(nMaster);
     int nStatus = 0;

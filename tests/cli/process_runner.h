@@ -8,25 +8,25 @@ namespace corvane {
 
 struct SProcessResult {
     int m_nExitCode = -1;
-    std::string m_strStdout;  // with a terminal: everything the terminal showed
-    std::string m_strStderr;
+    std::string m_u8Stdout;  // with a terminal: everything the terminal showed
+    std::string m_u8Stderr;
 };
 
-// Runs a program with extra environment variables, feeding strInput to its standard input,
+// Runs a program with extra environment variables, feeding u8Input to its standard input,
 // and collects its output; ends it after nTimeoutSeconds.
 SProcessResult RunProcess(const std::vector<std::string>& vecArgs,
                           const std::map<std::string, std::string>& mapEnv,
-                          const std::string& strInput, int nTimeoutSeconds = 60);
+                          const std::string& u8Input, int nTimeoutSeconds = 60);
 
 // One step of a terminal dialogue: wait until the screen shows strPrompt (after the previous
 // step's prompt), then type strTyped.
 struct SExchange {
-    std::string m_strPrompt;
-    std::string m_strTyped;
+    std::string m_u8Prompt;
+    std::string m_u8Typed;
 };
 
 // Runs a program on a pseudo-terminal (its standard input, output and error) and answers its
-// prompts as a person would; m_strStdout holds everything the terminal showed.
+// prompts as a person would; m_u8Stdout holds everything the terminal showed.
 SProcessResult RunOnTerminal(const std::vector<std::string>& vecArgs,
                              const std::map<std::string, std::string>& mapEnv,
                              const std::vector<SExchange>& vecDialogue, int nTimeoutSeconds = 60);

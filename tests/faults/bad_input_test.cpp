@@ -19,9 +19,9 @@ namespace {
 using CFields = std::map<std::string, std::string>;  // name -> value, UTF-8
 
 // The records of a file as a run groups them, without empty values.
-std::vector<CFields> ReadRecords(const std::string& strPath) {
+std::vector<CFields> ReadRecords(const std::string& u8Path) {
     CADIFile file;
-    EXPECT_TRUE(file.Open(strPath, CADIFile::EMode::kRead));
+    EXPECT_TRUE(file.Open(u8Path, CADIFile::EMode::kRead));
     std::u16string strHeader;
     file.ReadHeader(strHeader);
     std::vector<CFields> records;
@@ -41,32 +41,32 @@ std::vector<CFields> ReadRecords(const std::string& strPath) {
 
 // The records of an output, read strictly: after "<eoh>" CR LF, "<" name ":" length [":" type]
 // ">" and exactly length bytes of value, records ended by "<eor>" CR LF; empty records left out.
-std::vector<CFields> ParseOutput(const std::string& strOut) {
+std::vector<CFields> ParseOutput(const std::string& u8Out) {
     std::vector<CFields> records;
-    size_t nPos = strOut.find("<eoh>\r\n");
+    size_t nPos = u8Out.find("<eoh>\r\n");
     if (nPos == std::string::npos) {
         ADD_FAILURE() << "no end of header in the output";
         return records;
     }
     nPos += 7;
     CFields current;
-    while (nPos < strOut.size()) {
-        if (strOut.compare(nPos, 7, "<eor>\r\n") == 0) {
+    while (nPos < u8Out.size()) {
+        if (u8Out.compare(nPos, 7, "<eor>\r\n") == 0) {
             if (!current.empty())
                 records.push_back(current);
             current.clear();
             nPos += 7;
             continue;
         }
-        const size_t nColon = strOut.find(':', nPos);
-        const size_t nClose = strOut.find('>', nPos);
-        if (strOut[nPos] != '<' || nColon == std::string::npos || nClose == std::string::npos ||
+        const size_t nColon = u8Out.find(':', nPos);
+        const size_t nClose = u8Out.find('>', nPos);
+        if (u8Out[nPos] != '<' || nColon == std::string::npos || nClose == std::string::npos ||
             nColon > nClose) {
             ADD_FAILURE() << "no field at output byte " << nPos;
             return records;
         }
-        const size_t nLength = std::stoul(strOut.substr(nColon + 1, nClose - nColon - 1));
-        current[strOut.substr(nPos + 1, nColon - nPos - 1)] = strOut.substr(nClose + 1, nLength);
+        const size_t nLength = std::stoul(u8Out.substr(nColon + 1, nClose - nColon - 1));
+        current[u8Out.substr(nPos + 1, nColon - nPos - 1)] = u8Out.substr(nClose + 1, nLength);
         nPos = nClose + 1 + nLength;
     }
     EXPECT_TRUE(current.empty()) << "the last record has no end";
@@ -89,17 +89,17 @@ std::string MakeTenMegabyteValue() {
 }
 
 std::string MakeManyFields() {
-    std::string strBytes;
+    std::string u8Bytes;
     for (int i = 0; i < 100000; ++i)
-        strBytes += "<f" + std::to_string(i) + ":1>" + static_cast<char>('a' + i % 26);
-    return strBytes + "<eor>\r\n";
+        u8Bytes += "<f" + std::to_string(i) + ":1>" + static_cast<char>('a' + i % 26);
+    return u8Bytes + "<eor>\r\n";
 }
 
 std::string MakeManyFieldsOfOneName() {
-    std::string strBytes;
+    std::string u8Bytes;
     for (int i = 0; i < 100000; ++i)
-        strBytes += "<f:5>" + std::to_string(10000 + i % 90000);
-    return strBytes + "<eor>\r\n";
+        u8Bytes += "<f:5>" + std::to_string(10000 + i % 90000);
+    return u8Bytes + "<eor>\r\n";
 }
 
 std::vector<CFields> ManyFields() {
@@ -165,21 +165,21 @@ class BadInputTest : public TLoggedInRun<::testing::TestWithParam<SBadCase>> {};
 
 TEST_P(BadInputTest, HasItsOutcome) {
     const SBadCase& c = GetParam();
-    const std::string strInput = c.m_pszFile
-                                     ? std::string(CORVANE_TEST_DATA_DIR) + "/bad/" + c.m_pszFile
-                                     : m_dir.Write("in.adi", c.m_fnMake());
-    const std::string strBefore = ReadBytes(strInput);
-    ASSERT_FALSE(strBefore.empty()) << strInput;
-    const std::string strOutput = m_dir.Path("out.adi");
+    const std::string u8Input = c.m_pszFile
+                                    ? std::string(CORVANE_TEST_DATA_DIR) + "/bad/" + c.m_pszFile
+                                    : m_dir.Write("in.adi", c.m_fnMake());
+    const std::string u8Before = ReadBytes(u8Input);
+    ASSERT_FALSE(u8Before.empty()) << u8Input;
+    const std::string u8Output = m_dir.Path("out.adi");
 
-    EXPECT_EQ(RunFiles(strInput, strOutput), c.m_eOutcome);
+    EXPECT_EQ(RunFiles(u8Input, u8Output), c.m_eOutcome);
 
-    EXPECT_EQ(ReadBytes(strInput), strBefore);
-    const std::vector<CFields> written = ParseOutput(ReadBytes(strOutput));
+    EXPECT_EQ(ReadBytes(u8Input), u8Before);
+    const std::vector<CFields> written = ParseOutput(ReadBytes(u8Output));
     EXPECT_TRUE(written == c.m_expected);  // no printing of 100,000 fields
     // The reader gives the same for the input (the made ones are known by construction).
     if (c.m_pszFile != nullptr) {
-        EXPECT_EQ(written, ReadRecords(strInput));
+        EXPECT_EQ(written, ReadRecords(u8Input));
     }
     if (c.m_pszMessage != nullptr) {
         ASSERT_FALSE(m_ui.m_vecMessages.empty());
@@ -190,10 +190,10 @@ TEST_P(BadInputTest, HasItsOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(Files, BadInputTest, ::testing::ValuesIn(kBadCases),
                          [](const ::testing::TestParamInfo<SBadCase>& row) {
-                             std::string strName;
+                             std::string u8Name;
                              for (const char* p = row.param.m_pszName; *p; ++p)
-                                 strName += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return strName;
+                                 u8Name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return u8Name;
                          });
 
 }  // namespace

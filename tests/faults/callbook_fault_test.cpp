@@ -28,38 +28,38 @@ constexpr std::chrono::milliseconds kShortRequest{1500};
 
 const char kKey[] = "f00dkey";
 
-std::string QRZAnswer(const std::string& strInner) {
+std::string QRZAnswer(const std::string& u8Inner) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<QRZDatabase version=\"1.34\">\n" +
-           strInner + "<Session><Key>" + kKey + "</Key></Session>\n</QRZDatabase>\n";
+           u8Inner + "<Session><Key>" + kKey + "</Key></Session>\n</QRZDatabase>\n";
 }
 
-std::string Station(const std::string& strCall, const std::string& strElements) {
-    return QRZAnswer("<Callsign><call>" + strCall + "</call>" + strElements + "</Callsign>\n");
+std::string Station(const std::string& u8Call, const std::string& u8Elements) {
+    return QRZAnswer("<Callsign><call>" + u8Call + "</call>" + u8Elements + "</Callsign>\n");
 }
 
-bool IsLogin(const std::string& strTarget) {
-    return strTarget.find("username=") != std::string::npos;
+bool IsLogin(const std::string& u8Target) {
+    return u8Target.find("username=") != std::string::npos;
 }
 
 // Misbehaviour chosen by the call sign looked up.
-EEnd Misbehave(int nSocket, const std::string& strTarget) {
-    if (IsLogin(strTarget)) {
+EEnd Misbehave(int nSocket, const std::string& u8Target) {
+    if (IsLogin(u8Target)) {
         CScriptedServer::SendAnswer(nSocket, 200, QRZAnswer(""));
         return EEnd::kClose;
     }
-    const std::string strCall = GetQueryParam(strTarget, "callsign");
-    if (strCall == "E500") {
+    const std::string u8Call = GetQueryParam(u8Target, "callsign");
+    if (u8Call == "E500") {
         CScriptedServer::SendAnswer(
             nSocket, 500,
             "<!DOCTYPE html><html><head><title>500 Internal Server Error</title></head><body>"
             "<h1>Internal Server Error</h1><p>Try again later.</p></body></html>",
             "text/html");
-    } else if (strCall == "RESET") {
+    } else if (u8Call == "RESET") {
         CScriptedServer::SendAll(nSocket,
                                  "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: "
                                  "5000\r\n\r\n<QRZDatabase><Callsign><call>RESET</call><grid>");
         return EEnd::kReset;
-    } else if (strCall == "SLOW") {
+    } else if (u8Call == "SLOW") {
         // One byte every 300 ms of a 1000-byte body: far slower than the request time-out.
         CScriptedServer::SendAll(nSocket,
                                  "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: "
@@ -69,26 +69,26 @@ EEnd Misbehave(int nSocket, const std::string& strTarget) {
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
-    } else if (strCall == "HUGE") {
+    } else if (u8Call == "HUGE") {
         // 5 MB: a station, then filler elements without end.
-        std::string strBody = Station("HUGE", "<grid>JO22</grid>");
-        strBody.insert(strBody.find("</Callsign>"), std::string(5 << 20, ' '));
-        CScriptedServer::SendAnswer(nSocket, 200, strBody);
-    } else if (strCall == "BADUTF") {
+        std::string u8Body = Station("HUGE", "<grid>JO22</grid>");
+        u8Body.insert(u8Body.find("</Callsign>"), std::string(5 << 20, ' '));
+        CScriptedServer::SendAnswer(nSocket, 200, u8Body);
+    } else if (u8Call == "BADUTF") {
         CScriptedServer::SendAnswer(
             nSocket, 200, Station("BADUTF", "<fname>Ann\xC3\x28\xFF</fname><grid>FN31pr</grid>"));
-    } else if (strCall == "AMP") {
+    } else if (u8Call == "AMP") {
         CScriptedServer::SendAnswer(
             nSocket, 200,
             Station("AMP", "<qth>" + std::string(200000, '&') + "</qth><grid>EM10</grid>"));
-    } else if (strCall == "MARKUP") {
+    } else if (u8Call == "MARKUP") {
         CScriptedServer::SendAnswer(
             nSocket, 200,
             Station("MARKUP",
                     "<fname><b>Bob</b></fname><grid>IO91</grid><county><![CDATA[x]]>"
                     "</county>"));
     } else {
-        CScriptedServer::SendAnswer(nSocket, 200, Station(strCall, "<grid>FN42ab</grid>"));
+        CScriptedServer::SendAnswer(nSocket, 200, Station(u8Call, "<grid>FN42ab</grid>"));
     }
     return EEnd::kClose;
 }
@@ -110,9 +110,9 @@ protected:
                                      FromUtf8(server.GetBaseAddress()));
     }
 
-    ERunOutcome RunLog(const std::string& strLog) {
-        return RunAutofill(CRunOptions{}, m_dir.Write("in.adi", strLog), m_dir.Path("out.adi"),
-                           m_ui, m_profile);
+    ERunOutcome RunLog(const std::string& u8Log) {
+        return RunAutofill(CRunOptions{}, m_dir.Write("in.adi", u8Log), m_dir.Path("out.adi"), m_ui,
+                           m_profile);
     }
 
     std::string Output() const { return ReadBytes(m_dir.Path("out.adi")); }
@@ -122,49 +122,49 @@ protected:
     CTempDir m_dir;
 };
 
-std::string Record(const std::string& strCall) {
-    return "<call:" + std::to_string(strCall.size()) + ">" + strCall + "<eor>\r\n";
+std::string Record(const std::string& u8Call) {
+    return "<call:" + std::to_string(u8Call.size()) + ">" + u8Call + "<eor>\r\n";
 }
 
 TEST_F(CallbookFaultTest, TheRunGoesOnPastEveryBrokenAnswer) {
     CScriptedServer server(&Misbehave);
     ASSERT_EQ(server.Start(), 0);
     UseServer(server);
-    std::string strLog;
+    std::string u8Log;
     for (const char* pszCall :
          {"K1OK", "E500", "RESET", "SLOW", "HUGE", "BADUTF", "AMP", "MARKUP", "K2OK"})
-        strLog += Record(pszCall);
+        u8Log += Record(pszCall);
 
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(RunLog(strLog), ERunOutcome::kCompleted);
+    EXPECT_EQ(RunLog(u8Log), ERunOutcome::kCompleted);
     const auto elapsed = std::chrono::steady_clock::now() - started;
     // Only the trickling answer waits, for one request time-out (lookups may run side by side).
     EXPECT_LT(elapsed, std::chrono::seconds(30));
 
-    const std::string strOut = Output();
+    const std::string u8Out = Output();
     // Good answers before and after the faults fill their records.
-    EXPECT_NE(strOut.find("<gridsquare:6>FN42ab<call:4>K1OK"), std::string::npos) << strOut;
-    EXPECT_NE(strOut.find("<gridsquare:6>FN42ab<call:4>K2OK"), std::string::npos) << strOut;
+    EXPECT_NE(u8Out.find("<gridsquare:6>FN42ab<call:4>K1OK"), std::string::npos) << u8Out;
+    EXPECT_NE(u8Out.find("<gridsquare:6>FN42ab<call:4>K2OK"), std::string::npos) << u8Out;
     // No answer, or an answer that names no station: the record is written as read.
     for (const char* pszCall : {"E500", "RESET", "SLOW", "HUGE"})
-        EXPECT_NE(strOut.find("\r\n" + Record(pszCall)), std::string::npos) << pszCall;
+        EXPECT_NE(u8Out.find("\r\n" + Record(pszCall)), std::string::npos) << pszCall;
     // Bytes that are not UTF-8 become replacement characters, written as "?" with the length
     // of what is written.
-    EXPECT_NE(strOut.find("<name:6>Ann?(?"), std::string::npos) << strOut;
-    EXPECT_NE(strOut.find("<gridsquare:6>FN31pr"), std::string::npos);
+    EXPECT_NE(u8Out.find("<name:6>Ann?(?"), std::string::npos) << u8Out;
+    EXPECT_NE(u8Out.find("<gridsquare:6>FN31pr"), std::string::npos);
     // A text of 200,000 "&" is taken as text, quickly.
-    EXPECT_NE(strOut.find("<qth:200000>&&&&"), std::string::npos);
+    EXPECT_NE(u8Out.find("<qth:200000>&&&&"), std::string::npos);
     // Markup inside an element makes it no leaf: the name is not taken, the grid is.
-    EXPECT_NE(strOut.find("<gridsquare:4>IO91<call:6>MARKUP<eor>"), std::string::npos) << strOut;
+    EXPECT_NE(u8Out.find("<gridsquare:4>IO91<call:6>MARKUP<eor>"), std::string::npos) << u8Out;
     EXPECT_EQ(m_ui.m_nCredentialQuestions, 0);
     EXPECT_EQ(m_ui.m_vecStatus.back(), u"Autofill completed.");
 }
 
 TEST_F(CallbookFaultTest, ConnectionsRefusedAfterTheLoginLeaveTheRecordsAsRead) {
     CScriptedServer* pServer = nullptr;
-    CScriptedServer server([&pServer](int nSocket, const std::string& strTarget) {
+    CScriptedServer server([&pServer](int nSocket, const std::string& u8Target) {
         // Refused from before the login's answer, so no lookup can have come through.
-        if (IsLogin(strTarget))
+        if (IsLogin(u8Target))
             pServer->StopListening();
         CScriptedServer::SendAnswer(nSocket, 200, QRZAnswer(""));
         return EEnd::kClose;
@@ -172,22 +172,22 @@ TEST_F(CallbookFaultTest, ConnectionsRefusedAfterTheLoginLeaveTheRecordsAsRead) 
     pServer = &server;
     ASSERT_EQ(server.Start(), 0);
     UseServer(server);
-    const std::string strLog = Record("K1ABC") + Record("K2ABC") + Record("K3ABC");
+    const std::string u8Log = Record("K1ABC") + Record("K2ABC") + Record("K3ABC");
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(RunLog(strLog), ERunOutcome::kCompleted);
+    EXPECT_EQ(RunLog(u8Log), ERunOutcome::kCompleted);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
-    EXPECT_EQ(Output(), std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n" + strLog);
+    EXPECT_EQ(Output(), std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n" + u8Log);
     EXPECT_EQ(server.GetTargets().size(), 1u);
     EXPECT_EQ(m_ui.m_nCredentialQuestions, 0);
 }
 
 TEST_F(CallbookFaultTest, AKeyHoldingMarkupReachesTheServiceAsSent) {
-    const std::string strKey = "<b>k&amp;1 ;x=y</b>";
-    CScriptedServer server([&strKey](int nSocket, const std::string& strTarget) {
-        if (IsLogin(strTarget)) {
+    const std::string u8Key = "<b>k&amp;1 ;x=y</b>";
+    CScriptedServer server([&u8Key](int nSocket, const std::string& u8Target) {
+        if (IsLogin(u8Target)) {
             CScriptedServer::SendAnswer(
                 nSocket, 200,
-                "<QRZDatabase><Session><Key>" + strKey +
+                "<QRZDatabase><Session><Key>" + u8Key +
                     "</Key><Message>\x1b[2J<script>alert(1)</script></Message></Session>"
                     "</QRZDatabase>");
         } else {
@@ -203,10 +203,10 @@ TEST_F(CallbookFaultTest, AKeyHoldingMarkupReachesTheServiceAsSent) {
     // Every value went into the address percent-encoded: the key as the login gave it, the
     // password as stored, and nothing raw that would split or end the query.
     EXPECT_EQ(GetQueryParam(vecTargets[0], "password"), "pa ss&word");
-    EXPECT_EQ(GetQueryParam(vecTargets[1], "s"), strKey);
+    EXPECT_EQ(GetQueryParam(vecTargets[1], "s"), u8Key);
     EXPECT_EQ(GetQueryParam(vecTargets[1], "callsign"), "K1ABC");
-    for (const std::string& strTarget : vecTargets)
-        EXPECT_EQ(strTarget.find_first_of(" <>\"&\x1b"), std::string::npos) << strTarget;
+    for (const std::string& u8Target : vecTargets)
+        EXPECT_EQ(u8Target.find_first_of(" <>\"&\x1b"), std::string::npos) << u8Target;
     // The service's message is passed on as text; the password is in no text the user sees.
     ASSERT_EQ(m_ui.m_vecMessages.size(), 1u);
     EXPECT_EQ(m_ui.m_vecMessages[0], u"\x1b[2J<script>alert(1)</script>");
@@ -220,8 +220,8 @@ TEST_F(CallbookFaultTest, AKeyHoldingMarkupReachesTheServiceAsSent) {
 TEST(CallbookLimitsTest, AnswerCapAndLinearDecoding) {
     CHttpClient::SetDefaultTimeouts(kShortConnect, std::chrono::milliseconds(10000));
     const size_t nCap = CHttpClient::kMaxBodyBytes;
-    CScriptedServer server([nCap](int nSocket, const std::string& strTarget) {
-        const bool bOver = strTarget.find("over") != std::string::npos;
+    CScriptedServer server([nCap](int nSocket, const std::string& u8Target) {
+        const bool bOver = u8Target.find("over") != std::string::npos;
         CScriptedServer::SendAnswer(nSocket, 200, std::string(bOver ? nCap + 1 : nCap, 'x'));
         return EEnd::kClose;
     });

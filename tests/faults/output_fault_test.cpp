@@ -22,40 +22,39 @@ namespace {
 // A log of nRecords records of about 100 bytes each; without calls nothing waits for a lookup,
 // so the output may hold every record until the run's end.
 std::string MakeLog(int nRecords, bool bCalls = true) {
-    std::string strLog = "made for a full disk\r\n<eoh>\r\n";
+    std::string u8Log = "made for a full disk\r\n<eoh>\r\n";
     for (int i = 0; i < nRecords; ++i) {
-        const std::string strCall = "K" + std::to_string(i);
-        strLog += (bCalls ? "<call:" : "<mycall:") + std::to_string(strCall.size()) + ">" +
-                  strCall +
-                  "<qso_date:8>20240101<time_on:4>1200<comment:40>"
-                  "a comment that makes the record longer..<eor>\r\n";
+        const std::string u8Call = "K" + std::to_string(i);
+        u8Log += (bCalls ? "<call:" : "<mycall:") + std::to_string(u8Call.size()) + ">" + u8Call +
+                 "<qso_date:8>20240101<time_on:4>1200<comment:40>"
+                 "a comment that makes the record longer..<eor>\r\n";
     }
-    return strLog;
+    return u8Log;
 }
 
 // A small file system mounted for one test and unmounted after it; empty reason when mounted.
 class CSmallMount {
 public:
-    CSmallMount(const std::string& strPath, const std::string& strOptions) : m_strPath(strPath) {
-        std::filesystem::create_directories(strPath);
-        if (::mount("tmpfs", strPath.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, strOptions.c_str()) ==
+    CSmallMount(const std::string& u8Path, const std::string& u8Options) : m_u8Path(u8Path) {
+        std::filesystem::create_directories(u8Path);
+        if (::mount("tmpfs", u8Path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, u8Options.c_str()) ==
             0) {
             m_bMounted = true;
         } else {
-            m_strReason = std::string("cannot mount a tmpfs (") + std::strerror(errno) +
-                          "): this needs root with the right to mount";
+            m_u8Reason = std::string("cannot mount a tmpfs (") + std::strerror(errno) +
+                         "): this needs root with the right to mount";
         }
     }
     ~CSmallMount() {
         if (m_bMounted)
-            ::umount2(m_strPath.c_str(), MNT_DETACH);
+            ::umount2(m_u8Path.c_str(), MNT_DETACH);
     }
-    const std::string& GetReason() const { return m_strReason; }
+    const std::string& GetReason() const { return m_u8Reason; }
 
 private:
-    std::string m_strPath;
+    std::string m_u8Path;
     bool m_bMounted = false;
-    std::string m_strReason;
+    std::string m_u8Reason;
 };
 
 class OutputFaultTest : public TLoggedInRun<> {
@@ -69,13 +68,13 @@ protected:
 TEST_F(OutputFaultTest, AFullDeviceAbortsTheRun) {
     if (::access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "/dev/full is not there to write to";
-    const std::string strLog = MakeLog(10);
-    const std::string strInput = m_dir.Write("in.adi", strLog);
-    const std::string strOutput = m_dir.Path("out.adi");
-    ASSERT_EQ(::symlink("/dev/full", strOutput.c_str()), 0);
-    EXPECT_EQ(RunFiles(strInput, strOutput), ERunOutcome::kAborted);
+    const std::string u8Log = MakeLog(10);
+    const std::string u8Input = m_dir.Write("in.adi", u8Log);
+    const std::string u8Output = m_dir.Path("out.adi");
+    ASSERT_EQ(::symlink("/dev/full", u8Output.c_str()), 0);
+    EXPECT_EQ(RunFiles(u8Input, u8Output), ERunOutcome::kAborted);
     EXPECT_EQ(m_ui.m_vecStatus.back(), u"Autofill aborted.");
-    EXPECT_EQ(ReadBytes(strInput), strLog);
+    EXPECT_EQ(ReadBytes(u8Input), u8Log);
 }
 
 // The file system fills up while records are still coming, and at the run's very end when
@@ -92,23 +91,23 @@ TEST_F(OutputFaultTest, AFileSystemThatFillsUpAbortsTheRun) {
                             {"fills at the end", 1000, false}};
     for (const SCase& c : kCases) {
         SCOPED_TRACE(c.m_pszName);
-        const std::string strMount = m_dir.Path(std::string("mnt-") + std::to_string(c.m_nRecords) +
-                                                (c.m_bCalls ? "c" : ""));
-        CSmallMount mount(strMount, "size=64k,mode=0700");
+        const std::string u8Mount = m_dir.Path(std::string("mnt-") + std::to_string(c.m_nRecords) +
+                                               (c.m_bCalls ? "c" : ""));
+        CSmallMount mount(u8Mount, "size=64k,mode=0700");
         if (!mount.GetReason().empty())
             GTEST_SKIP() << mount.GetReason();
-        const std::string strLog = MakeLog(c.m_nRecords, c.m_bCalls);
-        const std::string strInput = m_dir.Write("in.adi", strLog);
+        const std::string u8Log = MakeLog(c.m_nRecords, c.m_bCalls);
+        const std::string u8Input = m_dir.Write("in.adi", u8Log);
         m_ui.m_vecStatus.clear();
-        EXPECT_EQ(RunFiles(strInput, strMount + "/out.adi"), ERunOutcome::kAborted);
+        EXPECT_EQ(RunFiles(u8Input, u8Mount + "/out.adi"), ERunOutcome::kAborted);
         ASSERT_FALSE(m_ui.m_vecStatus.empty());
         EXPECT_EQ(m_ui.m_vecStatus.back(), u"Autofill aborted.");
-        EXPECT_EQ(ReadBytes(strInput), strLog);
+        EXPECT_EQ(ReadBytes(u8Input), u8Log);
         // What reached the file is the start of the output.
-        const std::string strOut = ReadBytes(strMount + "/out.adi");
-        const std::string strUpdateLine = std::string(kUpdateLineUtf8) + "\r\n";
-        EXPECT_EQ(strOut.substr(0, strUpdateLine.size()), strUpdateLine);
-        EXPECT_LT(strOut.size(), strLog.size());
+        const std::string u8Out = ReadBytes(u8Mount + "/out.adi");
+        const std::string u8UpdateLine = std::string(kUpdateLineUtf8) + "\r\n";
+        EXPECT_EQ(u8Out.substr(0, u8UpdateLine.size()), u8UpdateLine);
+        EXPECT_LT(u8Out.size(), u8Log.size());
     }
 }
 
@@ -116,46 +115,46 @@ TEST_F(OutputFaultTest, AnOutputThatCannotBeCreatedFailsTheRun) {
     struct SCase {
         const char* m_pszName;
         // The output path, or empty with a reason to skip.
-        std::function<std::string(std::string& strSkip)> m_fnPrepare;
+        std::function<std::string(std::string& u8Skip)> m_fnPrepare;
     };
     std::unique_ptr<CSmallMount> pReadOnly;
     const SCase kCases[] = {
         {"a folder that does not exist",
          [&](std::string&) { return m_dir.Path("no/such/folder/out.adi"); }},
         {"a folder without write permission",
-         [&](std::string& strSkip) {
-             const std::string strFolder = m_dir.Path("locked");
-             std::filesystem::create_directories(strFolder);
-             ::chmod(strFolder.c_str(), 0500);
-             if (::access(strFolder.c_str(), W_OK) == 0) {
+         [&](std::string& u8Skip) {
+             const std::string u8Folder = m_dir.Path("locked");
+             std::filesystem::create_directories(u8Folder);
+             ::chmod(u8Folder.c_str(), 0500);
+             if (::access(u8Folder.c_str(), W_OK) == 0) {
                  // Root writes anywhere: a read-only file system stands in for the folder.
                  pReadOnly = std::make_unique<CSmallMount>(m_dir.Path("readonly"), "size=64k,ro");
                  if (!pReadOnly->GetReason().empty()) {
-                     strSkip = "the folder's permissions do not bind this user (root), and " +
-                               pReadOnly->GetReason();
+                     u8Skip = "the folder's permissions do not bind this user (root), and " +
+                              pReadOnly->GetReason();
                      return std::string();
                  }
                  return m_dir.Path("readonly/out.adi");
              }
-             return strFolder + "/out.adi";
+             return u8Folder + "/out.adi";
          }},
         {"a path that is a folder", [&](std::string&) { return m_dir.GetPath(); }},
     };
-    const std::string strLog = MakeLog(3);
-    const std::string strInput = m_dir.Write("in.adi", strLog);
+    const std::string u8Log = MakeLog(3);
+    const std::string u8Input = m_dir.Write("in.adi", u8Log);
     for (const SCase& c : kCases) {
         SCOPED_TRACE(c.m_pszName);
-        std::string strSkip;
-        const std::string strOutput = c.m_fnPrepare(strSkip);
-        if (strOutput.empty()) {
-            std::cout << "[  SKIPPED ] " << c.m_pszName << ": " << strSkip << std::endl;
+        std::string u8Skip;
+        const std::string u8Output = c.m_fnPrepare(u8Skip);
+        if (u8Output.empty()) {
+            std::cout << "[  SKIPPED ] " << c.m_pszName << ": " << u8Skip << std::endl;
             continue;
         }
         m_ui.m_vecStatus.clear();
         m_ui.m_queOverwrite = {true};
-        EXPECT_EQ(RunFiles(strInput, strOutput), ERunOutcome::kFailed);
+        EXPECT_EQ(RunFiles(u8Input, u8Output), ERunOutcome::kFailed);
         EXPECT_EQ(m_ui.m_vecStatus.back(), u"Autofill failed.");
-        EXPECT_EQ(ReadBytes(strInput), strLog);
+        EXPECT_EQ(ReadBytes(u8Input), u8Log);
     }
     ::chmod(m_dir.Path("locked").c_str(), 0700);
     EXPECT_EQ(m_fake.CountRequests(EFakeRequestKind::kLookup), 0);
@@ -164,13 +163,13 @@ TEST_F(OutputFaultTest, AnOutputThatCannotBeCreatedFailsTheRun) {
 // An input that is no regular file is refused at once, progress count included: a device
 // that never ends, a pipe nobody writes to.
 TEST_F(OutputFaultTest, AnInputThatIsNoRegularFileFailsAtOnce) {
-    const std::string strFifo = m_dir.Path("pipe.adi");
-    ASSERT_EQ(::mkfifo(strFifo.c_str(), 0600), 0);
-    for (const std::string& strInput : {std::string("/dev/zero"), strFifo}) {
-        SCOPED_TRACE(strInput);
+    const std::string u8Fifo = m_dir.Path("pipe.adi");
+    ASSERT_EQ(::mkfifo(u8Fifo.c_str(), 0600), 0);
+    for (const std::string& u8Input : {std::string("/dev/zero"), u8Fifo}) {
+        SCOPED_TRACE(u8Input);
         CRunOptions options;
         options.m_bCountRecords = true;
-        EXPECT_EQ(RunAutofill(options, strInput, m_dir.Path("out.adi"), m_ui, m_profile),
+        EXPECT_EQ(RunAutofill(options, u8Input, m_dir.Path("out.adi"), m_ui, m_profile),
                   ERunOutcome::kFailed);
         EXPECT_FALSE(std::filesystem::exists(m_dir.Path("out.adi")));
     }

@@ -99,9 +99,9 @@ void CScriptedServer::Stop() {
 }
 
 void CScriptedServer::Serve(int nSocket) {
-    std::string strHead;
+    std::string u8Head;
     const auto deadline = std::chrono::steady_clock::now() + kRequestWait;
-    while (strHead.find("\r\n\r\n") == std::string::npos &&
+    while (u8Head.find("\r\n\r\n") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline && !m_bStopping) {
         pollfd pfd{nSocket, POLLIN, 0};
         if (::poll(&pfd, 1, kPollMs) <= 0)
@@ -110,20 +110,20 @@ void CScriptedServer::Serve(int nSocket) {
         const ssize_t n = ::recv(nSocket, buffer, sizeof buffer, 0);
         if (n <= 0)
             break;
-        strHead.append(buffer, static_cast<size_t>(n));
+        u8Head.append(buffer, static_cast<size_t>(n));
     }
-    const size_t nSpace = strHead.find(' ');
-    const size_t nSecond = nSpace == std::string::npos ? nSpace : strHead.find(' ', nSpace + 1);
-    if (strHead.find("\r\n\r\n") == std::string::npos || nSecond == std::string::npos) {
+    const size_t nSpace = u8Head.find(' ');
+    const size_t nSecond = nSpace == std::string::npos ? nSpace : u8Head.find(' ', nSpace + 1);
+    if (u8Head.find("\r\n\r\n") == std::string::npos || nSecond == std::string::npos) {
         ::close(nSocket);
         return;
     }
-    const std::string strTarget = strHead.substr(nSpace + 1, nSecond - nSpace - 1);
+    const std::string u8Target = u8Head.substr(nSpace + 1, nSecond - nSpace - 1);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_vecTargets.push_back(strTarget);
+        m_vecTargets.push_back(u8Target);
     }
-    if (m_fnHandler(nSocket, strTarget) == EEnd::kReset) {
+    if (m_fnHandler(nSocket, u8Target) == EEnd::kReset) {
         // A zero linger time makes close send a reset instead of an orderly end.
         linger reset{1, 0};
         ::setsockopt(nSocket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
@@ -163,39 +163,39 @@ bool CScriptedServer::SendAll(int nSocket, std::string_view bytes) {
 
 bool CScriptedServer::SendAnswer(int nSocket, int nStatus, std::string_view body,
                                  std::string_view contentType) {
-    std::string strHead =
+    std::string u8Head =
         "HTTP/1.1 " + std::to_string(nStatus) + (nStatus == 200 ? " OK" : " Error") +
         "\r\nContent-Type: " + std::string(contentType) +
         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
-    return SendAll(nSocket, strHead) && SendAll(nSocket, body);
+    return SendAll(nSocket, u8Head) && SendAll(nSocket, body);
 }
 
-std::string GetQueryParam(const std::string& strTarget, const std::string& strName) {
-    const size_t nQuery = strTarget.find('?');
+std::string GetQueryParam(const std::string& u8Target, const std::string& u8Name) {
+    const size_t nQuery = u8Target.find('?');
     if (nQuery == std::string::npos)
         return {};
-    const std::string strQuery = strTarget.substr(nQuery + 1);
+    const std::string u8Query = u8Target.substr(nQuery + 1);
     size_t nStart = 0;
-    while (nStart <= strQuery.size()) {
-        size_t nEnd = strQuery.find_first_of("&;", nStart);
+    while (nStart <= u8Query.size()) {
+        size_t nEnd = u8Query.find_first_of("&;", nStart);
         if (nEnd == std::string::npos)
-            nEnd = strQuery.size();
-        const std::string strPiece = strQuery.substr(nStart, nEnd - nStart);
-        const size_t nEq = strPiece.find('=');
-        if (nEq != std::string::npos && strPiece.compare(0, nEq, strName) == 0 &&
-            nEq == strName.size()) {
-            std::string strValue;
-            for (size_t i = nEq + 1; i < strPiece.size(); ++i) {
-                if (strPiece[i] == '%' && i + 2 < strPiece.size() &&
-                    HexValue(strPiece[i + 1]) >= 0 && HexValue(strPiece[i + 2]) >= 0) {
-                    strValue += static_cast<char>(HexValue(strPiece[i + 1]) * 16 +
-                                                  HexValue(strPiece[i + 2]));
+            nEnd = u8Query.size();
+        const std::string u8Piece = u8Query.substr(nStart, nEnd - nStart);
+        const size_t nEq = u8Piece.find('=');
+        if (nEq != std::string::npos && u8Piece.compare(0, nEq, u8Name) == 0 &&
+            nEq == u8Name.size()) {
+            std::string u8Value;
+            for (size_t i = nEq + 1; i < u8Piece.size(); ++i) {
+                if (u8Piece[i] == '%' && i + 2 < u8Piece.size() && HexValue(u8Piece[i + 1]) >= 0 &&
+                    HexValue(u8Piece[i + 2]) >= 0) {
+                    u8Value +=
+                        static_cast<char>(HexValue(u8Piece[i + 1]) * 16 + HexValue(u8Piece[i + 2]));
                     i += 2;
                 } else {
-                    strValue += strPiece[i];
+                    u8Value += u8Piece[i];
                 }
             }
-            return strValue;
+            return u8Value;
         }
         nStart = nEnd + 1;
     }

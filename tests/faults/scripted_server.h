@@ -20,7 +20,7 @@ class CScriptedServer {
 public:
     enum class EEnd { kClose, kReset };
     // Writes an answer for the request target ("/path?query") on the socket.
-    using Handler = std::function<EEnd(int nSocket, const std::string& strTarget)>;
+    using Handler = std::function<EEnd(int nSocket, const std::string& u8Target)>;
 
     explicit CScriptedServer(Handler fnHandler);
     ~CScriptedServer();
@@ -60,6 +60,6 @@ private:
 
 // The value of a query parameter, percent-decoded; empty when absent. Parameters are split at
 // "&" and ";".
-std::string GetQueryParam(const std::string& strTarget, const std::string& strName);
+std::string GetQueryParam(const std::string& u8Target, const std::string& u8Name);
 
 }  // namespace corvane

@@ -22,15 +22,15 @@ using Call = CScriptedReplacementUi::SCall;
 // without attributes directly followed by text and its closing tag, and stores the trimmed
 // text under the element name. Later duplicates win. Containers and elements with attributes
 // give no entry. Nothing is decoded. The answers are the suite's own (tests/data/callbook).
-CLookupData ReadAnswerFixture(const std::string& strName) {
-    const std::string strPath = std::string(CORVANE_TEST_DATA_DIR) + "/callbook/" + strName;
-    std::ifstream in(strPath, std::ios::binary);
-    EXPECT_TRUE(in.good()) << "cannot open " << strPath;
-    const std::string strText((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
+CLookupData ReadAnswerFixture(const std::string& u8Name) {
+    const std::string u8Path = std::string(CORVANE_TEST_DATA_DIR) + "/callbook/" + u8Name;
+    std::ifstream in(u8Path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << "cannot open " << u8Path;
+    const std::string u8Text((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
     static const std::regex kLeaf(R"(<([A-Za-z_][A-Za-z0-9_]*)>([^<]*)</\1>)");
     CLookupData lookup;
-    for (auto it = std::sregex_iterator(strText.begin(), strText.end(), kLeaf);
+    for (auto it = std::sregex_iterator(u8Text.begin(), u8Text.end(), kLeaf);
          it != std::sregex_iterator(); ++it) {
         lookup.SetField(FromUtf8((*it)[1].str()), u"", Trim(FromUtf8((*it)[2].str())));
     }

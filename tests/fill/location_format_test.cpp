@@ -92,11 +92,11 @@ TEST(FormatLocation, Table) {
 
 TEST(FormatLocation, OverflowKeepsFiniteDegreesWithAllDigits) {
     // Beyond the double range the degrees are the largest finite value, printed in full.
-    const std::string strResult = ToUtf8(FormatLocation(u"lon", u"-1e400"));
-    ASSERT_GT(strResult.size(), 300u);
-    EXPECT_EQ(strResult.substr(0, 17), "W1797693134862315");
-    EXPECT_EQ(strResult.substr(strResult.size() - 7), " 00.000");
-    EXPECT_EQ(strResult.find_first_not_of("0123456789", 1), strResult.size() - 7);
+    const std::string u8Result = ToUtf8(FormatLocation(u"lon", u"-1e400"));
+    ASSERT_GT(u8Result.size(), 300u);
+    EXPECT_EQ(u8Result.substr(0, 17), "W1797693134862315");
+    EXPECT_EQ(u8Result.substr(u8Result.size() - 7), " 00.000");
+    EXPECT_EQ(u8Result.find_first_not_of("0123456789", 1), u8Result.size() - 7);
 }
 
 }  // namespace

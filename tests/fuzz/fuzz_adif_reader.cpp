@@ -152,19 +152,19 @@ void CompareFields(CADIFile& file, CWindowReader& reference, uint64_t nFileSize,
     uint64_t nLine = 0;
     const bool bUnread = file.FindUnreadTag(nOffset, nLine);
     const int nFd = file.GetDescriptor();
-    std::string strRest;
+    std::string u8Rest;
     char buffer[4096];
     for (uint64_t nPos = reference.m_nLastStart;;) {
         const ssize_t n = pread(nFd, buffer, sizeof buffer, static_cast<off_t>(nPos));
         if (n <= 0)
             break;
-        strRest.append(buffer, static_cast<size_t>(n));
+        u8Rest.append(buffer, static_cast<size_t>(n));
         nPos += static_cast<uint64_t>(n);
     }
-    const size_t nTag = strRest.find('<');
+    const size_t nTag = u8Rest.find('<');
     FUZZ_CHECK(bUnread == (nTag != std::string::npos), "unread tag %d", bUnread ? 1 : 0);
     if (bUnread) {
-        const size_t nStart = strRest.find_first_not_of(" \t\r\n");
+        const size_t nStart = u8Rest.find_first_not_of(" \t\r\n");
         FUZZ_CHECK(nOffset == reference.m_nLastStart + nStart, "unread offset %llu",
                    static_cast<unsigned long long>(nOffset));
         uint64_t nLines = 1;
@@ -182,11 +182,11 @@ void CompareFields(CADIFile& file, CWindowReader& reference, uint64_t nFileSize,
     }
 }
 
-void CheckFile(const std::string& strPath, uint64_t nFileSize, const uint8_t* pData, size_t nSize,
+void CheckFile(const std::string& u8Path, uint64_t nFileSize, const uint8_t* pData, size_t nSize,
                size_t nSeeks) {
     const CCodePage& codePage = CCodePage::GetDefault();
     CADIFile file(codePage);
-    FUZZ_CHECK(file.Open(strPath, CADIFile::EMode::kRead));
+    FUZZ_CHECK(file.Open(u8Path, CADIFile::EMode::kRead));
     CWindowReader reference(file.GetDescriptor(), codePage);
 
     std::u16string header = u"(before)";
@@ -217,31 +217,31 @@ void CheckFile(const std::string& strPath, uint64_t nFileSize, const uint8_t* pD
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     using namespace corvane::fuzz;
-    const std::string& strDir = GetWorkDir();
+    const std::string& u8Dir = GetWorkDir();
 
-    const std::string strPlain = strDir + "/in.adi";
-    WriteFileBytes(strPlain, pData, nSize);
-    CheckFile(strPlain, nSize, pData, nSize, 2);
+    const std::string u8Plain = u8Dir + "/in.adi";
+    WriteFileBytes(u8Plain, pData, nSize);
+    CheckFile(u8Plain, nSize, pData, nSize, 2);
 
     // The same bytes after one field whose declared value (zero bytes, a hole in the file)
     // ends just before a buffer boundary, so the input's first windows cross it.
     const uint64_t nShift = nSize == 0 ? 1 : 1 + (pData[nSize - 1] * 31u) % 2100u;
     const uint64_t nInputStart = kReaderBufferBytes - nShift;
-    std::string strTag;
+    std::string u8Tag;
     for (uint64_t nValue = nInputStart - 11;;) {  // the tag "<f:NNNNNNN>" takes 11 bytes
-        strTag = "<f:" + std::to_string(nValue) + ">";
-        if (strTag.size() + nValue == nInputStart)
+        u8Tag = "<f:" + std::to_string(nValue) + ">";
+        if (u8Tag.size() + nValue == nInputStart)
             break;
-        nValue = nInputStart - strTag.size();
+        nValue = nInputStart - u8Tag.size();
     }
-    const std::string strStraddle = strDir + "/straddle.adi";
-    const int nFd = open(strStraddle.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::string u8Straddle = u8Dir + "/straddle.adi";
+    const int nFd = open(u8Straddle.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     FUZZ_CHECK(nFd >= 0);
-    FUZZ_CHECK(write(nFd, strTag.data(), strTag.size()) == static_cast<ssize_t>(strTag.size()));
+    FUZZ_CHECK(write(nFd, u8Tag.data(), u8Tag.size()) == static_cast<ssize_t>(u8Tag.size()));
     FUZZ_CHECK(ftruncate(nFd, static_cast<off_t>(nInputStart)) == 0);
     FUZZ_CHECK(pwrite(nFd, pData, nSize, static_cast<off_t>(nInputStart)) ==
                static_cast<ssize_t>(nSize));
     close(nFd);
-    CheckFile(strStraddle, nInputStart + nSize, pData, nSize, 1);
+    CheckFile(u8Straddle, nInputStart + nSize, pData, nSize, 1);
     return 0;
 }

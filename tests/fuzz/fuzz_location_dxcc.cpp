@@ -49,34 +49,34 @@ void CheckLocation(const std::u16string& field, const std::u16string& text) {
     // Plain ASCII decimal text: compare with strtod in the "C" locale. Hexadecimal, infinity
     // and not-a-number forms are no degree values and are left out, as are values beyond the
     // double range.
-    std::string strAscii;
+    std::string u8Ascii;
     for (char16_t ch : text) {
         if (ch == 0 || ch > 0x7F)
             return;
-        strAscii += static_cast<char>(ch);
+        u8Ascii += static_cast<char>(ch);
     }
-    if (strAscii.find_first_of("xXiInNpP") != std::string::npos)
+    if (u8Ascii.find_first_of("xXiInNpP") != std::string::npos)
         return;
     errno = 0;
-    const double v = std::strtod(strAscii.c_str(), nullptr);
+    const double v = std::strtod(u8Ascii.c_str(), nullptr);
     if (errno == ERANGE || !std::isfinite(v))
         return;
     const double a = std::fabs(v);
     double d = std::trunc(a);
     char szMinutes[64];
     std::snprintf(szMinutes, sizeof szMinutes, "%06.3f", (a - d) * 60.0);
-    std::string strMinutes = szMinutes;
-    if (strMinutes == "60.000") {  // minutes that round to a full 60 carry into the degrees
+    std::string u8Minutes = szMinutes;
+    if (u8Minutes == "60.000") {  // minutes that round to a full 60 carry into the degrees
         d += 1.0;
-        strMinutes = "00.000";
+        u8Minutes = "00.000";
     }
-    std::string strDegrees(400, '\0');
-    strDegrees.resize(
-        static_cast<size_t>(std::snprintf(strDegrees.data(), strDegrees.size(), "%03.0f", d)));
+    std::string u8Degrees(400, '\0');
+    u8Degrees.resize(
+        static_cast<size_t>(std::snprintf(u8Degrees.data(), u8Degrees.size(), "%03.0f", d)));
     const char chLetter = bLat ? (v < 0 ? 'S' : 'N') : (v < 0 ? 'W' : 'E');
-    const std::string strWanted = chLetter + strDegrees + " " + strMinutes;
-    FUZZ_CHECK(ToUtf8(result) == strWanted, "\"%s\" gives %s, strtod %s", strAscii.c_str(),
-               ToUtf8(result).c_str(), strWanted.c_str());
+    const std::string u8Wanted = chLetter + u8Degrees + " " + u8Minutes;
+    FUZZ_CHECK(ToUtf8(result) == u8Wanted, "\"%s\" gives %s, strtod %s", u8Ascii.c_str(),
+               ToUtf8(result).c_str(), u8Wanted.c_str());
 }
 
 void CheckEntity(const CDXCCTable& table, const std::u16string& text) {

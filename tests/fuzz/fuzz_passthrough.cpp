@@ -73,42 +73,42 @@ struct SHarness {
 };
 
 struct SWrittenField {
-    std::string m_strName;
-    std::string m_strType;
-    std::string m_strValue;
+    std::string m_u8Name;
+    std::string m_u8Type;
+    std::string m_u8Value;
     bool operator==(const SWrittenField&) const = default;
 };
 using SRecordBytes = std::vector<SWrittenField>;
 
 // The fields of the output after "<eoh>" CR LF, read strictly: "<" name ":" length [":" type]
 // ">" and exactly length bytes of value, or "<eor>" CR LF ending a record.
-std::vector<SRecordBytes> ParseWrittenRecords(const std::string& strOut, size_t nPos) {
+std::vector<SRecordBytes> ParseWrittenRecords(const std::string& u8Out, size_t nPos) {
     std::vector<SRecordBytes> records;
     SRecordBytes current;
-    while (nPos < strOut.size()) {
-        FUZZ_CHECK(strOut[nPos] == '<', "no tag at output byte %zu", nPos);
-        if (strOut.compare(nPos, 7, "<eor>\r\n") == 0) {
+    while (nPos < u8Out.size()) {
+        FUZZ_CHECK(u8Out[nPos] == '<', "no tag at output byte %zu", nPos);
+        if (u8Out.compare(nPos, 7, "<eor>\r\n") == 0) {
             records.push_back(current);
             current.clear();
             nPos += 7;
             continue;
         }
-        const size_t nClose = strOut.find('>', nPos);
+        const size_t nClose = u8Out.find('>', nPos);
         FUZZ_CHECK(nClose != std::string::npos, "tag at %zu has no end", nPos);
-        const std::string strTag = strOut.substr(nPos + 1, nClose - nPos - 1);
-        const size_t k1 = strTag.find(':');
+        const std::string u8Tag = u8Out.substr(nPos + 1, nClose - nPos - 1);
+        const size_t k1 = u8Tag.find(':');
         FUZZ_CHECK(k1 != std::string::npos && k1 > 0, "tag at %zu has no name and length", nPos);
-        const size_t k2 = strTag.find(':', k1 + 1);
-        const std::string strLength =
-            strTag.substr(k1 + 1, (k2 == std::string::npos ? strTag.size() : k2) - k1 - 1);
-        FUZZ_CHECK(!strLength.empty() && strLength.size() <= 4 && strLength[0] != '0' &&
-                       strLength.find_first_not_of("0123456789") == std::string::npos,
+        const size_t k2 = u8Tag.find(':', k1 + 1);
+        const std::string u8Length =
+            u8Tag.substr(k1 + 1, (k2 == std::string::npos ? u8Tag.size() : k2) - k1 - 1);
+        FUZZ_CHECK(!u8Length.empty() && u8Length.size() <= 4 && u8Length[0] != '0' &&
+                       u8Length.find_first_not_of("0123456789") == std::string::npos,
                    "bad length text at %zu", nPos);
-        const size_t nLength = std::stoul(strLength);
-        FUZZ_CHECK(nClose + 1 + nLength <= strOut.size(), "value at %zu runs past the end", nPos);
-        SWrittenField field{strTag.substr(0, k1),
-                            k2 == std::string::npos ? std::string() : strTag.substr(k2 + 1),
-                            strOut.substr(nClose + 1, nLength)};
+        const size_t nLength = std::stoul(u8Length);
+        FUZZ_CHECK(nClose + 1 + nLength <= u8Out.size(), "value at %zu runs past the end", nPos);
+        SWrittenField field{u8Tag.substr(0, k1),
+                            k2 == std::string::npos ? std::string() : u8Tag.substr(k2 + 1),
+                            u8Out.substr(nClose + 1, nLength)};
         FUZZ_CHECK(field.m_strValue.find('\0') == std::string::npos, "zero byte in a value");
         current.push_back(field);
         nPos = nClose + 1 + nLength;
@@ -118,9 +118,9 @@ std::vector<SRecordBytes> ParseWrittenRecords(const std::string& strOut, size_t 
 }
 
 std::string Encode(const std::u16string& text) {
-    std::string strBytes;
-    CCodePage::GetDefault().AppendEncoded(text, strBytes);
-    return strBytes;
+    std::string u8Bytes;
+    CCodePage::GetDefault().AppendEncoded(text, u8Bytes);
+    return u8Bytes;
 }
 
 }  // namespace
@@ -130,11 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     using namespace corvane;
     using namespace corvane::fuzz;
     static SHarness* s_pHarness = new SHarness();  // lives as long as the process
-    const std::string& strDir = GetWorkDir();
-    const std::string strInput = strDir + "/in.adi";
-    const std::string strOutput = strDir + "/out.adi";
-    const std::string strBytes(reinterpret_cast<const char*>(pData), nSize);
-    WriteFileBytes(strInput, pData, nSize);
+    const std::string& u8Dir = GetWorkDir();
+    const std::string u8Input = u8Dir + "/in.adi";
+    const std::string u8Output = u8Dir + "/out.adi";
+    const std::string u8Bytes(reinterpret_cast<const char*>(pData), nSize);
+    WriteFileBytes(u8Input, pData, nSize);
 
     // What the reader gives for the input, record by record as the run groups them.
     std::u16string strHeader;
@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     std::set<std::string> setCalls;
     {
         CADIFile input;
-        FUZZ_CHECK(input.Open(strInput, CADIFile::EMode::kRead));
+        FUZZ_CHECK(input.Open(u8Input, CADIFile::EMode::kRead));
         input.ReadHeader(strHeader);
         for (bool bMore = true; bMore;) {
             CADIFRecord record;
@@ -164,14 +164,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     s_pHarness->m_fake.ClearRequests();
     CQuietUi ui;
     const CRunOptions options;  // CRLF, and No for every field
-    const ERunOutcome eOutcome =
-        RunAutofill(options, strInput, strOutput, ui, s_pHarness->m_profile);
+    const ERunOutcome eOutcome = RunAutofill(options, u8Input, u8Output, ui, s_pHarness->m_profile);
 
-    FUZZ_CHECK(ReadBytes(strInput) == strBytes, "the input changed");
+    FUZZ_CHECK(ReadBytes(u8Input) == u8Bytes, "the input changed");
     if (ui.m_nCredentialQuestions > 0) {
         // The login request found no answer in time: nothing of the input was read, so there
         // is nothing to check but that the run failed and wrote nothing.
-        FUZZ_CHECK(eOutcome == ERunOutcome::kFailed && ReadBytes(strOutput).empty(),
+        FUZZ_CHECK(eOutcome == ERunOutcome::kFailed && ReadBytes(u8Output).empty(),
                    "a run without login did not fail cleanly");
         return 0;
     }
@@ -183,11 +182,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
                    "a failed pass-through without the unread-text message");
     }
 
-    const std::string strOut = ReadBytes(strOutput);
-    const std::string strHead =
+    const std::string u8Out = ReadBytes(u8Output);
+    const std::string u8Head =
         std::string(kUpdateLineUtf8) + "\r\n" + Encode(strHeader) + "\r\n<eoh>\r\n";
-    FUZZ_CHECK(strOut.compare(0, strHead.size(), strHead) == 0, "output header");
-    const std::vector<SRecordBytes> written = ParseWrittenRecords(strOut, strHead.size());
+    FUZZ_CHECK(u8Out.compare(0, u8Head.size(), u8Head) == 0, "output header");
+    const std::vector<SRecordBytes> written = ParseWrittenRecords(u8Out, u8Head.size());
     FUZZ_CHECK(written.size() == expected.size(), "%zu records written, %zu read", written.size(),
                expected.size());
     for (size_t i = 0; i < written.size(); ++i)
@@ -202,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     }
     {
         CADIFile output;
-        FUZZ_CHECK(output.Open(strOutput, CADIFile::EMode::kRead));
+        FUZZ_CHECK(output.Open(u8Output, CADIFile::EMode::kRead));
         std::u16string strOutHeader;
         FUZZ_CHECK(output.ReadHeader(strOutHeader) == 0, "the output's header cannot be read");
         size_t nRecord = 0;
@@ -223,9 +222,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
             // one; compare as sets of fields.
             std::multiset<std::string> setRead, setWanted;
             for (const auto& f : fields)
-                setRead.insert(f.m_strName + '\x01' + f.m_strType + '\x01' + f.m_strValue);
+                setRead.insert(f.m_u8Name + '\x01' + f.m_u8Type + '\x01' + f.m_u8Value);
             for (const auto& f : nonEmpty[nRecord])
-                setWanted.insert(f.m_strName + '\x01' + f.m_strType + '\x01' + f.m_strValue);
+                setWanted.insert(f.m_u8Name + '\x01' + f.m_u8Type + '\x01' + f.m_u8Value);
             FUZZ_CHECK(setRead == setWanted, "re-read record %zu differs", nRecord);
             ++nRecord;
         }

@@ -25,33 +25,33 @@ namespace corvane::fuzz {
 
 // A folder of this process for the files of each input; in memory when /dev/shm is there.
 inline const std::string& GetWorkDir() {
-    static const std::string s_strDir = [] {
-        std::string strTemplate = access("/dev/shm", W_OK) == 0 ? "/dev/shm/corvane-fuzz-XXXXXX"
-                                                                : "/tmp/corvane-fuzz-XXXXXX";
-        if (mkdtemp(strTemplate.data()) == nullptr)
+    static const std::string s_u8Dir = [] {
+        std::string u8Template = access("/dev/shm", W_OK) == 0 ? "/dev/shm/corvane-fuzz-XXXXXX"
+                                                               : "/tmp/corvane-fuzz-XXXXXX";
+        if (mkdtemp(u8Template.data()) == nullptr)
             std::abort();
         // The folder goes when the process ends normally (a crash leaves it for inspection).
         static struct SRemove {
-            std::string m_strDir;
+            std::string m_u8Dir;
             ~SRemove() {
                 // Only files of the targets' own making are in it.
                 for (const char* pszName : {"in.adi", "out.adi", "straddle.adi"})
-                    unlink((m_strDir + "/" + pszName).c_str());
-                rmdir(m_strDir.c_str());
+                    unlink((m_u8Dir + "/" + pszName).c_str());
+                rmdir(m_u8Dir.c_str());
             }
-        } s_remove{strTemplate};
-        return strTemplate;
+        } s_remove{u8Template};
+        return u8Template;
     }();
-    return s_strDir;
+    return s_u8Dir;
 }
 
-inline void WriteFileBytes(const std::string& strPath, const void* pData, size_t nSize) {
-    const int nFd = open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    FUZZ_CHECK(nFd >= 0, "cannot create %s", strPath.c_str());
+inline void WriteFileBytes(const std::string& u8Path, const void* pData, size_t nSize) {
+    const int nFd = open(u8Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    FUZZ_CHECK(nFd >= 0, "cannot create %s", u8Path.c_str());
     size_t nDone = 0;
     while (nDone < nSize) {
         const ssize_t n = write(nFd, static_cast<const char*>(pData) + nDone, nSize - nDone);
-        FUZZ_CHECK(n > 0, "cannot write %s", strPath.c_str());
+        FUZZ_CHECK(n > 0, "cannot write %s", u8Path.c_str());
         nDone += static_cast<size_t>(n);
     }
     close(nFd);

@@ -15,9 +15,9 @@
 namespace corvane {
 
 // Stored settings that log in as N0USER (password "secret") at the QRZ address given.
-inline void StoreLogin(IProfileStore& profile, const std::string& strQRZAddress) {
+inline void StoreLogin(IProfileStore& profile, const std::string& u8QRZAddress) {
     profile.WriteProfileString(settings::kSectionServices, settings::kServiceQRZ.m_pszEntry,
-                               FromUtf8(strQRZAddress));
+                               FromUtf8(u8QRZAddress));
     profile.WriteProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u"N0USER");
     profile.WriteProfilePassword(u"secret");
 }
@@ -39,11 +39,11 @@ protected:
     }
 
     // A run with the default selections, every override policy set to strPolicy.
-    ERunOutcome RunFiles(const std::string& strInput, const std::string& strOutput,
+    ERunOutcome RunFiles(const std::string& u8Input, const std::string& u8Output,
                          const std::u16string& strPolicy = u"No") {
         CRunOptions options;
         SetEveryPolicy(options, strPolicy);
-        return RunAutofill(options, strInput, strOutput, m_ui, m_profile);
+        return RunAutofill(options, u8Input, u8Output, m_ui, m_profile);
     }
 
     CFakeCallbook m_fake;

@@ -73,12 +73,12 @@ public:
     }
 
 private:
-    static std::string GetCall(const std::string& strTarget) {
-        const size_t nAt = strTarget.find("callsign=");
+    static std::string GetCall(const std::string& u8Target) {
+        const size_t nAt = u8Target.find("callsign=");
         if (nAt == std::string::npos)
             return {};
-        const size_t nEnd = strTarget.find_first_of(";&", nAt);
-        return strTarget.substr(nAt + 9, nEnd == std::string::npos ? nEnd : nEnd - nAt - 9);
+        const size_t nEnd = u8Target.find_first_of(";&", nAt);
+        return u8Target.substr(nAt + 9, nEnd == std::string::npos ? nEnd : nEnd - nAt - 9);
     }
 
     void Handle(const httplib::Request& req, httplib::Response& res) {
@@ -87,20 +87,20 @@ private:
              nNow > nMax && !m_nMaxInFlight.compare_exchange_weak(nMax, nNow);) {
         }
         ++m_nRequests;
-        const std::string strCall = GetCall(req.target);
+        const std::string u8Call = GetCall(req.target);
         bool bFail = false;
         bool bNotFound = false;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_cvRelease.wait_for(lock, std::chrono::seconds(20), [&] {
-                return !m_bHolding || strCall.empty() || m_setPass.count(strCall) != 0;
+                return !m_bHolding || u8Call.empty() || m_setPass.count(u8Call) != 0;
             });
-            auto it = m_mapFailures.find(strCall);
+            auto it = m_mapFailures.find(u8Call);
             if (it != m_mapFailures.end() && it->second > 0) {
                 --it->second;
                 bFail = true;
             }
-            bNotFound = m_setNotFound.count(strCall) != 0;
+            bNotFound = m_setNotFound.count(u8Call) != 0;
         }
         if (bFail) {
             // Headers promise a body that never comes: the client sees a broken exchange.
@@ -169,9 +169,9 @@ public:
 };
 
 // Every call gets a station whose grid and name follow from the call.
-CStation MakeStation(const std::string& strCall) {
-    const uint32_t nHash = FieldHash(FromUtf8(strCall));
-    return {{"call", strCall},
+CStation MakeStation(const std::string& u8Call) {
+    const uint32_t nHash = FieldHash(FromUtf8(u8Call));
+    return {{"call", u8Call},
             {"fname", "Op" + std::to_string(nHash % 97)},
             {"grid", std::string("FN") + std::to_string(10 + nHash % 80) + "ab"},
             {"country", "United States"},
@@ -181,23 +181,23 @@ CStation MakeStation(const std::string& strCall) {
 // nRecords records over nCalls call signs (repeats interleaved), every seventh without a call,
 // every third with a logged grid that differs from the station's.
 std::string MakeLog(int nRecords, int nCalls) {
-    std::string strLog = "test log\r\n<eoh>\r\n";
+    std::string u8Log = "test log\r\n<eoh>\r\n";
     uint32_t nState = 12345;
     for (int i = 0; i < nRecords; ++i) {
         nState = nState * 1103515245u + 12345u;
         const int nCall = i < nCalls ? i : static_cast<int>((nState >> 8) % nCalls);
-        const std::string strCall = "W" + std::to_string(nCall % 10) + "T" +
-                                    std::string(1, static_cast<char>('A' + nCall / 10));
-        std::string strRecord;
+        const std::string u8Call = "W" + std::to_string(nCall % 10) + "T" +
+                                   std::string(1, static_cast<char>('A' + nCall / 10));
+        std::string u8Record;
         if (i % 7 != 3)
-            strRecord += "<call:" + std::to_string(strCall.size()) + ">" + strCall;
+            u8Record += "<call:" + std::to_string(u8Call.size()) + ">" + u8Call;
         if (i % 3 == 0)
-            strRecord += "<gridsquare:4>JO22";
-        strRecord += "<qso_date:8>202401" + std::string(i % 28 < 9 ? "0" : "") +
-                     std::to_string(i % 28 + 1) + "<time_on:4>1200<eor>\r\n";
-        strLog += strRecord;
+            u8Record += "<gridsquare:4>JO22";
+        u8Record += "<qso_date:8>202401" + std::string(i % 28 < 9 ? "0" : "") +
+                    std::to_string(i % 28 + 1) + "<time_on:4>1200<eor>\r\n";
+        u8Log += u8Record;
     }
-    return strLog;
+    return u8Log;
 }
 
 struct SScenario {
@@ -213,7 +213,7 @@ struct SScenario {
 
 struct SRunResult {
     ERunOutcome m_eOutcome = ERunOutcome::kFailed;
-    std::string m_strOutput;
+    std::string m_u8Output;
     std::vector<std::u16string> m_vecStatus;
     std::vector<std::u16string> m_vecMessages;
     std::vector<std::u16string> m_vecQuestions;
@@ -227,14 +227,14 @@ struct SRunResult {
 
 // Twenty records of distinct calls other than K1ABC (N0XAZ ... N9XBZ).
 std::string TwentyOtherRecords() {
-    std::string strRecords;
+    std::string u8Records;
     for (int i = 0; i < 20; ++i)
-        strRecords += "<call:5>N" + std::to_string(i % 10) + "X" +
-                      std::string(1, static_cast<char>('A' + i / 10)) + "Z<eor>";
-    return strRecords;
+        u8Records += "<call:5>N" + std::to_string(i % 10) + "X" +
+                     std::string(1, static_cast<char>('A' + i / 10)) + "Z<eor>";
+    return u8Records;
 }
 
-SRunResult RunScenario(const SScenario& scenario, const std::string& strLog, int nConcurrency) {
+SRunResult RunScenario(const SScenario& scenario, const std::string& u8Log, int nConcurrency) {
     CTempDir dir;
     CFakeCallbook fake;
     EXPECT_EQ(fake.Start(), 0);
@@ -245,10 +245,10 @@ SRunResult RunScenario(const SScenario& scenario, const std::string& strLog, int
     fake.SetLatency(std::chrono::milliseconds(1));
     SRunResult result;
     std::mutex mutexAnswered;
-    fake.SetStationFactory([&](const std::string& strCall, CStation& station) {
+    fake.SetStationFactory([&](const std::string& u8Call, CStation& station) {
         std::lock_guard<std::mutex> lock(mutexAnswered);
-        ++result.m_mapAnswered[strCall];
-        station = MakeStation(strCall);
+        ++result.m_mapAnswered[u8Call];
+        station = MakeStation(u8Call);
         return true;
     });
     CFlakyProxy proxy(fake.GetPort(), scenario.m_mapFailures, scenario.m_setNotFound);
@@ -264,9 +264,9 @@ SRunResult RunScenario(const SScenario& scenario, const std::string& strLog, int
     CRunOptions options;
     SetEveryPolicy(options, scenario.m_strPolicy);
     options.m_nConcurrency = nConcurrency;
-    const std::string strOutput = dir.Path("out.adi");
-    result.m_eOutcome = RunAutofill(options, dir.Write("in.adi", strLog), strOutput, ui, profile);
-    result.m_strOutput = ReadBytes(strOutput);
+    const std::string u8Output = dir.Path("out.adi");
+    result.m_eOutcome = RunAutofill(options, dir.Write("in.adi", u8Log), u8Output, ui, profile);
+    result.m_u8Output = ReadBytes(u8Output);
     result.m_vecStatus = ui.m_vecStatus;
     result.m_vecMessages = ui.m_vecMessages;
     result.m_vecQuestions = ui.m_vecQuestions;
@@ -282,7 +282,7 @@ SRunResult RunScenario(const SScenario& scenario, const std::string& strLog, int
 TEST(LookupPipeline, RunsWithLookAheadMatchTheSequentialRun) {
     constexpr int kRecords = 100;
     constexpr int kCalls = 40;
-    const std::string strLog = MakeLog(kRecords, kCalls);
+    const std::string u8Log = MakeLog(kRecords, kCalls);
     // A run that ends early (an abort) may have looked up more records ahead than it wrote,
     // so with expiring keys it may have logged in more often: the abort row keeps its key.
     const std::deque<int> queAnswers = {IReplacementUi::kReplace,   IReplacementUi::kLeaveAsIs,
@@ -315,10 +315,10 @@ TEST(LookupPipeline, RunsWithLookAheadMatchTheSequentialRun) {
     };
     for (const SScenario& scenario : scenarios) {
         SCOPED_TRACE(scenario.m_pszName);
-        const SRunResult sequential = RunScenario(scenario, strLog, 1);
-        const SRunResult ahead = RunScenario(scenario, strLog, 4);
+        const SRunResult sequential = RunScenario(scenario, u8Log, 1);
+        const SRunResult ahead = RunScenario(scenario, u8Log, 4);
         EXPECT_EQ(ahead.m_eOutcome, sequential.m_eOutcome);
-        EXPECT_EQ(ahead.m_strOutput, sequential.m_strOutput);
+        EXPECT_EQ(ahead.m_u8Output, sequential.m_u8Output);
         EXPECT_EQ(ahead.m_vecStatus, sequential.m_vecStatus);
         EXPECT_EQ(ahead.m_vecMessages, sequential.m_vecMessages);
         EXPECT_EQ(ahead.m_vecQuestions, sequential.m_vecQuestions);
@@ -348,26 +348,26 @@ TEST(LookupPipeline, RunsWithLookAheadMatchTheSequentialRun) {
 TEST(LookupPipeline, FailuresAreNotKeptAndAnswersAreUsedForRepeats) {
     // The first request for W1TA breaks off: that record stays as read, its repeat asks again
     // and is filled; W4TA's 404 page is an answer, so it is asked once.
-    const std::string strLog =
+    const std::string u8Log =
         "log<eoh><call:4>W1TA<eor><call:4>W4TA<eor><call:4>W1TA<eor><call:4>W4TA<eor>"
         "<call:4>W1TA<eor>";
     SScenario scenario{"", 0, {{"W1TA", 1}}, {"W4TA"}, false, u"No", {}, {}};
     for (int nConcurrency : {1, 4}) {
         SCOPED_TRACE(nConcurrency);
-        const SRunResult result = RunScenario(scenario, strLog, nConcurrency);
+        const SRunResult result = RunScenario(scenario, u8Log, nConcurrency);
         ASSERT_EQ(result.m_eOutcome, ERunOutcome::kCompleted);
         const CStation station = MakeStation("W1TA");
-        const std::string strFilled = "<gridsquare:6>" + station.at("grid");
-        size_t nFirst = result.m_strOutput.find("<call:4>W1TA");
+        const std::string u8Filled = "<gridsquare:6>" + station.at("grid");
+        size_t nFirst = result.m_u8Output.find("<call:4>W1TA");
         ASSERT_NE(nFirst, std::string::npos);
-        const std::string strFirstRecord =
-            result.m_strOutput.substr(0, result.m_strOutput.find("\r\n", nFirst));
-        EXPECT_EQ(strFirstRecord.find(strFilled), std::string::npos) << result.m_strOutput;
+        const std::string u8FirstRecord =
+            result.m_u8Output.substr(0, result.m_u8Output.find("\r\n", nFirst));
+        EXPECT_EQ(u8FirstRecord.find(u8Filled), std::string::npos) << result.m_u8Output;
         size_t nFilled = 0;
-        for (size_t n = result.m_strOutput.find(strFilled); n != std::string::npos;
-             n = result.m_strOutput.find(strFilled, n + 1))
+        for (size_t n = result.m_u8Output.find(u8Filled); n != std::string::npos;
+             n = result.m_u8Output.find(u8Filled, n + 1))
             ++nFilled;
-        EXPECT_EQ(nFilled, 2u) << result.m_strOutput;
+        EXPECT_EQ(nFilled, 2u) << result.m_u8Output;
         EXPECT_EQ(result.m_mapAnswered.at("W1TA"), 1);
         EXPECT_EQ(result.m_nLookupRequests, 1);  // the 404s never reach the callbook
     }
@@ -386,10 +386,10 @@ TEST(LookupPipeline, KeptAnswersAreBoundedAndDroppedOnesAskedAgain) {
         fake.SetPlainAnswers(true);
         std::mutex mutex;
         std::map<std::string, int> mapAnswered;
-        fake.SetStationFactory([&](const std::string& strCall, CStation& station) {
+        fake.SetStationFactory([&](const std::string& u8Call, CStation& station) {
             std::lock_guard<std::mutex> lock(mutex);
-            ++mapAnswered[strCall];
-            station = MakeStation(strCall);
+            ++mapAnswered[u8Call];
+            station = MakeStation(u8Call);
             return true;
         });
         CMemoryProfileStore profile;
@@ -425,14 +425,14 @@ struct SHeldRunResult {
     ERunOutcome m_eOutcome = ERunOutcome::kFailed;
     std::chrono::steady_clock::duration m_elapsed{};
     int m_nRequests = 0;  // requests that reached the service's proxy
-    std::string m_strOutput;
+    std::string m_u8Output;
 };
 
-// A run at concurrency 4 of the log "log<eoh>" + strFirstRecord (a record of K1ABC, whose
+// A run at concurrency 4 of the log "log<eoh>" + u8FirstRecord (a record of K1ABC, whose
 // station the callbook has) + twenty records of other calls, whose look-ahead requests get no
 // answer until the run has ended. fnPrepare sets the callbook, the front end and the options.
 SHeldRunResult RunWithHeldLookAhead(
-    const std::string& strFirstRecord, CScriptedRunUi& ui,
+    const std::string& u8FirstRecord, CScriptedRunUi& ui,
     const std::function<void(CFakeCallbook&, CRunOptions&)>& fnPrepare) {
     CTempDir dir;
     CFakeCallbook fake;
@@ -449,13 +449,13 @@ SHeldRunResult RunWithHeldLookAhead(
 
     SHeldRunResult result;
     const auto start = std::chrono::steady_clock::now();
-    result.m_eOutcome = RunAutofill(
-        options, dir.Write("in.adi", "log<eoh>" + strFirstRecord + TwentyOtherRecords()),
-        dir.Path("out.adi"), ui, profile);
+    result.m_eOutcome =
+        RunAutofill(options, dir.Write("in.adi", "log<eoh>" + u8FirstRecord + TwentyOtherRecords()),
+                    dir.Path("out.adi"), ui, profile);
     result.m_elapsed = std::chrono::steady_clock::now() - start;
     proxy.Release();
     result.m_nRequests = proxy.GetRequestCount();
-    result.m_strOutput = ReadBytes(dir.Path("out.adi"));
+    result.m_u8Output = ReadBytes(dir.Path("out.adi"));
     return result;
 }
 
@@ -469,7 +469,7 @@ TEST(LookupPipeline, AnAbortCancelsTheLookupsInFlightAtOnce) {
     EXPECT_EQ(result.m_eOutcome, ERunOutcome::kAborted);
     EXPECT_LT(result.m_elapsed, std::chrono::seconds(3));
     EXPECT_GE(result.m_nRequests, 3);  // the login, K1ABC and the look-ahead were out
-    EXPECT_EQ(result.m_strOutput, std::string(kUpdateLineUtf8) + "\r\nlog\r\n<eoh>\r\n");
+    EXPECT_EQ(result.m_u8Output, std::string(kUpdateLineUtf8) + "\r\nlog\r\n<eoh>\r\n");
 }
 
 TEST(LookupPipeline, AStopFinishesTheRecordThenCancelsTheLookAheadAtOnce) {
@@ -486,9 +486,9 @@ TEST(LookupPipeline, AStopFinishesTheRecordThenCancelsTheLookAheadAtOnce) {
     EXPECT_EQ(result.m_eOutcome, ERunOutcome::kAborted);
     EXPECT_LT(result.m_elapsed, std::chrono::seconds(3));
     // The record being processed is finished as a sequential run would, and nothing after it.
-    EXPECT_EQ(result.m_strOutput, std::string(kUpdateLineUtf8) +
-                                      "\r\nlog\r\n<eoh>\r\n<gridsquare:6>FN42aa<call:5>K1ABC"
-                                      "<eor>\r\n");
+    EXPECT_EQ(result.m_u8Output, std::string(kUpdateLineUtf8) +
+                                     "\r\nlog\r\n<eoh>\r\n<gridsquare:6>FN42aa<call:5>K1ABC"
+                                     "<eor>\r\n");
 }
 
 }  // namespace

@@ -20,34 +20,33 @@ namespace {
 using RunTest = TLoggedInRun<>;
 
 TEST_F(RunTest, OutputBytesWithoutAndWithHeader) {
-    const std::string strRecords =
+    const std::string u8Records =
         "<CALL:6>N0CALL<QSO_DATE:8:D>20240101<eor>\r\n<Comment:3>abc<EOR>";
-    const std::string strExpectedRecords =
+    const std::string u8ExpectedRecords =
         "<call:6>N0CALL<qso_date:8:d>20240101<eor>\r\n<comment:3>abc<eor>\r\n";
-    EXPECT_EQ(RunFiles(m_dir.Write("a.adi", strRecords), m_dir.Path("a.out")),
+    EXPECT_EQ(RunFiles(m_dir.Write("a.adi", u8Records), m_dir.Path("a.out")),
               ERunOutcome::kCompleted);
     EXPECT_EQ(ReadBytes(m_dir.Path("a.out")),
-              std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n" + strExpectedRecords);
-    EXPECT_EQ(
-        RunFiles(m_dir.Write("b.adi", "My log\r\n<adif_ver:5>3.1.4\r\n<EOH>\r\n" + strRecords),
-                 m_dir.Path("b.out")),
-        ERunOutcome::kCompleted);
+              std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n" + u8ExpectedRecords);
+    EXPECT_EQ(RunFiles(m_dir.Write("b.adi", "My log\r\n<adif_ver:5>3.1.4\r\n<EOH>\r\n" + u8Records),
+                       m_dir.Path("b.out")),
+              ERunOutcome::kCompleted);
     EXPECT_EQ(ReadBytes(m_dir.Path("b.out")),
               std::string(kUpdateLineUtf8) + "\r\nMy log\r\n<adif_ver:5>3.1.4\r\n\r\n<eoh>\r\n" +
-                  strExpectedRecords);
+                  u8ExpectedRecords);
     // Its own output once more: a second update line and one more blank line.
     EXPECT_EQ(RunFiles(m_dir.Path("b.out"), m_dir.Path("c.out")), ERunOutcome::kCompleted);
-    const std::string strUpdateLine = std::string(kUpdateLineUtf8) + "\r\n";
+    const std::string u8UpdateLine = std::string(kUpdateLineUtf8) + "\r\n";
     EXPECT_EQ(ReadBytes(m_dir.Path("c.out")),
-              strUpdateLine + strUpdateLine + "My log\r\n<adif_ver:5>3.1.4\r\n\r\n\r\n<eoh>\r\n" +
-                  strExpectedRecords);
+              u8UpdateLine + u8UpdateLine + "My log\r\n<adif_ver:5>3.1.4\r\n\r\n\r\n<eoh>\r\n" +
+                  u8ExpectedRecords);
     EXPECT_EQ(m_ui.m_vecStatus.back(), u"Autofill completed.");
 }
 
 TEST_F(RunTest, StatusTextsAndRecordsWithoutEndTag) {
-    const std::string strInput = m_dir.Write(
+    const std::string u8Input = m_dir.Write(
         "in.adi", "<eor><call:1>A<qso_date:8>20240315<time_on:4>1234<eor><eor><name:3>Bob");
-    EXPECT_EQ(RunFiles(strInput, m_dir.Path("out.adi")), ERunOutcome::kCompleted);
+    EXPECT_EQ(RunFiles(u8Input, m_dir.Path("out.adi")), ERunOutcome::kCompleted);
     EXPECT_EQ(m_ui.m_vecStatus, (std::vector<std::u16string>{u"Running...", u"2024/03/15 @1234: A",
                                                              u"// @: ", u"Autofill completed."}));
     EXPECT_EQ(ReadBytes(m_dir.Path("out.adi")),
@@ -57,67 +56,65 @@ TEST_F(RunTest, StatusTextsAndRecordsWithoutEndTag) {
 }
 
 TEST_F(RunTest, FileExistsQuestionAndCancel) {
-    const std::string strInput = m_dir.Write("in.adi", "<call:1>A<eor>");
-    const std::string strOutput = m_dir.Write("out.adi", "precious\r\n");
+    const std::string u8Input = m_dir.Write("in.adi", "<call:1>A<eor>");
+    const std::string u8Output = m_dir.Write("out.adi", "precious\r\n");
     m_ui.m_queOverwrite = {false};
-    EXPECT_EQ(RunFiles(strInput, strOutput), ERunOutcome::kFailed);
-    EXPECT_EQ(ReadBytes(strOutput), "precious\r\n");
+    EXPECT_EQ(RunFiles(u8Input, u8Output), ERunOutcome::kFailed);
+    EXPECT_EQ(ReadBytes(u8Output), "precious\r\n");
     ASSERT_EQ(m_ui.m_vecOverwriteQuestions.size(), 1u);
-    EXPECT_EQ(
-        m_ui.m_vecOverwriteQuestions[0],
-        FromUtf8("The output file " + strOutput + " already exists.\r\n\r\nOK to overwrite?"));
+    EXPECT_EQ(m_ui.m_vecOverwriteQuestions[0],
+              FromUtf8("The output file " + u8Output + " already exists.\r\n\r\nOK to overwrite?"));
     EXPECT_EQ(m_fake.GetRequestCount(), 0u);  // nothing sent before the files are open
 
     m_ui.m_queOverwrite = {true};
-    EXPECT_EQ(RunFiles(strInput, strOutput), ERunOutcome::kCompleted);
-    EXPECT_NE(ReadBytes(strOutput), "precious\r\n");
+    EXPECT_EQ(RunFiles(u8Input, u8Output), ERunOutcome::kCompleted);
+    EXPECT_NE(ReadBytes(u8Output), "precious\r\n");
 }
 
 TEST_F(RunTest, OutputThatNamesTheInputLeavesTheInputUnchanged) {
-    const std::string strBytes = "<call:1>A<eor>\r\n";
-    const std::string strInput = m_dir.Write("in.adi", strBytes);
-    const std::string strLink = m_dir.Path("link.adi");
-    const std::string strHard = m_dir.Path("hard.adi");
-    ASSERT_EQ(::symlink(strInput.c_str(), strLink.c_str()), 0);
-    ASSERT_EQ(::link(strInput.c_str(), strHard.c_str()), 0);
-    for (const std::string& strOutput :
-         {strInput, strLink, strHard, m_dir.GetPath() + "/./in.adi"}) {
-        SCOPED_TRACE(strOutput);
+    const std::string u8Bytes = "<call:1>A<eor>\r\n";
+    const std::string u8Input = m_dir.Write("in.adi", u8Bytes);
+    const std::string u8Link = m_dir.Path("link.adi");
+    const std::string u8Hard = m_dir.Path("hard.adi");
+    ASSERT_EQ(::symlink(u8Input.c_str(), u8Link.c_str()), 0);
+    ASSERT_EQ(::link(u8Input.c_str(), u8Hard.c_str()), 0);
+    for (const std::string& u8Output : {u8Input, u8Link, u8Hard, m_dir.GetPath() + "/./in.adi"}) {
+        SCOPED_TRACE(u8Output);
         m_ui.m_queOverwrite = {true};
-        EXPECT_EQ(RunFiles(strInput, strOutput), ERunOutcome::kFailed);
-        EXPECT_EQ(ReadBytes(strInput), strBytes);
+        EXPECT_EQ(RunFiles(u8Input, u8Output), ERunOutcome::kFailed);
+        EXPECT_EQ(ReadBytes(u8Input), u8Bytes);
     }
     EXPECT_EQ(m_fake.GetRequestCount(), 0u);
 }
 
 TEST_F(RunTest, FailuresToOpen) {
-    const std::string strInput = m_dir.Write("in.adi", "<call:1>A<eor>");
+    const std::string u8Input = m_dir.Write("in.adi", "<call:1>A<eor>");
     EXPECT_EQ(RunFiles(m_dir.Path("missing.adi"), m_dir.Path("x.adi")), ERunOutcome::kFailed);
     EXPECT_FALSE(std::filesystem::exists(m_dir.Path("x.adi")));
     EXPECT_EQ(RunFiles(m_dir.GetPath(), m_dir.Path("x.adi")), ERunOutcome::kFailed);  // a folder
-    EXPECT_EQ(RunFiles(strInput, ""), ERunOutcome::kFailed);
-    EXPECT_EQ(RunFiles(strInput, m_dir.Path("no/such/folder.adi")), ERunOutcome::kFailed);
-    EXPECT_EQ(ReadBytes(strInput), "<call:1>A<eor>");
+    EXPECT_EQ(RunFiles(u8Input, ""), ERunOutcome::kFailed);
+    EXPECT_EQ(RunFiles(u8Input, m_dir.Path("no/such/folder.adi")), ERunOutcome::kFailed);
+    EXPECT_EQ(ReadBytes(u8Input), "<call:1>A<eor>");
 }
 
 TEST_F(RunTest, UnreadableTextFailsTheRunAndKeepsTheRecordsBeforeIt) {
-    const std::string strInput = m_dir.Write(
+    const std::string u8Input = m_dir.Write(
         "in.adi",
         "hdr<eoh>\r\n<call:1>A<eor>\r\n<call:1>B<eor>\r\nnote -> x\r\n<call:1>C<eor>\r\n");
-    EXPECT_EQ(RunFiles(strInput, m_dir.Path("out.adi")), ERunOutcome::kFailed);
+    EXPECT_EQ(RunFiles(u8Input, m_dir.Path("out.adi")), ERunOutcome::kFailed);
     EXPECT_EQ(
         ReadBytes(m_dir.Path("out.adi")),
         std::string(kUpdateLineUtf8) + "\r\nhdr\r\n<eoh>\r\n<call:1>A<eor>\r\n<call:1>B<eor>\r\n");
     ASSERT_FALSE(m_ui.m_vecMessages.empty());
-    const std::string strMessage = ToUtf8(m_ui.m_vecMessages.back());
-    EXPECT_NE(strMessage.find("byte 42 (line 4)"), std::string::npos) << strMessage;
-    EXPECT_NE(strMessage.find("not copied"), std::string::npos) << strMessage;
+    const std::string u8Message = ToUtf8(m_ui.m_vecMessages.back());
+    EXPECT_NE(u8Message.find("byte 42 (line 4)"), std::string::npos) << u8Message;
+    EXPECT_NE(u8Message.find("not copied"), std::string::npos) << u8Message;
 }
 
 TEST_F(RunTest, CancelledLoginLeavesAnEmptyOutput) {
     m_profile.WriteProfilePassword(u"wrong");
-    const std::string strInput = m_dir.Write("in.adi", "<call:1>A<eor>");
-    EXPECT_EQ(RunFiles(strInput, m_dir.Path("out.adi")), ERunOutcome::kFailed);
+    const std::string u8Input = m_dir.Write("in.adi", "<call:1>A<eor>");
+    EXPECT_EQ(RunFiles(u8Input, m_dir.Path("out.adi")), ERunOutcome::kFailed);
     EXPECT_EQ(m_ui.m_nCredentialQuestions, 1);
     EXPECT_TRUE(std::filesystem::exists(m_dir.Path("out.adi")));
     EXPECT_EQ(ReadBytes(m_dir.Path("out.adi")), "");
@@ -125,14 +122,14 @@ TEST_F(RunTest, CancelledLoginLeavesAnEmptyOutput) {
 
 TEST_F(RunTest, AbortConfirmedOnTheThirdRecordKeepsTheFirstTwo) {
     m_fake.AddStation("K1ABC", {{"call", "K1ABC"}, {"grid", "FN42aa"}});
-    const std::string strInput = m_dir.Write(
+    const std::string u8Input = m_dir.Write(
         "in.adi",
         "<call:5>K1ABC<gridsquare:4>FN31<eor><call:5>K1ABC<eor><call:5>K1ABC<gridsquare:4>"
         "FN31<eor><call:1>Z<eor>");
     m_ui.m_queReplacement = {IReplacementUi::kLeaveAsIs, IReplacementUi::kAbort,
                              IReplacementUi::kAbort};
     m_ui.m_queAbort = {IReplacementUi::kContinue, IReplacementUi::kConfirmAbort};
-    EXPECT_EQ(RunFiles(strInput, m_dir.Path("out.adi"), u"Ask"), ERunOutcome::kAborted);
+    EXPECT_EQ(RunFiles(u8Input, m_dir.Path("out.adi"), u"Ask"), ERunOutcome::kAborted);
     EXPECT_EQ(m_ui.m_vecStatus.back(), u"Autofill aborted.");
     EXPECT_EQ(m_ui.m_nAbortQuestions, 2);
     EXPECT_EQ(
@@ -146,23 +143,22 @@ TEST_F(RunTest, AQuestionFindsTheFinishedRecordsInTheOutput) {
     // The second and third records take the first one's answer without a network wait, so
     // only the question itself writes the second record out before it shows.
     m_fake.AddStation("K1ABC", {{"call", "K1ABC"}, {"grid", "FN42aa"}});
-    const std::string strRecord = "<gridsquare:6>FN42aa<call:5>K1ABC<eor>\r\n";
-    const std::string strInput =
-        m_dir.Write("in.adi", strRecord + strRecord + "<call:5>K1ABC<gridsquare:4>FN31<eor>");
-    const std::string strOutput = m_dir.Path("out.adi");
-    std::string strSeen;
-    m_ui.m_fnOnReplacement = [&] { strSeen = ReadBytes(strOutput); };
-    EXPECT_EQ(RunFiles(strInput, strOutput, u"Ask"), ERunOutcome::kCompleted);
-    EXPECT_EQ(strSeen, std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n" + strRecord + strRecord);
+    const std::string u8Record = "<gridsquare:6>FN42aa<call:5>K1ABC<eor>\r\n";
+    const std::string u8Input =
+        m_dir.Write("in.adi", u8Record + u8Record + "<call:5>K1ABC<gridsquare:4>FN31<eor>");
+    const std::string u8Output = m_dir.Path("out.adi");
+    std::string u8Seen;
+    m_ui.m_fnOnReplacement = [&] { u8Seen = ReadBytes(u8Output); };
+    EXPECT_EQ(RunFiles(u8Input, u8Output, u"Ask"), ERunOutcome::kCompleted);
+    EXPECT_EQ(u8Seen, std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n" + u8Record + u8Record);
 }
 
 TEST_F(RunTest, StopEndsTheRunAfterTheCurrentRecord) {
-    const std::string strInput =
-        m_dir.Write("in.adi", "<call:1>A<eor><call:1>B<eor><call:1>C<eor>");
+    const std::string u8Input = m_dir.Write("in.adi", "<call:1>A<eor><call:1>B<eor><call:1>C<eor>");
     m_ui.m_nStopAfter = 2;
     CRunOptions options;
     options.m_bCountRecords = true;
-    EXPECT_EQ(RunAutofill(options, strInput, m_dir.Path("out.adi"), m_ui, m_profile),
+    EXPECT_EQ(RunAutofill(options, u8Input, m_dir.Path("out.adi"), m_ui, m_profile),
               ERunOutcome::kAborted);
     EXPECT_EQ(m_ui.m_nLastProgress, 2);
     EXPECT_EQ(m_ui.m_nLastTotal, 3);
@@ -172,21 +168,21 @@ TEST_F(RunTest, StopEndsTheRunAfterTheCurrentRecord) {
 }
 
 TEST_F(RunTest, EveryByteValueSurvivesAPassThrough) {
-    std::string strValue;
+    std::string u8Value;
     for (int b = 1; b < 256; ++b)
-        strValue += static_cast<char>(b);
-    const std::string strRecord = "<comment:255>" + strValue + "<eor>\r\n";
-    EXPECT_EQ(RunFiles(m_dir.Write("in.adi", strRecord), m_dir.Path("out.adi")),
+        u8Value += static_cast<char>(b);
+    const std::string u8Record = "<comment:255>" + u8Value + "<eor>\r\n";
+    EXPECT_EQ(RunFiles(m_dir.Write("in.adi", u8Record), m_dir.Path("out.adi")),
               ERunOutcome::kCompleted);
     EXPECT_EQ(ReadBytes(m_dir.Path("out.adi")),
-              std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n" + strRecord);
+              std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n" + u8Record);
 }
 
 // The records of a file as the run groups them, with the fields the writer keeps (non-empty
 // values), sorted by name: a re-read file fills each bucket's chain in the opposite order.
-std::vector<std::vector<CADIFField>> ReadRecords(const std::string& strPath) {
+std::vector<std::vector<CADIFField>> ReadRecords(const std::string& u8Path) {
     CADIFile file;
-    EXPECT_TRUE(file.Open(strPath, CADIFile::EMode::kRead));
+    EXPECT_TRUE(file.Open(u8Path, CADIFile::EMode::kRead));
     std::u16string strHeader;
     file.ReadHeader(strHeader);
     std::vector<std::vector<CADIFField>> records;
@@ -227,14 +223,14 @@ protected:
             if (entry.path().extension() != ".adi")
                 continue;
             ++nFiles;
-            const std::string strName = entry.path().filename().string();
-            SCOPED_TRACE(strName);
-            const std::string strOutput = m_dir.Path(strName);
+            const std::string u8Name = entry.path().filename().string();
+            SCOPED_TRACE(u8Name);
+            const std::string u8Output = m_dir.Path(u8Name);
             m_ui.m_vecMessages.clear();
-            const ERunOutcome eOutcome = RunFiles(entry.path().string(), strOutput);
+            const ERunOutcome eOutcome = RunFiles(entry.path().string(), u8Output);
             ASSERT_NE(eOutcome, ERunOutcome::kAborted);
             const auto input = ReadRecords(entry.path().string());
-            const auto output = ReadRecords(strOutput);
+            const auto output = ReadRecords(u8Output);
             ASSERT_EQ(output.size(), input.size());
             for (size_t i = 0; i < input.size(); ++i) {
                 ASSERT_EQ(output[i].size(), input[i].size()) << "record " << i;

@@ -36,23 +36,23 @@ std::string ToUpperAZ(std::string text) {
 }
 
 std::string EscapeXml(const std::string& text) {
-    std::string strOut;
+    std::string u8Out;
     for (char ch : text) {
         switch (ch) {
             case '&':
-                strOut += "&amp;";
+                u8Out += "&amp;";
                 break;
             case '<':
-                strOut += "&lt;";
+                u8Out += "&lt;";
                 break;
             case '>':
-                strOut += "&gt;";
+                u8Out += "&gt;";
                 break;
             default:
-                strOut += ch;
+                u8Out += ch;
         }
     }
-    return strOut;
+    return u8Out;
 }
 
 std::string UnescapeXml(std::string text) {
@@ -76,37 +76,37 @@ int HexValue(char ch) {
 }
 
 std::string PercentDecode(const std::string& text) {
-    std::string strOut;
+    std::string u8Out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
             HexValue(text[i + 2]) >= 0) {
-            strOut += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            u8Out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
             i += 2;
         } else if (text[i] == '+') {
-            strOut += ' ';
+            u8Out += ' ';
         } else {
-            strOut += text[i];
+            u8Out += text[i];
         }
     }
-    return strOut;
+    return u8Out;
 }
 
-std::vector<std::pair<std::string, std::string>> ParseQuery(const std::string& strQuery,
-                                                            const std::string& strSeparators) {
+std::vector<std::pair<std::string, std::string>> ParseQuery(const std::string& u8Query,
+                                                            const std::string& u8Separators) {
     std::vector<std::pair<std::string, std::string>> params;
     size_t nStart = 0;
-    while (nStart <= strQuery.size()) {
-        size_t nEnd = strQuery.find_first_of(strSeparators, nStart);
+    while (nStart <= u8Query.size()) {
+        size_t nEnd = u8Query.find_first_of(u8Separators, nStart);
         if (nEnd == std::string::npos)
-            nEnd = strQuery.size();
-        std::string strPiece = strQuery.substr(nStart, nEnd - nStart);
-        if (!strPiece.empty()) {
-            size_t nEq = strPiece.find('=');
+            nEnd = u8Query.size();
+        std::string u8Piece = u8Query.substr(nStart, nEnd - nStart);
+        if (!u8Piece.empty()) {
+            size_t nEq = u8Piece.find('=');
             if (nEq == std::string::npos)
-                params.emplace_back(PercentDecode(strPiece), "");
+                params.emplace_back(PercentDecode(u8Piece), "");
             else
-                params.emplace_back(PercentDecode(strPiece.substr(0, nEq)),
-                                    PercentDecode(strPiece.substr(nEq + 1)));
+                params.emplace_back(PercentDecode(u8Piece.substr(0, nEq)),
+                                    PercentDecode(u8Piece.substr(nEq + 1)));
         }
         nStart = nEnd + 1;
     }
@@ -114,13 +114,13 @@ std::vector<std::pair<std::string, std::string>> ParseQuery(const std::string& s
 }
 
 // The text between the first "<name>" and the following "</name>"; empty when absent.
-std::string FindElement(const std::string& strText, const std::string& strName) {
-    size_t nOpen = strText.find("<" + strName + ">");
+std::string FindElement(const std::string& u8Text, const std::string& u8Name) {
+    size_t nOpen = u8Text.find("<" + u8Name + ">");
     if (nOpen == std::string::npos)
         return {};
-    nOpen += strName.size() + 2;
-    size_t nClose = strText.find("</" + strName + ">", nOpen);
-    return nClose == std::string::npos ? std::string() : strText.substr(nOpen, nClose - nOpen);
+    nOpen += u8Name.size() + 2;
+    size_t nClose = u8Text.find("</" + u8Name + ">", nOpen);
+    return nClose == std::string::npos ? std::string() : u8Text.substr(nOpen, nClose - nOpen);
 }
 
 const char kHtml404[] =
@@ -136,36 +136,36 @@ const char kHamQTHHead[] =
     "<?xml version=\"1.0\"?>\n<HamQTH version=\"2.7\" xmlns=\"https://www.hamqth.com\">\n";
 const char kHamQTHTail[] = "</HamQTH>\n";
 
-std::string QRZSession(const std::string& strKey, int nCount, const std::string& strError,
-                       const std::string& strMessage) {
+std::string QRZSession(const std::string& u8Key, int nCount, const std::string& u8Error,
+                       const std::string& u8Message) {
     std::ostringstream out;
     out << "<Session>\n";
-    if (!strError.empty())
-        out << "<Error>" << EscapeXml(strError) << "</Error>\n";
-    if (!strKey.empty())
-        out << "<Key>" << strKey << "</Key>\n<Count>" << nCount
+    if (!u8Error.empty())
+        out << "<Error>" << EscapeXml(u8Error) << "</Error>\n";
+    if (!u8Key.empty())
+        out << "<Key>" << u8Key << "</Key>\n<Count>" << nCount
             << "</Count>\n<SubExp>Sun Dec 29 00:00:00 2030</SubExp>\n";
-    if (!strMessage.empty())
-        out << "<Message>" << EscapeXml(strMessage) << "</Message>\n";
+    if (!u8Message.empty())
+        out << "<Message>" << EscapeXml(u8Message) << "</Message>\n";
     out << "<GMTime>Sat Aug 10 03:12:19 2024</GMTime>\n<Remark>cpu: 0.020s</Remark>\n"
         << "</Session>\n";
     return out.str();
 }
 
-std::string HamQTHError(const std::string& strError) {
-    return std::string(kHamQTHHead) + "<session>\n<error>" + EscapeXml(strError) +
+std::string HamQTHError(const std::string& u8Error) {
+    return std::string(kHamQTHHead) + "<session>\n<error>" + EscapeXml(u8Error) +
            "</error>\n</session>\n" + kHamQTHTail;
 }
 
 std::string RenderElements(const CStation& station) {
-    std::string strOut;
-    for (const auto& [strName, strValue] : station)
-        strOut += "<" + strName + ">" + EscapeXml(strValue) + "</" + strName + ">\n";
-    return strOut;
+    std::string u8Out;
+    for (const auto& [u8Name, strValue] : station)
+        u8Out += "<" + u8Name + ">" + EscapeXml(strValue) + "</" + u8Name + ">\n";
+    return u8Out;
 }
 
 // A self-signed certificate for 127.0.0.1 (also its own CA), written as PEM.
-bool MakeCertificate(const std::string& strCertPath, const std::string& strKeyPath) {
+bool MakeCertificate(const std::string& u8CertPath, const std::string& u8KeyPath) {
     EVP_PKEY* pKey = EVP_EC_gen("P-256");
     X509* pCert = X509_new();
     bool bOk = pKey && pCert;
@@ -193,11 +193,11 @@ bool MakeCertificate(const std::string& strCertPath, const std::string& strKeyPa
         bOk = bOk && X509_sign(pCert, pKey, EVP_sha256()) > 0;
     }
     if (bOk) {
-        FILE* pFile = std::fopen(strCertPath.c_str(), "w");
+        FILE* pFile = std::fopen(u8CertPath.c_str(), "w");
         bOk = pFile && PEM_write_X509(pFile, pCert) == 1;
         if (pFile)
             std::fclose(pFile);
-        pFile = std::fopen(strKeyPath.c_str(), "w");
+        pFile = std::fopen(u8KeyPath.c_str(), "w");
         bOk = bOk && pFile &&
               PEM_write_PrivateKey(pFile, pKey, nullptr, nullptr, 0, nullptr, nullptr) == 1;
         if (pFile)
@@ -210,17 +210,17 @@ bool MakeCertificate(const std::string& strCertPath, const std::string& strKeyPa
 
 }  // namespace
 
-std::string SFakeRequest::GetParam(const std::string& strName) const {
-    for (const auto& [strKey, strValue] : m_params) {
-        if (strKey == strName)
+std::string SFakeRequest::GetParam(const std::string& u8Name) const {
+    for (const auto& [u8Key, strValue] : m_params) {
+        if (u8Key == u8Name)
             return strValue;
     }
     return {};
 }
 
-bool SFakeRequest::HasParam(const std::string& strName) const {
+bool SFakeRequest::HasParam(const std::string& u8Name) const {
     for (const auto& param : m_params) {
-        if (param.first == strName)
+        if (param.first == u8Name)
             return true;
     }
     return false;
@@ -236,14 +236,14 @@ struct CFakeCallbook::SImpl {
     int m_nPort = 0;
     bool m_bTls = false;
     std::filesystem::path m_tempDir;
-    std::string m_strCertPath;
+    std::string m_u8CertPath;
 
     std::map<std::string, std::string> m_mapAccounts;
     std::map<std::string, CStation> m_mapStations;  // by upper-case call
     std::map<std::string, std::string> m_mapRawAnswers;
     std::function<bool(const std::string&, CStation&)> m_stationFactory;
-    std::string m_strRawLogin;
-    std::string m_strLoginMessage;
+    std::string m_u8RawLogin;
+    std::string m_u8LoginMessage;
     EFault m_eFault = EFault::kNone;
     std::chrono::milliseconds m_latency{0};
     bool m_bPlainAnswers = false;
@@ -265,43 +265,43 @@ std::string CFakeCallbook::SImpl::NewKey(EFakeService eService) {
     // Looks like the services' keys: 32 (QRZ) or 40 (HamQTH) hex digits.
     char szKey[48];
     std::snprintf(szKey, sizeof szKey, "c0ffee00%024x", ++m_nKeysIssued);
-    std::string strKey = szKey;
+    std::string u8Key = szKey;
     if (eService == EFakeService::kHamQTH)
-        strKey += "09b0ae90";
-    m_mapKeys[strKey] = 0;
-    return strKey;
+        u8Key += "09b0ae90";
+    m_mapKeys[u8Key] = 0;
+    return u8Key;
 }
 
 std::string CFakeCallbook::SImpl::Login(EFakeService eService, const SFakeRequest& request) {
     const bool bQRZ = eService == EFakeService::kQRZ;
-    if (!m_strRawLogin.empty()) {
-        std::string strKey = FindElement(m_strRawLogin, bQRZ ? "Key" : "session_id");
-        if (!strKey.empty())
-            m_mapKeys[strKey] = 0;
-        return m_strRawLogin;
+    if (!m_u8RawLogin.empty()) {
+        std::string u8Key = FindElement(m_u8RawLogin, bQRZ ? "Key" : "session_id");
+        if (!u8Key.empty())
+            m_mapKeys[u8Key] = 0;
+        return m_u8RawLogin;
     }
-    const std::string strUser = request.GetParam(bQRZ ? "username" : "u");
-    const std::string strPassword = request.GetParam(bQRZ ? "password" : "p");
-    auto it = m_mapAccounts.find(strUser);
-    const bool bAccepted = it != m_mapAccounts.end() && it->second == strPassword;
+    const std::string u8User = request.GetParam(bQRZ ? "username" : "u");
+    const std::string u8Password = request.GetParam(bQRZ ? "password" : "p");
+    auto it = m_mapAccounts.find(u8User);
+    const bool bAccepted = it != m_mapAccounts.end() && it->second == u8Password;
     if (bQRZ) {
         if (!bAccepted)
             return kQRZHead + QRZSession("", 0, "Username/password incorrect ", "") + kQRZTail;
-        return kQRZHead + QRZSession(NewKey(eService), 0, "", m_strLoginMessage) + kQRZTail;
+        return kQRZHead + QRZSession(NewKey(eService), 0, "", m_u8LoginMessage) + kQRZTail;
     }
     if (!bAccepted)
         return HamQTHError("Wrong user name or password");
-    std::string strBody =
+    std::string u8Body =
         std::string(kHamQTHHead) + "<session>\n<session_id>" + NewKey(eService) + "</session_id>\n";
-    if (!m_strLoginMessage.empty())
-        strBody += "<Message>" + EscapeXml(m_strLoginMessage) + "</Message>\n";
-    return strBody + "</session>\n" + kHamQTHTail;
+    if (!m_u8LoginMessage.empty())
+        u8Body += "<Message>" + EscapeXml(m_u8LoginMessage) + "</Message>\n";
+    return u8Body + "</session>\n" + kHamQTHTail;
 }
 
 std::string CFakeCallbook::SImpl::Lookup(EFakeService eService, const SFakeRequest& request) {
     const bool bQRZ = eService == EFakeService::kQRZ;
-    const std::string strKey = request.GetParam(bQRZ ? "s" : "id");
-    auto itKey = m_mapKeys.find(strKey);
+    const std::string u8Key = request.GetParam(bQRZ ? "s" : "id");
+    auto itKey = m_mapKeys.find(u8Key);
     if (itKey == m_mapKeys.end()) {
         return bQRZ ? kQRZHead + QRZSession("", 0, "Invalid session key", "") + kQRZTail
                     : HamQTHError("Session does not exist or expired");
@@ -313,26 +313,26 @@ std::string CFakeCallbook::SImpl::Lookup(EFakeService eService, const SFakeReque
     }
     const int nCount = ++itKey->second;
 
-    const std::string strCall = request.GetParam("callsign");
-    const std::string strUpper = ToUpperAZ(strCall);
-    auto itRaw = m_mapRawAnswers.find(strUpper);
+    const std::string u8Call = request.GetParam("callsign");
+    const std::string u8Upper = ToUpperAZ(u8Call);
+    auto itRaw = m_mapRawAnswers.find(u8Upper);
     if (itRaw != m_mapRawAnswers.end())
         return itRaw->second;
 
     CStation station;
     bool bFound = false;
-    auto itStation = m_mapStations.find(strUpper);
+    auto itStation = m_mapStations.find(u8Upper);
     if (itStation != m_mapStations.end()) {
         station = itStation->second;
         bFound = true;
     } else if (m_stationFactory) {
-        bFound = m_stationFactory(strCall, station);
+        bFound = m_stationFactory(u8Call, station);
     }
     if (bQRZ) {
         if (!bFound)
-            return kQRZHead + QRZSession(strKey, nCount, "Not found: " + strCall, "") + kQRZTail;
+            return kQRZHead + QRZSession(u8Key, nCount, "Not found: " + u8Call, "") + kQRZTail;
         return kQRZHead + ("<Callsign>\n" + RenderElements(station) + "</Callsign>\n") +
-               QRZSession(strKey, nCount, "", "") + kQRZTail;
+               QRZSession(u8Key, nCount, "", "") + kQRZTail;
     }
     if (!bFound)
         return HamQTHError("Callsign not found");
@@ -341,29 +341,29 @@ std::string CFakeCallbook::SImpl::Lookup(EFakeService eService, const SFakeReque
 
 void CFakeCallbook::SImpl::Handle(const httplib::Request& req, httplib::Response& res) {
     SFakeRequest request;
-    request.m_strUserAgent = req.get_header_value("User-Agent");
+    request.m_u8UserAgent = req.get_header_value("User-Agent");
     request.m_nClientPort = req.remote_port;
-    const std::string& strTarget = req.target;
-    size_t nQuery = strTarget.find('?');
-    request.m_strPath = strTarget.substr(0, nQuery);
+    const std::string& u8Target = req.target;
+    size_t nQuery = u8Target.find('?');
+    request.m_u8Path = u8Target.substr(0, nQuery);
     if (nQuery != std::string::npos)
-        request.m_strRawQuery = strTarget.substr(nQuery + 1);
-    if (request.m_strPath == "/xml/current/") {
+        request.m_u8RawQuery = u8Target.substr(nQuery + 1);
+    if (request.m_u8Path == "/xml/current/") {
         request.m_eService = EFakeService::kQRZ;
-        request.m_params = ParseQuery(request.m_strRawQuery, ";&");
+        request.m_params = ParseQuery(request.m_u8RawQuery, ";&");
         if (request.HasParam("username"))
             request.m_eKind = EFakeRequestKind::kLogin;
         else if (request.HasParam("s"))
             request.m_eKind = EFakeRequestKind::kLookup;
-    } else if (request.m_strPath == "/xml.php") {
+    } else if (request.m_u8Path == "/xml.php") {
         request.m_eService = EFakeService::kHamQTH;
-        request.m_params = ParseQuery(request.m_strRawQuery, "&");
+        request.m_params = ParseQuery(request.m_u8RawQuery, "&");
         if (request.HasParam("u"))
             request.m_eKind = EFakeRequestKind::kLogin;
         else if (request.HasParam("id"))
             request.m_eKind = EFakeRequestKind::kLookup;
     } else {
-        request.m_params = ParseQuery(request.m_strRawQuery, "&");
+        request.m_params = ParseQuery(request.m_u8RawQuery, "&");
     }
 
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -381,18 +381,18 @@ void CFakeCallbook::SImpl::Handle(const httplib::Request& req, httplib::Response
         res.set_content("", "text/xml");
         return;
     }
-    std::string strBody;
+    std::string u8Body;
     if (request.m_eKind == EFakeRequestKind::kLogin)
-        strBody = Login(request.m_eService, request);
+        u8Body = Login(request.m_eService, request);
     else if (request.m_eKind == EFakeRequestKind::kLookup)
-        strBody = Lookup(request.m_eService, request);
+        u8Body = Lookup(request.m_eService, request);
     else if (request.m_eService == EFakeService::kQRZ)
-        strBody = kQRZHead + QRZSession("", 0, "Username / password required", "") + kQRZTail;
+        u8Body = kQRZHead + QRZSession("", 0, "Username / password required", "") + kQRZTail;
     else
-        strBody = HamQTHError("Wrong user name or password");
+        u8Body = HamQTHError("Wrong user name or password");
     res.status = 200;
     // The library compresses text/* answers only.
-    res.set_content(strBody,
+    res.set_content(u8Body,
                     m_bPlainAnswers ? "application/xml; charset=utf-8" : "text/xml; charset=utf-8");
 }
 
@@ -407,11 +407,11 @@ int CFakeCallbook::SImpl::Start(bool bTls) {
             std::error_code ec;
             std::filesystem::create_directories(m_tempDir, ec);
         }
-        const std::string strKeyPath = (m_tempDir / "key.pem").string();
-        m_strCertPath = (m_tempDir / "cert.pem").string();
-        if (!MakeCertificate(m_strCertPath, strKeyPath))
+        const std::string u8KeyPath = (m_tempDir / "key.pem").string();
+        m_u8CertPath = (m_tempDir / "cert.pem").string();
+        if (!MakeCertificate(m_u8CertPath, u8KeyPath))
             return -1;
-        m_pServer = std::make_unique<httplib::SSLServer>(m_strCertPath.c_str(), strKeyPath.c_str());
+        m_pServer = std::make_unique<httplib::SSLServer>(m_u8CertPath.c_str(), u8KeyPath.c_str());
     } else {
         m_pServer = std::make_unique<httplib::Server>();
     }
@@ -502,7 +502,7 @@ std::string CFakeCallbook::GetBaseAddress() const {
 
 std::string CFakeCallbook::GetCertificatePath() const {
     std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
-    return m_pImpl->m_strCertPath;
+    return m_pImpl->m_u8CertPath;
 }
 
 void CFakeCallbook::WriteServiceAddresses(IProfileStore& profile) const {
@@ -529,14 +529,14 @@ int CFakeCallbook::GetClosedPort() {
     return nPort;
 }
 
-void CFakeCallbook::AddAccount(const std::string& strUser, const std::string& strPassword) {
+void CFakeCallbook::AddAccount(const std::string& u8User, const std::string& u8Password) {
     std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
-    m_pImpl->m_mapAccounts[strUser] = strPassword;
+    m_pImpl->m_mapAccounts[u8User] = u8Password;
 }
 
-void CFakeCallbook::AddStation(const std::string& strCall, CStation station) {
+void CFakeCallbook::AddStation(const std::string& u8Call, CStation station) {
     std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
-    m_pImpl->m_mapStations[ToUpperAZ(strCall)] = std::move(station);
+    m_pImpl->m_mapStations[ToUpperAZ(u8Call)] = std::move(station);
 }
 
 int CFakeCallbook::AddPublishedStations() {
@@ -552,42 +552,42 @@ int CFakeCallbook::AddPublishedStations() {
             continue;
         std::stringstream buffer;
         buffer << in.rdbuf();
-        const std::string strText = buffer.str();
-        std::string strBlock = FindElement(strText, "Callsign");
-        if (strBlock.empty())
-            strBlock = FindElement(strText, "search");
+        const std::string u8Text = buffer.str();
+        std::string u8Block = FindElement(u8Text, "Callsign");
+        if (u8Block.empty())
+            u8Block = FindElement(u8Text, "search");
         CStation station;
-        for (std::sregex_iterator it(strBlock.begin(), strBlock.end(), kElement), end; it != end;
+        for (std::sregex_iterator it(u8Block.begin(), u8Block.end(), kElement), end; it != end;
              ++it)
             station[(*it)[1]] = ToUtf8(Trim(FromUtf8(UnescapeXml((*it)[2]))));
-        std::string strCall = station.count("call") ? station["call"] : station["callsign"];
-        if (strCall.empty())
+        std::string u8Call = station.count("call") ? station["call"] : station["callsign"];
+        if (u8Call.empty())
             continue;
-        AddStation(strCall, std::move(station));
+        AddStation(u8Call, std::move(station));
         ++nAdded;
     }
     return nAdded;
 }
 
 void CFakeCallbook::SetStationFactory(
-    std::function<bool(const std::string& strCall, CStation& station)> fn) {
+    std::function<bool(const std::string& u8Call, CStation& station)> fn) {
     std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
     m_pImpl->m_stationFactory = std::move(fn);
 }
 
-void CFakeCallbook::SetRawAnswer(const std::string& strCall, std::string strBody) {
+void CFakeCallbook::SetRawAnswer(const std::string& u8Call, std::string u8Body) {
     std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
-    m_pImpl->m_mapRawAnswers[ToUpperAZ(strCall)] = std::move(strBody);
+    m_pImpl->m_mapRawAnswers[ToUpperAZ(u8Call)] = std::move(u8Body);
 }
 
-void CFakeCallbook::SetRawLoginAnswer(std::string strBody) {
+void CFakeCallbook::SetRawLoginAnswer(std::string u8Body) {
     std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
-    m_pImpl->m_strRawLogin = std::move(strBody);
+    m_pImpl->m_u8RawLogin = std::move(u8Body);
 }
 
-void CFakeCallbook::SetLoginMessage(std::string strMessage) {
+void CFakeCallbook::SetLoginMessage(std::string u8Message) {
     std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
-    m_pImpl->m_strLoginMessage = std::move(strMessage);
+    m_pImpl->m_u8LoginMessage = std::move(u8Message);
 }
 
 void CFakeCallbook::SetFault(EFault eFault) {

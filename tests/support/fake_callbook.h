@@ -25,17 +25,17 @@ enum class EFakeRequestKind { kLogin, kLookup, kOther };
 struct SFakeRequest {
     EFakeService m_eService = EFakeService::kUnknown;
     EFakeRequestKind m_eKind = EFakeRequestKind::kOther;
-    std::string m_strPath;      // "/xml/current/", "/xml.php", ...
-    std::string m_strRawQuery;  // everything after "?", exactly as sent
+    std::string m_u8Path;      // "/xml/current/", "/xml.php", ...
+    std::string m_u8RawQuery;  // everything after "?", exactly as sent
     // Percent-decoded (and "+" as blank) name/value pairs in the order sent. QRZ queries are
     // split at ";" and "&", HamQTH queries at "&" only.
     std::vector<std::pair<std::string, std::string>> m_params;
-    std::string m_strUserAgent;  // the User-Agent header
-    int m_nClientPort = 0;       // the client's port: equal ports mean one reused connection
+    std::string m_u8UserAgent;  // the User-Agent header
+    int m_nClientPort = 0;      // the client's port: equal ports mean one reused connection
 
     // The first value of a parameter; empty when absent.
-    std::string GetParam(const std::string& strName) const;
-    bool HasParam(const std::string& strName) const;
+    std::string GetParam(const std::string& u8Name) const;
+    bool HasParam(const std::string& u8Name) const;
 };
 
 // An in-process stand-in for the QRZ XML data service and the HamQTH XML service on
@@ -95,23 +95,23 @@ public:
     static int GetClosedPort();
 
     // An account both services accept (user ID and password compared exactly, UTF-8).
-    void AddAccount(const std::string& strUser, const std::string& strPassword);
-    // A station for lookups of strCall (call signs compared without regard to A-Z case).
-    void AddStation(const std::string& strCall, CStation station);
+    void AddAccount(const std::string& u8User, const std::string& u8Password);
+    // A station for lookups of u8Call (call signs compared without regard to A-Z case).
+    void AddStation(const std::string& u8Call, CStation station);
     // The fictional stations of the suite's own lookup answers in the services' published
     // forms, tests/data/callbook (QRZ: N7XMPL, W6XMPL, VK2XMPL, W1XCLB; HamQTH: OK1XMPL, with
     // the HamQTH names). Gives the number added, 0 when the folder cannot be read.
     int AddPublishedStations();
     // Consulted for a call without a station: true with the station to serve, false for the
     // not-found answer. Runs on a server thread.
-    void SetStationFactory(std::function<bool(const std::string& strCall, CStation& station)> fn);
-    // Serves this body verbatim for valid lookups of strCall instead of a rendered station.
-    void SetRawAnswer(const std::string& strCall, std::string strBody);
+    void SetStationFactory(std::function<bool(const std::string& u8Call, CStation& station)> fn);
+    // Serves this body verbatim for valid lookups of u8Call instead of a rendered station.
+    void SetRawAnswer(const std::string& u8Call, std::string u8Body);
     // Serves this body verbatim for every login, whatever the credentials; a key in it (text
     // of "Key" or "session_id") becomes valid for lookups. Empty restores normal logins.
-    void SetRawLoginAnswer(std::string strBody);
+    void SetRawLoginAnswer(std::string u8Body);
     // Adds a "Message" element with this text to successful logins (empty: none).
-    void SetLoginMessage(std::string strMessage);
+    void SetLoginMessage(std::string u8Message);
 
     void SetFault(EFault eFault);
     // Holds every answer back this long after the request arrived.

@@ -40,11 +40,11 @@ inline void ReportMissingCorpus(const std::filesystem::path& dir) {
                  << " (set CORVANE_FIXTURES_DIR to the shared fixture folder to run this test)";
 }
 
-// The corpus subfolder strSub ("adif", "callbook"). When it is no folder: an empty path, and
+// The corpus subfolder u8Sub ("adif", "callbook"). When it is no folder: an empty path, and
 // the running test is marked skipped (failed under CORVANE_REQUIRE_FIXTURES=1); the caller
 // then returns at once.
-inline std::filesystem::path GetCorpusDirOrSkip(const std::string& strSub) {
-    const std::filesystem::path dir = GetCorpusRoot() / strSub;
+inline std::filesystem::path GetCorpusDirOrSkip(const std::string& u8Sub) {
+    const std::filesystem::path dir = GetCorpusRoot() / u8Sub;
     std::error_code ec;
     if (std::filesystem::is_directory(dir, ec))
         return dir;

@@ -12,27 +12,27 @@
 class CTempDir {
 public:
     CTempDir() {
-        std::string strTemplate =
+        std::string u8Template =
             (std::filesystem::temp_directory_path() / "corvane-XXXXXX").string();
-        m_strPath = ::mkdtemp(strTemplate.data());
+        m_u8Path = ::mkdtemp(u8Template.data());
     }
     ~CTempDir() {
         std::error_code ec;
-        std::filesystem::remove_all(m_strPath, ec);
+        std::filesystem::remove_all(m_u8Path, ec);
     }
-    std::string Path(const std::string& strName) const { return m_strPath + "/" + strName; }
-    std::string Write(const std::string& strName, const std::string& strBytes) const {
-        const std::string strPath = Path(strName);
-        std::ofstream(strPath, std::ios::binary) << strBytes;
-        return strPath;
+    std::string Path(const std::string& u8Name) const { return m_u8Path + "/" + u8Name; }
+    std::string Write(const std::string& u8Name, const std::string& u8Bytes) const {
+        const std::string u8Path = Path(u8Name);
+        std::ofstream(u8Path, std::ios::binary) << u8Bytes;
+        return u8Path;
     }
-    const std::string& GetPath() const { return m_strPath; }
+    const std::string& GetPath() const { return m_u8Path; }
 
 private:
-    std::string m_strPath;
+    std::string m_u8Path;
 };
 
-inline std::string ReadBytes(const std::string& strPath) {
-    std::ifstream file(strPath, std::ios::binary);
+inline std::string ReadBytes(const std::string& u8Path) {
+    std::ifstream file(u8Path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }

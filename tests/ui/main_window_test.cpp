@@ -222,7 +222,7 @@ TEST_F(MainWindowTest, AboutIsOnTheWindowsContextMenu) {
 TEST_F(MainWindowTest, ClosingWritesNothing) {
     m_pProfile->WriteProfileInt(settings::kSectionCorvane, u"Grid", 1);
     const std::filesystem::path pathSettings = m_pProfile->GetSettingsFile();
-    const std::string strBefore = test::ReadBytes(pathSettings);
+    const std::string u8Before = test::ReadBytes(pathSettings);
     const std::pair<const char*, std::function<void(CCorvaneDlg&)>> aCases[] = {
         {"Exit", [](CCorvaneDlg& w) { w.GetControl<QPushButton>(mw::kExit)->click(); }},
         {"Esc", [](CCorvaneDlg& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
@@ -235,7 +235,7 @@ TEST_F(MainWindowTest, ClosingWritesNothing) {
         fnClose(*pWindow);
         EXPECT_FALSE(pWindow->isVisible());
         EXPECT_EQ(pWindow->result(), 2);
-        EXPECT_EQ(test::ReadBytes(pathSettings), strBefore);
+        EXPECT_EQ(test::ReadBytes(pathSettings), u8Before);
     }
 }
 

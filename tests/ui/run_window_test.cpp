@@ -33,27 +33,27 @@ constexpr int kAsk = 2;
 // Records of a run long enough (at 60 ms a lookup) to be stopped while it goes on.
 constexpr int kLongRun = 24;
 
-std::string Field(const std::string& strName, const std::string& strValue) {
-    return "<" + strName + ":" + std::to_string(strValue.size()) + ">" + strValue;
+std::string Field(const std::string& u8Name, const std::string& u8Value) {
+    return "<" + u8Name + ":" + std::to_string(u8Value.size()) + ">" + u8Value;
 }
 
 // One QSO on 2024-01-02 at 12:00 with the given call and extra fields.
-std::string Record(const std::string& strCall,
+std::string Record(const std::string& u8Call,
                    const std::vector<std::pair<std::string, std::string>>& vecFields = {}) {
-    std::string strRecord =
-        Field("call", strCall) + Field("qso_date", "20240102") + Field("time_on", "1200");
-    for (const auto& [strName, strValue] : vecFields)
-        strRecord += Field(strName, strValue);
-    return strRecord + "<eor>\r\n";
+    std::string u8Record =
+        Field("call", u8Call) + Field("qso_date", "20240102") + Field("time_on", "1200");
+    for (const auto& [u8Name, u8Value] : vecFields)
+        u8Record += Field(u8Name, u8Value);
+    return u8Record + "<eor>\r\n";
 }
 
 QString Summary(const char* pszCall) {
     return QStringLiteral("2024/01/02 @1200: ") + pszCall;
 }
 
-size_t CountRecords(const std::string& strText) {
+size_t CountRecords(const std::string& u8Text) {
     size_t nCount = 0;
-    for (size_t n = strText.find("<eor>"); n != std::string::npos; n = strText.find("<eor>", n + 1))
+    for (size_t n = u8Text.find("<eor>"); n != std::string::npos; n = u8Text.find("<eor>", n + 1))
         ++nCount;
     return nCount;
 }
@@ -78,8 +78,8 @@ protected:
         m_pathOutput = m_folder / "out.adi";
     }
 
-    void WriteInput(const std::string& strRecords) {
-        test::WriteBytes(m_pathInput, "Test log\r\n<eoh>\r\n" + strRecords);
+    void WriteInput(const std::string& u8Records) {
+        test::WriteBytes(m_pathInput, "Test log\r\n<eoh>\r\n" + u8Records);
         m_pWindow->GetControl<QLineEdit>(mw::kInputPath)->setText(test::ToQPath(m_pathInput));
         m_pWindow->GetControl<QLineEdit>(mw::kOutputPath)->setText(test::ToQPath(m_pathOutput));
     }
@@ -88,8 +88,8 @@ protected:
     void MakeRunSlow(std::chrono::milliseconds latency) {
         WriteSetting(*m_pProfile, settings::kConcurrency, 1);
         m_fake.SetLatency(latency);
-        m_fake.SetStationFactory([](const std::string& strCall, CStation& station) {
-            station = {{"call", strCall}, {"grid", "FN31pr"}};
+        m_fake.SetStationFactory([](const std::string& u8Call, CStation& station) {
+            station = {{"call", u8Call}, {"grid", "FN31pr"}};
             return true;
         });
     }
@@ -166,14 +166,14 @@ TEST_F(RunWindowTest, AskIsAnsweredInTheDialogs) {
     EXPECT_EQ(m_vecStatus, vecExpectedStatus);
     EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), "Autofill aborted.");
 
-    const std::string strOutput = Output();
-    EXPECT_EQ(strOutput.rfind(std::string(kUpdateLineUtf8) + "\r\nTest log\r\n\r\n<eoh>\r\n", 0),
+    const std::string u8Output = Output();
+    EXPECT_EQ(u8Output.rfind(std::string(kUpdateLineUtf8) + "\r\nTest log\r\n\r\n<eoh>\r\n", 0),
               0u);
-    EXPECT_EQ(CountRecords(strOutput), 2u);
-    EXPECT_NE(strOutput.find("<gridsquare:6>FN31pr"), std::string::npos);
-    EXPECT_NE(strOutput.find("<state:2>NY"), std::string::npos);
-    EXPECT_NE(strOutput.find("<gridsquare:6>FN42aa"), std::string::npos);
-    EXPECT_EQ(strOutput.find("N0CALL"), std::string::npos);
+    EXPECT_EQ(CountRecords(u8Output), 2u);
+    EXPECT_NE(u8Output.find("<gridsquare:6>FN31pr"), std::string::npos);
+    EXPECT_NE(u8Output.find("<state:2>NY"), std::string::npos);
+    EXPECT_NE(u8Output.find("<gridsquare:6>FN42aa"), std::string::npos);
+    EXPECT_EQ(u8Output.find("N0CALL"), std::string::npos);
 
     // Ready for the next run, and the output is now known to exist.
     EXPECT_TRUE(m_pWindow->GetControl(mw::kAutofill)->isEnabled());
@@ -183,7 +183,7 @@ TEST_F(RunWindowTest, AskIsAnsweredInTheDialogs) {
 }
 
 TEST_F(RunWindowTest, FileExistsDecidesAboutTheOutput) {
-    const std::string strExisting("precious\0\xff\r\nbytes", 18);
+    const std::string u8Existing("precious\0\xff\r\nbytes", 18);
     struct SCase {
         const char* pszName;
         CModalDriver::Action action;
@@ -198,7 +198,7 @@ TEST_F(RunWindowTest, FileExistsDecidesAboutTheOutput) {
     WriteInput(Record("W1AW"));
     for (const SCase& c : aCases) {
         SCOPED_TRACE(c.pszName);
-        test::WriteBytes(m_pathOutput, strExisting);
+        test::WriteBytes(m_pathOutput, u8Existing);
         m_fake.ClearRequests();
         CModalDriver driver;
         driver.Expect(overwrite::kForm, c.action);
@@ -211,7 +211,7 @@ TEST_F(RunWindowTest, FileExistsDecidesAboutTheOutput) {
         if (c.bReplaced) {
             EXPECT_EQ(CountRecords(Output()), 1u);
         } else {
-            EXPECT_EQ(Output(), strExisting);
+            EXPECT_EQ(Output(), u8Existing);
             EXPECT_EQ(m_fake.GetRequestCount(), 0u);
         }
     }
@@ -296,10 +296,10 @@ TEST_F(RunWindowTest, ProgressAndControlsDuringARun) {
 }
 
 TEST_F(RunWindowTest, StopEndsTheRunAfterTheCurrentRecord) {
-    std::string strRecords;
+    std::string u8Records;
     for (int i = 0; i < kLongRun; ++i)
-        strRecords += Record("K" + std::to_string(i) + "TST");
-    WriteInput(strRecords);
+        u8Records += Record("K" + std::to_string(i) + "TST");
+    WriteInput(u8Records);
     MakeRunSlow(std::chrono::milliseconds(60));
     struct SCase {
         const char* pszName;
@@ -356,11 +356,11 @@ TEST_F(RunWindowTest, DoTheSameForTheRestOfThisRun) {
         EXPECT_EQ(driver.GetSeen()[0].m_mapTexts.at(replace::kFieldLabel), "Grid Square");
         for (size_t i = 1; i < 4; ++i)
             EXPECT_EQ(driver.GetSeen()[i].m_mapTexts.at(replace::kFieldLabel), "State");
-        const std::string strOutput = Output();
+        const std::string u8Output = Output();
         for (const char* pszGrid : {"FN31pr", "FN42aa", "FN20xx"})
-            EXPECT_NE(strOutput.find(pszGrid), std::string::npos) << pszGrid;
+            EXPECT_NE(u8Output.find(pszGrid), std::string::npos) << pszGrid;
         for (const char* pszState : {"<state:2>NY", "<state:2>MA", "<state:2>PA"})
-            EXPECT_NE(strOutput.find(pszState), std::string::npos) << pszState;
+            EXPECT_NE(u8Output.find(pszState), std::string::npos) << pszState;
     }
     {
         // A new run asks again.
@@ -385,10 +385,10 @@ TEST_F(RunWindowTest, DoTheSameForTheRestOfThisRun) {
 }
 
 TEST_F(RunWindowTest, ClosingDuringARunAsksToStopIt) {
-    std::string strRecords;
+    std::string u8Records;
     for (int i = 0; i < kLongRun; ++i)
-        strRecords += Record("K" + std::to_string(i) + "TST", {{"gridsquare", "AA00aa"}});
-    WriteInput(strRecords);
+        u8Records += Record("K" + std::to_string(i) + "TST", {{"gridsquare", "AA00aa"}});
+    WriteInput(u8Records);
     MakeRunSlow(std::chrono::milliseconds(60));
     CModalDriver driver;
     QSignalSpy finished(m_pWindow.get(), &CCorvaneDlg::RunFinished);

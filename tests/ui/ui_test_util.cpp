@@ -16,8 +16,8 @@
 namespace corvane::test {
 
 CTempFolder::CTempFolder() {
-    std::string strTemplate = (std::filesystem::temp_directory_path() / "corvane-ui-XXXXXX");
-    const char* pszPath = mkdtemp(strTemplate.data());
+    std::string u8Template = (std::filesystem::temp_directory_path() / "corvane-ui-XXXXXX");
+    const char* pszPath = mkdtemp(u8Template.data());
     m_path = pszPath != nullptr ? std::filesystem::path(pszPath) : std::filesystem::path();
 }
 
@@ -31,9 +31,9 @@ std::string ReadBytes(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-void WriteBytes(const std::filesystem::path& path, const std::string& strBytes) {
+void WriteBytes(const std::filesystem::path& path, const std::string& u8Bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << strBytes;
+    file << u8Bytes;
 }
 
 QString ToQPath(const std::filesystem::path& path) {

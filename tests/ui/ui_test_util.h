@@ -35,7 +35,7 @@ private:
 };
 
 std::string ReadBytes(const std::filesystem::path& path);
-void WriteBytes(const std::filesystem::path& path, const std::string& strBytes);
+void WriteBytes(const std::filesystem::path& path, const std::string& u8Bytes);
 QString ToQPath(const std::filesystem::path& path);
 
 // The application font at this point size while it lives; the font before it afterwards, also

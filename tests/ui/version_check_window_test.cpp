@@ -34,7 +34,7 @@ public:
             ++m_nRequests;
             std::this_thread::sleep_for(m_delay.load());
             std::lock_guard<std::mutex> lock(m_mutex);
-            res.set_content(m_strVersion, "text/plain");
+            res.set_content(m_u8Version, "text/plain");
         });
         m_nPort = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
@@ -46,9 +46,9 @@ public:
     std::u16string GetAddress() const {
         return FromAscii("http://127.0.0.1:" + std::to_string(m_nPort));
     }
-    void SetVersion(const std::string& strVersion) {
+    void SetVersion(const std::string& u8Version) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_strVersion = strVersion;
+        m_u8Version = u8Version;
     }
     void SetDelay(std::chrono::milliseconds delay) { m_delay = delay; }
     int GetRequestCount() const { return m_nRequests; }
@@ -58,7 +58,7 @@ private:
     std::thread m_thread;
     int m_nPort = 0;
     std::mutex m_mutex;
-    std::string m_strVersion = kVersionUtf8;
+    std::string m_u8Version = kVersionUtf8;
     std::atomic<std::chrono::milliseconds> m_delay{std::chrono::milliseconds(0)};
     std::atomic<int> m_nRequests{0};
 };
