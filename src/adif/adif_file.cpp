@@ -87,7 +87,8 @@ bool CADIFile::Open(const std::string& u8Path, EMode eMode) {
     if (eMode == EMode::kRead) {
         nFd = OpenRegularFile(u8Path);
     } else {
-        nFd = ::open(u8Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        const int nCreate = eMode == EMode::kCreateNew ? O_EXCL : O_TRUNC;
+        nFd = ::open(u8Path.c_str(), O_WRONLY | O_CREAT | nCreate | O_CLOEXEC, 0666);
     }
     if (nFd < 0)
         return false;
@@ -101,6 +102,8 @@ bool CADIFile::Open(const std::string& u8Path, EMode eMode) {
     m_nZeroSearchTo = 0;
     m_nFieldPlace = 0;
     m_nPending = 0;
+    m_nRecordsWritten = 0;
+    m_bWriteFailed = false;
     return true;
 }
 
@@ -109,7 +112,7 @@ void CADIFile::Close() {
         return;
     const int nFd = m_nFd;
     try {
-        if (m_eMode == EMode::kCreateWrite)
+        if (m_eMode != EMode::kRead)
             WritePending();
     } catch (...) {
         m_nFd = -1;
@@ -236,10 +239,12 @@ int CADIFile::ParseField(SFieldSpans& spans) {
     const char* pOpen = static_cast<const char*>(std::memchr(w, '<', nText));
     if (pOpen == nullptr)
         return -1;
-    const char* pClose = static_cast<const char*>(std::memchr(w, '>', nText));
-    if (pClose == nullptr || pClose < pOpen)
-        return -1;
+    // The tag closes at the first ">" after its "<": text before the tag, a ">" left there by
+    // a declared length that ran past the value included, is skipped as between fields.
     const size_t c = static_cast<size_t>(pOpen - w);
+    const char* pClose = static_cast<const char*>(std::memchr(pOpen, '>', nText - c));
+    if (pClose == nullptr)
+        return -1;
     const size_t e = static_cast<size_t>(pClose - w);
     size_t k1 = std::string::npos;  // colon positions within the tag
     size_t k2 = std::string::npos;
@@ -426,6 +431,7 @@ void CADIFile::WritePending() {
             std::memmove(m_vecPending.data(), m_vecPending.data() + nDone, m_nPending - nDone);
             m_nPending -= nDone;
             m_nPosition += nDone;
+            m_bWriteFailed = true;
             throw CFileException("cannot write the output file", nErrno);
         }
         nDone += static_cast<size_t>(n);
@@ -444,7 +450,7 @@ void CADIFile::WritePending() {
 }
 
 void CADIFile::Flush() {
-    if (IsOpen() && m_eMode == EMode::kCreateWrite && m_nPending > 0)
+    if (IsOpen() && m_eMode != EMode::kRead && m_nPending > 0)
         WritePending();
 }
 
@@ -468,6 +474,7 @@ int CADIFile::WriteField(std::u16string_view name, std::u16string_view type,
                          std::u16string_view value) {
     if (name == u"eor") {
         AppendPending("<eor>\r\n", 7);
+        ++m_nRecordsWritten;
         if (m_flushInterval.count() <= 0 || m_nPending >= kMaxPendingBytes || !m_bWroteOnce ||
             std::chrono::steady_clock::now() - m_lastWrite >= m_flushInterval)
             WritePending();

@@ -23,7 +23,9 @@ class CADIFRecord;
 // owner then calls Flush before anything that waits, and Close writes the rest.
 class CADIFile {
 public:
-    enum class EMode { kRead, kCreateWrite };
+    // kCreateWrite creates or empties the file; kCreateNew creates it, failing with EEXIST when
+    // the name is taken.
+    enum class EMode { kRead, kCreateWrite, kCreateNew };
 
     static constexpr int kWindowBytes = 2047;
     static constexpr int kHeaderChunkBytes = 99;
@@ -70,6 +72,10 @@ public:
     int WriteField(std::u16string_view name, std::u16string_view type, std::u16string_view value);
     // Writes out whatever is pending.
     void Flush();
+    // End-of-record tags written since the file was opened (some may still be pending).
+    int64_t GetRecordsWritten() const { return m_nRecordsWritten; }
+    // Whether a write to the file failed since it was opened.
+    bool HasWriteFailed() const { return m_bWriteFailed; }
     // 0 (the default): every end-of-record writes the record out. More: an end-of-record writes
     // out only when the last write is at least this old or kMaxPendingBytes are pending, so a
     // fast run makes one write call for many records.
@@ -143,6 +149,8 @@ private:
     std::chrono::milliseconds m_flushInterval{0};
     std::chrono::steady_clock::time_point m_lastWrite{};
     bool m_bWroteOnce = false;  // m_lastWrite holds a write made under the interval
+    int64_t m_nRecordsWritten = 0;
+    bool m_bWriteFailed = false;
 };
 
 }  // namespace corvane

@@ -1,10 +1,12 @@
 #include "run/autofill_run.h"
 
+#include "adif/file_exception.h"
 #include "adif/text.h"
 #include "callbook/callbook_session.h"
 #include "corvane_version.h"
 #include "fill/fill_record.h"
 #include "run/lookup_pipeline.h"
+#include "run/output_target.h"
 #include "run/read_ahead.h"
 #include "run/record_count.h"
 #include "run/run_files.h"
@@ -47,14 +49,32 @@ CAutofillRun::CAutofillRun(const CRunOptions& options, IRunUi& ui, IProfileStore
 int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8OutputPath) {
     CADIFile input(*m_options.m_pCodePage);
     CADIFile output(*m_options.m_pCodePage);
+    COutputTarget target;
     m_nRecordTotal = m_options.m_bCountRecords ? CountRecordEnds(u8InputPath) : 0;
-    int nResult = OpenFiles(u8InputPath, u8OutputPath, input, output, m_ui);
-    nResult = nResult != 0 ? -1 : ProcessFile(input, output);
-    // The last records may still wait in the output: written out here, a failure (a full disk)
-    // leaves the run as a failed write, where CloseFiles would ignore it as a close failure.
-    if (output.IsOpen())
+    if (OpenFiles(u8InputPath, u8OutputPath, input, output, target, m_ui) != 0)
+        return -1;
+    // The output takes the run's file when the run completed or wrote records, except that a
+    // failed write never replaces an existing file; otherwise the output path stays as it was.
+    auto keepOutput = [&output, &target](bool bCompleted) {
+        return bCompleted || (output.GetRecordsWritten() > 0 &&
+                              !(output.HasWriteFailed() && target.ReplacesFile()));
+    };
+    int nResult = -1;
+    try {
+        nResult = ProcessFile(input, output);
+        // The last records may still wait in the output: written out here, a failure (a full
+        // disk) leaves the run as a failed write, where closing would ignore it.
         output.Flush();
+    } catch (...) {
+        target.Finish(output, keepOutput(false));
+        CloseFiles(input, output);
+        throw;
+    }
+    const int nFinished = target.Finish(output, keepOutput(nResult == 0));
+    const int nErrno = errno;
     CloseFiles(input, output);
+    if (nFinished != 0)
+        throw CFileException("cannot move the output file into place", nErrno);
     return nResult;
 }
 

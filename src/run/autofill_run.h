@@ -27,6 +27,8 @@ public:
     // 0 when the file was processed; -1 when the files could not be opened, the overwrite was
     // refused, the login was cancelled, or the input held text that could not be read.
     // A confirmed abort or a stop throws CRunAbort; a file failure throws CFileException.
+    // The output is written beside its path and moved into place when the run completed or
+    // wrote records (a failed write not over an existing file); else its path stays as it was.
     int Run(const std::string& u8InputPath, const std::string& u8OutputPath);
 
 private:

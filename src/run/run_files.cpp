@@ -9,10 +9,10 @@ namespace corvane {
 
 namespace {
 
-// The part of the path after its last backslash; the whole path when it has none.
+// The part of the path after its last "/" or backslash; the whole path when it has neither.
 std::u16string GetDisplayName(const std::string& u8Path) {
     const std::u16string strWide = FromUtf8(u8Path);
-    const size_t nSlash = strWide.rfind(u'\\');
+    const size_t nSlash = strWide.find_last_of(u"/\\");
     return nSlash == std::u16string::npos ? strWide : strWide.substr(nSlash + 1);
 }
 
@@ -30,12 +30,23 @@ bool NamesInputFile(const CADIFile& input, const std::string& u8OutputPath) {
 
 }  // namespace
 
+bool OutputPathExists(const std::string& u8Path) {
+    // A link counts even when dangling: writing through it creates or replaces a file.
+    struct stat st {};
+    return !u8Path.empty() && ::lstat(u8Path.c_str(), &st) == 0;
+}
+
 int OpenFiles(const std::string& u8InputPath, const std::string& u8OutputPath, CADIFile& input,
-              CADIFile& output, IRunUi& ui) {
+              CADIFile& output, COutputTarget& target, IRunUi& ui) {
     if (!input.Open(u8InputPath, CADIFile::EMode::kRead))
         return -1;
-    struct stat st {};
-    if (::stat(u8OutputPath.c_str(), &st) == 0) {
+    // Refused before the "File Exists" question: the user is never asked to overwrite the log.
+    if (NamesInputFile(input, u8OutputPath)) {
+        ui.SetMessageLine(u"The output file is the input file; choose another output file.");
+        input.Close();
+        return -2;
+    }
+    if (OutputPathExists(u8OutputPath)) {
         const std::u16string strMessage = u"The output file " + GetDisplayName(u8OutputPath) +
                                           u" already exists.\r\n\r\nOK to overwrite?";
         if (!ui.AskOverwrite(strMessage)) {
@@ -43,12 +54,7 @@ int OpenFiles(const std::string& u8InputPath, const std::string& u8OutputPath, C
             return -2;
         }
     }
-    if (NamesInputFile(input, u8OutputPath)) {
-        ui.SetMessageLine(u"The output file is the input file; choose another output file.");
-        input.Close();
-        return -2;
-    }
-    if (!output.Open(u8OutputPath, CADIFile::EMode::kCreateWrite)) {
+    if (!target.Open(u8OutputPath, output)) {
         input.Close();
         return -2;
     }

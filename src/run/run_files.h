@@ -4,14 +4,19 @@
 
 #include "adif/adif_file.h"
 #include "adif/adif_record.h"
+#include "run/output_target.h"
 #include "run/run_ui.h"
 
 namespace corvane {
 
-// 0 both open; -1 the input cannot be opened; -2 the overwrite was refused or the output cannot
-// be opened (an output path that names the input file, through any link, counts as that).
+// Whether something, a dangling symbolic link included, stands at the output path: the run
+// then asks "File Exists", and the window shows its warning.
+bool OutputPathExists(const std::string& u8Path);
+// 0 both open, the output through the target (see COutputTarget); -1 the input cannot be
+// opened; -2 the output path names the input file (through any link), the overwrite was
+// refused, or the output cannot be opened.
 int OpenFiles(const std::string& u8InputPath, const std::string& u8OutputPath, CADIFile& input,
-              CADIFile& output, IRunUi& ui);
+              CADIFile& output, COutputTarget& target, IRunUi& ui);
 // Reads fields into the record until one named "eor" (not stored) or until the input gives no
 // further field. 0 when the record ended with its end-of-record tag; -1 when the input ended.
 int ReadRecord(CADIFile& input, CADIFRecord& record);

@@ -25,6 +25,7 @@
 #include "callbook/settings.h"
 #include "corvane_version.h"
 #include "run/autofill_run.h"
+#include "run/run_files.h"
 #include "ui/about_dlg.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_abort.h"
@@ -145,7 +146,7 @@ void CCorvaneDlg::OnInputPathChanged() {
 
 void CCorvaneDlg::OnOutputPathChanged() {
     const QString strPath = GetControlText(kOutputPath);
-    const bool bExists = !strPath.isEmpty() && QFileInfo::exists(strPath);
+    const bool bExists = !strPath.isEmpty() && OutputPathExists(GetPath(kOutputPath));
     SetControlText(kOutputIndicator, bExists ? QStringLiteral("< Exists, Overwrite!") : QString());
 }
 

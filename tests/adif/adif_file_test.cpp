@@ -60,8 +60,8 @@ std::vector<SField> ReadFieldsByWindows(const std::string& u8Path, uint64_t nSta
         std::u16string w;
         cp.AppendDecoded(window, strnlen(window, static_cast<size_t>(n)), w);
         const size_t c = w.find(u'<');
-        const size_t e = w.find(u'>');
-        if (c == std::u16string::npos || e == std::u16string::npos || e < c)
+        const size_t e = c == std::u16string::npos ? c : w.find(u'>', c);
+        if (e == std::u16string::npos)
             break;
         const std::u16string tag = ToLowerAZ(w.substr(c + 1, e - c - 1));
         const size_t k1 = tag.find(u':');
@@ -148,7 +148,10 @@ TEST(ReadField, Cases) {
         {"negative length", "<call:-3>xyz<eor>", {{u"call", u"", u""}, {u"eor", u"", u""}}},
         {"length past the end", "<call:10>AB", {{u"call", u"", u"AB"}}},
         {"overlong length", "<call:99999999999>AB<eor>", {{u"call", u"", u"AB<eor>"}}},
-        {"arrow before the next tag", "<call:1>A -> <eor>", {{u"call", u"", u"A"}}},
+        {"arrow before the next tag is skipped",
+         "<call:1>A -> <eor>",
+         {{u"call", u"", u"A"}, {u"eor", u"", u""}}},
+        {"tag not closed in the window", "<call:1>A <eor", {{u"call", u"", u"A"}}},
         {"tag without length",
          "<PROGRAMID>MixW<call:1>A",
          {{u"programid", u"", u""}, {u"call", u"", u"A"}}},
@@ -191,7 +194,7 @@ TEST(ReadField, Cases) {
 TEST(ReadField, FailedReadLeavesOutputsAndTellsAboutUnreadText) {
     CTempDir dir;
     const std::string u8Path =
-        dir.Write("in.adi", "<call:1>A<eor>\r\nnote -> here\r\n<call:1>B<eor>");
+        dir.Write("in.adi", std::string("<call:1>A<eor>\r\nnote \0 here\r\n<call:1>B<eor>", 43));
     CADIFile file;
     ASSERT_TRUE(file.Open(u8Path, CADIFile::EMode::kRead));
     std::u16string strName, strType, strValue;
@@ -468,6 +471,14 @@ TEST(Reader, OwnLogsReadAsWritten) {
           u"qrp_watt:n=5|app_corvanesample_rig:s=KX2-ish|eor=",
           u"call=VE7XMPL|qso_date:d=20240521|time_on:t=0101|band=40m|mode=SSB|"
           u"app_corvanesample_rig:s=IC-7|eor="}},
+        {"stray_close_bracket.adi",
+         u"",
+         // the value of 8 letters declared as 14 runs into the next tag: the text from there to
+         // the next "<", its ">" included, is skipped
+         {u"adif_vers=2.2|programid=Cloudlog <PROG|eoh=|call=N1XMPL|qso_date=20240301|mode=SSB|"
+          u"band=20m|eor=",
+          u"call=W1XMPL|qso_date=20240302|mode=CW|band=40m|eor=",
+          u"call=K1XMPL|qso_date=20240303|mode=FT8|band=30m|eor="}},
     };
     const std::filesystem::path dir = std::filesystem::path(CORVANE_TEST_DATA_DIR) / "adif";
     for (const SRow& row : rows) {

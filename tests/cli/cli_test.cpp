@@ -152,8 +152,9 @@ TEST_F(CliTest, ExitCodesAndRefusals) {
     EXPECT_EQ(result.m_nExitCode, 1);
     EXPECT_EQ(LastLine(result.m_u8Stdout), "Autofill failed.");
 
-    result = Cli({m_dir.Write("bad.adi", "<call:1>A<eor>\r\nA -> B\r\n<call:1>B<eor>"),
-                  m_dir.Path("bad.out")});
+    result =
+        Cli({m_dir.Write("bad.adi", std::string("<call:1>A<eor>\r\nA \0 B\r\n<call:1>B<eor>", 37)),
+             m_dir.Path("bad.out")});
     EXPECT_EQ(result.m_nExitCode, 1);
     EXPECT_NE(result.m_u8Stderr.find("Reading stopped at byte 16 (line 2)"), std::string::npos)
         << result.m_u8Stderr;

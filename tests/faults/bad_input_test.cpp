@@ -3,6 +3,7 @@
 // to the records the reader gives for the input.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -175,7 +176,10 @@ TEST_P(BadInputTest, HasItsOutcome) {
     EXPECT_EQ(RunFiles(u8Input, u8Output), c.m_eOutcome);
 
     EXPECT_EQ(ReadBytes(u8Input), u8Before);
-    const std::vector<CFields> written = ParseOutput(ReadBytes(u8Output));
+    // A run that fails before its first record leaves no output behind.
+    const std::vector<CFields> written = std::filesystem::exists(u8Output)
+                                             ? ParseOutput(ReadBytes(u8Output))
+                                             : std::vector<CFields>{};
     EXPECT_TRUE(written == c.m_expected);  // no printing of 100,000 fields
     // The reader gives the same for the input (the made ones are known by construction).
     if (c.m_pszFile != nullptr) {

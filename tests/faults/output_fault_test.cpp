@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "adif/text.h"
 #include "corvane_version.h"
@@ -75,39 +77,59 @@ TEST_F(OutputFaultTest, AFullDeviceAbortsTheRun) {
     EXPECT_EQ(RunFiles(u8Input, u8Output), ERunOutcome::kAborted);
     EXPECT_EQ(m_ui.m_vecStatus.back(), u"Autofill aborted.");
     EXPECT_EQ(ReadBytes(u8Input), u8Log);
+    // A device is written directly: the link and the device stay what they were.
+    EXPECT_TRUE(std::filesystem::is_symlink(u8Output));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
 // The file system fills up while records are still coming, and at the run's very end when
-// only the last records wait to be written: neither may end as completed.
+// only the last records wait to be written: neither may end as completed. A new output keeps
+// what reached the disk; an existing output is left as it was. No temporary file stays.
 TEST_F(OutputFaultTest, AFileSystemThatFillsUpAbortsTheRun) {
     struct SCase {
         const char* m_pszName;
         int m_nRecords;
         bool m_bCalls;
+        bool m_bExisting;
     };
     // The output (about 100 bytes a record) against a 64 KiB file system.
-    const SCase kCases[] = {{"fills during the run", 6000, true},
-                            {"fills while nothing waits", 6000, false},
-                            {"fills at the end", 1000, false}};
+    const SCase kCases[] = {{"fills during the run", 6000, true, false},
+                            {"fills while nothing waits", 6000, false, false},
+                            {"fills at the end", 1000, false, false},
+                            {"fills during the run, over an existing output", 6000, true, true},
+                            {"fills at the end, over an existing output", 1000, false, true}};
+    const std::string u8Earlier = "earlier output\r\n";
+    int nCase = 0;
     for (const SCase& c : kCases) {
         SCOPED_TRACE(c.m_pszName);
-        const std::string u8Mount = m_dir.Path(std::string("mnt-") + std::to_string(c.m_nRecords) +
-                                               (c.m_bCalls ? "c" : ""));
+        const std::string u8Mount = m_dir.Path("mnt-" + std::to_string(++nCase));
         CSmallMount mount(u8Mount, "size=64k,mode=0700");
         if (!mount.GetReason().empty())
             GTEST_SKIP() << mount.GetReason();
+        const std::string u8Output = u8Mount + "/out.adi";
+        if (c.m_bExisting)
+            std::ofstream(u8Output, std::ios::binary) << u8Earlier;
         const std::string u8Log = MakeLog(c.m_nRecords, c.m_bCalls);
         const std::string u8Input = m_dir.Write("in.adi", u8Log);
         m_ui.m_vecStatus.clear();
-        EXPECT_EQ(RunFiles(u8Input, u8Mount + "/out.adi"), ERunOutcome::kAborted);
+        m_ui.m_queOverwrite = {true};
+        EXPECT_EQ(RunFiles(u8Input, u8Output), ERunOutcome::kAborted);
         ASSERT_FALSE(m_ui.m_vecStatus.empty());
         EXPECT_EQ(m_ui.m_vecStatus.back(), u"Autofill aborted.");
         EXPECT_EQ(ReadBytes(u8Input), u8Log);
-        // What reached the file is the start of the output.
-        const std::string u8Out = ReadBytes(u8Mount + "/out.adi");
-        const std::string u8UpdateLine = std::string(kUpdateLineUtf8) + "\r\n";
-        EXPECT_EQ(u8Out.substr(0, u8UpdateLine.size()), u8UpdateLine);
-        EXPECT_LT(u8Out.size(), u8Log.size());
+        const std::string u8Out = ReadBytes(u8Output);
+        if (c.m_bExisting) {
+            EXPECT_EQ(u8Out, u8Earlier);
+        } else {
+            // What reached the file is the start of the output.
+            const std::string u8UpdateLine = std::string(kUpdateLineUtf8) + "\r\n";
+            EXPECT_EQ(u8Out.substr(0, u8UpdateLine.size()), u8UpdateLine);
+            EXPECT_LT(u8Out.size(), u8Log.size());
+        }
+        std::vector<std::string> vecNames;
+        for (const auto& entry : std::filesystem::directory_iterator(u8Mount))
+            vecNames.push_back(entry.path().filename().string());
+        EXPECT_EQ(vecNames, std::vector<std::string>{"out.adi"});
     }
 }
 

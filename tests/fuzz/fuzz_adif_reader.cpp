@@ -70,8 +70,8 @@ public:
         std::u16string w;
         AppendText(window, static_cast<size_t>(n), w);
         const size_t c = w.find(u'<');
-        const size_t e = w.find(u'>');
-        if (c == std::u16string::npos || e == std::u16string::npos || e < c)
+        const size_t e = c == std::u16string::npos ? c : w.find(u'>', c);
+        if (e == std::u16string::npos)
             return -1;
         const std::u16string tag = ToLowerAZ(w.substr(c + 1, e - c - 1));
         const size_t k1 = tag.find(u':');

@@ -469,7 +469,7 @@ TEST(LookupPipeline, AnAbortCancelsTheLookupsInFlightAtOnce) {
     EXPECT_EQ(result.m_eOutcome, ERunOutcome::kAborted);
     EXPECT_LT(result.m_elapsed, std::chrono::seconds(3));
     EXPECT_GE(result.m_nRequests, 3);  // the login, K1ABC and the look-ahead were out
-    EXPECT_EQ(result.m_u8Output, std::string(kUpdateLineUtf8) + "\r\nlog\r\n<eoh>\r\n");
+    EXPECT_EQ(result.m_u8Output, "");  // aborted before its first record: no output is left
 }
 
 TEST(LookupPipeline, AStopFinishesTheRecordThenCancelsTheLookAheadAtOnce) {

@@ -18,6 +18,27 @@ namespace corvane {
 namespace {
 
 using RunTest = TLoggedInRun<>;
+using namespace std::string_literals;
+
+// The names in the folder, sorted: a run leaves no temporary file behind.
+std::vector<std::string> ListFolder(const std::string& u8Folder) {
+    std::vector<std::string> vecNames;
+    for (const auto& entry : std::filesystem::directory_iterator(u8Folder))
+        vecNames.push_back(entry.path().filename().string());
+    std::sort(vecNames.begin(), vecNames.end());
+    return vecNames;
+}
+
+// The run's temporary file for the output named u8Name in the folder; empty when there is none.
+std::string FindPartialOutput(const std::string& u8Folder, const std::string& u8Name) {
+    const std::string u8Prefix = "." + u8Name + ".corvane-partial-";
+    for (const std::string& u8Entry : ListFolder(u8Folder)) {
+        if (u8Entry.size() == u8Prefix.size() + 6 &&
+            u8Entry.compare(0, u8Prefix.size(), u8Prefix) == 0)
+            return u8Folder + "/" + u8Entry;
+    }
+    return std::string();
+}
 
 TEST_F(RunTest, OutputBytesWithoutAndWithHeader) {
     const std::string u8Records =
@@ -63,12 +84,38 @@ TEST_F(RunTest, FileExistsQuestionAndCancel) {
     EXPECT_EQ(ReadBytes(u8Output), "precious\r\n");
     ASSERT_EQ(m_ui.m_vecOverwriteQuestions.size(), 1u);
     EXPECT_EQ(m_ui.m_vecOverwriteQuestions[0],
-              FromUtf8("The output file " + u8Output + " already exists.\r\n\r\nOK to overwrite?"));
+              u"The output file out.adi already exists.\r\n\r\nOK to overwrite?");
     EXPECT_EQ(m_fake.GetRequestCount(), 0u);  // nothing sent before the files are open
 
+    // A completed run replaces the file, keeping its permissions, and leaves nothing beside it.
+    ASSERT_EQ(::chmod(u8Output.c_str(), 0640), 0);
     m_ui.m_queOverwrite = {true};
     EXPECT_EQ(RunFiles(u8Input, u8Output), ERunOutcome::kCompleted);
-    EXPECT_NE(ReadBytes(u8Output), "precious\r\n");
+    EXPECT_EQ(ReadBytes(u8Output),
+              std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n<call:1>A<eor>\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(u8Output.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(ListFolder(m_dir.GetPath()), (std::vector<std::string>{"in.adi", "out.adi"}));
+}
+
+TEST_F(RunTest, FileExistsNamesTheFile) {
+    const std::string u8Input = m_dir.Write("in.adi", "<call:1>A<eor>");
+    struct SCase {
+        const char* m_pszOutput;  // in the test's folder
+        const char16_t* m_pszShown;
+    };
+    const SCase kCases[] = {{"out.adi", u"out.adi"}, {"back\\slash.adi", u"slash.adi"}};
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(c.m_pszOutput);
+        m_ui.m_vecOverwriteQuestions.clear();
+        m_ui.m_queOverwrite = {false};
+        EXPECT_EQ(RunFiles(u8Input, m_dir.Write(c.m_pszOutput, "x")), ERunOutcome::kFailed);
+        ASSERT_EQ(m_ui.m_vecOverwriteQuestions.size(), 1u);
+        EXPECT_EQ(m_ui.m_vecOverwriteQuestions[0], u"The output file " +
+                                                       std::u16string(c.m_pszShown) +
+                                                       u" already exists.\r\n\r\nOK to overwrite?");
+    }
 }
 
 TEST_F(RunTest, OutputThatNamesTheInputLeavesTheInputUnchanged) {
@@ -81,10 +128,18 @@ TEST_F(RunTest, OutputThatNamesTheInputLeavesTheInputUnchanged) {
     for (const std::string& u8Output : {u8Input, u8Link, u8Hard, m_dir.GetPath() + "/./in.adi"}) {
         SCOPED_TRACE(u8Output);
         m_ui.m_queOverwrite = {true};
+        m_ui.m_vecMessages.clear();
         EXPECT_EQ(RunFiles(u8Input, u8Output), ERunOutcome::kFailed);
         EXPECT_EQ(ReadBytes(u8Input), u8Bytes);
+        // Refused before the "File Exists" question could offer to overwrite the log.
+        EXPECT_TRUE(m_ui.m_vecOverwriteQuestions.empty());
+        EXPECT_EQ(m_ui.m_vecMessages,
+                  std::vector<std::u16string>{
+                      u"The output file is the input file; choose another output file."});
     }
     EXPECT_EQ(m_fake.GetRequestCount(), 0u);
+    EXPECT_EQ(ListFolder(m_dir.GetPath()),
+              (std::vector<std::string>{"hard.adi", "in.adi", "link.adi"}));
 }
 
 TEST_F(RunTest, FailuresToOpen) {
@@ -99,8 +154,7 @@ TEST_F(RunTest, FailuresToOpen) {
 
 TEST_F(RunTest, UnreadableTextFailsTheRunAndKeepsTheRecordsBeforeIt) {
     const std::string u8Input = m_dir.Write(
-        "in.adi",
-        "hdr<eoh>\r\n<call:1>A<eor>\r\n<call:1>B<eor>\r\nnote -> x\r\n<call:1>C<eor>\r\n");
+        "in.adi", "hdr<eoh>\r\n<call:1>A<eor>\r\n<call:1>B<eor>\r\n\0note\r\n<call:1>C<eor>\r\n"s);
     EXPECT_EQ(RunFiles(u8Input, m_dir.Path("out.adi")), ERunOutcome::kFailed);
     EXPECT_EQ(
         ReadBytes(m_dir.Path("out.adi")),
@@ -111,13 +165,36 @@ TEST_F(RunTest, UnreadableTextFailsTheRunAndKeepsTheRecordsBeforeIt) {
     EXPECT_NE(u8Message.find("not copied"), std::string::npos) << u8Message;
 }
 
-TEST_F(RunTest, CancelledLoginLeavesAnEmptyOutput) {
-    m_profile.WriteProfilePassword(u"wrong");
+TEST_F(RunTest, ARunThatFailsBeforeItsFirstRecordLeavesTheOutputPathAsItWas) {
     const std::string u8Input = m_dir.Write("in.adi", "<call:1>A<eor>");
-    EXPECT_EQ(RunFiles(u8Input, m_dir.Path("out.adi")), ERunOutcome::kFailed);
-    EXPECT_EQ(m_ui.m_nCredentialQuestions, 1);
-    EXPECT_TRUE(std::filesystem::exists(m_dir.Path("out.adi")));
-    EXPECT_EQ(ReadBytes(m_dir.Path("out.adi")), "");
+    const std::string u8Unreadable = m_dir.Write("bad.adi", "hdr<eoh>\r\n\0note <call:1>A<eor>"s);
+    struct SCase {
+        const char* m_pszName;
+        bool m_bExisting;  // an output the user confirmed "File Exists" for
+        bool m_bLoginCancelled;
+    };
+    const SCase kCases[] = {{"login cancelled, new output", false, true},
+                            {"login cancelled, existing output", true, true},
+                            {"unreadable before the first record, existing output", true, false}};
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(c.m_pszName);
+        m_profile.WriteProfilePassword(c.m_bLoginCancelled ? u"wrong" : u"secret");
+        const std::string u8Output = m_dir.Path("out.adi");
+        std::filesystem::remove(u8Output);
+        if (c.m_bExisting)
+            m_dir.Write("out.adi", "earlier output\r\n\0\xff"s);
+        m_ui.m_queOverwrite = {true};
+        m_ui.m_nCredentialQuestions = 0;
+        EXPECT_EQ(RunFiles(c.m_bLoginCancelled ? u8Input : u8Unreadable, u8Output),
+                  ERunOutcome::kFailed);
+        EXPECT_EQ(m_ui.m_nCredentialQuestions, c.m_bLoginCancelled ? 1 : 0);
+        std::vector<std::string> vecExpected = {"bad.adi", "in.adi"};
+        if (c.m_bExisting) {
+            EXPECT_EQ(ReadBytes(u8Output), "earlier output\r\n\0\xff"s);
+            vecExpected.push_back("out.adi");
+        }
+        EXPECT_EQ(ListFolder(m_dir.GetPath()), vecExpected);
+    }
 }
 
 TEST_F(RunTest, AbortConfirmedOnTheThirdRecordKeepsTheFirstTwo) {
@@ -129,7 +206,11 @@ TEST_F(RunTest, AbortConfirmedOnTheThirdRecordKeepsTheFirstTwo) {
     m_ui.m_queReplacement = {IReplacementUi::kLeaveAsIs, IReplacementUi::kAbort,
                              IReplacementUi::kAbort};
     m_ui.m_queAbort = {IReplacementUi::kContinue, IReplacementUi::kConfirmAbort};
+    // The abort keeps what was written, in place of an earlier output.
+    m_dir.Write("out.adi", "earlier output\r\n");
+    m_ui.m_queOverwrite = {true};
     EXPECT_EQ(RunFiles(u8Input, m_dir.Path("out.adi"), u"Ask"), ERunOutcome::kAborted);
+    EXPECT_EQ(ListFolder(m_dir.GetPath()), (std::vector<std::string>{"in.adi", "out.adi"}));
     EXPECT_EQ(m_ui.m_vecStatus.back(), u"Autofill aborted.");
     EXPECT_EQ(m_ui.m_nAbortQuestions, 2);
     EXPECT_EQ(
@@ -148,9 +229,16 @@ TEST_F(RunTest, AQuestionFindsTheFinishedRecordsInTheOutput) {
         m_dir.Write("in.adi", u8Record + u8Record + "<call:5>K1ABC<gridsquare:4>FN31<eor>");
     const std::string u8Output = m_dir.Path("out.adi");
     std::string u8Seen;
-    m_ui.m_fnOnReplacement = [&] { u8Seen = ReadBytes(u8Output); };
+    bool bOutputThere = true;
+    // While the run goes on, its records are in the temporary file beside the output's path.
+    m_ui.m_fnOnReplacement = [&] {
+        bOutputThere = std::filesystem::exists(u8Output);
+        const std::string u8Partial = FindPartialOutput(m_dir.GetPath(), "out.adi");
+        u8Seen = u8Partial.empty() ? "(none)" : ReadBytes(u8Partial);
+    };
     EXPECT_EQ(RunFiles(u8Input, u8Output, u"Ask"), ERunOutcome::kCompleted);
     EXPECT_EQ(u8Seen, std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n" + u8Record + u8Record);
+    EXPECT_FALSE(bOutputThere);
 }
 
 TEST_F(RunTest, StopEndsTheRunAfterTheCurrentRecord) {
@@ -165,6 +253,65 @@ TEST_F(RunTest, StopEndsTheRunAfterTheCurrentRecord) {
     EXPECT_EQ(
         ReadBytes(m_dir.Path("out.adi")),
         std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n<call:1>A<eor>\r\n<call:1>B<eor>\r\n");
+}
+
+// An output that is a symbolic link is written to the file the link names; the link stays. A
+// dangling link counts as an existing output: "File Exists" is asked before it is written.
+TEST_F(RunTest, AnOutputLinkIsWrittenThrough) {
+    const std::string u8Input = m_dir.Write("in.adi", "<call:1>A<eor>");
+    const std::string u8Expected =
+        std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n<call:1>A<eor>\r\n";
+    std::filesystem::create_directories(m_dir.Path("logs"));
+    struct SCase {
+        const char* m_pszName;
+        const char* m_pszLinkTarget;  // as stored in the link, relative to the test's folder
+        const char* m_pszWritten;     // the file that must receive the output
+        bool m_bTargetExists;
+    };
+    const SCase kCases[] = {
+        {"to an existing file", "logs/old.adi", "logs/old.adi", true},
+        {"dangling, relative", "logs/new.adi", "logs/new.adi", false},
+        {"dangling, through a second link", "second.lnk", "logs/far.adi", false}};
+    ASSERT_EQ(::symlink("logs/far.adi", m_dir.Path("second.lnk").c_str()), 0);
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(c.m_pszName);
+        if (c.m_bTargetExists)
+            m_dir.Write(c.m_pszLinkTarget, "earlier output");
+        const std::string u8Link = m_dir.Path("out.adi");
+        std::filesystem::remove(u8Link);
+        ASSERT_EQ(::symlink(c.m_pszLinkTarget, u8Link.c_str()), 0);
+        m_ui.m_vecOverwriteQuestions.clear();
+        m_ui.m_queOverwrite = {false};
+        EXPECT_EQ(RunFiles(u8Input, u8Link), ERunOutcome::kFailed);
+        EXPECT_EQ(m_ui.m_vecOverwriteQuestions.size(), 1u);
+        EXPECT_EQ(std::filesystem::exists(m_dir.Path(c.m_pszWritten)), c.m_bTargetExists);
+
+        m_ui.m_queOverwrite = {true};
+        EXPECT_EQ(RunFiles(u8Input, u8Link), ERunOutcome::kCompleted);
+        EXPECT_TRUE(std::filesystem::is_symlink(u8Link));
+        EXPECT_EQ(ReadBytes(m_dir.Path(c.m_pszWritten)), u8Expected);
+        EXPECT_TRUE(FindPartialOutput(m_dir.Path("logs"),
+                                      std::filesystem::path(c.m_pszWritten).filename().string())
+                        .empty());
+    }
+}
+
+// A declared length that runs past the next tag's "<" leaves a ">" before the next "<"; the
+// text up to that "<" is skipped and the records after it are copied.
+TEST_F(RunTest, AStrayCloseBracketDoesNotEndTheReading) {
+    const std::string u8InputPath =
+        std::string(CORVANE_TEST_DATA_DIR) + "/adif/stray_close_bracket.adi";
+    EXPECT_EQ(RunFiles(u8InputPath, m_dir.Path("out.adi")), ERunOutcome::kCompleted);
+    // The fields before "<EOH>" (no header: the file starts with "<") join the first record;
+    // the records after it are in the order the writer gives them, so they pass byte for byte.
+    const std::string u8Input = ReadBytes(u8InputPath);
+    const std::string u8Rest = u8Input.substr(u8Input.find("<eor>\r\n") + 7);
+    EXPECT_EQ(std::count(u8Rest.begin(), u8Rest.end(), '\n'), 2);
+    EXPECT_EQ(ReadBytes(m_dir.Path("out.adi")),
+              std::string(kUpdateLineUtf8) +
+                  "\r\n\r\n<eoh>\r\n<call:6>N1XMPL<adif_vers:3>2.2<programid:14>Cloudlog <PROG"
+                  "<qso_date:8>20240301<mode:3>SSB<band:3>20m<eor>\r\n" +
+                  u8Rest);
 }
 
 TEST_F(RunTest, EveryByteValueSurvivesAPassThrough) {

@@ -114,6 +114,10 @@ TEST_F(MainWindowTest, OutputIndicatorWarnsOfAnExistingFile) {
     EXPECT_EQ(pWindow->GetControlText(mw::kOutputIndicator), "< Exists, Overwrite!");
     SetPath(*pWindow, mw::kOutputPath, m_folder / "new.adi");
     EXPECT_EQ(pWindow->GetControlText(mw::kOutputIndicator), "");
+    // A dangling link is an output that exists: the run asks "File Exists" for it too.
+    std::filesystem::create_symlink(m_folder / "gone.adi", m_folder / "link.adi");
+    SetPath(*pWindow, mw::kOutputPath, m_folder / "link.adi");
+    EXPECT_EQ(pWindow->GetControlText(mw::kOutputIndicator), "< Exists, Overwrite!");
     // Only a warning: Autofill does not depend on it.
     EXPECT_FALSE(pWindow->GetControl(mw::kAutofill)->isEnabled());
 }

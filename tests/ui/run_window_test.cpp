@@ -205,7 +205,7 @@ TEST_F(RunWindowTest, FileExistsDecidesAboutTheOutput) {
         ASSERT_TRUE(Run());
         ASSERT_EQ(driver.GetSeenForms(), std::vector<int>{overwrite::kForm});
         EXPECT_EQ(driver.GetSeen()[0].m_mapTexts.at(overwrite::kMessage),
-                  "The output file " + test::ToQPath(m_pathOutput) +
+                  "The output file " + test::ToQPath(m_pathOutput.filename()) +
                       " already exists.\n\nOK to overwrite?");
         EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), c.strStatus);
         if (c.bReplaced) {
@@ -252,9 +252,8 @@ TEST_F(RunWindowTest, CredentialsAreAskedWhenTheLoginFails) {
                                                settings::kCall.m_pszEntry, u"?"),
                   c.strStoredCall);
         if (c.strStoredCall.empty()) {
-            // The output was created before the login and stays empty.
-            EXPECT_TRUE(std::filesystem::exists(m_pathOutput));
-            EXPECT_EQ(Output(), "");
+            // A run that ends before its first record creates no output.
+            EXPECT_FALSE(std::filesystem::exists(m_pathOutput));
         } else {
             EXPECT_EQ(m_pProfile->GetProfilePassword(), u"secret");
             // Policy No fills nothing that was logged.

@@ -1,0 +1,125 @@
+#include "run/output_target.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <random>
+
+#include "adif/file_exception.h"
+
+namespace corvane {
+
+namespace {
+
+// Links followed before a path counts as a loop, as the kernel's own limit.
+constexpr int kMaxLinks = 40;
+// Names tried before the temporary file counts as impossible to create.
+constexpr int kTempNameTries = 100;
+
+// The folder part of a path with its last "/" ("" for a name without a folder).
+std::string GetFolderPart(const std::string& u8Path) {
+    const size_t nSlash = u8Path.rfind('/');
+    return nSlash == std::string::npos ? std::string() : u8Path.substr(0, nSlash + 1);
+}
+
+std::string MakeTempPath(const std::string& u8FinalPath, std::mt19937& rng) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string u8Folder = GetFolderPart(u8FinalPath);
+    std::string u8Path = u8Folder + "." + u8FinalPath.substr(u8Folder.size()) + ".corvane-partial-";
+    for (int i = 0; i < 6; ++i)
+        u8Path += kLetters[rng() % (sizeof kLetters - 1)];
+    return u8Path;
+}
+
+}  // namespace
+
+std::string ResolveOutputPath(const std::string& u8Path) {
+    std::string u8Current = u8Path;
+    for (int i = 0; i < kMaxLinks; ++i) {
+        struct stat st {};
+        if (::lstat(u8Current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return u8Current;
+        if (char* pszReal = ::realpath(u8Current.c_str(), nullptr)) {
+            std::string u8Real = pszReal;
+            std::free(pszReal);
+            return u8Real;
+        }
+        // A dangling link: its target, relative to the link's folder unless absolute.
+        char szTarget[PATH_MAX];
+        const ssize_t n = ::readlink(u8Current.c_str(), szTarget, sizeof szTarget - 1);
+        if (n <= 0)
+            return u8Current;
+        const std::string u8Target(szTarget, static_cast<size_t>(n));
+        u8Current = u8Target[0] == '/' ? u8Target : GetFolderPart(u8Current) + u8Target;
+    }
+    return u8Current;
+}
+
+COutputTarget::~COutputTarget() {
+    if (!m_u8TempPath.empty())
+        ::unlink(m_u8TempPath.c_str());
+}
+
+bool COutputTarget::Open(const std::string& u8OutputPath, CADIFile& output) {
+    m_u8FinalPath = ResolveOutputPath(u8OutputPath);
+    struct stat st {};
+    if (::lstat(m_u8FinalPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        errno = ELOOP;  // still a link after following kMaxLinks of them
+        return false;
+    }
+    m_bReplacesFile = ::stat(m_u8FinalPath.c_str(), &st) == 0;
+    if (m_bReplacesFile && !S_ISREG(st.st_mode))
+        return output.Open(m_u8FinalPath, CADIFile::EMode::kCreateWrite);
+    if (m_u8FinalPath.empty() || m_u8FinalPath.back() == '/') {
+        errno = m_u8FinalPath.empty() ? ENOENT : EISDIR;
+        return false;
+    }
+    std::random_device device;
+    std::mt19937 rng(device());
+    for (int i = 0; i < kTempNameTries; ++i) {
+        const std::string u8TempPath = MakeTempPath(m_u8FinalPath, rng);
+        if (output.Open(u8TempPath, CADIFile::EMode::kCreateNew)) {
+            m_u8TempPath = u8TempPath;
+            // A replaced file keeps its permissions, as writing over it kept them.
+            if (m_bReplacesFile)
+                ::fchmod(output.GetDescriptor(), st.st_mode & 07777);
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+int COutputTarget::Finish(CADIFile& output, bool bKeep) {
+    int nErrno = 0;
+    // What the file holds must be on the disk before it replaces anything (file systems
+    // without the call answer EINVAL).
+    if (bKeep && output.IsOpen() && !m_u8TempPath.empty() && ::fsync(output.GetDescriptor()) != 0 &&
+        errno != EINVAL)
+        nErrno = errno;
+    try {
+        output.Close();
+    } catch (const CFileException&) {
+        // Close failures are ignored; the run has written every record out before.
+    }
+    if (m_u8TempPath.empty())
+        return 0;
+    const std::string u8TempPath = std::move(m_u8TempPath);
+    m_u8TempPath.clear();
+    if (bKeep && nErrno == 0 && ::rename(u8TempPath.c_str(), m_u8FinalPath.c_str()) == 0)
+        return 0;
+    if (bKeep && nErrno == 0)
+        nErrno = errno;
+    ::unlink(u8TempPath.c_str());
+    if (!bKeep)
+        return 0;
+    errno = nErrno;
+    return -1;
+}
+
+}  // namespace corvane
