@@ -74,6 +74,9 @@ bool COutputTarget::Open(const std::string& u8OutputPath, CADIFile& output) {
     m_bReplacesFile = ::stat(m_u8FinalPath.c_str(), &st) == 0;
     if (m_bReplacesFile && !S_ISREG(st.st_mode))
         return output.Open(m_u8FinalPath, CADIFile::EMode::kCreateWrite);
+    // A file the user may not write stays refused, as opening it for writing refused it.
+    if (m_bReplacesFile && ::access(m_u8FinalPath.c_str(), W_OK) != 0)
+        return false;
     if (m_u8FinalPath.empty() || m_u8FinalPath.back() == '/') {
         errno = m_u8FinalPath.empty() ? ENOENT : EISDIR;
         return false;
@@ -84,9 +87,13 @@ bool COutputTarget::Open(const std::string& u8OutputPath, CADIFile& output) {
         const std::string u8TempPath = MakeTempPath(m_u8FinalPath, rng);
         if (output.Open(u8TempPath, CADIFile::EMode::kCreateNew)) {
             m_u8TempPath = u8TempPath;
-            // A replaced file keeps its permissions, as writing over it kept them.
-            if (m_bReplacesFile)
-                ::fchmod(output.GetDescriptor(), st.st_mode & 07777);
+            // A replaced file keeps its permissions and, where allowed (only root may give a
+            // file away), its owner, as writing over it kept them.
+            if (m_bReplacesFile) {
+                const int nFd = output.GetDescriptor();
+                [[maybe_unused]] const int nOwned = ::fchown(nFd, st.st_uid, st.st_gid);
+                ::fchmod(nFd, st.st_mode & 07777);
+            }
             return true;
         }
         if (errno != EEXIST)

@@ -6,6 +6,8 @@
 // LF; the output's records are the input's records as the reader reads them, field for field
 // in map order; every lookup asked for a call sign of the input, percent-encoded so that the
 // service received it unchanged.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <set>
@@ -109,7 +111,7 @@ std::vector<SRecordBytes> ParseWrittenRecords(const std::string& u8Out, size_t n
         SWrittenField field{u8Tag.substr(0, k1),
                             k2 == std::string::npos ? std::string() : u8Tag.substr(k2 + 1),
                             u8Out.substr(nClose + 1, nLength)};
-        FUZZ_CHECK(field.m_strValue.find('\0') == std::string::npos, "zero byte in a value");
+        FUZZ_CHECK(field.m_u8Value.find('\0') == std::string::npos, "zero byte in a value");
         current.push_back(field);
         nPos = nClose + 1 + nLength;
     }
@@ -162,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     }
 
     s_pHarness->m_fake.ClearRequests();
+    unlink(u8Output.c_str());  // each input starts without an output
     CQuietUi ui;
     const CRunOptions options;  // CRLF, and No for every field
     const ERunOutcome eOutcome = RunAutofill(options, u8Input, u8Output, ui, s_pHarness->m_profile);
@@ -169,8 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     FUZZ_CHECK(ReadBytes(u8Input) == u8Bytes, "the input changed");
     if (ui.m_nCredentialQuestions > 0) {
         // The login request found no answer in time: nothing of the input was read, so there
-        // is nothing to check but that the run failed and wrote nothing.
-        FUZZ_CHECK(eOutcome == ERunOutcome::kFailed && ReadBytes(u8Output).empty(),
+        // is nothing to check but that the run failed and left no output.
+        FUZZ_CHECK(eOutcome == ERunOutcome::kFailed && access(u8Output.c_str(), F_OK) != 0,
                    "a run without login did not fail cleanly");
         return 0;
     }
@@ -180,6 +183,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         FUZZ_CHECK(!ui.m_vecMessages.empty() &&
                        ToUtf8(ui.m_vecMessages.back()).find("Reading stopped at byte") == 0,
                    "a failed pass-through without the unread-text message");
+        if (expected.empty()) {
+            // Failed before its first record: no output is left.
+            FUZZ_CHECK(access(u8Output.c_str(), F_OK) != 0,
+                       "a failed run without records left "
+                       "an output");
+            return 0;
+        }
     }
 
     const std::string u8Out = ReadBytes(u8Output);
