@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -239,6 +241,31 @@ TEST_F(RunTest, AQuestionFindsTheFinishedRecordsInTheOutput) {
     EXPECT_EQ(RunFiles(u8Input, u8Output, u"Ask"), ERunOutcome::kCompleted);
     EXPECT_EQ(u8Seen, std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n" + u8Record + u8Record);
     EXPECT_FALSE(bOutputThere);
+}
+
+TEST_F(RunTest, ACrashLeavesTheEarlierOutputAndTheTemporaryFile) {
+    m_fake.AddStation("K1ABC", {{"call", "K1ABC"}, {"grid", "FN42aa"}});
+    const std::string u8Record = "<gridsquare:6>FN42aa<call:5>K1ABC<eor>\r\n";
+    const std::string u8Input =
+        m_dir.Write("in.adi", u8Record + "<call:5>K1ABC<gridsquare:4>FN31<eor>");
+    const std::string u8Output = m_dir.Write("out.adi", "earlier output\r\n");
+    // The run ends without any unwinding while a question is open, as a crash would end it.
+    const pid_t nChild = ::fork();
+    ASSERT_GE(nChild, 0);
+    if (nChild == 0) {
+        m_ui.m_queOverwrite = {true};
+        m_ui.m_fnOnReplacement = [] { std::_Exit(0); };
+        RunFiles(u8Input, u8Output, u"Ask");
+        std::_Exit(1);
+    }
+    int nStatus = 0;
+    ASSERT_EQ(::waitpid(nChild, &nStatus, 0), nChild);
+    ASSERT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
+    EXPECT_EQ(ReadBytes(u8Output), "earlier output\r\n");
+    const std::string u8Partial = FindPartialOutput(m_dir.GetPath(), "out.adi");
+    ASSERT_FALSE(u8Partial.empty());
+    EXPECT_EQ(ReadBytes(u8Partial), std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n" + u8Record);
+    EXPECT_EQ(ListFolder(m_dir.GetPath()).size(), 3u);
 }
 
 TEST_F(RunTest, StopEndsTheRunAfterTheCurrentRecord) {
