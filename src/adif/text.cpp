@@ -182,4 +182,17 @@ std::u16string IntToText(int64_t n) {
     return FromAscii(std::to_string(n));
 }
 
+std::u16string CountToText(int64_t n) {
+    const std::u16string strDigits = IntToText(n);
+    const size_t nSign = n < 0 ? 1 : 0;
+    std::u16string strOut = strDigits.substr(0, nSign);
+    const size_t nCount = strDigits.size() - nSign;
+    for (size_t i = 0; i < nCount; ++i) {
+        if (i != 0 && (nCount - i) % 3 == 0)
+            strOut += u',';
+        strOut += strDigits[nSign + i];
+    }
+    return strOut;
+}
+
 }  // namespace corvane

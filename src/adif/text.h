@@ -40,5 +40,7 @@ std::u16string FromAscii(std::string_view text);
 
 // Decimal text of an integer ("%i").
 std::u16string IntToText(int64_t n);
+// Decimal text of a count with "," between groups of three digits ("1,180").
+std::u16string CountToText(int64_t n);
 
 }  // namespace corvane

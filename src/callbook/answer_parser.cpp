@@ -161,4 +161,12 @@ bool IsSessionLapsedAnswer(ECallbookSite eSite, const std::u16string& strAnswer)
            (!FindElementText(strAnswer, u"Key", strValue) || strValue.empty());
 }
 
+bool IsNotFoundAnswer(const CLookupData& data) {
+    if (const CADIFField* pError = data.FindField(u"Error"))
+        return pError->m_strValue.starts_with(u"Not found");
+    if (const CADIFField* pError = data.FindField(u"error"))
+        return pError->m_strValue == u"Callsign not found";
+    return false;
+}
+
 }  // namespace corvane

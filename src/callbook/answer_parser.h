@@ -34,4 +34,8 @@ bool FindElementText(const std::u16string& strText, std::u16string_view name,
 // session element without a key, or the HamQTH error "Session does not exist or expired".
 bool IsSessionLapsedAnswer(ECallbookSite eSite, const std::u16string& strAnswer);
 
+// True when parsed lookup data are the services' answer for an unknown call: the QRZ error
+// "Not found: CALL" or the HamQTH error "Callsign not found".
+bool IsNotFoundAnswer(const CLookupData& data);
+
 }  // namespace corvane

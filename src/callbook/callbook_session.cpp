@@ -46,40 +46,68 @@ int CCallbookSession::Login() {
         std::u16string strAnswer;
         const std::u16string strAddress =
             BuildLoginAddress(GetSite(), GetServiceAddress(), m_strCall, m_strPassword);
+        std::u16string strMessage;  // shown on the message line, when any
         if (m_http.Get(strAddress, strAnswer) == 0) {
             std::u16string strValue;
             m_strKey = FindElementText(strAnswer, keyName, strValue) ? strValue : u"";
             if (FindElementText(strAnswer, u"Message", strValue)) {
-                m_ui.SetMessageLine(strValue);
+                strMessage = strValue;
             } else if (m_strKey.empty() &&
                        FindElementText(strAnswer, bHamQTH ? u"error" : u"Error", strValue)) {
                 // A refusal without a message would otherwise leave the user guessing.
-                m_ui.SetMessageLine(strValue);
+                strMessage = strValue;
+            } else if (m_strKey.empty()) {
+                strMessage = u"The service gave no session key";
+                if (m_http.GetLastStatus() >= 400)
+                    strMessage += u" (HTTP " + IntToText(m_http.GetLastStatus()) + u")";
+                strMessage += u".";
             }
+        } else {
+            m_strKey.clear();
+            strMessage = u"No answer from the service: " + FromUtf8(m_http.GetLastError());
         }
+        if (!strMessage.empty())
+            m_ui.SetMessageLine(strMessage);
         if (!m_strKey.empty())
             return 0;
+        m_strLastError = strMessage;
         if (!m_ui.AskCredentials())
             return -1;
     }
 }
 
+int CCallbookSession::LoginAgain() {
+    if (Login() == 0)
+        return 0;
+    m_bGivenUp = true;
+    return -1;
+}
+
+void CCallbookSession::DropLapsedKey(const std::u16string& strKey) {
+    if (m_strKey == strKey)
+        m_strKey.clear();
+}
+
 int CCallbookSession::Lookup(const std::u16string& strCall) {
-    if (m_strKey.empty())
-        Login();
-    if (m_strKey.empty())
-        return -1;
+    if (m_bGivenUp)
+        return -2;
+    if (m_strKey.empty() && LoginAgain() != 0)
+        return -2;
 
     std::u16string strAnswer;
-    if (m_http.Get(BuildLookupAddress(GetLookupTarget(), strCall), strAnswer) != 0)
+    if (m_http.Get(BuildLookupAddress(GetLookupTarget(), strCall), strAnswer) != 0) {
+        m_strLastError = FromUtf8(m_http.GetLastError());
         return -1;
+    }
     if (IsSessionLapsedAnswer(GetSite(), strAnswer)) {
         // One new login and one repeat per lookup; a second lapse is parsed like any answer.
         m_strKey.clear();
-        if (Login() != 0)
+        if (LoginAgain() != 0)
+            return -2;
+        if (m_http.Get(BuildLookupAddress(GetLookupTarget(), strCall), strAnswer) != 0) {
+            m_strLastError = FromUtf8(m_http.GetLastError());
             return -1;
-        if (m_http.Get(BuildLookupAddress(GetLookupTarget(), strCall), strAnswer) != 0)
-            return -1;
+        }
     }
     ParseResponse(strAnswer);
     return 0;

@@ -23,14 +23,20 @@ public:
     CCallbookSession& operator=(const CCallbookSession&) = delete;
 
     // 0 when a session key is held; -1 when the user cancelled the credentials question.
-    // Every failed attempt (no answer, no key) leads to the credentials question; Save tries
-    // again with the stored values.
+    // Every failed attempt (no answer, no key) shows why on the message line, then leads to the
+    // credentials question; Save tries again with the stored values.
     int Login();
     // 0 when an answer for the call sign was received and parsed into the lookup data; -1 when
-    // no key could be had or the request failed (the lookup data then stay as they were).
-    // An answer that says the session has lapsed leads to one new login and one repeat of the
-    // request.
+    // the request got no answer (GetLastError says why); -2 when no key could be had (the
+    // lookup data then stay as they were). An answer that says the session has lapsed leads to
+    // one new login and one repeat of the request. A new login that ends without a key is not
+    // tried again: every later Lookup gives -2 at once, without a request or a question.
     int Lookup(const std::u16string& strCall);
+    // The key strKey has lapsed (a request with it said so): the next Lookup logs in again
+    // before it sends anything. Nothing changes when the session holds another key by now.
+    void DropLapsedKey(const std::u16string& strKey);
+    // Why the last Lookup gave -1 or -2, or the last Login found no key; never a secret.
+    const std::u16string& GetLastError() const { return m_strLastError; }
     // Replaces the lookup data by the leaf elements of the text.
     void ParseResponse(const std::u16string& strText);
     // Copies the HamQTH element names of the lookup data to the common names.
@@ -50,6 +56,8 @@ public:
 private:
     void LoadCredentials();
     std::u16string GetServiceAddress() const;
+    // The login after a lapse: 0 with a key; -1 marks the session as given up.
+    int LoginAgain();
 
     IProfileStore& m_profile;
     ISessionUi& m_ui;
@@ -59,6 +67,8 @@ private:
     std::u16string m_strPassword;
     std::u16string m_strKey;
     std::u16string m_strSite;
+    std::u16string m_strLastError;
+    bool m_bGivenUp = false;  // a new login after a lapse ended without a key
     std::unique_ptr<CLookupData> m_pLookupData;
 };
 

@@ -53,6 +53,37 @@ struct SSocketWatch {
     std::vector<curl_socket_t> m_vecSockets;
 };
 
+// A reason for a failed transfer, in the user's terms; libcurl's own texts hold no address.
+std::string DescribeFailure(CURLcode nCode, bool bCancelled) {
+    if (bCancelled)
+        return "cancelled";
+    switch (nCode) {
+        case CURLE_COULDNT_CONNECT:
+            return "connection refused";
+        case CURLE_OPERATION_TIMEDOUT:
+            return "timed out";
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return "host name not found";
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return "TLS: the server's certificate is not trusted";
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+            return "TLS handshake failed";
+        case CURLE_WRITE_ERROR:
+            return "answer too large";
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_PARTIAL_FILE:
+            return "connection closed without an answer";
+        default:
+            return curl_easy_strerror(nCode);
+    }
+}
+
 }  // namespace
 
 struct CHttpClient::SImpl {
@@ -63,6 +94,8 @@ struct CHttpClient::SImpl {
     std::chrono::milliseconds m_connectTimeout = kConnectTimeout;
     std::chrono::milliseconds m_requestTimeout = kRequestTimeout;
     SSocketWatch m_sockets;
+    std::string m_u8LastError;
+    long m_nLastStatus = 0;
 };
 
 namespace {
@@ -177,10 +210,21 @@ void CHttpClient::Cancel() {
         ::shutdown(nSocket, SHUT_RDWR);
 }
 
+const std::string& CHttpClient::GetLastError() const {
+    return m_pImpl->m_u8LastError;
+}
+
+long CHttpClient::GetLastStatus() const {
+    return m_pImpl->m_nLastStatus;
+}
+
 int CHttpClient::Get(const std::u16string& strAddress, std::u16string& strResponse) {
     CURL* pCurl = m_pImpl->m_pCurl;
-    if (!pCurl || m_pImpl->m_sockets.m_bCancelled)
+    m_pImpl->m_nLastStatus = 0;
+    if (!pCurl || m_pImpl->m_sockets.m_bCancelled) {
+        m_pImpl->m_u8LastError = pCurl ? "cancelled" : "the network library is not available";
         return -1;
+    }
 
     // libcurl refuses an address with white space in it; the login addresses end with a blank.
     size_t nEnd = strAddress.size();
@@ -190,8 +234,10 @@ int CHttpClient::Get(const std::u16string& strAddress, std::u16string& strRespon
 
     // A redirect may not leave the scheme of the original address (no https -> http step).
     const std::string u8Scheme = GetScheme(u8Url);
-    if (u8Scheme != "http" && u8Scheme != "https")
+    if (u8Scheme != "http" && u8Scheme != "https") {
+        m_pImpl->m_u8LastError = "the service address is not an http or https address";
         return -1;
+    }
     curl_easy_setopt(pCurl, CURLOPT_REDIR_PROTOCOLS_STR, u8Scheme.c_str());
     curl_easy_setopt(pCurl, CURLOPT_URL, u8Url.c_str());
 
@@ -199,8 +245,11 @@ int CHttpClient::Get(const std::u16string& strAddress, std::u16string& strRespon
     CURLcode nCode = curl_easy_perform(pCurl);
     if (nCode != CURLE_OK) {
         m_pImpl->m_u8Body.clear();
+        m_pImpl->m_u8LastError = DescribeFailure(nCode, m_pImpl->m_sockets.m_bCancelled);
         return -1;
     }
+    m_pImpl->m_u8LastError.clear();
+    curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &m_pImpl->m_nLastStatus);
 
     std::u16string strText = FromUtf8(m_pImpl->m_u8Body);
     m_pImpl->m_u8Body.clear();

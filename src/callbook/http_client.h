@@ -29,8 +29,13 @@ public:
     CHttpClient& operator=(const CHttpClient&) = delete;
 
     // 0 when any HTTP response arrived (whatever its status), with its body decoded as UTF-8;
-    // -1 when none did, leaving strResponse untouched.
+    // -1 when none did, leaving strResponse untouched (GetLastError says why).
     int Get(const std::u16string& strAddress, std::u16string& strResponse);
+    // Why the last Get gave no answer ("connection refused", "timed out", ...); empty after an
+    // answer. It never holds the address, so it may be shown as it is.
+    const std::string& GetLastError() const;
+    // The HTTP status of the last answer; 0 when none came.
+    long GetLastStatus() const;
 
     // Replaces the connect and whole-request time-outs (for tests; the defaults above are the
     // product's values).

@@ -27,6 +27,7 @@ constexpr int kExitCompleted = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitAborted = 3;
+constexpr int kExitLookupsFailed = 4;
 
 struct SPolicyOption {
     const char* m_pszFlag;
@@ -129,7 +130,8 @@ int Main(int argc, char** argv) {
     CLI::App app{"Corvane: fills the station data of an ADIF log from a callbook.", "corvane-cli"};
     app.set_version_flag("--version", std::string("corvane-cli ") + kVersionUtf8);
     app.footer(
-        "Exit status: 0 completed, 1 failed, 3 aborted, 2 usage error.\n"
+        "Exit status: 0 completed, 1 failed, 3 aborted, 2 usage error, 4 completed but some "
+        "lookups got no answer.\n"
         "Options not given take the selections stored by the desktop program.");
 
     std::string u8Input;
@@ -237,6 +239,8 @@ int Main(int argc, char** argv) {
     switch (RunAutofill(options, u8Input, u8Output, ui, profile)) {
         case ERunOutcome::kCompleted:
             return kExitCompleted;
+        case ERunOutcome::kCompletedWithFailures:
+            return kExitLookupsFailed;
         case ERunOutcome::kFailed:
             return kExitFailed;
         case ERunOutcome::kAborted:
@@ -249,5 +253,13 @@ int Main(int argc, char** argv) {
 }  // namespace corvane
 
 int main(int argc, char** argv) {
-    return corvane::Main(argc, argv);
+    // No exception may end the program unexplained (a run's own are caught in RunAutofill).
+    try {
+        return corvane::Main(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "corvane-cli: " << e.what() << '\n';
+    } catch (...) {
+        std::cerr << "corvane-cli: an unexpected error ended the program\n";
+    }
+    return corvane::kExitFailed;
 }

@@ -1,5 +1,9 @@
 #include "run/autofill.h"
 
+#include <exception>
+
+#include "adif/file_exception.h"
+#include "adif/text.h"
 #include "run/autofill_run.h"
 
 namespace corvane {
@@ -7,6 +11,7 @@ namespace corvane {
 std::u16string GetOutcomeText(ERunOutcome eOutcome) {
     switch (eOutcome) {
         case ERunOutcome::kCompleted:
+        case ERunOutcome::kCompletedWithFailures:
             return kStatusCompleted;
         case ERunOutcome::kFailed:
             return kStatusFailed;
@@ -18,14 +23,30 @@ std::u16string GetOutcomeText(ERunOutcome eOutcome) {
 
 ERunOutcome RunAutofill(const CRunOptions& options, const std::string& u8InputPath,
                         const std::string& u8OutputPath, IRunUi& ui, IProfileStore& profile) {
+    // A previous run's message would otherwise read as this run's reason.
+    ui.SetMessageLine(u"");
     ui.SetStatusLine(kStatusRunning);
     ERunOutcome eOutcome = ERunOutcome::kFailed;
     try {
         CAutofillRun run(options, ui, profile);
-        eOutcome = run.Run(u8InputPath, u8OutputPath) == 0 ? ERunOutcome::kCompleted
-                                                           : ERunOutcome::kFailed;
+        const int nResult = run.Run(u8InputPath, u8OutputPath);
+        eOutcome = nResult == 0    ? ERunOutcome::kCompleted
+                   : nResult == -2 ? ERunOutcome::kCompletedWithFailures
+                                   : ERunOutcome::kFailed;
+    } catch (const CRunAbort&) {
+        // The user's confirmed abort or a stop.
+        eOutcome = ERunOutcome::kAborted;
+    } catch (const CFileException& e) {
+        // A platform failure such as a write error: the run ends as aborted, with its reason.
+        eOutcome = ERunOutcome::kAborted;
+        std::string u8Reason = e.GetReason();
+        if (!u8Reason.empty() && u8Reason[0] >= 'a' && u8Reason[0] <= 'z')
+            u8Reason[0] = static_cast<char>(u8Reason[0] - 'a' + 'A');
+        ui.SetMessageLine(FromUtf8(u8Reason + "."));
+    } catch (const std::exception& e) {
+        eOutcome = ERunOutcome::kAborted;
+        ui.SetMessageLine(u"The run stopped: " + FromUtf8(e.what()));
     } catch (...) {
-        // The user's confirmed abort, a stop, or a platform failure such as a write error.
         eOutcome = ERunOutcome::kAborted;
     }
     ui.SetStatusLine(GetOutcomeText(eOutcome));

@@ -112,7 +112,7 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     bool bEndOfInput = false;
     while (!bEndOfInput) {
         CADIFRecord& record = records.Next(bEndOfInput);
-        ProcessRecord(record, output, lookups);
+        ProcessRecord(record, nDone + 1, output, lookups);
         if (bEndOfInput)
             break;
         m_ui.SetLookupsDone(lookups.GetLookupsDone());
@@ -122,10 +122,11 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     }
     m_ui.SetLookupsDone(lookups.GetLookupsDone());
     m_ui.SetProgress(nDone, m_nRecordTotal);
-    return ReportUnreadText(input) ? -1 : 0;
+    return ReportUnreadText(input) ? -1 : ReportLookupFailures(lookups);
 }
 
-void CAutofillRun::ProcessRecord(CADIFRecord& record, CADIFile& output, CLookupPipeline& lookups) {
+void CAutofillRun::ProcessRecord(CADIFRecord& record, int64_t nRecord, CADIFile& output,
+                                 CLookupPipeline& lookups) {
     if (record.GetCount() == 0)
         return;
     m_ui.SetStatusLine(record.GetSummary());
@@ -133,12 +134,35 @@ void CAutofillRun::ProcessRecord(CADIFRecord& record, CADIFile& output, CLookupP
     std::u16string strCall;
     if (record.GetField(u"call", strType, strCall) == 0) {
         std::unique_ptr<CLookupData> pData;
-        if (lookups.Lookup(strCall, pData) == 0) {
+        const int nResult = lookups.Lookup(strCall, pData);
+        if (nResult == 0) {
             CFlushBeforeAsking ui(m_ui, output);
             FillRecord(*pData, record, m_options.m_fill, ui);
+        } else if (nResult == -2 && m_nNothingFilledFrom == 0) {
+            // No more logins or questions: the rest of the log is copied as it is.
+            m_nNothingFilledFrom = nRecord;
         }
     }
     record.WriteTo(output);
+}
+
+int CAutofillRun::ReportLookupFailures(const CLookupPipeline& lookups) {
+    std::u16string strReason = Trim(lookups.GetLastFailure());
+    while (!strReason.empty() && strReason.back() == u'.')
+        strReason.pop_back();
+    if (m_nNothingFilledFrom != 0) {
+        m_ui.SetMessageLine(u"Nothing was filled from record " + CountToText(m_nNothingFilledFrom) +
+                            u" on: the callbook session lapsed and the new login got no key" +
+                            (strReason.empty() ? u"" : u" (" + strReason + u")") + u".");
+        return -1;
+    }
+    if (lookups.GetFailed() == 0)
+        return 0;
+    m_ui.SetMessageLine(CountToText(lookups.GetLookupsDone()) + u" looked up, " +
+                        CountToText(lookups.GetNotFound()) + u" not found, " +
+                        CountToText(lookups.GetFailed()) + u" failed: no answer from the service" +
+                        (strReason.empty() ? u"" : u" (" + strReason + u")"));
+    return -2;
 }
 
 bool CAutofillRun::ReportUnreadText(CADIFile& input) {

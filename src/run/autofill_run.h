@@ -24,8 +24,10 @@ class CAutofillRun {
 public:
     CAutofillRun(const CRunOptions& options, IRunUi& ui, IProfileStore& profile);
 
-    // 0 when the file was processed; -1 when the files could not be opened, the overwrite was
-    // refused, the login was cancelled, or the input held text that could not be read.
+    // 0 when the file was processed; -2 when it was processed but some lookups got no answer
+    // (the message line gives the counts); -1 when the files could not be opened, the
+    // overwrite was refused, the login was cancelled, no login could be had after the session
+    // lapsed, or the input held text that could not be read.
     // A confirmed abort or a stop throws CRunAbort; a file failure throws CFileException.
     // The output is written beside its path and moved into place when the run completed or
     // wrote records (a failed write not over an existing file); else its path stays as it was.
@@ -33,8 +35,13 @@ public:
 
 private:
     int ProcessFile(CADIFile& input, CADIFile& output);
-    // Status line, lookup, filling and writing of one record read; nothing for an empty one.
-    void ProcessRecord(CADIFRecord& record, CADIFile& output, CLookupPipeline& lookups);
+    // Status line, lookup, filling and writing of record number nRecord (from 1); nothing for
+    // an empty one.
+    void ProcessRecord(CADIFRecord& record, int64_t nRecord, CADIFile& output,
+                       CLookupPipeline& lookups);
+    // The message line of a run that had failures; -2 when some lookups failed, -1 when no
+    // login could be had after a lapse, 0 when nothing failed.
+    int ReportLookupFailures(const CLookupPipeline& lookups);
     // The message for text that stopped the reading before the end of the input; false when
     // the input was read to its end.
     bool ReportUnreadText(CADIFile& input);
@@ -43,6 +50,7 @@ private:
     IRunUi& m_ui;
     IProfileStore& m_profile;
     int64_t m_nRecordTotal = 0;
+    int64_t m_nNothingFilledFrom = 0;  // the record from which no login could be had; 0: none
 };
 
 }  // namespace corvane

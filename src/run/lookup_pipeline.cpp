@@ -1,5 +1,7 @@
 #include "run/lookup_pipeline.h"
 
+#include "adif/text.h"
+
 namespace corvane {
 
 namespace {
@@ -56,6 +58,11 @@ int64_t CLookupPipeline::GetLookupsDone() const {
     return m_nLookupsDone;
 }
 
+int64_t CLookupPipeline::GetNotFound() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nNotFound;
+}
+
 void CLookupPipeline::RunWorker(CHttpClient& client) {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
@@ -77,11 +84,13 @@ void CLookupPipeline::RunWorker(CHttpClient& client) {
 
         EJobState eResult = EJobState::kDeferred;  // no key: the run's thread logs in
         std::unique_ptr<CLookupData> pData;
+        std::u16string strError;
         bool bLapsed = false;
         if (!target.m_strKey.empty()) {
             std::u16string strAnswer;
             if (client.Get(BuildLookupAddress(target, strCall), strAnswer) != 0) {
                 eResult = EJobState::kFailed;
+                strError = FromUtf8(client.GetLastError());
             } else if (IsSessionLapsedAnswer(target.m_eSite, strAnswer)) {
                 bLapsed = true;  // the run's thread logs in again, as Lookup does
             } else {
@@ -97,8 +106,11 @@ void CLookupPipeline::RunWorker(CHttpClient& client) {
             m_bPaused = true;  // no more requests with a key the service has dropped
         if (eResult == EJobState::kFailed && m_bStopping)
             eResult = EJobState::kDeferred;  // cancelled, not answered
-        if (eResult == EJobState::kDone)
+        if (eResult == EJobState::kDone) {
             ++m_nLookupsDone;
+            if (IsNotFoundAnswer(*pData))
+                ++m_nNotFound;
+        }
         it = m_mapJobs.find(strCall);
         if (it->second.m_nPending == 0) {
             m_mapJobs.erase(it);  // every record that wanted it found a kept answer meanwhile
@@ -106,6 +118,7 @@ void CLookupPipeline::RunWorker(CHttpClient& client) {
         }
         it->second.m_eState = eResult;
         it->second.m_pData = std::move(pData);
+        it->second.m_strError = std::move(strError);
     }
 }
 
@@ -137,18 +150,31 @@ int CLookupPipeline::LookupOnRunThread(const std::u16string& strCall,
     if (FetchesAhead()) {
         // The run's own request counts against the concurrency too: let the workers' requests
         // in flight end first, and start no more until this one is done.
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_bRunThreadFetching = true;
-        m_cvDone.wait(lock, [this] { return m_nWorkersInFlight == 0; });
+        std::u16string strLapsedKey;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_bRunThreadFetching = true;
+            m_cvDone.wait(lock, [this] { return m_nWorkersInFlight == 0; });
+            if (m_bPaused)
+                strLapsedKey = m_target.m_strKey;
+        }
+        // A worker's answer showed that the key has lapsed: log in before sending anything,
+        // rather than spend a request on learning it again.
+        if (!strLapsedKey.empty())
+            m_session.DropLapsedKey(strLapsedKey);
     }
     const int nResult = m_session.Lookup(strCall);
     if (FetchesAhead())
         PublishTarget();
-    if (nResult != 0)
-        return -1;
+    if (nResult != 0) {
+        m_strLastFailure = m_session.GetLastError();
+        return nResult;
+    }
     pData = m_session.TakeLookupData();
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_nLookupsDone;
+    if (IsNotFoundAnswer(*pData))
+        ++m_nNotFound;
     return 0;
 }
 
@@ -197,6 +223,21 @@ const CLookupData* CLookupPipeline::Recall(const std::u16string& strCall) {
 }
 
 int CLookupPipeline::Lookup(const std::u16string& strCall, std::unique_ptr<CLookupData>& pData) {
+    if (m_bGivenUp)
+        return -2;
+    const int nResult = FindAnswer(strCall, pData);
+    if (nResult == -1) {
+        ++m_nFailed;
+    } else if (nResult == -2) {
+        // The user was asked once and gave no key: the look-ahead has nothing left to do.
+        m_bGivenUp = true;
+        StopWorkers();
+    }
+    return nResult;
+}
+
+int CLookupPipeline::FindAnswer(const std::u16string& strCall,
+                                std::unique_ptr<CLookupData>& pData) {
     if (!m_options.m_bReuse)
         return LookupOnRunThread(strCall, pData);
 
@@ -271,6 +312,8 @@ int CLookupPipeline::Lookup(const std::u16string& strCall, std::unique_ptr<CLook
         job.m_eState = EJobState::kTaken;  // the answer is kept from here on
         nResult = 0;
         bRemember = true;
+    } else if (job.m_eState == EJobState::kFailed) {
+        m_strLastFailure = job.m_strError;
     } else if (job.m_eState != EJobState::kFailed) {
         // A lapsed key, no key, a cancelled request, or a kept answer since dropped: the
         // session's own Lookup, with whatever login and questions it brings.
@@ -284,7 +327,7 @@ int CLookupPipeline::Lookup(const std::u16string& strCall, std::unique_ptr<CLook
         m_mapJobs.erase(strCall);
     } else if (nResult != 0) {
         // Not kept: the next record with this call asks again, as a sequential run would.
-        if (m_bStopping) {
+        if (m_bStopping || nResult == -2) {
             job.m_eState = EJobState::kDeferred;
         } else {
             job.m_eState = EJobState::kQueued;

@@ -28,9 +28,11 @@ namespace corvane {
 // last left it; they never log in and never ask the user anything. An answer that says the
 // session has lapsed (or no key at all) is left to the run's thread, which looks that record's
 // call up itself with the session's Lookup, login and questions included, exactly when a
-// sequential run would. A failed request is handed to the one record that made it and is not
-// kept: the next record with that call asks again. Destruction, at the end of a run or when an
-// abort or a stop leaves it, cuts the requests in flight off at once.
+// sequential run would; as the worker's answer already showed the lapse, that login comes
+// before the run's thread sends anything with the dropped key. A failed request is handed to the
+// one record that made it and is not kept: the next record with that call asks again. Destruction,
+// at the end of a run or when an abort or a stop leaves it, cuts the requests in flight off at
+// once.
 //
 // Memory stays bounded: answers are kept for at most kCacheEntries call signs and kCacheBytes
 // (least recently used go first; a call whose answer went is asked again), and only the calls
@@ -64,11 +66,18 @@ public:
     // before its Lookup.
     void Announce(const std::u16string& strCall);
     // The lookup of the next record's call, on the run's thread in record order: 0 with a fresh
-    // copy of the parsed answer; -1 when no answer could be had (as Lookup gives it).
+    // copy of the parsed answer; -1 when the request got no answer; -2 when no session key
+    // could be had after a lapse. After -2 no request is sent any more and every Lookup gives
+    // -2 at once; GetLastFailure says why for -1 and -2.
     int Lookup(const std::u16string& strCall, std::unique_ptr<CLookupData>& pData);
 
     // Answers received so far (cache hits not counted).
     int64_t GetLookupsDone() const;
+    // Of those, the services' not-found answers.
+    int64_t GetNotFound() const;
+    // Lookups that gave -1 (each record's own).
+    int64_t GetFailed() const { return m_nFailed; }
+    const std::u16string& GetLastFailure() const { return m_strLastFailure; }
 
 private:
     enum class EJobState { kQueued, kRunning, kDone, kFailed, kDeferred, kTaken };
@@ -76,6 +85,7 @@ private:
         EJobState m_eState = EJobState::kQueued;
         int m_nPending = 0;  // announced records that have not taken their lookup yet
         std::unique_ptr<CLookupData> m_pData;
+        std::u16string m_strError;  // why a failed request got no answer
     };
     struct SAnnounced {
         std::u16string m_strCall;
@@ -88,6 +98,8 @@ private:
     };
 
     void RunWorker(CHttpClient& client);
+    // Lookup without the failure bookkeeping.
+    int FindAnswer(const std::u16string& strCall, std::unique_ptr<CLookupData>& pData);
     // The session's Lookup on the run's thread; afterwards the workers use its key.
     int LookupOnRunThread(const std::u16string& strCall, std::unique_ptr<CLookupData>& pData);
     void PublishTarget();
@@ -105,6 +117,9 @@ private:
     std::list<SCacheEntry> m_lstCache;
     std::unordered_map<std::u16string, std::list<SCacheEntry>::iterator> m_mapCache;
     size_t m_nCacheBytes = 0;
+    int64_t m_nFailed = 0;
+    std::u16string m_strLastFailure;
+    bool m_bGivenUp = false;  // no key after a lapse: nothing more is sent
 
     // Shared with the workers, under m_mutex.
     mutable std::mutex m_mutex;
@@ -119,6 +134,7 @@ private:
     int m_nWorkersInFlight = 0;
     bool m_bStopping = false;
     int64_t m_nLookupsDone = 0;
+    int64_t m_nNotFound = 0;
 
     std::vector<std::unique_ptr<CHttpClient>> m_vecClients;
     std::vector<std::thread> m_vecWorkers;

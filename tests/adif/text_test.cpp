@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace corvane {
 namespace {
 
@@ -31,6 +33,15 @@ TEST(Text, ReadLeadingInt) {
                 {u"-99999999999", -2147483647 - 1}};
     for (const auto& row : rows)
         EXPECT_EQ(ReadLeadingInt(row.m_psz), row.m_nExpected);
+}
+
+TEST(Text, CountToTextGroupsThousands) {
+    const std::pair<int64_t, const char16_t*> cases[] = {
+        {0, u"0"},         {12, u"12"},        {999, u"999"},        {1000, u"1,000"},
+        {1180, u"1,180"},  {12345, u"12,345"}, {123456, u"123,456"}, {1234567, u"1,234,567"},
+        {-1180, u"-1,180"}};
+    for (const auto& [n, pszText] : cases)
+        EXPECT_EQ(CountToText(n), pszText) << n;
 }
 
 TEST(Text, LowerCaseTouchesOnlyAToZ) {

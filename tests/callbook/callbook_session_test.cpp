@@ -117,7 +117,7 @@ const SLoginAnswerCase kLoginAnswers[] = {
      ECallbookSite::kQRZ,
      -1,
      u"",
-     {}},
+     {u"The service gave no session key."}},
     {"QRZ refusal shows its error",
      "qrz_login_refused.xml",
      "",
@@ -146,21 +146,27 @@ const SLoginAnswerCase kLoginAnswers[] = {
      0,
      u" k &amp; 1 ",
      {}},
-    {"empty key", nullptr, "<Session><Key></Key></Session>", ECallbookSite::kQRZ, -1, u"", {}},
+    {"empty key",
+     nullptr,
+     "<Session><Key></Key></Session>",
+     ECallbookSite::kQRZ,
+     -1,
+     u"",
+     {u"The service gave no session key."}},
     {"closing key tag first",
      nullptr,
      "<Session></Key>abc<Key></Session>",
      ECallbookSite::kQRZ,
      -1,
      u"",
-     {}},
+     {u"The service gave no session key."}},
     {"error of the other service not shown",
      nullptr,
      "<session><error>e</error></session>",
      ECallbookSite::kQRZ,
      -1,
      u"",
-     {}},
+     {u"The service gave no session key."}},
 };
 
 TEST_F(SessionTest, LoginAnswers) {
@@ -204,7 +210,7 @@ TEST_F(SessionTest, UnchangedWrongCredentialsKeepAskingUntilCancel) {
     EXPECT_TRUE(session.GetKey().empty());
 }
 
-TEST_F(SessionTest, NetworkFailureAsksAtOnceWithoutMessage) {
+TEST_F(SessionTest, NetworkFailureSaysWhyBeforeItAsks) {
     m_profile.WriteProfileString(
         settings::kSectionServices, settings::kServiceQRZ.m_pszEntry,
         FromUtf8("http://127.0.0.1:" + std::to_string(CFakeCallbook::GetClosedPort())));
@@ -215,8 +221,19 @@ TEST_F(SessionTest, NetworkFailureAsksAtOnceWithoutMessage) {
     CCallbookSession session(m_profile, m_ui);
     EXPECT_EQ(session.Login(), 0);
     EXPECT_EQ(m_ui.m_nAsks, 1);
-    EXPECT_EQ(m_ui.m_messagesAtAsk, std::vector<size_t>{0});
+    EXPECT_EQ(m_ui.m_messagesAtAsk, std::vector<size_t>{1});
+    EXPECT_EQ(m_ui.m_messages,
+              std::vector<std::u16string>{u"No answer from the service: connection refused"});
     EXPECT_EQ(RequestKinds(), "L");
+}
+
+TEST_F(SessionTest, AnErrorPageWithoutKeySaysItsStatus) {
+    m_fake.SetFault(CFakeCallbook::EFault::kNotFound404);
+    CCallbookSession session(m_profile, m_ui);
+    EXPECT_EQ(session.Login(), -1);
+    EXPECT_EQ(m_ui.m_messages,
+              std::vector<std::u16string>{u"The service gave no session key (HTTP 404)."});
+    EXPECT_EQ(session.GetLastError(), u"The service gave no session key (HTTP 404).");
 }
 
 TEST_F(SessionTest, SiteLabelSelectsTheService) {
@@ -418,10 +435,30 @@ TEST_P(SessionSiteTest, CancelledNewLoginFailsTheLookup) {
     CCallbookSession session(m_profile, m_ui);
     ASSERT_EQ(session.Lookup(u"K1A"), 0);
     m_fake.AddAccount(kUser, "changed at the service");
-    EXPECT_EQ(session.Lookup(u"K1B"), -1);
+    EXPECT_EQ(session.Lookup(u"K1B"), -2);
     EXPECT_EQ(m_ui.m_nAsks, 1);
     EXPECT_EQ(RequestKinds(), "LKKL");
     EXPECT_EQ(Value(session, u"call"), u"K1A");  // the previous data stay
+    EXPECT_FALSE(session.GetLastError().empty());
+    // The user was asked once: no later lookup logs in, asks or sends anything.
+    EXPECT_EQ(session.Lookup(u"K1B"), -2);
+    EXPECT_EQ(session.Lookup(u"K1A"), -2);
+    EXPECT_EQ(m_ui.m_nAsks, 1);
+    EXPECT_EQ(RequestKinds(), "LKKL");
+}
+
+TEST_P(SessionSiteTest, ADroppedLapsedKeyLogsInBeforeTheLookup) {
+    StoreSite(GetParam());
+    m_fake.AddStation("K1A", {{"call", "K1A"}});
+    CCallbookSession session(m_profile, m_ui);
+    ASSERT_EQ(session.Login(), 0);
+    const std::u16string strOldKey = session.GetKey();
+    session.DropLapsedKey(u"another key");  // not the key held: nothing changes
+    EXPECT_EQ(session.GetKey(), strOldKey);
+    session.DropLapsedKey(strOldKey);
+    EXPECT_EQ(session.Lookup(u"K1A"), 0);
+    EXPECT_EQ(RequestKinds(), "LLK");
+    EXPECT_NE(session.GetKey(), strOldKey);
 }
 
 struct SLapseCase {
@@ -517,6 +554,7 @@ TEST_F(SessionTest, FailedRequestKeepsThePreviousData) {
     const CLookupData* pBefore = session.GetLookupData();
     m_fake.Stop();
     EXPECT_EQ(session.Lookup(u"K1B"), -1);
+    EXPECT_EQ(session.GetLastError(), u"connection refused");
     EXPECT_EQ(session.GetLookupData(), pBefore);
     EXPECT_EQ(Value(session, u"call"), u"K1A");
     EXPECT_EQ(m_ui.m_nAsks, 0);  // a failed lookup is not a failed login
@@ -525,7 +563,7 @@ TEST_F(SessionTest, FailedRequestKeepsThePreviousData) {
 TEST_F(SessionTest, LookupWithoutKeyAndCancelledLoginSendsNoLookup) {
     StoreCredentials(u"nobody", u"nothing");
     CCallbookSession session(m_profile, m_ui);
-    EXPECT_EQ(session.Lookup(u"K1A"), -1);
+    EXPECT_EQ(session.Lookup(u"K1A"), -2);
     EXPECT_EQ(m_ui.m_nAsks, 1);
     EXPECT_EQ(RequestKinds(), "L");
     EXPECT_EQ(session.GetLookupData(), nullptr);

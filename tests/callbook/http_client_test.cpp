@@ -34,14 +34,18 @@ TEST_F(HttpClientTest, AnyStatusIsAnAnswer) {
     const std::u16string strAddress = Address(m_fake, "/xml/current/?username=u1;password=p1");
     std::u16string strResponse = u"previous text";
 
+    CHttpClient client;
     m_fake.SetFault(CFakeCallbook::EFault::kNotFound404);
-    ASSERT_EQ(HttpGet(strAddress, strResponse), 0);
+    ASSERT_EQ(client.Get(strAddress, strResponse), 0);
     EXPECT_EQ(strResponse.rfind(u"<!DOCTYPE html>", 0), 0u);
     EXPECT_NE(strResponse.find(u"<title>404 Not Found</title>"), std::u16string::npos);
+    EXPECT_EQ(client.GetLastStatus(), 404);
+    EXPECT_EQ(client.GetLastError(), "");
 
     m_fake.SetFault(CFakeCallbook::EFault::kEmpty200);
-    ASSERT_EQ(HttpGet(strAddress, strResponse), 0);
+    ASSERT_EQ(client.Get(strAddress, strResponse), 0);
     EXPECT_EQ(strResponse, u"");
+    EXPECT_EQ(client.GetLastStatus(), 200);
 }
 
 TEST_F(HttpClientTest, BodyIsDecodedAsUtf8) {
@@ -118,10 +122,31 @@ TEST(HttpClientFailureTest, RefusedConnectionLeavesTheOutputAlone) {
     const int nPort = CFakeCallbook::GetClosedPort();
     ASSERT_GT(nPort, 0);
     std::u16string strResponse = u"kept";
-    EXPECT_EQ(HttpGet(FromUtf8("http://127.0.0.1:" + std::to_string(nPort) + "/xml.php?u=a "),
-                      strResponse),
+    CHttpClient client;
+    EXPECT_EQ(client.Get(FromUtf8("http://127.0.0.1:" + std::to_string(nPort) +
+                                  "/xml.php?u=secretuser&p=secretpass "),
+                         strResponse),
               -1);
     EXPECT_EQ(strResponse, u"kept");
+    // The reason, without the address or what the address holds.
+    EXPECT_EQ(client.GetLastError(), "connection refused");
+    EXPECT_EQ(client.GetLastStatus(), 0);
+}
+
+TEST(HttpClientFailureTest, AnAnswerPastTheCapIsNoAnswer) {
+    CFakeCallbook fake;
+    ASSERT_EQ(fake.Start(), 0);
+    fake.SetRawLoginAnswer("<Session><Key>k</Key></Session>" +
+                           std::string(CHttpClient::kMaxBodyBytes, ' '));
+    CHttpClient client;
+    std::u16string strResponse = u"kept";
+    EXPECT_EQ(client.Get(Address(fake, "/xml.php?u=a&p=b"), strResponse), -1);
+    EXPECT_EQ(strResponse, u"kept");
+    EXPECT_EQ(client.GetLastError(), "answer too large");
+    // The next answer clears the reason.
+    fake.SetRawLoginAnswer("<Session><Key>k</Key></Session>");
+    EXPECT_EQ(client.Get(Address(fake, "/xml.php?u=a&p=b"), strResponse), 0);
+    EXPECT_EQ(client.GetLastError(), "");
 }
 
 TEST(HttpClientFailureTest, StoppedServerRefusesTheNextRequest) {
@@ -141,6 +166,9 @@ TEST(HttpClientFailureTest, UnsupportedSchemeIsRefused) {
     EXPECT_EQ(HttpGet(u"ftp://127.0.0.1:1/x", strResponse), -1);
     EXPECT_EQ(HttpGet(u"not an address", strResponse), -1);
     EXPECT_EQ(strResponse, u"kept");
+    CHttpClient client;
+    EXPECT_EQ(client.Get(u"ftp://127.0.0.1:1/x", strResponse), -1);
+    EXPECT_EQ(client.GetLastError(), "the service address is not an http or https address");
 }
 
 TEST(HttpClientFailureTest, HungServerEndsByTimeOut) {
@@ -154,6 +182,7 @@ TEST(HttpClientFailureTest, HungServerEndsByTimeOut) {
     EXPECT_EQ(client.Get(Address(fake, "/xml.php?u=a&p=b"), strResponse), -1);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(strResponse, u"kept");
+    EXPECT_EQ(client.GetLastError(), "timed out");
     EXPECT_GE(elapsed, 250ms);
     EXPECT_LT(elapsed, 5s);
     EXPECT_EQ(fake.GetRequestCount(), 1u);  // the request did arrive; the answer did not
@@ -166,12 +195,13 @@ TEST(HttpClientTlsTest, UntrustedCertificateGivesNoAnswer) {
     const std::u16string strAddress = Address(fake, "/xml.php?u=a&p=b");
 
     std::u16string strResponse = u"kept";
-    EXPECT_EQ(HttpGet(strAddress, strResponse), -1);
+    CHttpClient client;
+    EXPECT_EQ(client.Get(strAddress, strResponse), -1);
     EXPECT_EQ(strResponse, u"kept");
+    EXPECT_EQ(client.GetLastError(), "TLS: the server's certificate is not trusted");
 
     // The same server is fine once its certificate is trusted: the refusal above was the
     // certificate check, not a broken server.
-    CHttpClient client;
     client.SetCaFile(fake.GetCertificatePath());
     EXPECT_EQ(client.Get(strAddress, strResponse), 0);
     EXPECT_NE(strResponse.find(u"Wrong user name or password"), std::u16string::npos);

@@ -162,6 +162,22 @@ TEST_F(CliTest, ExitCodesAndRefusals) {
     EXPECT_EQ(Cli({"--version"}).m_u8Stdout, std::string("corvane-cli ") + kVersionUtf8 + "\n");
 }
 
+TEST_F(CliTest, LookupsWithoutAnswerEndWithExitFour) {
+    Login();
+    // An answer past the client's cap is no answer.
+    m_fake.SetRawAnswer("K2BIG", "<QRZDatabase>" + std::string(size_t{1} << 19, ' '));
+    const SProcessResult result =
+        Cli({m_dir.Write("in.adi", "<call:5>K1ABC<eor><call:5>K2BIG<eor>"), m_dir.Path("o.adi")});
+    EXPECT_EQ(result.m_nExitCode, 4) << result.m_u8Stderr;
+    EXPECT_EQ(LastLine(result.m_u8Stdout), "Autofill completed.");
+    EXPECT_NE(result.m_u8Stderr.find("1 looked up, 0 not found, 1 failed: no answer from the "
+                                     "service (answer too large)"),
+              std::string::npos)
+        << result.m_u8Stderr;
+    EXPECT_NE(Cli({"--help"}).m_u8Stdout.find("4 completed but some lookups got no answer"),
+              std::string::npos);
+}
+
 TEST_F(CliTest, NoCredentialsWithoutTerminalPointsToLogin) {
     const SProcessResult result = Cli({m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")});
     EXPECT_EQ(result.m_nExitCode, 1);

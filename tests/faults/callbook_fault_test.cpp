@@ -136,7 +136,7 @@ TEST_F(CallbookFaultTest, TheRunGoesOnPastEveryBrokenAnswer) {
         u8Log += Record(pszCall);
 
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(RunLog(u8Log), ERunOutcome::kCompleted);
+    EXPECT_EQ(RunLog(u8Log), ERunOutcome::kCompletedWithFailures);
     const auto elapsed = std::chrono::steady_clock::now() - started;
     // Only the trickling answer waits, for one request time-out (lookups may run side by side).
     EXPECT_LT(elapsed, std::chrono::seconds(30));
@@ -158,6 +158,10 @@ TEST_F(CallbookFaultTest, TheRunGoesOnPastEveryBrokenAnswer) {
     EXPECT_NE(u8Out.find("<gridsquare:4>IO91<call:6>MARKUP<eor>"), std::string::npos) << u8Out;
     EXPECT_EQ(m_ui.m_nCredentialQuestions, 0);
     EXPECT_EQ(m_ui.m_vecStatus.back(), u"Autofill completed.");
+    // The reset, the time-out and the answer past the cap got no answer; the last one says why.
+    ASSERT_FALSE(m_ui.m_vecMessages.empty());
+    EXPECT_EQ(ToUtf8(m_ui.m_vecMessages.back()),
+              "6 looked up, 0 not found, 3 failed: no answer from the service (answer too large)");
 }
 
 TEST_F(CallbookFaultTest, ConnectionsRefusedAfterTheLoginLeaveTheRecordsAsRead) {
@@ -174,11 +178,15 @@ TEST_F(CallbookFaultTest, ConnectionsRefusedAfterTheLoginLeaveTheRecordsAsRead) 
     UseServer(server);
     const std::string u8Log = Record("K1ABC") + Record("K2ABC") + Record("K3ABC");
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(RunLog(u8Log), ERunOutcome::kCompleted);
+    EXPECT_EQ(RunLog(u8Log), ERunOutcome::kCompletedWithFailures);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     EXPECT_EQ(Output(), std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n" + u8Log);
     EXPECT_EQ(server.GetTargets().size(), 1u);
     EXPECT_EQ(m_ui.m_nCredentialQuestions, 0);
+    ASSERT_FALSE(m_ui.m_vecMessages.empty());
+    EXPECT_EQ(ToUtf8(m_ui.m_vecMessages.back()),
+              "0 looked up, 0 not found, 3 failed: no answer from the service (connection "
+              "refused)");
 }
 
 TEST_F(CallbookFaultTest, AKeyHoldingMarkupReachesTheServiceAsSent) {
@@ -208,8 +216,9 @@ TEST_F(CallbookFaultTest, AKeyHoldingMarkupReachesTheServiceAsSent) {
     for (const std::string& u8Target : vecTargets)
         EXPECT_EQ(u8Target.find_first_of(" <>\"&\x1b"), std::string::npos) << u8Target;
     // The service's message is passed on as text; the password is in no text the user sees.
-    ASSERT_EQ(m_ui.m_vecMessages.size(), 1u);
-    EXPECT_EQ(m_ui.m_vecMessages[0], u"\x1b[2J<script>alert(1)</script>");
+    ASSERT_EQ(m_ui.m_vecMessages.size(), 2u);
+    EXPECT_EQ(m_ui.m_vecMessages[0], u"");  // the run clears the line first
+    EXPECT_EQ(m_ui.m_vecMessages[1], u"\x1b[2J<script>alert(1)</script>");
     for (const auto* pTexts : {&m_ui.m_vecMessages, &m_ui.m_vecStatus}) {
         for (const std::u16string& strText : *pTexts)
             EXPECT_EQ(strText.find(u"pa ss"), std::u16string::npos) << ToUtf8(strText);

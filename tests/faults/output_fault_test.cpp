@@ -76,6 +76,8 @@ TEST_F(OutputFaultTest, AFullDeviceAbortsTheRun) {
     ASSERT_EQ(::symlink("/dev/full", u8Output.c_str()), 0);
     EXPECT_EQ(RunFiles(u8Input, u8Output), ERunOutcome::kAborted);
     EXPECT_EQ(m_ui.m_vecStatus.back(), u"Autofill aborted.");
+    ASSERT_FALSE(m_ui.m_vecMessages.empty());
+    EXPECT_EQ(m_ui.m_vecMessages.back(), u"Cannot write the output file: No space left on device.");
     EXPECT_EQ(ReadBytes(u8Input), u8Log);
     // A device is written directly: the link and the device stay what they were.
     EXPECT_TRUE(std::filesystem::is_symlink(u8Output));

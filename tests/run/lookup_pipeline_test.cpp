@@ -151,9 +151,10 @@ public:
     std::vector<std::u16string> m_vecQuestions;
     std::function<void()> m_fnOnFirstMessage;
 
+    // Called on the first message with text (a run starts by clearing the line).
     void SetMessageLine(const std::u16string& strText) override {
         CScriptedRunUi::SetMessageLine(strText);
-        if (m_fnOnFirstMessage) {
+        if (m_fnOnFirstMessage && !strText.empty()) {
             auto fn = std::move(m_fnOnFirstMessage);
             m_fnOnFirstMessage = nullptr;
             fn();
@@ -209,6 +210,7 @@ struct SScenario {
     std::u16string m_strPolicy = u"No";
     std::deque<int> m_queReplacement;
     std::deque<int> m_queAbort;
+    std::set<std::string> m_setUnknown;  // calls the callbook answers with "not found"
 };
 
 struct SRunResult {
@@ -223,6 +225,7 @@ struct SRunResult {
     int m_nMaxInFlight = 0;
     int m_nLogins = 0;
     int m_nLookupRequests = 0;
+    std::map<std::string, int> m_mapRequests;  // call -> lookup requests that reached the callbook
 };
 
 // Twenty records of distinct calls other than K1ABC (N0XAZ ... N9XBZ).
@@ -246,6 +249,8 @@ SRunResult RunScenario(const SScenario& scenario, const std::string& u8Log, int 
     SRunResult result;
     std::mutex mutexAnswered;
     fake.SetStationFactory([&](const std::string& u8Call, CStation& station) {
+        if (scenario.m_setUnknown.count(u8Call) != 0)
+            return false;
         std::lock_guard<std::mutex> lock(mutexAnswered);
         ++result.m_mapAnswered[u8Call];
         station = MakeStation(u8Call);
@@ -275,6 +280,10 @@ SRunResult RunScenario(const SScenario& scenario, const std::string& u8Log, int 
     result.m_nMaxInFlight = proxy.GetMaxInFlight();
     result.m_nLogins = fake.CountRequests(EFakeRequestKind::kLogin);
     result.m_nLookupRequests = fake.CountRequests(EFakeRequestKind::kLookup);
+    for (const SFakeRequest& request : fake.GetRequests()) {
+        if (request.m_eKind == EFakeRequestKind::kLookup)
+            ++result.m_mapRequests[request.GetParam("callsign")];
+    }
     proxy.Stop();
     return result;
 }
@@ -290,8 +299,8 @@ TEST(LookupPipeline, RunsWithLookAheadMatchTheSequentialRun) {
                                         IReplacementUi::kLeaveAsIs, IReplacementUi::kLeaveAsIs,
                                         IReplacementUi::kReplace};
     const std::vector<SScenario> scenarios = {
-        {"repeats, each call answered once", 0, {}, {}, false, u"No", {}, {}},
-        {"sessions expire every 7 lookups", 7, {}, {}, false, u"No", {}, {}},
+        {"repeats, each call answered once", 0, {}, {}, false, u"No", {}, {}, {}},
+        {"sessions expire every 7 lookups", 7, {}, {}, false, u"No", {}, {}, {}},
         {"broken requests and 404 pages under expiring sessions",
          5,
          {{"W1TA", 1}, {"W2TA", 2}, {"W5TB", 1}, {"W3TC", 9}},
@@ -299,9 +308,10 @@ TEST(LookupPipeline, RunsWithLookAheadMatchTheSequentialRun) {
          false,
          u"No",
          {},
+         {},
          {}},
-        {"the server stops right after the login", 0, {}, {}, true, u"No", {}, {}},
-        {"Ask under expiring sessions", 4, {{"W2TA", 1}}, {}, false, u"Ask", queAnswers, {}},
+        {"the server stops right after the login", 0, {}, {}, true, u"No", {}, {}, {}},
+        {"Ask under expiring sessions", 4, {{"W2TA", 1}}, {}, false, u"Ask", queAnswers, {}, {}},
         {"Ask answered, then Abort confirmed",
          0,
          {{"W2TA", 1}, {"W7TA", 1}},
@@ -311,7 +321,8 @@ TEST(LookupPipeline, RunsWithLookAheadMatchTheSequentialRun) {
          {IReplacementUi::kReplace, IReplacementUi::kLeaveAsIs, IReplacementUi::kReplace,
           IReplacementUi::kAbort, IReplacementUi::kLeaveAsIs, IReplacementUi::kReplace,
           IReplacementUi::kLeaveAsIs, IReplacementUi::kAbort},
-         {IReplacementUi::kContinue, IReplacementUi::kConfirmAbort}},
+         {IReplacementUi::kContinue, IReplacementUi::kConfirmAbort},
+         {}},
     };
     for (const SScenario& scenario : scenarios) {
         SCOPED_TRACE(scenario.m_pszName);
@@ -334,7 +345,9 @@ TEST(LookupPipeline, RunsWithLookAheadMatchTheSequentialRun) {
         EXPECT_LE(ahead.m_nMaxInFlight, 4);
         if (!scenario.m_bStopServerAfterLogin && scenario.m_queAbort.empty()) {
             EXPECT_GT(ahead.m_nMaxInFlight, 1);
-            EXPECT_EQ(ahead.m_eOutcome, ERunOutcome::kCompleted);
+            EXPECT_EQ(ahead.m_eOutcome, scenario.m_mapFailures.empty()
+                                            ? ERunOutcome::kCompleted
+                                            : ERunOutcome::kCompletedWithFailures);
         }
         if (scenario.m_nExpireAfter == 0 && scenario.m_mapFailures.empty() &&
             !scenario.m_bStopServerAfterLogin) {
@@ -351,11 +364,11 @@ TEST(LookupPipeline, FailuresAreNotKeptAndAnswersAreUsedForRepeats) {
     const std::string u8Log =
         "log<eoh><call:4>W1TA<eor><call:4>W4TA<eor><call:4>W1TA<eor><call:4>W4TA<eor>"
         "<call:4>W1TA<eor>";
-    SScenario scenario{"", 0, {{"W1TA", 1}}, {"W4TA"}, false, u"No", {}, {}};
+    SScenario scenario{"", 0, {{"W1TA", 1}}, {"W4TA"}, false, u"No", {}, {}, {}};
     for (int nConcurrency : {1, 4}) {
         SCOPED_TRACE(nConcurrency);
         const SRunResult result = RunScenario(scenario, u8Log, nConcurrency);
-        ASSERT_EQ(result.m_eOutcome, ERunOutcome::kCompleted);
+        ASSERT_EQ(result.m_eOutcome, ERunOutcome::kCompletedWithFailures);
         const CStation station = MakeStation("W1TA");
         const std::string u8Filled = "<gridsquare:6>" + station.at("grid");
         size_t nFirst = result.m_u8Output.find("<call:4>W1TA");
@@ -370,6 +383,48 @@ TEST(LookupPipeline, FailuresAreNotKeptAndAnswersAreUsedForRepeats) {
         EXPECT_EQ(nFilled, 2u) << result.m_u8Output;
         EXPECT_EQ(result.m_mapAnswered.at("W1TA"), 1);
         EXPECT_EQ(result.m_nLookupRequests, 1);  // the 404s never reach the callbook
+    }
+}
+
+TEST(LookupPipeline, LookupsWithoutAnswerAreCountedAndSaid) {
+    // W1TA's two requests break off, W4TA's 404 page is an answer, W5TA is not known.
+    const std::string u8Log =
+        "log<eoh><call:4>W1TA<eor><call:4>W4TA<eor><call:4>W5TA<eor><call:4>W1TA<eor>"
+        "<call:4>W6TA<eor>";
+    SScenario scenario{"", 0, {{"W1TA", 2}}, {"W4TA"}, false, u"No", {}, {}, {"W5TA"}};
+    for (int nConcurrency : {1, 4}) {
+        SCOPED_TRACE(nConcurrency);
+        const SRunResult result = RunScenario(scenario, u8Log, nConcurrency);
+        EXPECT_EQ(result.m_eOutcome, ERunOutcome::kCompletedWithFailures);
+        EXPECT_EQ(result.m_vecStatus.back(), u"Autofill completed.");
+        ASSERT_FALSE(result.m_vecMessages.empty());
+        EXPECT_EQ(ToUtf8(result.m_vecMessages.back()),
+                  "3 looked up, 1 not found, 2 failed: no answer from the service (connection "
+                  "closed without an answer)");
+        EXPECT_NE(result.m_u8Output.find("<call:4>W6TA"), std::string::npos);
+    }
+    // Every lookup answered, not-found answers included: no failure, no counts.
+    scenario.m_mapFailures.clear();
+    const SRunResult answered = RunScenario(scenario, u8Log, 4);
+    EXPECT_EQ(answered.m_eOutcome, ERunOutcome::kCompleted);
+    EXPECT_EQ(answered.m_vecMessages, (std::vector<std::u16string>{u"", u"Welcome back"}));
+}
+
+TEST(LookupPipeline, ALapseCostsOneRequestAtAnyConcurrency) {
+    // Each key serves one lookup. Run one after another: W1TA, W2TA with the dropped key, the
+    // new login, W2TA again. With look-ahead both calls go out at once under the first key and
+    // one of them meets the lapse; the run's thread then logs in before it sends that call
+    // again, so the lapse costs the same one request.
+    const std::string u8Log = "log<eoh><call:4>W1TA<eor><call:4>W2TA<eor>";
+    const SScenario scenario{"", 1, {}, {}, false, u"No", {}, {}, {}};
+    for (int nConcurrency : {1, 4}) {
+        SCOPED_TRACE(nConcurrency);
+        const SRunResult result = RunScenario(scenario, u8Log, nConcurrency);
+        EXPECT_EQ(result.m_eOutcome, ERunOutcome::kCompleted);
+        EXPECT_EQ(result.m_nLogins, 2);
+        EXPECT_EQ(result.m_nLookupRequests, 3);
+        EXPECT_EQ(result.m_mapRequests.size(), 2u);
+        EXPECT_EQ(result.m_mapAnswered.size(), 2u);
     }
 }
 

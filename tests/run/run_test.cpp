@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "adif/adif_file.h"
@@ -196,6 +198,83 @@ TEST_F(RunTest, ARunThatFailsBeforeItsFirstRecordLeavesTheOutputPathAsItWas) {
             vecExpected.push_back("out.adi");
         }
         EXPECT_EQ(ListFolder(m_dir.GetPath()), vecExpected);
+    }
+}
+
+TEST_F(RunTest, EachRunStartsWithAnEmptyMessageLine) {
+    const std::string u8Input = m_dir.Write("in.adi", "<call:1>A<eor>");
+    m_profile.WriteProfilePassword(u"wrong");
+    EXPECT_EQ(RunFiles(u8Input, m_dir.Path("a.adi")), ERunOutcome::kFailed);
+    EXPECT_EQ(m_ui.m_vecMessages,
+              (std::vector<std::u16string>{u"", u"Username/password incorrect "}));
+    // The next run clears the refusal before its status shows; it has nothing to add.
+    m_ui.m_vecMessages.clear();
+    m_profile.WriteProfilePassword(u"secret");
+    EXPECT_EQ(RunFiles(u8Input, m_dir.Path("b.adi")), ERunOutcome::kCompleted);
+    EXPECT_EQ(m_ui.m_vecMessages, std::vector<std::u16string>{u""});
+}
+
+// A front end that calls fn on the first message of a login that succeeded ("Welcome").
+class CLoginHookUi : public CScriptedRunUi {
+public:
+    explicit CLoginHookUi(std::function<void()> fn) : m_fnOnWelcome(std::move(fn)) {}
+    void SetMessageLine(const std::u16string& strText) override {
+        CScriptedRunUi::SetMessageLine(strText);
+        if (strText == u"Welcome" && m_fnOnWelcome)
+            std::exchange(m_fnOnWelcome, nullptr)();
+    }
+
+private:
+    std::function<void()> m_fnOnWelcome;
+};
+
+// The session lapses at the second record and the new login is refused: the user is asked
+// once; the rest of the log is copied unchanged without another login, and the run fails
+// saying from where and why.
+TEST(RunLapseTest, ARefusedNewLoginAsksOnceAndCopiesTheRest) {
+    std::string u8Rest;
+    for (int i = 1; i < 20; ++i)
+        u8Rest += "<call:5>N" + std::to_string(i % 10) + "X" +
+                  std::string(1, static_cast<char>('A' + i / 10)) + "Z<eor>\r\n";
+    for (int nConcurrency : {1, 4}) {
+        SCOPED_TRACE(nConcurrency);
+        CTempDir dir;
+        CFakeCallbook fake;
+        ASSERT_EQ(fake.Start(), 0);
+        fake.AddAccount("N0USER", "secret");
+        fake.SetStationFactory([](const std::string& u8Call, CStation& station) {
+            station = {{"call", u8Call}, {"grid", "FN42aa"}};
+            return true;
+        });
+        fake.SetRawAnswer("N1XAZ",
+                          "<QRZDatabase><Session><Error>Session Timeout</Error>"
+                          "</Session></QRZDatabase>");
+        CMemoryProfileStore profile;
+        StoreLogin(profile, fake.GetBaseAddress());
+        // From the first login on, the service refuses every login.
+        fake.SetLoginMessage("Welcome");
+        CLoginHookUi ui([&fake] {
+            fake.SetRawLoginAnswer(
+                "<QRZDatabase><Session><Error>Username/password incorrect </Error>"
+                "</Session></QRZDatabase>");
+        });
+        CRunOptions options;
+        options.m_nConcurrency = nConcurrency;
+        const std::string u8Output = dir.Path("out.adi");
+        EXPECT_EQ(RunAutofill(options, dir.Write("in.adi", "<call:5>N0XAZ<eor>\r\n" + u8Rest),
+                              u8Output, ui, profile),
+                  ERunOutcome::kFailed);
+        EXPECT_EQ(fake.CountRequests(EFakeRequestKind::kLogin), 2);
+        EXPECT_EQ(ui.m_nCredentialQuestions, 1);
+        EXPECT_EQ(ui.m_vecStatus.back(), u"Autofill failed.");
+        EXPECT_EQ(ReadBytes(u8Output), std::string(kUpdateLineUtf8) +
+                                           "\r\n\r\n<eoh>\r\n<gridsquare:6>FN42aa<call:5>N0XAZ"
+                                           "<eor>\r\n" +
+                                           u8Rest);
+        ASSERT_FALSE(ui.m_vecMessages.empty());
+        EXPECT_EQ(ui.m_vecMessages.back(),
+                  u"Nothing was filled from record 2 on: the callbook session lapsed and the new "
+                  u"login got no key (Username/password incorrect).");
     }
 }
 
