@@ -137,9 +137,10 @@ TEST_F(RunTest, OutputThatNamesTheInputLeavesTheInputUnchanged) {
         EXPECT_EQ(ReadBytes(u8Input), u8Bytes);
         // Refused before the "File Exists" question could offer to overwrite the log.
         EXPECT_TRUE(m_ui.m_vecOverwriteQuestions.empty());
+        // The run clears the message line first, then says why it refused.
         EXPECT_EQ(m_ui.m_vecMessages,
-                  std::vector<std::u16string>{
-                      u"The output file is the input file; choose another output file."});
+                  (std::vector<std::u16string>{
+                      u"", u"The output file is the input file; choose another output file."}));
     }
     EXPECT_EQ(m_fake.GetRequestCount(), 0u);
     EXPECT_EQ(ListFolder(m_dir.GetPath()),
