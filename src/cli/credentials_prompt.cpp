@@ -10,17 +10,23 @@ namespace corvane {
 
 bool PromptCredentials(IProfileStore& profile) {
     const SCredentials stored = LoadCredentials(profile);
-    const bool bHamQTH = stored.m_strSite == kSiteLabelHamQTH;
+    // The stored site is the default answer: its number, or a typed label as it was stored.
+    const bool bOwnLabel = !stored.m_strSite.empty() && stored.m_strSite != kSiteLabelQRZ &&
+                           stored.m_strSite != kSiteLabelHamQTH;
+    const std::u16string strDefaultSite =
+        stored.m_strSite.empty() ? kSiteLabelQRZ : stored.m_strSite;
+    const std::string u8Default = bOwnLabel                            ? ToUtf8(stored.m_strSite)
+                                  : strDefaultSite == kSiteLabelHamQTH ? "2"
+                                                                       : "1";
     std::cerr << "Site credentials\n";
     std::string u8Answer;
     if (!Prompt(std::string("Site: 1 ") + ToUtf8(kSiteLabelQRZ) + ", 2 " +
-                    ToUtf8(kSiteLabelHamQTH) + ", or type a label [" + (bHamQTH ? "2" : "1") +
-                    "]: ",
+                    ToUtf8(kSiteLabelHamQTH) + ", or type a label [" + u8Default + "]: ",
                 u8Answer))
         return false;
     std::u16string strSite;
     if (u8Answer.empty()) {
-        strSite = bHamQTH ? kSiteLabelHamQTH : kSiteLabelQRZ;
+        strSite = strDefaultSite;
     } else if (u8Answer == "1") {
         strSite = kSiteLabelQRZ;
     } else if (u8Answer == "2") {

@@ -1,8 +1,13 @@
 // corvane-cli: one Autofill run from the command line, plus storing and erasing the callbook
 // credentials.
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
 #include <CLI/CLI.hpp>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -14,6 +19,7 @@
 #include "callbook/credentials.h"
 #include "callbook/settings.h"
 #include "cli/credentials_prompt.h"
+#include "cli/stop_on_interrupt.h"
 #include "cli/terminal.h"
 #include "cli/terminal_ui.h"
 #include "corvane_version.h"
@@ -54,6 +60,30 @@ CLI::Validator ItemOf(const std::vector<std::string>& vecItems) {
     return CLI::CheckedTransformer(mapItems, CLI::ignore_case).description("");
 }
 
+// A policy value in any letter case as "No", "Yes" or "Ask"; false for anything else.
+bool NormalizePolicyName(std::string& u8Value) {
+    for (const char* pszName : {"No", "Yes", "Ask"}) {
+        if (::strcasecmp(u8Value.c_str(), pszName) == 0) {
+            u8Value = pszName;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the input can be opened for reading; says why not on standard error.
+bool CheckInputReadable(const std::string& u8Input) {
+    const int nFile = ::open(u8Input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (nFile < 0) {
+        const int nError = errno;
+        std::cerr << "corvane-cli: cannot read " << u8Input << ": " << std::strerror(nError)
+                  << '\n';
+        return false;
+    }
+    ::close(nFile);
+    return true;
+}
+
 int RunLogin(IProfileStore& profile, const std::optional<std::string>& site,
              const std::optional<std::string>& user, bool bPasswordStdin) {
     if (!site && !user && !bPasswordStdin) {
@@ -74,12 +104,16 @@ int RunLogin(IProfileStore& profile, const std::optional<std::string>& site,
     std::string u8Password;
     const bool bCanAsk = IsStdinTerminal() && !bPasswordStdin;
     if (!site) {
+        // Without --site the stored site stays; it is also the prompt's default.
+        std::string u8StoredSite = ToUtf8(LoadCredentials(profile).m_strSite);
+        if (u8StoredSite.empty())
+            u8StoredSite = ToUtf8(kSiteLabelQRZ);
         if (!bCanAsk) {
-            u8Site = ToUtf8(kSiteLabelQRZ);
-        } else if (!Prompt("Site [" + ToUtf8(kSiteLabelQRZ) + "]: ", u8Site)) {
+            u8Site = u8StoredSite;
+        } else if (!Prompt("Site [" + u8StoredSite + "]: ", u8Site)) {
             return kExitFailed;
         } else if (u8Site.empty()) {
-            u8Site = ToUtf8(kSiteLabelQRZ);
+            u8Site = u8StoredSite;
         }
     }
     if (!user) {
@@ -161,8 +195,8 @@ int Main(int argc, char** argv) {
     // A baseline for measurements: every record looked up anew, one after another.
     app.add_flag("--no-reuse", bNoReuse)->group("");
     for (size_t i = 0; i < kPolicyOptions.size(); ++i) {
+        // Checked after parsing, to name the option in plain words.
         app.add_option(kPolicyOptions[i].m_pszFlag, policies[i], kPolicyOptions[i].m_pszHelp)
-            ->transform(ItemOf({"No", "Yes", "Ask"}))
             ->type_name("No|Yes|Ask");
     }
 
@@ -188,6 +222,13 @@ int Main(int argc, char** argv) {
         app.exit(e);
         return kExitUsage;
     }
+    for (size_t i = 0; i < kPolicyOptions.size(); ++i) {
+        if (policies[i] && !NormalizePolicyName(*policies[i])) {
+            std::cerr << "corvane-cli: " << kPolicyOptions[i].m_pszFlag
+                      << " must be No, Yes or Ask\n";
+            return kExitUsage;
+        }
+    }
 
     CQSettingsProfileStore profile;
     if (pLogin->parsed())
@@ -212,6 +253,7 @@ int Main(int argc, char** argv) {
 
     const CDXCCTable dxccTable;
     CTerminalUi ui(profile, dxccTable, bOverwrite);
+    const CStopOnInterrupt stopOnInterrupt;  // Ctrl-C stops the run as Stop does
     CRunOptions options;
     options.m_pCodePage = pCodePage.get();
     if (concurrency)
@@ -231,6 +273,8 @@ int Main(int argc, char** argv) {
         bAsks = bAsks || ePolicy == EPolicy::kAsk;
     }
     if (bAsks && !IsStdinTerminal()) {
+        if (!CheckInputReadable(u8Input))
+            return kExitFailed;  // as the run itself fails on an input it cannot read
         std::cerr << "corvane-cli: an Ask policy needs a terminal to ask on; choose No or Yes for "
                      "every field when standard input is not a terminal\n";
         return kExitUsage;

@@ -4,7 +4,9 @@
 #include <iostream>
 
 #include "adif/text.h"
+#include "callbook/credentials.h"
 #include "cli/credentials_prompt.h"
+#include "cli/stop_on_interrupt.h"
 #include "cli/terminal.h"
 #include "fill/compare_and_replace.h"
 #include "run/autofill.h"
@@ -93,8 +95,13 @@ void CTerminalUi::SetProgress(int64_t nDone, int64_t nTotal) {
                              static_cast<double>(nTotal - nDone) / static_cast<double>(nDone);
         u8Line += ", about " + FormatDuration(static_cast<int64_t>(dLeft + 0.5)) + " left";
     }
+    m_u8ProgressLine = u8Line;
     std::cerr << "\r\033[K" << u8Line << std::flush;
     m_bProgressShown = true;
+}
+
+bool CTerminalUi::IsStopRequested() {
+    return CStopOnInterrupt::IsStopRequested();
 }
 
 void CTerminalUi::SetStatusLine(const std::u16string& strText) {
@@ -102,6 +109,11 @@ void CTerminalUi::SetStatusLine(const std::u16string& strText) {
         return;
     ClearProgress();
     std::cout << ToTerminalText(strText) << '\n' << std::flush;
+    // Under a record's summary the line stays in sight while the record's lookup is pending.
+    if (m_bStderrTerminal && !m_u8ProgressLine.empty() && !IsFinalOrStartStatus(strText)) {
+        std::cerr << "\r\033[K" << m_u8ProgressLine << std::flush;
+        m_bProgressShown = true;
+    }
 }
 
 bool CTerminalUi::AskOverwrite(const std::u16string& strMessage) {
@@ -120,6 +132,7 @@ bool CTerminalUi::AskOverwrite(const std::u16string& strMessage) {
 }
 
 void CTerminalUi::SetMessageLine(const std::u16string& strText) {
+    m_strMessageLine = strText;
     ClearProgress();
     if (!strText.empty())
         std::cerr << ToTerminalText(strText) << '\n' << std::flush;
@@ -128,8 +141,17 @@ void CTerminalUi::SetMessageLine(const std::u16string& strText) {
 bool CTerminalUi::AskCredentials() {
     ClearProgress();
     if (!m_bStdinTerminal) {
-        std::cerr << "The callbook login needs a user ID and password: run 'corvane-cli login' "
-                     "to store them.\n";
+        // Says what happened (the service's refusal, the network's reason), and how to store
+        // credentials only when none are stored.
+        std::cerr << "The callbook login failed"
+                  << (m_strMessageLine.empty() ? std::string(".")
+                                               : ": " + ToTerminalText(m_strMessageLine))
+                  << '\n';
+        const SCredentials stored = LoadCredentials(m_profile);
+        if (stored.m_strCall.empty() && stored.m_strPassword.empty()) {
+            std::cerr << "No user ID and password are stored: run 'corvane-cli login' to store "
+                         "them.\n";
+        }
         return false;
     }
     return PromptCredentials(m_profile);

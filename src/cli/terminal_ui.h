@@ -16,7 +16,8 @@ namespace corvane {
 // question takes its safe answer: Cancel for "File Exists" and for the credentials.
 // When standard error is a terminal, a progress line there (records done of the total, lookups,
 // time spent and time left) is redrawn a few times a second and cleared before anything else
-// is written.
+// is written, and drawn again under each record's summary.
+// Ctrl-C asks the run to stop while a CStopOnInterrupt watches.
 class CTerminalUi : public IRunUi {
 public:
     CTerminalUi(IProfileStore& profile, const CDXCCTable& dxccTable, bool bOverwrite);
@@ -31,6 +32,7 @@ public:
     int ConfirmAbort() override;
     void SetLookupsDone(int64_t nLookups) override;
     void SetProgress(int64_t nDone, int64_t nTotal) override;
+    bool IsStopRequested() override;
 
     // Whether a progress line is shown (standard error is a terminal).
     bool ShowsProgress() const { return m_bStderrTerminal; }
@@ -48,6 +50,8 @@ private:
     bool m_bStdinTerminal;
     bool m_bStderrTerminal;
     bool m_bProgressShown = false;
+    std::string m_u8ProgressLine;     // the progress line last drawn
+    std::u16string m_strMessageLine;  // the message line's text as last set
     int64_t m_nLookups = 0;
     std::chrono::steady_clock::time_point m_start;
     std::chrono::steady_clock::time_point m_lastProgress{};

@@ -206,6 +206,7 @@ void CCorvaneDlg::OnAutofill() {
     }
 
     m_runUi.BeginRun();
+    m_pReplaceDialog.reset();
     ShowProgress(0, 0);
     SetRunning(true);
     const CSelectorSettings settings = m_settings;
@@ -256,6 +257,8 @@ void CCorvaneDlg::SetRunning(bool bRunning) {
     GetControl(kResetLoginInfo)->setEnabled(!bRunning);
     GetControl(kAutofill)->setEnabled(!bRunning && m_bInputExists);
     GetControl(kStop)->setEnabled(bRunning);
+    if (bRunning)
+        GetControl(kStop)->setFocus();  // Enter or Space during a run asks to stop it
     if (!bRunning && m_pFocusBeforeRun != nullptr && m_pFocusBeforeRun->isEnabled())
         m_pFocusBeforeRun->setFocus();
 }
@@ -289,26 +292,29 @@ void CCorvaneDlg::reject() {
         // The run ends after its current record, without asking anything more; then the
         // window closes.
         m_bCloseAfterRun = true;
-        m_runUi.RequestStop();
     } else if (nAnswer != CDialogAbort::kContinue && !m_bRunning) {
         CFormDialog::reject();
     }
 }
 
 int CCorvaneDlg::AskStopRun() {
-    if (!m_runUi.BeginOwnModal())
+    // The run waits at its next record boundary while the question is open.
+    if (!m_runUi.BeginOwnModal(true))
         return 0;
     CDialogAbort dialog(this);
     m_pStopDialog = &dialog;
     const int nAnswer = dialog.DoModal();
     m_pStopDialog = nullptr;
+    // Decided before the run is let go, so it stops at the boundary it waits at.
+    if (nAnswer == CDialogAbort::kAbort && m_bRunning)
+        m_runUi.RequestStop();
     m_runUi.EndOwnModal();
     return nAnswer;
 }
 
 void CCorvaneDlg::OnStop() {
-    if (m_bRunning && AskStopRun() == CDialogAbort::kAbort && m_bRunning)
-        m_runUi.RequestStop();
+    if (m_bRunning)
+        AskStopRun();
 }
 
 void CCorvaneDlg::OnResetLoginInfo() {
@@ -384,9 +390,11 @@ int CCorvaneDlg::RunReplacementDialog(const std::u16string& strSummary,
     bDoSame = false;
     if (m_bClosing || m_bCloseAfterRun)
         return CDialogFieldReplace::kLeaveAsIs;
-    CDialogFieldReplace dialog(m_dxccTable, this);
-    const int nAnswer = dialog.ShowReplacement(strSummary, strField, strLogged, strSiteValue);
-    bDoSame = dialog.IsDoSameChecked();
+    if (!m_pReplaceDialog)
+        m_pReplaceDialog = std::make_unique<CDialogFieldReplace>(m_dxccTable, this);
+    const int nAnswer =
+        m_pReplaceDialog->ShowReplacement(strSummary, strField, strLogged, strSiteValue);
+    bDoSame = m_pReplaceDialog->IsDoSameChecked();
     return nAnswer;
 }
 

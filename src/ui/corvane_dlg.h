@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -18,6 +19,7 @@ namespace corvane {
 
 class CDXCCTable;
 class CDialogAbort;
+class CDialogFieldReplace;
 class IProfileStore;
 
 // The main window (dialog 102): the two paths with their indicators, the Multiline Separator
@@ -89,7 +91,8 @@ private:
     void OnUpdateNotice(const QString& strNotice);
     void OnRunFinished();
     void SetRunning(bool bRunning);
-    // Asks "Confirm Abort" for the window itself (Stop or closing): 1 Abort, 2 Continue, 0 when
+    // Asks "Confirm Abort" for the window itself (Stop or closing), holding the run meanwhile;
+    // Abort asks the run to stop. 1 Abort, 2 Continue, 0 when
     // nothing was asked (a question of the run is on its way) or the run ended meanwhile.
     int AskStopRun();
     std::string GetPath(int nId) const;
@@ -108,6 +111,9 @@ private:
     bool m_bInputExists = false;
     std::thread m_runThread;
     CDialogAbort* m_pStopDialog = nullptr;
+    // One replacement dialog for a run: a question asked again after Abort, Continue keeps
+    // what the user ticked.
+    std::unique_ptr<CDialogFieldReplace> m_pReplaceDialog;
     QPointer<QWidget> m_pFocusBeforeRun;
     QAction* m_pAboutAction = nullptr;
 };

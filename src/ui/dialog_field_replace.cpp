@@ -25,7 +25,11 @@ int CDialogFieldReplace::ShowReplacement(const std::u16string& strSummary,
     m_strSiteValue = strSiteValue;
     // The same object may ask again (after "Continue"): the texts are shown anew each time.
     FillControls();
-    return DoModal();
+    // The question asked again after Abort, Continue keeps the tick; a new one starts without.
+    if (m_nLastAnswer != kAbort)
+        GetControl<QCheckBox>(ids::field_replace::kDoSame)->setChecked(false);
+    m_nLastAnswer = DoModal();
+    return m_nLastAnswer;
 }
 
 bool CDialogFieldReplace::IsDoSameChecked() const {

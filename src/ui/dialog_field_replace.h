@@ -25,7 +25,8 @@ public:
 
     explicit CDialogFieldReplace(const CDXCCTable& dxccTable, QWidget* pParent = nullptr);
 
-    // Shows the four texts and runs the dialog; the end code.
+    // Shows the four texts and runs the dialog; the end code. The "Do the same" tick starts
+    // cleared, except when the previous question was answered Abort (and is now asked again).
     int ShowReplacement(const std::u16string& strSummary, const std::u16string& strField,
                         const std::u16string& strLogged, const std::u16string& strSiteValue);
     bool IsDoSameChecked() const;
@@ -47,6 +48,7 @@ private:
     void FillControls();
 
     const CDXCCTable& m_dxccTable;
+    int m_nLastAnswer = 0;
 };
 
 }  // namespace corvane

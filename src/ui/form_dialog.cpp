@@ -29,6 +29,14 @@ void MarkReadOnly(QWidget* pWidget) {
     pWidget->setPalette(palette);
 }
 
+// A framed control never lower than it needs, or its frame is cut where the font is larger
+// than the form assumed: it keeps its place and grows downwards.
+void GrowToMinimumHeight(QWidget* pWidget) {
+    const int nNeeded = pWidget->minimumSizeHint().height();
+    if (pWidget->height() < nNeeded)
+        pWidget->resize(pWidget->width(), nNeeded);
+}
+
 }  // namespace
 
 CFormDialog::CFormDialog(int nFormId, QWidget* pParent) : QDialog(pParent) {
@@ -196,7 +204,9 @@ QWidget* CFormDialog::CreateControl(const SFormControl& control, QWidget*& pBrow
             pLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             QRect rectLabel = rect;
             if (control.m_rectDlu.height() >= kSingleLineLimitDlu) {
+                // Nor does a wrapping one cut its last line: it takes the height it needs.
                 pLabel->setWordWrap(true);
+                rectLabel.setHeight(std::max(rect.height(), pLabel->heightForWidth(rect.width())));
             } else {
                 // A label never cuts its text: where the font is wider than the form assumed,
                 // it takes the room it needs to its right.
@@ -249,6 +259,7 @@ QWidget* CFormDialog::CreateControl(const SFormControl& control, QWidget*& pBrow
             QRect rectCombo = rect;
             rectCombo.setHeight(std::min(rect.height(), pCombo->sizeHint().height()));
             pCombo->setGeometry(rectCombo);
+            GrowToMinimumHeight(pCombo);
             return pCombo;
         }
         case EControlKind::kBrowse: {
@@ -264,6 +275,7 @@ QWidget* CFormDialog::CreateControl(const SFormControl& control, QWidget*& pBrow
                                  rect.height());
             m_mapBrowseButtons.insert(control.m_nId, pButton);
             pBrowseButton = pButton;
+            GrowToMinimumHeight(pEdit);
             return pEdit;
         }
         case EControlKind::kIcon: {
@@ -285,6 +297,9 @@ QWidget* CFormDialog::CreateControl(const SFormControl& control, QWidget*& pBrow
             break;
     }
     pWidget->setGeometry(rect);
+    if (control.m_eKind != EControlKind::kProgress &&
+        !(control.m_eKind == EControlKind::kEdit && control.m_bMultiline))
+        GrowToMinimumHeight(pWidget);
     return pWidget;
 }
 

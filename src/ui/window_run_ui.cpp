@@ -20,6 +20,10 @@ void CWindowRunUi::RequestStop() {
 }
 
 bool CWindowRunUi::IsStopRequested() {
+    if (!IsUiThread()) {
+        std::unique_lock<std::mutex> lock(m_mutexGate);
+        m_cvGate.wait(lock, [this] { return !m_bRunHeld; });
+    }
     return m_bStopRequested;
 }
 
@@ -27,11 +31,12 @@ bool CWindowRunUi::IsUiThread() const {
     return QThread::currentThread() == m_dlg.thread();
 }
 
-bool CWindowRunUi::BeginOwnModal() {
+bool CWindowRunUi::BeginOwnModal(bool bHoldsRun) {
     std::lock_guard<std::mutex> lock(m_mutexGate);
     if (m_bQuestionPending || m_bOwnModalOpen)
         return false;
     m_bOwnModalOpen = true;
+    m_bRunHeld = bHoldsRun;
     return true;
 }
 
@@ -39,6 +44,7 @@ void CWindowRunUi::EndOwnModal() {
     {
         std::lock_guard<std::mutex> lock(m_mutexGate);
         m_bOwnModalOpen = false;
+        m_bRunHeld = false;
     }
     m_cvGate.notify_all();
 }

@@ -23,6 +23,9 @@ class CCorvaneDlg;
 //
 // "Do the same for the rest of this run" in the replacement dialog is remembered here, per
 // field name, until the next run begins.
+//
+// The window's Stop question holds the run as a question of the run itself would: while it is
+// open the run waits at its next record boundary (IsStopRequested) for the answer.
 class CWindowRunUi : public IRunUi {
 public:
     explicit CWindowRunUi(CCorvaneDlg& dlg);
@@ -33,8 +36,9 @@ public:
     void RequestStop();
 
     // UI thread. False when a question of the run is on its way; the caller then opens
-    // nothing. After true, EndOwnModal must follow when the dialog has closed.
-    bool BeginOwnModal();
+    // nothing. After true, EndOwnModal must follow when the dialog has closed. With bHoldsRun
+    // the run waits at its next record boundary until EndOwnModal.
+    bool BeginOwnModal(bool bHoldsRun = false);
     void EndOwnModal();
 
     void SetStatusLine(const std::u16string& strText) override;
@@ -65,6 +69,7 @@ private:
     std::condition_variable m_cvGate;
     bool m_bQuestionPending = false;
     bool m_bOwnModalOpen = false;
+    bool m_bRunHeld = false;
 
     // Field name -> remembered answer (Replace or Leave as is); used by the run's thread only.
     std::map<std::u16string, int> m_mapRemembered;

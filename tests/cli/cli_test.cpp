@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -265,6 +266,96 @@ TEST_F(CliTest, ProgressLineOnlyOnATerminalAndConcurrencyChecked) {
     const SProcessResult one = Cli({"--concurrency", "1", u8Input, m_dir.Path("one.adi")});
     EXPECT_EQ(one.m_nExitCode, 0) << one.m_u8Stderr;
     EXPECT_EQ(ReadBytes(m_dir.Path("one.adi")), ReadBytes(m_dir.Path("out.adi")));
+}
+
+TEST_F(CliTest, LoginKeepsTheStoredSiteAndCtrlCAtThePasswordRestoresEcho) {
+    ASSERT_EQ(Cli({"login", "--site", "HamQTH", "--user", "N0USER", "--password-stdin"}, "pw\n")
+                  .m_nExitCode,
+              0);
+    SProcessResult result = Cli({"login", "--user", "N1NEW", "--password-stdin"}, "pw2\n");
+    ASSERT_EQ(result.m_nExitCode, 0) << result.m_u8Stderr;
+    {
+        CQSettingsProfileStore store(m_u8Config);
+        EXPECT_EQ(store.GetProfileString(u"Corvane", u"Site", u""), u"HamQTH");
+        EXPECT_EQ(store.GetProfileString(u"Corvane", u"Call", u""), u"N1NEW");
+    }
+
+    // The prompt offers the stored site; Ctrl-C at the password ends the program with echo on
+    // and nothing stored.
+    result = CliOnTerminal({"login", "--user", "N2LAST"},
+                           {{"Site [HamQTH]: ", "\n"}, {"Password: ", "\x03"}});
+    EXPECT_EQ(result.m_nSignal, SIGINT) << result.m_u8Stdout;
+    EXPECT_TRUE(result.m_bEchoAtEnd);
+    CQSettingsProfileStore store(m_u8Config);
+    EXPECT_EQ(store.GetProfileString(u"Corvane", u"Call", u""), u"N1NEW");
+}
+
+TEST_F(CliTest, CtrlCDuringARunStopsAfterTheCurrentRecord) {
+    Login();
+    m_fake.SetLatency(std::chrono::milliseconds(800));
+    const std::string u8Output = m_dir.Path("out.adi");
+    // Ctrl-C while the first record's lookup is pending.
+    const SProcessResult result = CliOnTerminal(
+        {"--concurrency", "1", m_dir.Write("in.adi", kLog), u8Output}, {{"K1ABC", "\x03"}});
+    EXPECT_EQ(result.m_nExitCode, 3) << result.m_u8Stdout;
+    // The last thing on the screen, after the progress line is cleared.
+    const std::string u8Last = LastLine(result.m_u8Stdout);
+    EXPECT_EQ(u8Last.substr(u8Last.rfind('\033') + 3), "Autofill aborted.") << u8Last;
+    const std::string u8Written = ReadBytes(u8Output);
+    EXPECT_NE(u8Written.find("<call:5>K1ABC<lat:11>N042 30.000"), std::string::npos) << u8Written;
+    EXPECT_EQ(u8Written.find("N0NONE"), std::string::npos) << u8Written;
+}
+
+TEST_F(CliTest, UsageErrorsSayWhatIsWrong) {
+    const std::string u8Input = m_dir.Write("in.adi", kLog);
+    for (const char* pszFlag : {"--grid", "--latlong"}) {
+        SCOPED_TRACE(pszFlag);
+        const SProcessResult result = Cli({pszFlag, "Maybe", u8Input, m_dir.Path("x.adi")});
+        EXPECT_EQ(result.m_nExitCode, 2);
+        EXPECT_EQ(result.m_u8Stderr,
+                  std::string("corvane-cli: ") + pszFlag + " must be No, Yes or Ask\n");
+    }
+
+    // A missing input is named before the complaint about an Ask policy without a terminal.
+    const SProcessResult result =
+        Cli({"--name", "ask", m_dir.Path("missing.adi"), m_dir.Path("x.adi")});
+    EXPECT_EQ(result.m_nExitCode, 1);
+    EXPECT_EQ(result.m_u8Stderr, "corvane-cli: cannot read " + m_dir.Path("missing.adi") +
+                                     ": No such file or directory\n");
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path("x.adi")));
+}
+
+TEST_F(CliTest, FailedLoginWithoutTerminalSaysWhatHappened) {
+    ASSERT_EQ(Cli({"login", "--site", "QRZ.com", "--user", "N0USER", "--password-stdin"}, "wrong\n")
+                  .m_nExitCode,
+              0);
+    SProcessResult result = Cli({m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")});
+    EXPECT_EQ(result.m_nExitCode, 1);
+    EXPECT_NE(result.m_u8Stderr.find("The callbook login failed: Username/password incorrect"),
+              std::string::npos)
+        << result.m_u8Stderr;
+    EXPECT_EQ(result.m_u8Stderr.find("needs a user ID and password"), std::string::npos);
+    EXPECT_EQ(result.m_u8Stderr.find("corvane-cli login"), std::string::npos);
+
+    m_fake.Stop();  // nothing answers
+    result = Cli({m_dir.Path("in.adi"), m_dir.Path("out2.adi")});
+    EXPECT_EQ(result.m_nExitCode, 1);
+    EXPECT_NE(result.m_u8Stderr.find("The callbook login failed"), std::string::npos)
+        << result.m_u8Stderr;
+    EXPECT_EQ(result.m_u8Stderr.find("needs a user ID and password"), std::string::npos);
+}
+
+TEST_F(CliTest, ProgressLineIsDrawnAgainUnderEachSummary) {
+    Login();
+    const SProcessResult result =
+        CliOnTerminal({m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")}, {});
+    ASSERT_EQ(result.m_nExitCode, 0) << result.m_u8Stdout;
+    // The second record's summary is followed at once by the line as the first record left it.
+    const size_t nSummary = result.m_u8Stdout.find("N0NONE");
+    ASSERT_NE(nSummary, std::string::npos) << result.m_u8Stdout;
+    const size_t nNext = result.m_u8Stdout.find("\r\033[K", nSummary);
+    ASSERT_NE(nNext, std::string::npos) << result.m_u8Stdout;
+    EXPECT_EQ(result.m_u8Stdout.substr(nNext + 4, 14), "records 1 of 3") << result.m_u8Stdout;
 }
 
 }  // namespace

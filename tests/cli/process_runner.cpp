@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -133,10 +134,14 @@ SProcessResult RunOnTerminal(const std::vector<std::string>& vecArgs,
             break;  // the program ended and closed the terminal
         u8Screen.append(buffer, static_cast<size_t>(n));
     }
+    termios settings{};
+    result.m_bEchoAtEnd =
+        ::tcgetattr(nMaster, &settings) == 0 && (settings.c_lflag & static_cast<tcflag_t>(ECHO));
     ::close(nMaster);
     int nStatus = 0;
     ::waitpid(pid, &nStatus, 0);
     result.m_nExitCode = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    result.m_nSignal = WIFSIGNALED(nStatus) ? WTERMSIG(nStatus) : 0;
     return result;
 }
 

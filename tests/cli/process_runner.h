@@ -10,6 +10,8 @@ struct SProcessResult {
     int m_nExitCode = -1;
     std::string m_u8Stdout;  // with a terminal: everything the terminal showed
     std::string m_u8Stderr;
+    int m_nSignal = 0;          // the signal that ended the program, else 0
+    bool m_bEchoAtEnd = false;  // with a terminal: whether echo was on when the program ended
 };
 
 // Runs a program with extra environment variables, feeding u8Input to its standard input,

@@ -18,7 +18,7 @@ namespace corvane {
 namespace {
 
 const char kLog[] = "<call:5>K1ABC<eor>\r\n";
-const char kNeedsLogin[] = "The callbook login needs a user ID and password";
+const char kNeedsLogin[] = "The callbook login failed";
 
 class SettingsFaultTest : public ::testing::Test {
 protected:

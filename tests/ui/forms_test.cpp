@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <array>
 #include <set>
@@ -251,6 +252,50 @@ TEST(FormsTest, TextsFitTheirControls) {
                 } else if (auto* pCheck = qobject_cast<QCheckBox*>(pControl)) {
                     EXPECT_GE(pCheck->width(), pCheck->sizeHint().width());
                 }
+            }
+        }
+    }
+}
+
+// Every form at the font resolutions 96 and 144 DPI (the font at the pixel size QT_FONT_DPI
+// gives it; the platform's own decorations keep theirs): each label's text fits its rectangle
+// as the label draws it (its flags and word wrap, descenders included), no framed control is
+// lower than it needs, and no control leaves the dialog.
+TEST(FormsTest, EveryFormFitsAtTheUsualFontResolutions) {
+    const double dScreenDpi = QApplication::primaryScreen()->logicalDotsPerInchY();
+    for (int nDpi : {96, 144}) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(font.pointSizeF() * nDpi / dScreenDpi);
+        const test::CFontScope scope(font);
+        for (const SNamedForm& named : kNamedForms) {
+            SCOPED_TRACE(testing::Message() << "form " << named.nForm << " at " << nDpi << " DPI");
+            CFormDialog dialog(named.nForm);
+            const QRect rectDialog = dialog.rect();
+            const QVector<SFormControl>& aControls = dialog.GetForm().m_aControls;
+            for (int i = 0; i < aControls.size(); ++i) {
+                QWidget* pControl = dialog.GetControlAt(i);
+                ASSERT_NE(pControl, nullptr);
+                SCOPED_TRACE(testing::Message()
+                             << "control " << i << " " << aControls[i].m_strText.toStdString());
+                EXPECT_TRUE(rectDialog.contains(pControl->geometry()))
+                    << "dialog " << rectDialog.width() << "x" << rectDialog.height()
+                    << ", control at " << pControl->x() << "," << pControl->y() << " "
+                    << pControl->width() << "x" << pControl->height();
+                // A framed control lower than it needs shows its frame cut.
+                if (qobject_cast<QLineEdit*>(pControl) || qobject_cast<QComboBox*>(pControl) ||
+                    qobject_cast<QPushButton*>(pControl) || qobject_cast<QCheckBox*>(pControl)) {
+                    EXPECT_GE(pControl->height(), pControl->minimumSizeHint().height());
+                }
+                auto* pLabel = qobject_cast<QLabel*>(pControl);
+                if (pLabel == nullptr || pLabel->text().isEmpty() || !pLabel->pixmap().isNull())
+                    continue;
+                const QRect rectText = pLabel->contentsRect();
+                const int nFlags = static_cast<int>(pLabel->alignment()) |
+                                   (pLabel->wordWrap() ? Qt::TextWordWrap : 0);
+                const QRect rectNeeded =
+                    QFontMetrics(pLabel->font()).boundingRect(rectText, nFlags, pLabel->text());
+                EXPECT_LE(rectNeeded.width(), rectText.width());
+                EXPECT_LE(rectNeeded.height(), rectText.height());
             }
         }
     }

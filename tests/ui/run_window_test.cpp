@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -275,8 +276,8 @@ TEST_F(RunWindowTest, ProgressAndControlsDuringARun) {
     ASSERT_TRUE(test::WaitUntil([&] { return Progress()->value() >= 1; }));
     EXPECT_TRUE(m_pWindow->IsRunning());
     EXPECT_FALSE(AnyRunControlEnabled());
-    // The disabled path field has passed the focus on.
-    EXPECT_NE(m_pWindow->focusWidget(), m_pWindow->GetControl(mw::kOutputPath));
+    // The disabled path field has passed the focus on, to Stop.
+    EXPECT_EQ(m_pWindow->focusWidget(), m_pWindow->GetControl(mw::kStop));
     EXPECT_TRUE(m_pWindow->GetControl(mw::kStop)->isEnabled());
     EXPECT_TRUE(m_pWindow->GetControl(mw::kExit)->isEnabled());
     ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
@@ -330,6 +331,80 @@ TEST_F(RunWindowTest, StopEndsTheRunAfterTheCurrentRecord) {
             EXPECT_EQ(nWritten, static_cast<size_t>(kLongRun));
         }
     }
+}
+
+// The Stop question holds the run until it is answered: the run neither goes on nor ends and
+// closes the question by itself, even when the question stays open longer than the rest of
+// the run would take.
+TEST_F(RunWindowTest, StopQuestionHoldsTheRunUntilAnswered) {
+    std::string u8Records;
+    for (int i = 0; i < kLongRun; ++i)
+        u8Records += Record("K" + std::to_string(i) + "TST");
+    WriteInput(u8Records);
+    MakeRunSlow(std::chrono::milliseconds(60));
+    CModalDriver driver;
+    QSignalSpy finished(m_pWindow.get(), &CCorvaneDlg::RunFinished);
+    m_pWindow->GetControl<QPushButton>(mw::kAutofill)->click();
+    ASSERT_TRUE(test::WaitUntil([&] { return Progress()->value() >= 2; }));
+    int nAtOpen = -1;
+    int nAtAnswer = -1;
+    bool bStillOpen = false;
+    driver.Expect(confirm::kForm, [&](CFormDialog& dialog) {
+        nAtOpen = Progress()->value();
+        // Longer than the whole run takes without a hold.
+        test::WaitUntil([] { return false; }, kLongRun * 60 + 1500);
+        nAtAnswer = Progress()->value();
+        bStillOpen = dialog.isVisible();
+        Click(confirm::kAbort)(dialog);
+    });
+    m_pWindow->GetControl<QPushButton>(mw::kStop)->click();
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
+    EXPECT_EQ(driver.GetSeenForms(), std::vector<int>{confirm::kForm});
+    EXPECT_TRUE(bStillOpen);
+    // At most the record in progress when the question opened was finished meanwhile.
+    EXPECT_LE(nAtAnswer, nAtOpen + 1);
+    EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), "Autofill aborted.");
+    EXPECT_EQ(CountRecords(Output()), static_cast<size_t>(nAtAnswer));
+}
+
+// After Abort, Continue the replacement question comes back as the user left it, the "Do the
+// same" tick included, and the tick then holds for the rest of the run.
+TEST_F(RunWindowTest, AbortContinueKeepsTheDoTheSameTick) {
+    WriteInput(Record("W1AW", {{"gridsquare", "AA00aa"}}) +
+               Record("K1ABC", {{"gridsquare", "BB11bb"}}));
+    SetSelector(mw::kGrid, kAsk);
+    CModalDriver driver;
+    bool bTickKept = false;
+    driver.Expect(replace::kForm, CheckThenClick(replace::kDoSame, replace::kAbort));
+    driver.Expect(confirm::kForm, Click(confirm::kContinue));
+    driver.Expect(replace::kForm, [&](CFormDialog& dialog) {
+        bTickKept = dialog.GetControl<QCheckBox>(replace::kDoSame)->isChecked();
+        Click(replace::kReplace)(dialog);
+    });
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(driver.GetUnexpectedCount(), 0);
+    EXPECT_EQ(driver.GetPendingCount(), 0u);
+    EXPECT_TRUE(bTickKept);
+    // The second record's grid was replaced without a question.
+    EXPECT_EQ(driver.GetSeenForms(),
+              (std::vector<int>{replace::kForm, confirm::kForm, replace::kForm}));
+    EXPECT_NE(Output().find("<gridsquare:6>FN42aa"), std::string::npos) << Output();
+}
+
+// The reason a login failed is on the message line when the credentials question opens.
+TEST_F(RunWindowTest, MessageLineShowsTheReasonBeforeTheCredentialsQuestion) {
+    WriteInput(Record("W1AW"));
+    m_pProfile->WriteProfilePassword(u"wrong");
+    CModalDriver driver;
+    QString strMessageAtQuestion;
+    driver.Expect(creds::kForm, [&](CFormDialog& dialog) {
+        strMessageAtQuestion = m_pWindow->GetControlText(mw::kMessageLine);
+        Click(creds::kCancel)(dialog);
+    });
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(driver.GetSeenForms(), std::vector<int>{creds::kForm});
+    EXPECT_TRUE(strMessageAtQuestion.contains(QStringLiteral("Username/password incorrect")))
+        << strMessageAtQuestion.toStdString();
 }
 
 // The check box gives the same answer to every later difference in that field, for the rest

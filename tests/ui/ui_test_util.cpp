@@ -70,6 +70,15 @@ void CModalDriver::Poll() {
     if (pDialog == nullptr || !pDialog->isVisible() || pDialog == m_pHandled)
         return;
     m_pHandled = pDialog;
+    // A dialog object may be shown again (one kept for a whole run): once closed it counts as
+    // new.
+    connect(
+        pDialog, &QDialog::finished, this,
+        [this, pDialog] {
+            if (m_pHandled == pDialog)
+                m_pHandled = nullptr;
+        },
+        Qt::SingleShotConnection);
     SSeenDialog seen;
     seen.m_nFormId = pDialog->GetForm().m_nId;
     seen.m_strCaption = pDialog->windowTitle();

@@ -38,13 +38,16 @@ std::string ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::string& u8Bytes);
 QString ToQPath(const std::filesystem::path& path);
 
-// The application font at this point size while it lives; the font before it afterwards, also
-// when a failed assertion leaves the test early.
+// The application font at this point size (or this font) while it lives; the font before it
+// afterwards, also when a failed assertion leaves the test early.
 class CFontScope {
 public:
     explicit CFontScope(int nPointSize) : m_font(QApplication::font()) {
         QFont font = m_font;
         font.setPointSize(nPointSize);
+        QApplication::setFont(font);
+    }
+    explicit CFontScope(const QFont& font) : m_font(QApplication::font()) {
         QApplication::setFont(font);
     }
     ~CFontScope() { QApplication::setFont(m_font); }
