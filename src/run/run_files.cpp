@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "adif/file_exception.h"
 #include "adif/text.h"
 
@@ -28,6 +31,11 @@ bool NamesInputFile(const CADIFile& input, const std::string& u8OutputPath) {
     return stInput.st_dev == stOutput.st_dev && stInput.st_ino == stOutput.st_ino;
 }
 
+// The system's text for an error number, as the user reads it.
+std::u16string GetErrnoText(int nErrno) {
+    return FromUtf8(std::strerror(nErrno));
+}
+
 }  // namespace
 
 bool OutputPathExists(const std::string& u8Path) {
@@ -38,9 +46,20 @@ bool OutputPathExists(const std::string& u8Path) {
 
 int OpenFiles(const std::string& u8InputPath, const std::string& u8OutputPath, CADIFile& input,
               CADIFile& output, COutputTarget& target, IRunUi& ui) {
-    if (!input.Open(u8InputPath, CADIFile::EMode::kRead))
+    if (u8InputPath.empty()) {
+        ui.SetMessageLine(u"Choose an input file.");
         return -1;
+    }
+    if (!input.Open(u8InputPath, CADIFile::EMode::kRead)) {
+        ui.SetMessageLine(u"The input file cannot be read: " + GetErrnoText(errno) + u".");
+        return -1;
+    }
     // Refused before the "File Exists" question: the user is never asked to overwrite the log.
+    if (u8OutputPath.empty()) {
+        ui.SetMessageLine(u"Choose an output file.");
+        input.Close();
+        return -2;
+    }
     if (NamesInputFile(input, u8OutputPath)) {
         ui.SetMessageLine(u"The output file is the input file; choose another output file.");
         input.Close();
@@ -55,6 +74,7 @@ int OpenFiles(const std::string& u8InputPath, const std::string& u8OutputPath, C
         }
     }
     if (!target.Open(u8OutputPath, output)) {
+        ui.SetMessageLine(u"The output file cannot be written: " + GetErrnoText(errno) + u".");
         input.Close();
         return -2;
     }

@@ -122,6 +122,34 @@ TEST_F(RunTest, FileExistsNamesTheFile) {
     }
 }
 
+TEST_F(RunTest, FilesThatCannotBeOpenedSayWhy) {
+    const std::string u8Log = m_dir.Write("in.adi", "<call:1>A<eor>");
+    struct SCase {
+        const char* m_pszName;
+        std::string m_u8Input;
+        std::string m_u8Output;
+        const char16_t* m_pszMessage;
+    };
+    const SCase kCases[] = {
+        {"no input chosen", "", m_dir.Path("out.adi"), u"Choose an input file."},
+        {"no output chosen", u8Log, "", u"Choose an output file."},
+        {"a folder as input", m_dir.GetPath(), m_dir.Path("out.adi"),
+         u"The input file cannot be read: Is a directory."},
+        {"a missing input", m_dir.Path("none.adi"), m_dir.Path("out.adi"),
+         u"The input file cannot be read: No such file or directory."},
+        {"a missing output folder", u8Log, m_dir.Path("none/out.adi"),
+         u"The output file cannot be written: No such file or directory."},
+    };
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(c.m_pszName);
+        m_ui.m_vecMessages.clear();
+        EXPECT_EQ(RunFiles(c.m_u8Input, c.m_u8Output), ERunOutcome::kFailed);
+        ASSERT_FALSE(m_ui.m_vecMessages.empty());
+        EXPECT_EQ(m_ui.m_vecMessages.back(), c.m_pszMessage);
+        EXPECT_EQ(ListFolder(m_dir.GetPath()), (std::vector<std::string>{"in.adi"}));
+    }
+}
+
 TEST_F(RunTest, OutputThatNamesTheInputLeavesTheInputUnchanged) {
     const std::string u8Bytes = "<call:1>A<eor>\r\n";
     const std::string u8Input = m_dir.Write("in.adi", u8Bytes);
