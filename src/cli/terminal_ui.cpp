@@ -141,12 +141,9 @@ void CTerminalUi::SetMessageLine(const std::u16string& strText) {
 bool CTerminalUi::AskCredentials() {
     ClearProgress();
     if (!m_bStdinTerminal) {
-        // Says what happened (the service's refusal, the network's reason), and how to store
-        // credentials only when none are stored.
-        std::cerr << "The callbook login failed"
-                  << (m_strMessageLine.empty() ? std::string(".")
-                                               : ": " + ToTerminalText(m_strMessageLine))
-                  << '\n';
+        // What happened (the service's refusal, the network's reason) is the message line
+        // printed just before; how to store credentials is said only when none are stored.
+        std::cerr << "The callbook login failed." << '\n';
         const SCredentials stored = LoadCredentials(m_profile);
         if (stored.m_strCall.empty() && stored.m_strPassword.empty()) {
             std::cerr << "No user ID and password are stored: run 'corvane-cli login' to store "

@@ -331,7 +331,8 @@ TEST_F(CliTest, FailedLoginWithoutTerminalSaysWhatHappened) {
               0);
     SProcessResult result = Cli({m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")});
     EXPECT_EQ(result.m_nExitCode, 1);
-    EXPECT_NE(result.m_u8Stderr.find("The callbook login failed: Username/password incorrect"),
+    // The service's refusal (as sent, with its trailing blank), then the failure, each once.
+    EXPECT_NE(result.m_u8Stderr.find("Username/password incorrect \nThe callbook login failed.\n"),
               std::string::npos)
         << result.m_u8Stderr;
     EXPECT_EQ(result.m_u8Stderr.find("needs a user ID and password"), std::string::npos);
@@ -340,7 +341,9 @@ TEST_F(CliTest, FailedLoginWithoutTerminalSaysWhatHappened) {
     m_fake.Stop();  // nothing answers
     result = Cli({m_dir.Path("in.adi"), m_dir.Path("out2.adi")});
     EXPECT_EQ(result.m_nExitCode, 1);
-    EXPECT_NE(result.m_u8Stderr.find("The callbook login failed"), std::string::npos)
+    EXPECT_NE(result.m_u8Stderr.find("No answer from the service: connection refused\n"
+                                     "The callbook login failed.\n"),
+              std::string::npos)
         << result.m_u8Stderr;
     EXPECT_EQ(result.m_u8Stderr.find("needs a user ID and password"), std::string::npos);
 }
