@@ -352,6 +352,10 @@ TEST_F(RunTest, AQuestionFindsTheFinishedRecordsInTheOutput) {
 }
 
 TEST_F(RunTest, ACrashLeavesTheEarlierOutputAndTheTemporaryFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    // A fork of this threaded process deadlocks inside the sanitizer's runtime.
+    GTEST_SKIP() << "fork of a threaded process: not run under AddressSanitizer";
+#endif
     m_fake.AddStation("K1ABC", {{"call", "K1ABC"}, {"grid", "FN42aa"}});
     const std::string u8Record = "<gridsquare:6>FN42aa<call:5>K1ABC<eor>\r\n";
     const std::string u8Input =
