@@ -314,7 +314,7 @@ int CLookupPipeline::FindAnswer(const std::u16string& strCall,
         bRemember = true;
     } else if (job.m_eState == EJobState::kFailed) {
         m_strLastFailure = job.m_strError;
-    } else if (job.m_eState != EJobState::kFailed) {
+    } else {
         // A lapsed key, no key, a cancelled request, or a kept answer since dropped: the
         // session's own Lookup, with whatever login and questions it brings.
         job.m_eState = EJobState::kTaken;
