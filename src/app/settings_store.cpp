@@ -137,17 +137,25 @@ void CQSettingsProfileStore::WriteProfileString(const std::u16string& strSection
 }
 
 std::u16string CQSettingsProfileStore::GetProfilePassword() {
-    return m_pImpl->pProtector->Unprotect(
-        GetProfileString(settings::kPassword.m_pszSection, settings::kPassword.m_pszEntry, u""));
+    return GetProfileSecret(settings::kPassword);
 }
 
 void CQSettingsProfileStore::WriteProfilePassword(const std::u16string& strPassword) {
+    WriteProfileSecret(settings::kPassword, strPassword);
+}
+
+std::u16string CQSettingsProfileStore::GetProfileSecret(const SSettingName& key) {
+    return m_pImpl->pProtector->Unprotect(GetProfileString(key.m_pszSection, key.m_pszEntry, u""));
+}
+
+void CQSettingsProfileStore::WriteProfileSecret(const SSettingName& key,
+                                                const std::u16string& strSecret) {
     std::u16string strStored;
-    if (m_pImpl->pProtector->Protect(strPassword, strStored) != 0) {
+    if (m_pImpl->pProtector->Protect(strSecret, strStored) != 0) {
         m_pImpl->nLastWrite = -1;
         return;
     }
-    WriteProfileString(settings::kPassword.m_pszSection, settings::kPassword.m_pszEntry, strStored);
+    WriteProfileString(key.m_pszSection, key.m_pszEntry, strStored);
 }
 
 int CQSettingsProfileStore::GetLastWriteResult() const {

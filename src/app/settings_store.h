@@ -52,6 +52,9 @@ public:
     // When no key can be had at all, the stored value is left as it was: the password is
     // never written in the clear.
     void WriteProfilePassword(const std::u16string& strPassword) override;
+    // Other protected entries, kept in the same form and under the same key as the password.
+    std::u16string GetProfileSecret(const SSettingName& key) override;
+    void WriteProfileSecret(const SSettingName& key, const std::u16string& strSecret) override;
 
     // 0 when the last write reached the file; -1 when it did not.
     int GetLastWriteResult() const;

@@ -7,15 +7,15 @@
 
 namespace corvane {
 
-CCallbookSession::CCallbookSession(IProfileStore& profile, ISessionUi& ui)
-    : m_profile(profile), m_ui(ui) {
+CCallbookSession::CCallbookSession(IProfileStore& profile, ISessionUi& ui, ECallbookRole eRole)
+    : m_profile(profile), m_ui(ui), m_eRole(eRole) {
     LoadCredentials();
 }
 
 CCallbookSession::~CCallbookSession() = default;
 
 void CCallbookSession::LoadCredentials() {
-    SCredentials credentials = corvane::LoadCredentials(m_profile);
+    SCredentials credentials = corvane::LoadCredentials(m_profile, m_eRole);
     m_strCall = std::move(credentials.m_strCall);
     m_strPassword = std::move(credentials.m_strPassword);
     m_strSite = std::move(credentials.m_strSite);
@@ -66,12 +66,14 @@ int CCallbookSession::Login() {
             m_strKey.clear();
             strMessage = u"No answer from the service: " + FromUtf8(m_http.GetLastError());
         }
+        const bool bFallback = m_eRole == ECallbookRole::kFallback;
         if (!strMessage.empty())
-            m_ui.SetMessageLine(strMessage);
+            m_ui.SetMessageLine(bFallback ? u"Fallback " + m_strSite + u": " + strMessage
+                                          : strMessage);
         if (!m_strKey.empty())
             return 0;
         m_strLastError = strMessage;
-        if (!m_ui.AskCredentials())
+        if (!(bFallback ? m_ui.AskFallbackCredentials(m_strSite) : m_ui.AskCredentials()))
             return -1;
     }
 }

@@ -5,6 +5,7 @@
 
 #include "adif/adif_record.h"
 #include "callbook/answer_parser.h"
+#include "callbook/credentials.h"
 #include "callbook/http_client.h"
 #include "callbook/profile_store.h"
 #include "callbook/service_address.h"
@@ -16,8 +17,11 @@ namespace corvane {
 // lookup data. Used on one thread.
 class CCallbookSession {
 public:
-    // Reads "Call", "Password" and "Site" (default: the QRZ site label) from the store.
-    CCallbookSession(IProfileStore& profile, ISessionUi& ui);
+    // Reads "Call", "Password" and "Site" (default: the QRZ site label) from the store. The
+    // fallback's session reads the fallback's entries, asks its own credentials question and
+    // names itself on the message line.
+    CCallbookSession(IProfileStore& profile, ISessionUi& ui,
+                     ECallbookRole eRole = ECallbookRole::kPrimary);
     ~CCallbookSession();
     CCallbookSession(const CCallbookSession&) = delete;
     CCallbookSession& operator=(const CCallbookSession&) = delete;
@@ -47,6 +51,7 @@ public:
     std::unique_ptr<CLookupData> TakeLookupData() { return std::move(m_pLookupData); }
     const std::u16string& GetKey() const { return m_strKey; }
     ECallbookSite GetSite() const { return GetCallbookSite(m_strSite); }
+    const std::u16string& GetSiteLabel() const { return m_strSite; }
     // The client that carries the session's requests (its connection is reused).
     CHttpClient& GetHttpClient() { return m_http; }
 
@@ -61,6 +66,7 @@ private:
 
     IProfileStore& m_profile;
     ISessionUi& m_ui;
+    const ECallbookRole m_eRole;
     CHttpClient m_http;
 
     std::u16string m_strCall;

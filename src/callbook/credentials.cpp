@@ -5,15 +5,28 @@
 
 namespace corvane {
 
-SCredentials LoadCredentials(IProfileStore& profile) {
+SCredentials LoadCredentials(IProfileStore& profile, ECallbookRole eRole) {
     SCredentials credentials;
+    if (eRole == ECallbookRole::kFallback) {
+        credentials.m_strSite = ReadSetting(profile, settings::kFallback);
+        credentials.m_strCall = ReadSetting(profile, settings::kFallbackCall);
+        credentials.m_strPassword = profile.GetProfileSecret(settings::kFallbackPassword);
+        return credentials;
+    }
     credentials.m_strSite = ReadSetting(profile, settings::kSite);
     credentials.m_strCall = ReadSetting(profile, settings::kCall);
     credentials.m_strPassword = profile.GetProfilePassword();
     return credentials;
 }
 
-void StoreCredentials(IProfileStore& profile, const SCredentials& credentials) {
+void StoreCredentials(IProfileStore& profile, const SCredentials& credentials,
+                      ECallbookRole eRole) {
+    if (eRole == ECallbookRole::kFallback) {
+        WriteSetting(profile, settings::kFallbackCall, credentials.m_strCall);
+        profile.WriteProfileSecret(settings::kFallbackPassword, credentials.m_strPassword);
+        WriteSetting(profile, settings::kFallback, credentials.m_strSite);
+        return;
+    }
     WriteSetting(profile, settings::kCall, credentials.m_strCall);
     profile.WriteProfilePassword(credentials.m_strPassword);
     WriteSetting(profile, settings::kSite, credentials.m_strSite);
@@ -21,6 +34,11 @@ void StoreCredentials(IProfileStore& profile, const SCredentials& credentials) {
 
 void EraseCredentials(IProfileStore& profile) {
     StoreCredentials(profile, SCredentials{});
+}
+
+void EraseFallbackCredentials(IProfileStore& profile) {
+    WriteSetting(profile, settings::kFallbackCall, u"");
+    profile.WriteProfileSecret(settings::kFallbackPassword, u"");
 }
 
 }  // namespace corvane

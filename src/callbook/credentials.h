@@ -14,16 +14,25 @@ struct SCredentials {
     std::u16string m_strPassword;
 };
 
-// The stored credentials; an absent site reads as the QRZ site label, an absent call and
-// password as empty.
-SCredentials LoadCredentials(IProfileStore& profile);
+// Which service's login: the primary ("Site", "Call", "Password") or the fallback ("Fallback",
+// "FallbackCall", "FallbackPassword"; its password protected as the primary's is).
+enum class ECallbookRole { kPrimary, kFallback };
 
-// Stores the credentials as given, unchecked: "Call", then the password in its protected form,
-// then "Site".
-void StoreCredentials(IProfileStore& profile, const SCredentials& credentials);
+// The stored credentials; an absent primary site reads as the QRZ site label, an absent
+// fallback site as empty (no fallback), an absent call and password as empty.
+SCredentials LoadCredentials(IProfileStore& profile, ECallbookRole eRole = ECallbookRole::kPrimary);
+
+// Stores the credentials as given, unchecked: the call, then the password in its protected
+// form, then the site.
+void StoreCredentials(IProfileStore& profile, const SCredentials& credentials,
+                      ECallbookRole eRole = ECallbookRole::kPrimary);
 
 // Reset Login Info: stores "Call", the password and "Site" as empty, in that order. The empty
 // site then reads as an empty label, not as the default.
 void EraseCredentials(IProfileStore& profile);
+
+// Reset Login Info for the fallback: stores "FallbackCall" and its password as empty. The
+// fallback's site stays, as it is the window's Fallback selection.
+void EraseFallbackCredentials(IProfileStore& profile);
 
 }  // namespace corvane

@@ -4,11 +4,6 @@ namespace corvane {
 
 namespace {
 
-struct SRenameRow {
-    const char16_t* m_pszSource;
-    const char16_t* m_pszTarget;
-};
-
 // Row order matters: "country" is copied to "land" after "adr_country" may have filled it.
 constexpr SRenameRow kRows[] = {
     {u"callsign", u"call"},      {u"adr_name", u"fname"},     {u"adr_street1", u"addr1"},
@@ -21,6 +16,10 @@ constexpr SRenameRow kRows[] = {
 };
 
 }  // namespace
+
+std::span<const SRenameRow> GetRenameRows() {
+    return kRows;
+}
 
 void NormalizeTagNames(CLookupData& lookupData) {
     std::u16string strType;

@@ -37,6 +37,15 @@ void CMemoryProfileStore::WriteProfilePassword(const std::u16string& strPassword
                        strPassword);
 }
 
+std::u16string CMemoryProfileStore::GetProfileSecret(const SSettingName& key) {
+    return GetProfileString(key.m_pszSection, key.m_pszEntry, u"");
+}
+
+void CMemoryProfileStore::WriteProfileSecret(const SSettingName& key,
+                                             const std::u16string& strSecret) {
+    WriteProfileString(key.m_pszSection, key.m_pszEntry, strSecret);
+}
+
 bool CMemoryProfileStore::HasEntry(const std::u16string& strSection,
                                    const std::u16string& strEntry) const {
     return m_mapValues.count({strSection, strEntry}) != 0;

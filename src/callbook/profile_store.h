@@ -32,6 +32,9 @@ public:
     virtual std::u16string GetProfilePassword() = 0;
     // Stores the password in its protected form (the empty password as the empty string).
     virtual void WriteProfilePassword(const std::u16string& strPassword) = 0;
+    // The same for another protected entry (the fallback service's password).
+    virtual std::u16string GetProfileSecret(const SSettingName& key) = 0;
+    virtual void WriteProfileSecret(const SSettingName& key, const std::u16string& strSecret) = 0;
 };
 
 // An in-memory store. The password is kept as given (there is nothing on disk to protect).
@@ -48,6 +51,8 @@ public:
                             const std::u16string& strValue) override;
     std::u16string GetProfilePassword() override;
     void WriteProfilePassword(const std::u16string& strPassword) override;
+    std::u16string GetProfileSecret(const SSettingName& key) override;
+    void WriteProfileSecret(const SSettingName& key, const std::u16string& strSecret) override;
 
     bool HasEntry(const std::u16string& strSection, const std::u16string& strEntry) const;
 

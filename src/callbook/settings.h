@@ -95,6 +95,14 @@ inline constexpr SStringSetting kServiceHamQTH{kSectionServices, u"HamQTH",
                                                u"https://www.hamqth.com"};
 inline constexpr SStringSetting kServiceMaker{kSectionServices, u"Maker", u""};
 
+// The fallback callbook: empty for none, else the site label of the service asked when the
+// primary's answer lacks a location. Its login is kept as the primary's is.
+inline constexpr SStringSetting kFallback{kSectionCorvane, u"Fallback", u""};
+inline constexpr SStringSetting kFallbackCall{kSectionCorvane, u"FallbackCall", u""};
+inline constexpr SSettingName kFallbackPassword{kSectionCorvane, u"FallbackPassword"};
+// Not 0: a portable call sign that is not found gets the person fields of its home call.
+inline constexpr SIntSetting kPortableHomeCall{kSectionCorvane, u"PortableHomeCall", 1};
+
 }  // namespace settings
 
 }  // namespace corvane

@@ -8,23 +8,22 @@
 
 namespace corvane {
 
-bool PromptCredentials(IProfileStore& profile) {
-    const SCredentials stored = LoadCredentials(profile);
+namespace {
+
+// Asks for the site with the stored one as the default; false at the end of input.
+bool PromptSite(const std::u16string& strStored, std::u16string& strSite) {
     // The stored site is the default answer: its number, or a typed label as it was stored.
-    const bool bOwnLabel = !stored.m_strSite.empty() && stored.m_strSite != kSiteLabelQRZ &&
-                           stored.m_strSite != kSiteLabelHamQTH;
-    const std::u16string strDefaultSite =
-        stored.m_strSite.empty() ? kSiteLabelQRZ : stored.m_strSite;
-    const std::string u8Default = bOwnLabel                            ? ToUtf8(stored.m_strSite)
+    const bool bOwnLabel =
+        !strStored.empty() && strStored != kSiteLabelQRZ && strStored != kSiteLabelHamQTH;
+    const std::u16string strDefaultSite = strStored.empty() ? kSiteLabelQRZ : strStored;
+    const std::string u8Default = bOwnLabel                            ? ToUtf8(strStored)
                                   : strDefaultSite == kSiteLabelHamQTH ? "2"
                                                                        : "1";
-    std::cerr << "Site credentials\n";
     std::string u8Answer;
     if (!Prompt(std::string("Site: 1 ") + ToUtf8(kSiteLabelQRZ) + ", 2 " +
                     ToUtf8(kSiteLabelHamQTH) + ", or type a label [" + u8Default + "]: ",
                 u8Answer))
         return false;
-    std::u16string strSite;
     if (u8Answer.empty()) {
         strSite = strDefaultSite;
     } else if (u8Answer == "1") {
@@ -34,6 +33,12 @@ bool PromptCredentials(IProfileStore& profile) {
     } else {
         strSite = FromUtf8(u8Answer);
     }
+    return true;
+}
+
+// The user ID, password and Save of either question; stores under eRole.
+bool PromptAccount(IProfileStore& profile, const SCredentials& stored,
+                   const std::u16string& strSite, ECallbookRole eRole) {
     std::string u8Call;
     if (!Prompt(
             "User ID" +
@@ -46,13 +51,45 @@ bool PromptCredentials(IProfileStore& profile) {
             stored.m_strPassword.empty() ? "Password: " : "Password [Enter keeps the stored one]: ",
             u8Password))
         return false;
+    std::string u8Answer;
     if (!Prompt("Save or Cancel? [s/c]: ", u8Answer))
         return false;
     if (u8Answer != "s" && u8Answer != "S" && u8Answer != "save" && u8Answer != "Save")
         return false;
-    StoreCredentials(profile, {strSite, u8Call.empty() ? stored.m_strCall : FromUtf8(u8Call),
-                               u8Password.empty() ? stored.m_strPassword : FromUtf8(u8Password)});
+    StoreCredentials(profile,
+                     {strSite, u8Call.empty() ? stored.m_strCall : FromUtf8(u8Call),
+                      u8Password.empty() ? stored.m_strPassword : FromUtf8(u8Password)},
+                     eRole);
     return true;
+}
+
+}  // namespace
+
+bool PromptCredentials(IProfileStore& profile) {
+    const SCredentials stored = LoadCredentials(profile);
+    std::cerr << "Site credentials\n";
+    std::u16string strSite;
+    if (!PromptSite(stored.m_strSite, strSite))
+        return false;
+    return PromptAccount(profile, stored, strSite, ECallbookRole::kPrimary);
+}
+
+bool PromptFallbackCredentials(IProfileStore& profile, const std::u16string& strSiteLabel) {
+    const SCredentials stored = LoadCredentials(profile, ECallbookRole::kFallback);
+    std::u16string strSite = strSiteLabel;
+    if (!strSite.empty()) {
+        std::cerr << "Fallback site credentials (" << ToUtf8(strSite) << ")\n";
+    } else {
+        std::cerr << "Fallback site credentials\n";
+        std::u16string strDefault = stored.m_strSite;
+        if (strDefault.empty()) {
+            strDefault = LoadCredentials(profile).m_strSite == kSiteLabelHamQTH ? kSiteLabelQRZ
+                                                                                : kSiteLabelHamQTH;
+        }
+        if (!PromptSite(strDefault, strSite))
+            return false;
+    }
+    return PromptAccount(profile, stored, strSite, ECallbookRole::kFallback);
 }
 
 }  // namespace corvane

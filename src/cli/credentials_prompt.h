@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "callbook/profile_store.h"
 
 namespace corvane {
@@ -8,5 +10,10 @@ namespace corvane {
 // user ID, the password with echo off, then Save or Cancel. Save stores "Call", "Password" and
 // "Site" in that order and gives true. Cancel or the end of input stores nothing.
 bool PromptCredentials(IProfileStore& profile);
+
+// The same question for the fallback service, stored in its own entries. A non-empty
+// strSiteLabel is the service asked for: it is named and not asked. Empty: the site is asked,
+// with the stored fallback (else the service the primary is not) as the default.
+bool PromptFallbackCredentials(IProfileStore& profile, const std::u16string& strSiteLabel);
 
 }  // namespace corvane

@@ -84,15 +84,25 @@ bool CheckInputReadable(const std::string& u8Input) {
     return true;
 }
 
+// The site a login without a stored one offers: QRZ for the primary, the service the primary
+// is not for the fallback.
+std::u16string GetDefaultSite(IProfileStore& profile, ECallbookRole eRole) {
+    if (eRole == ECallbookRole::kPrimary)
+        return kSiteLabelQRZ;
+    return LoadCredentials(profile).m_strSite == kSiteLabelHamQTH ? kSiteLabelQRZ
+                                                                  : kSiteLabelHamQTH;
+}
+
 int RunLogin(IProfileStore& profile, const std::optional<std::string>& site,
-             const std::optional<std::string>& user, bool bPasswordStdin) {
+             const std::optional<std::string>& user, bool bPasswordStdin, bool bFallback) {
+    const ECallbookRole eRole = bFallback ? ECallbookRole::kFallback : ECallbookRole::kPrimary;
     if (!site && !user && !bPasswordStdin) {
         if (!IsStdinTerminal()) {
             std::cerr << "corvane-cli login: no terminal to ask on; give --site, --user and "
                          "--password-stdin\n";
             return kExitUsage;
         }
-        if (!PromptCredentials(profile)) {
+        if (!(bFallback ? PromptFallbackCredentials(profile, u"") : PromptCredentials(profile))) {
             std::cerr << "Cancelled; nothing stored.\n";
             return kExitFailed;
         }
@@ -105,9 +115,9 @@ int RunLogin(IProfileStore& profile, const std::optional<std::string>& site,
     const bool bCanAsk = IsStdinTerminal() && !bPasswordStdin;
     if (!site) {
         // Without --site the stored site stays; it is also the prompt's default.
-        std::string u8StoredSite = ToUtf8(LoadCredentials(profile).m_strSite);
+        std::string u8StoredSite = ToUtf8(LoadCredentials(profile, eRole).m_strSite);
         if (u8StoredSite.empty())
-            u8StoredSite = ToUtf8(kSiteLabelQRZ);
+            u8StoredSite = ToUtf8(GetDefaultSite(profile, eRole));
         if (!bCanAsk) {
             u8Site = u8StoredSite;
         } else if (!Prompt("Site [" + u8StoredSite + "]: ", u8Site)) {
@@ -135,7 +145,7 @@ int RunLogin(IProfileStore& profile, const std::optional<std::string>& site,
         if (!ReadSecretLine("Password: ", u8Password))
             return kExitFailed;
     }
-    StoreCredentials(profile, {FromUtf8(u8Site), FromUtf8(u8User), FromUtf8(u8Password)});
+    StoreCredentials(profile, {FromUtf8(u8Site), FromUtf8(u8User), FromUtf8(u8Password)}, eRole);
     std::cerr << "Credentials stored.\n";
     return kExitCompleted;
 }
@@ -156,6 +166,7 @@ int RunResetLogin(IProfileStore& profile, bool bYes) {
         }
     }
     EraseCredentials(profile);
+    EraseFallbackCredentials(profile);
     std::cerr << "Login information erased.\n";
     return kExitCompleted;
 }
@@ -194,6 +205,10 @@ int Main(int argc, char** argv) {
         ->type_name("1-" + std::to_string(CRunOptions::kMaxConcurrency));
     // A baseline for measurements: every record looked up anew, one after another.
     app.add_flag("--no-reuse", bNoReuse)->group("");
+    bool bNoHomeCall = false;
+    app.add_flag("--no-home-call", bNoHomeCall,
+                 "no home-call lookups for portable calls that are not found (default: the " +
+                     ToUtf8(settings::kPortableHomeCall.m_pszEntry) + " setting)");
     for (size_t i = 0; i < kPolicyOptions.size(); ++i) {
         // Checked after parsing, to name the option in plain words.
         app.add_option(kPolicyOptions[i].m_pszFlag, policies[i], kPolicyOptions[i].m_pszHelp)
@@ -208,9 +223,12 @@ int Main(int argc, char** argv) {
     pLogin->add_option("--user", loginUser, "user ID at the callbook");
     pLogin->add_flag("--password-stdin", bPasswordStdin,
                      "read the password as one line from stdin");
+    bool bLoginFallback = false;
+    pLogin->add_flag("--fallback", bLoginFallback,
+                     "store the fallback callbook's site, user ID and password");
 
-    CLI::App* pReset =
-        app.add_subcommand("reset-login", "erase the stored site, user ID and password");
+    CLI::App* pReset = app.add_subcommand(
+        "reset-login", "erase the stored site, user ID and password (the fallback's too)");
     bool bYes = false;
     pReset->add_flag("--yes", bYes, "erase without asking");
 
@@ -232,7 +250,7 @@ int Main(int argc, char** argv) {
 
     CQSettingsProfileStore profile;
     if (pLogin->parsed())
-        return RunLogin(profile, loginSite, loginUser, bPasswordStdin);
+        return RunLogin(profile, loginSite, loginUser, bPasswordStdin, bLoginFallback);
     if (pReset->parsed())
         return RunResetLogin(profile, bYes);
 
@@ -259,6 +277,7 @@ int Main(int argc, char** argv) {
     if (concurrency)
         options.m_nConcurrency = *concurrency;
     options.m_bReuseLookups = !bNoReuse;
+    options.m_bNoHomeCall = bNoHomeCall;
     options.m_bCountRecords = ui.ShowsProgress();
     CSelectorSettings settings;
     settings.Load(profile);

@@ -154,6 +154,21 @@ bool CTerminalUi::AskCredentials() {
     return PromptCredentials(m_profile);
 }
 
+bool CTerminalUi::AskFallbackCredentials(const std::u16string& strSiteLabel) {
+    ClearProgress();
+    if (!m_bStdinTerminal) {
+        std::cerr << "The fallback callbook login (" << ToTerminalText(strSiteLabel)
+                  << ") failed; the run goes on with the primary callbook alone.\n";
+        const SCredentials stored = LoadCredentials(m_profile, ECallbookRole::kFallback);
+        if (stored.m_strCall.empty() && stored.m_strPassword.empty()) {
+            std::cerr << "No fallback user ID and password are stored: run 'corvane-cli login "
+                         "--fallback' to store them.\n";
+        }
+        return false;
+    }
+    return PromptFallbackCredentials(m_profile, strSiteLabel);
+}
+
 std::string CTerminalUi::DescribeValue(const std::u16string& strField,
                                        const std::u16string& strValue) const {
     if (strField != u"dxcc")

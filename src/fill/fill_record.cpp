@@ -3,6 +3,7 @@
 #include "adif/text.h"
 #include "callbook/normalize_tags.h"
 #include "fill/compare_and_replace.h"
+#include "fill/person_fields.h"
 
 namespace corvane {
 
@@ -17,11 +18,6 @@ bool GetLookup(const CLookupData& lookupData, const std::u16string& strTag,
 
 bool HasField(const CADIFRecord& record, const std::u16string& strField) {
     return record.FindField(strField) != nullptr;
-}
-
-// The QSL flags that count as set, compared with case.
-bool IsRouteFlagSet(const std::u16string& strValue) {
-    return strValue == u"1" || strValue == u"Y" || strValue == u"y";
 }
 
 bool IsUnitedStatesEntity(const std::u16string& strDXCC) {
@@ -49,14 +45,7 @@ int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions&
     NormalizeTagNames(lookupData);
 
     // 1. Full name.
-    std::u16string strFullName;
-    if (GetLookup(lookupData, u"fname", strValue))
-        strFullName += strValue;
-    if (GetLookup(lookupData, u"name", strValue)) {
-        if (!strFullName.empty())
-            strFullName += u' ';
-        strFullName += strValue;
-    }
+    const std::u16string strFullName = ComposeFullName(lookupData);
 
     // 2. Name, when absent.
     if (!HasField(record, u"name"))
@@ -88,24 +77,8 @@ int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions&
     }
 
     // 4. QSL route list, when absent.
-    if (!HasField(record, u"qsl_via")) {
-        std::u16string strRoute;
-        if (GetLookup(lookupData, u"qslmgr", strValue))
-            strRoute += strValue;
-        static const struct {
-            const char16_t* m_pszTag;
-            const char16_t* m_pszWord;
-        } kRoutes[] = {
-            {u"lotw", u"LoTW"}, {u"eqsl", u"eQSL"}, {u"mqsl", u"Direct"}, {u"qslburo", u"Bureau"}};
-        for (const auto& route : kRoutes) {
-            if (GetLookup(lookupData, route.m_pszTag, strValue) && IsRouteFlagSet(strValue)) {
-                if (!strRoute.empty())
-                    strRoute += u',';
-                strRoute += route.m_pszWord;
-            }
-        }
-        record.SetField(u"qsl_via", u"", strRoute);
-    }
+    if (!HasField(record, u"qsl_via"))
+        record.SetField(u"qsl_via", u"", ComposeQslRoute(lookupData));
 
     // 5. United States counties in the ADIF form "state,county", in the lookup data.
     std::u16string strState;

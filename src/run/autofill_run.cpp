@@ -5,10 +5,12 @@
 #include "callbook/callbook_session.h"
 #include "corvane_version.h"
 #include "fill/fill_record.h"
+#include "fill/person_fields.h"
 #include "run/lookup_pipeline.h"
 #include "run/output_target.h"
 #include "run/read_ahead.h"
 #include "run/record_count.h"
+#include "run/record_lookup.h"
 #include "run/run_files.h"
 
 namespace corvane {
@@ -97,6 +99,24 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     CLookupPipeline lookups(session, lookupOptions);
     lookups.SetBeforeWait([&output] { output.Flush(); });
 
+    // The fallback service, logged in when first needed; its lookups follow the primary's
+    // answers in record order, so it fetches nothing ahead.
+    const std::u16string strFallback = ReadSetting(m_profile, settings::kFallback);
+    std::unique_ptr<CCallbookSession> pFallbackSession;
+    std::unique_ptr<CLookupPipeline> pFallbackLookups;
+    if (!strFallback.empty()) {
+        pFallbackSession =
+            std::make_unique<CCallbookSession>(m_profile, m_ui, ECallbookRole::kFallback);
+        CLookupPipeline::SOptions fallbackOptions = lookupOptions;
+        fallbackOptions.m_nConcurrency = 1;
+        pFallbackLookups = std::make_unique<CLookupPipeline>(*pFallbackSession, fallbackOptions);
+        pFallbackLookups->SetBeforeWait([&output] { output.Flush(); });
+    }
+    const bool bHomeCall =
+        !m_options.m_bNoHomeCall && ReadSetting(m_profile, settings::kPortableHomeCall) != 0;
+    CRecordLookup recordLookups(lookups, session.GetSiteLabel(), pFallbackLookups.get(),
+                                strFallback, bHomeCall);
+
     // Records are read ahead so that their calls can be fetched while earlier records are
     // processed; they are processed, asked about and written strictly in order.
     const size_t nAhead =
@@ -112,32 +132,37 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     bool bEndOfInput = false;
     while (!bEndOfInput) {
         CADIFRecord& record = records.Next(bEndOfInput);
-        ProcessRecord(record, nDone + 1, output, lookups);
+        ProcessRecord(record, nDone + 1, output, recordLookups);
         if (bEndOfInput)
             break;
-        m_ui.SetLookupsDone(lookups.GetLookupsDone());
+        m_ui.SetLookupsDone(recordLookups.GetLookupsDone());
         m_ui.SetProgress(++nDone, m_nRecordTotal);
         if (m_ui.IsStopRequested())
             throw CRunAbort{};
     }
-    m_ui.SetLookupsDone(lookups.GetLookupsDone());
+    m_ui.SetLookupsDone(recordLookups.GetLookupsDone());
     m_ui.SetProgress(nDone, m_nRecordTotal);
-    return ReportUnreadText(input) ? -1 : ReportLookupFailures(lookups);
+    return ReportUnreadText(input)
+               ? -1
+               : ReportLookupFailures(lookups, pFallbackLookups.get(), recordLookups);
 }
 
 void CAutofillRun::ProcessRecord(CADIFRecord& record, int64_t nRecord, CADIFile& output,
-                                 CLookupPipeline& lookups) {
+                                 CRecordLookup& lookups) {
     if (record.GetCount() == 0)
         return;
     m_ui.SetStatusLine(record.GetSummary());
     std::u16string strType;
     std::u16string strCall;
     if (record.GetField(u"call", strType, strCall) == 0) {
-        std::unique_ptr<CLookupData> pData;
-        const int nResult = lookups.Lookup(strCall, pData);
+        SRecordAnswer answer;
+        const int nResult = lookups.Lookup(strCall, answer);
         if (nResult == 0) {
             CFlushBeforeAsking ui(m_ui, output);
-            FillRecord(*pData, record, m_options.m_fill, ui);
+            if (answer.m_bPersonFieldsOnly)
+                FillPersonFields(*answer.m_pData, record, m_options.m_fill, ui);
+            else
+                FillRecord(*answer.m_pData, record, m_options.m_fill, ui);
         } else if (nResult == -2 && m_nNothingFilledFrom == 0) {
             // No more logins or questions: the rest of the log is copied as it is.
             m_nNothingFilledFrom = nRecord;
@@ -146,22 +171,54 @@ void CAutofillRun::ProcessRecord(CADIFRecord& record, int64_t nRecord, CADIFile&
     record.WriteTo(output);
 }
 
-int CAutofillRun::ReportLookupFailures(const CLookupPipeline& lookups) {
-    std::u16string strReason = Trim(lookups.GetLastFailure());
+namespace {
+
+// A failure reason as it stands in brackets at the end of a count: trimmed, without a final
+// full stop.
+std::u16string GetReasonInBrackets(const std::u16string& strFailure) {
+    std::u16string strReason = Trim(strFailure);
     while (!strReason.empty() && strReason.back() == u'.')
         strReason.pop_back();
+    return strReason.empty() ? u"" : u" (" + strReason + u")";
+}
+
+}  // namespace
+
+int CAutofillRun::ReportLookupFailures(const CLookupPipeline& lookups,
+                                       const CLookupPipeline* pFallbackLookups,
+                                       const CRecordLookup& recordLookups) {
+    const std::u16string strReason = GetReasonInBrackets(lookups.GetLastFailure());
     if (m_nNothingFilledFrom != 0) {
         m_ui.SetMessageLine(u"Nothing was filled from record " + CountToText(m_nNothingFilledFrom) +
                             u" on: the callbook session lapsed and the new login got no key" +
-                            (strReason.empty() ? u"" : u" (" + strReason + u")") + u".");
+                            strReason + u".");
         return -1;
     }
-    if (lookups.GetFailed() == 0)
+    // The fallback's counts: lookups it failed, and those it had no login for.
+    std::u16string strFallback;
+    if (pFallbackLookups != nullptr &&
+        (pFallbackLookups->GetFailed() != 0 || recordLookups.GetFallbackMissed() != 0)) {
+        const int64_t nMissed = recordLookups.GetFallbackMissed();
+        strFallback = u"Fallback " + recordLookups.GetFallbackLabel() + u": " +
+                      CountToText(pFallbackLookups->GetLookupsDone()) + u" looked up, " +
+                      CountToText(pFallbackLookups->GetNotFound()) + u" not found, " +
+                      CountToText(pFallbackLookups->GetFailed() + nMissed) + u" failed: " +
+                      (nMissed != 0 ? u"no login, so those records got the primary's answer alone"
+                                    : u"no answer from the service" +
+                                          GetReasonInBrackets(pFallbackLookups->GetLastFailure()));
+    }
+    if (lookups.GetFailed() == 0 && strFallback.empty())
         return 0;
-    m_ui.SetMessageLine(CountToText(lookups.GetLookupsDone()) + u" looked up, " +
-                        CountToText(lookups.GetNotFound()) + u" not found, " +
-                        CountToText(lookups.GetFailed()) + u" failed: no answer from the service" +
-                        (strReason.empty() ? u"" : u" (" + strReason + u")"));
+    std::u16string strMessage;
+    if (lookups.GetFailed() != 0) {
+        strMessage = CountToText(lookups.GetLookupsDone()) + u" looked up, " +
+                     CountToText(lookups.GetNotFound()) + u" not found, " +
+                     CountToText(lookups.GetFailed()) + u" failed: no answer from the service" +
+                     strReason;
+    }
+    if (!strFallback.empty())
+        strMessage += (strMessage.empty() ? u"" : u"; ") + strFallback;
+    m_ui.SetMessageLine(strMessage);
     return -2;
 }
 

@@ -13,6 +13,7 @@
 namespace corvane {
 
 class CLookupPipeline;
+class CRecordLookup;
 
 // How long the output may hold finished records while the run is busy; it writes them out
 // before it waits for the network or the user.
@@ -38,10 +39,13 @@ private:
     // Status line, lookup, filling and writing of record number nRecord (from 1); nothing for
     // an empty one.
     void ProcessRecord(CADIFRecord& record, int64_t nRecord, CADIFile& output,
-                       CLookupPipeline& lookups);
-    // The message line of a run that had failures; -2 when some lookups failed, -1 when no
-    // login could be had after a lapse, 0 when nothing failed.
-    int ReportLookupFailures(const CLookupPipeline& lookups);
+                       CRecordLookup& lookups);
+    // The message line of a run that had failures; -2 when some lookups failed (the fallback's
+    // included, and those it had no login for), -1 when no login could be had after a lapse, 0
+    // when nothing failed.
+    int ReportLookupFailures(const CLookupPipeline& lookups,
+                             const CLookupPipeline* pFallbackLookups,
+                             const CRecordLookup& recordLookups);
     // The message for text that stopped the reading before the end of the input; false when
     // the input was read to its end.
     bool ReportUnreadText(CADIFile& input);

@@ -25,6 +25,8 @@ struct CRunOptions {
     // false: every record's call is looked up anew and nothing is fetched ahead (the plain
     // sequential run, a baseline for measurements).
     bool m_bReuseLookups = true;
+    // true: no home-call lookups for portable calls, whatever settings::kPortableHomeCall says.
+    bool m_bNoHomeCall = false;
 };
 
 // m_nConcurrency, or else the setting, within 1..kMaxConcurrency.

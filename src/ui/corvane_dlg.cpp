@@ -124,6 +124,7 @@ void CCorvaneDlg::OnInitDialog() {
 }
 
 void CCorvaneDlg::LoadSettings() {
+    LoadFallbackChoice();
     m_settings.Load(m_profile);
     for (int i = 0; i < CSelectorSettings::kCount; ++i) {
         const int nIndex = m_settings.m_anIndex[i];
@@ -131,6 +132,22 @@ void CCorvaneDlg::LoadSettings() {
         const QSignalBlocker blocker(pSelector);
         pSelector->setCurrentIndex(nIndex >= 0 && nIndex < pSelector->count() ? nIndex : -1);
     }
+}
+
+void CCorvaneDlg::LoadFallbackChoice() {
+    // Item 0 stands for the empty setting; a label typed into the settings file by hand
+    // matches no item and shows none, and is kept.
+    const QString strStored = ToQString(ReadSetting(m_profile, settings::kFallback));
+    auto* pSelector = GetControl<QComboBox>(kFallback);
+    pSelector->setCurrentIndex(strStored.isEmpty() ? 0 : pSelector->findText(strStored));
+}
+
+void CCorvaneDlg::StoreFallbackChoice() {
+    auto* pSelector = GetControl<QComboBox>(kFallback);
+    const int nIndex = pSelector->currentIndex();
+    if (nIndex >= 0)
+        WriteSetting(m_profile, settings::kFallback,
+                     nIndex == 0 ? std::u16string() : FromQString(pSelector->currentText()));
 }
 
 void CCorvaneDlg::OnSelectorChanged(int nSelector) {
@@ -187,6 +204,7 @@ void CCorvaneDlg::OnAutofill() {
     const std::string u8OutputPath = GetPath(kOutputPath);
     // Stored whatever the outcome of the run, before anything is opened.
     m_settings.Store(m_profile);
+    StoreFallbackChoice();
 
     std::string u8Error;
     const std::string u8CodePageName = ToUtf8(ReadSetting(m_profile, settings::kCodePage));
@@ -254,6 +272,7 @@ void CCorvaneDlg::SetRunning(bool bRunning) {
     }
     for (int nId : kSelectors)
         GetControl(nId)->setEnabled(!bRunning);
+    GetControl(kFallback)->setEnabled(!bRunning);
     GetControl(kResetLoginInfo)->setEnabled(!bRunning);
     GetControl(kAutofill)->setEnabled(!bRunning && m_bInputExists);
     GetControl(kStop)->setEnabled(bRunning);
@@ -324,6 +343,7 @@ void CCorvaneDlg::OnResetLoginInfo() {
     if (dialog.DoModal() != ids::erase_warning::kEraseInfo)
         return;
     EraseCredentials(m_profile);
+    EraseFallbackCredentials(m_profile);
 }
 
 void CCorvaneDlg::ShowAboutBox() {
@@ -380,6 +400,13 @@ bool CCorvaneDlg::RunCredentialsDialog() {
     if (m_bClosing || m_bCloseAfterRun)
         return false;
     CQRZDialog dialog(m_profile, this);
+    return dialog.DoModal() == kIdOk;
+}
+
+bool CCorvaneDlg::RunFallbackCredentialsDialog(const std::u16string& strSiteLabel) {
+    if (m_bClosing || m_bCloseAfterRun)
+        return false;
+    CQRZDialog dialog(m_profile, strSiteLabel, this);
     return dialog.DoModal() == kIdOk;
 }
 

@@ -63,6 +63,7 @@ public:
     void ShowProgress(int64_t nDone, int64_t nTotal);
     bool RunOverwriteDialog(const std::u16string& strMessage);
     bool RunCredentialsDialog();
+    bool RunFallbackCredentialsDialog(const std::u16string& strSiteLabel);
     int RunReplacementDialog(const std::u16string& strSummary, const std::u16string& strField,
                              const std::u16string& strLogged, const std::u16string& strSiteValue,
                              bool& bDoSame);
@@ -88,6 +89,9 @@ private:
     void OnOutputPathChanged();
     void OnBrowse(int nId);
     void OnSelectorChanged(int nSelector);
+    // The Fallback selector's choice as the setting keeps it: empty for None.
+    void LoadFallbackChoice();
+    void StoreFallbackChoice();
     void OnUpdateNotice(const QString& strNotice);
     void OnRunFinished();
     void SetRunning(bool bRunning);

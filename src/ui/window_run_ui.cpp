@@ -101,6 +101,12 @@ bool CWindowRunUi::AskCredentials() {
     return bSaved;
 }
 
+bool CWindowRunUi::AskFallbackCredentials(const std::u16string& strSiteLabel) {
+    bool bSaved = false;
+    AskOnUi([&] { bSaved = m_dlg.RunFallbackCredentialsDialog(strSiteLabel); });
+    return bSaved;
+}
+
 int CWindowRunUi::ShowReplacement(const std::u16string& strSummary, const std::u16string& strField,
                                   const std::u16string& strLogged,
                                   const std::u16string& strSiteValue) {

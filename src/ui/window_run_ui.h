@@ -45,6 +45,7 @@ public:
     bool AskOverwrite(const std::u16string& strMessage) override;
     void SetMessageLine(const std::u16string& strText) override;
     bool AskCredentials() override;
+    bool AskFallbackCredentials(const std::u16string& strSiteLabel) override;
     int ShowReplacement(const std::u16string& strSummary, const std::u16string& strField,
                         const std::u16string& strLogged,
                         const std::u16string& strSiteValue) override;

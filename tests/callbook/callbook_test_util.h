@@ -54,6 +54,11 @@ public:
         }
         return m_onAsk ? m_onAsk(m_nAsks) : false;
     }
+    bool AskFallbackCredentials(const std::u16string& strSiteLabel) override {
+        m_vecFallbackAsks.push_back(strSiteLabel);
+        return AskCredentials();
+    }
+    std::vector<std::u16string> m_vecFallbackAsks;  // the site label each fallback question named
 
     std::vector<std::u16string> m_messages;
     std::vector<size_t> m_messagesAtAsk;  // how many messages had been shown at each question

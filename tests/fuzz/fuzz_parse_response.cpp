@@ -20,6 +20,7 @@ class CSilentUi : public ISessionUi {
 public:
     void SetMessageLine(const std::u16string&) override {}
     bool AskCredentials() override { return false; }
+    bool AskFallbackCredentials(const std::u16string&) override { return false; }
 };
 
 // The tag scanner as the rules give it: the first "<" and the first ">" at or after the

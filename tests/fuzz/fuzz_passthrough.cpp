@@ -45,6 +45,7 @@ public:
         ++m_nCredentialQuestions;
         return false;
     }
+    bool AskFallbackCredentials(const std::u16string&) override { return AskCredentials(); }
     int m_nCredentialQuestions = 0;
     int ShowReplacement(const std::u16string&, const std::u16string&, const std::u16string&,
                         const std::u16string&) override {

@@ -21,6 +21,9 @@ public:
     std::deque<int> m_queReplacement;
     std::deque<int> m_queAbort;
     std::function<bool()> m_fnCredentials;
+    // Answers the fallback's credentials question (none: Cancel); the labels it named.
+    std::function<bool()> m_fnFallbackCredentials;
+    std::vector<std::u16string> m_vecFallbackQuestions;
     std::function<void()> m_fnOnReplacement;  // called as each replacement question shows
     int m_nCredentialQuestions = 0;
     int m_nAbortQuestions = 0;
@@ -39,6 +42,10 @@ public:
     bool AskCredentials() override {
         ++m_nCredentialQuestions;
         return m_fnCredentials ? m_fnCredentials() : false;
+    }
+    bool AskFallbackCredentials(const std::u16string& strSiteLabel) override {
+        m_vecFallbackQuestions.push_back(strSiteLabel);
+        return m_fnFallbackCredentials ? m_fnFallbackCredentials() : false;
     }
     int ShowReplacement(const std::u16string&, const std::u16string& strField,
                         const std::u16string&, const std::u16string&) override {

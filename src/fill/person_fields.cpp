@@ -1,0 +1,72 @@
+#include "fill/person_fields.h"
+
+#include "callbook/normalize_tags.h"
+#include "fill/compare_and_replace.h"
+#include "fill/fill_record.h"
+
+namespace corvane {
+
+namespace {
+
+bool GetLookup(const CLookupData& lookupData, const std::u16string& strTag,
+               std::u16string& strValue) {
+    std::u16string strType;
+    return lookupData.GetField(strTag, strType, strValue) == 0;
+}
+
+// The QSL flags that count as set, compared with case.
+bool IsRouteFlagSet(const std::u16string& strValue) {
+    return strValue == u"1" || strValue == u"Y" || strValue == u"y";
+}
+
+}  // namespace
+
+std::u16string ComposeFullName(const CLookupData& lookupData) {
+    std::u16string strValue;
+    std::u16string strFullName;
+    if (GetLookup(lookupData, u"fname", strValue))
+        strFullName += strValue;
+    if (GetLookup(lookupData, u"name", strValue)) {
+        if (!strFullName.empty())
+            strFullName += u' ';
+        strFullName += strValue;
+    }
+    return strFullName;
+}
+
+std::u16string ComposeQslRoute(const CLookupData& lookupData) {
+    std::u16string strValue;
+    std::u16string strRoute;
+    if (GetLookup(lookupData, u"qslmgr", strValue))
+        strRoute += strValue;
+    static const struct {
+        const char16_t* m_pszTag;
+        const char16_t* m_pszWord;
+    } kRoutes[] = {
+        {u"lotw", u"LoTW"}, {u"eqsl", u"eQSL"}, {u"mqsl", u"Direct"}, {u"qslburo", u"Bureau"}};
+    for (const auto& route : kRoutes) {
+        if (GetLookup(lookupData, route.m_pszTag, strValue) && IsRouteFlagSet(strValue)) {
+            if (!strRoute.empty())
+                strRoute += u',';
+            strRoute += route.m_pszWord;
+        }
+    }
+    return strRoute;
+}
+
+void FillPersonFields(CLookupData& lookupData, CADIFRecord& record, const CFillOptions& options,
+                      IReplacementUi& ui) {
+    // The steps of FillRecord that concern these fields, in the same order.
+    NormalizeTagNames(lookupData);
+    const std::u16string strFullName = ComposeFullName(lookupData);
+    if (record.FindField(u"name") == nullptr)
+        record.SetField(u"name", u"", strFullName);
+    if (record.FindField(u"qsl_via") == nullptr)
+        record.SetField(u"qsl_via", u"", ComposeQslRoute(lookupData));
+    FillIfAbsent(u"email", u"email", record, lookupData);
+    FillIfAbsent(u"web", u"url", record, lookupData);
+    lookupData.SetField(u"fullname", u"", strFullName);
+    CompareAndReplace(u"name", u"fullname", record, options.m_eName, lookupData, ui);
+}
+
+}  // namespace corvane
