@@ -2,9 +2,11 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/settings_store.h"
+#include "callbook/credentials.h"
 #include "corvane_version.h"
 #include "process_runner.h"
 #include "support/fake_callbook.h"
@@ -359,6 +361,84 @@ TEST_F(CliTest, ProgressLineIsDrawnAgainUnderEachSummary) {
     const size_t nNext = result.m_u8Stdout.find("\r\033[K", nSummary);
     ASSERT_NE(nNext, std::string::npos) << result.m_u8Stdout;
     EXPECT_EQ(result.m_u8Stdout.substr(nNext + 4, 14), "records 1 of 3") << result.m_u8Stdout;
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// The lookups the fake received for each service, in order.
+std::vector<std::string> LookupsAt(const CFakeCallbook& fake, EFakeService eService) {
+    std::vector<std::string> vecCalls;
+    for (const SFakeRequest& request : fake.GetRequests()) {
+        if (request.m_eKind == EFakeRequestKind::kLookup && request.m_eService == eService)
+            vecCalls.push_back(request.GetParam("callsign"));
+    }
+    return vecCalls;
+}
+
+// login --fallback stores the fallback's login apart and protected; a run whose fallback login
+// is refused without a terminal goes on with the primary and ends with exit 4; --no-home-call
+// keeps the home call unasked; reset-login erases both logins.
+TEST_F(CliTest, FallbackLoginRunAndReset) {
+    Login();
+    ASSERT_EQ(
+        Cli({"login", "--fallback", "--site", "HamQTH", "--user", "N0USER-H", "--password-stdin"},
+            "wrong pw\n")
+            .m_nExitCode,
+        0);
+    const std::string u8Settings = ReadBytes(m_u8Config + "/Pellan/Corvane.conf");
+    EXPECT_EQ(u8Settings.find("wrong pw"), std::string::npos) << u8Settings;
+    {
+        CQSettingsProfileStore store(m_u8Config);
+        const SCredentials fallback = LoadCredentials(store, ECallbookRole::kFallback);
+        EXPECT_EQ(fallback.m_strSite, u"HamQTH");
+        EXPECT_EQ(fallback.m_strCall, u"N0USER-H");
+        EXPECT_EQ(fallback.m_strPassword, u"wrong pw");
+        EXPECT_EQ(LoadCredentials(store).m_strCall, u"N0USER");
+    }
+
+    const std::string u8Input = m_dir.Write("in.adi", "<call:5>K1ABC<eor><call:6>W9NF/P<eor>");
+    for (bool bNoHomeCall : {false, true}) {
+        SCOPED_TRACE(bNoHomeCall ? "--no-home-call" : "home call");
+        m_fake.ClearRequests();
+        std::vector<std::string> vecArgs = {u8Input, m_dir.Path("out.adi"), "--overwrite"};
+        if (bNoHomeCall)
+            vecArgs.push_back("--no-home-call");
+        const SProcessResult result = Cli(vecArgs);
+        EXPECT_EQ(result.m_nExitCode, 4) << result.m_u8Stderr;
+        EXPECT_EQ(LastLine(result.m_u8Stdout), "Autofill completed.");
+        EXPECT_NE(result.m_u8Stderr.find("Fallback HamQTH: Wrong user name or password\n"
+                                         "The fallback callbook login (HamQTH) failed"),
+                  std::string::npos)
+            << result.m_u8Stderr;
+        // W9NF/P, and without --no-home-call W9NF too, needed the fallback.
+        EXPECT_NE(
+            result.m_u8Stderr.find(std::string("Fallback HamQTH: 0 looked up, 0 not found, ") +
+                                   (bNoHomeCall ? "1" : "2") + " failed: no login"),
+            std::string::npos)
+            << result.m_u8Stderr;
+        EXPECT_NE(ReadBytes(m_dir.Path("out.adi")).find("<gridsquare:6>FN42ab"), std::string::npos);
+        // The records read ahead are fetched in no fixed order; the home call after them.
+        std::vector<std::string> vecQRZ = LookupsAt(m_fake, EFakeService::kQRZ);
+        if (!bNoHomeCall) {
+            ASSERT_EQ(vecQRZ.size(), 3u);
+            EXPECT_EQ(vecQRZ.back(), "W9NF");
+            vecQRZ.pop_back();
+        }
+        std::sort(vecQRZ.begin(), vecQRZ.end());
+        EXPECT_EQ(vecQRZ, (std::vector<std::string>{"K1ABC", "W9NF/P"}));
+        EXPECT_TRUE(LookupsAt(m_fake, EFakeService::kHamQTH).empty());
+    }
+
+    ASSERT_EQ(Cli({"reset-login", "--yes"}).m_nExitCode, 0);
+    CQSettingsProfileStore store(m_u8Config);
+    EXPECT_EQ(LoadCredentials(store).m_strCall, u"");
+    const SCredentials fallback = LoadCredentials(store, ECallbookRole::kFallback);
+    EXPECT_EQ(fallback.m_strCall, u"");
+    EXPECT_EQ(fallback.m_strPassword, u"");
 }
 
 }  // namespace
