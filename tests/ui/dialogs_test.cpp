@@ -317,5 +317,37 @@ TEST_F(QRZDialogTest, SaveStoresWhatWasEnteredAndCancelNothing) {
         0u);
 }
 
+// The fallback's question names its service, keeps its site and stores the fallback's entries
+// only, the password protected.
+TEST_F(QRZDialogTest, FallbackQuestionStoresTheFallbacksLogin) {
+    StoreCredentials(*m_pProfile, {u"QRZ.com", u"PRIMARY", u"primarypw"});
+    StoreCredentials(*m_pProfile, {u"HamQTH", u"OLD", u"oldpass"}, ECallbookRole::kFallback);
+    CModalDriver driver;
+    driver.Expect(
+        creds::kForm,
+        TypeThenClick({{creds::kCall, "NEW"}, {creds::kPassword, "new&pass"}}, creds::kSave));
+    CQRZDialog dialog(*m_pProfile, u"HamQTH", nullptr);
+    EXPECT_EQ(dialog.DoModal(), 1);
+    ASSERT_EQ(driver.GetSeen().size(), 1u);
+    const auto& seen = driver.GetSeen()[0];
+    EXPECT_EQ(seen.m_strCaption, "Fallback site credentials: HamQTH");
+    EXPECT_EQ(seen.m_mapTexts.at(creds::kSite), "HamQTH");
+    EXPECT_EQ(seen.m_mapTexts.at(creds::kCall), "OLD");
+    EXPECT_FALSE(dialog.GetControl(creds::kSite)->isEnabled());
+
+    const SCredentials fallback = LoadCredentials(*m_pProfile, ECallbookRole::kFallback);
+    EXPECT_EQ(fallback.m_strSite, u"HamQTH");
+    EXPECT_EQ(fallback.m_strCall, u"NEW");
+    EXPECT_EQ(fallback.m_strPassword, u"new&pass");
+    EXPECT_EQ(m_pProfile
+                  ->GetProfileString(settings::kSectionCorvane,
+                                     settings::kFallbackPassword.m_pszEntry, u"")
+                  .rfind(u"enc1:", 0),
+              0u);
+    const SCredentials primary = LoadCredentials(*m_pProfile);
+    EXPECT_EQ(primary.m_strCall, u"PRIMARY");
+    EXPECT_EQ(primary.m_strPassword, u"primarypw");
+}
+
 }  // namespace
 }  // namespace corvane

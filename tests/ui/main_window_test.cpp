@@ -157,6 +157,44 @@ TEST_F(MainWindowTest, SettingsAreStoredAtTheStartOfEveryRun) {
     }
 }
 
+// The Fallback selector shows the stored choice (None for none, nothing for a label it does not
+// offer) and stores its own at the start of a run; a label it does not offer stays stored.
+TEST_F(MainWindowTest, FallbackSelectorFollowsItsSetting) {
+    const struct {
+        const char* m_pszName;
+        const char16_t* m_pszStored;  // null: absent
+        const char* m_pszShown;
+        int m_nChoose;  // -1: leave as shown
+        const char16_t* m_pszAfterRun;
+    } kCases[] = {
+        {"nothing stored", nullptr, "None", 2, u"HamQTH"},
+        {"HamQTH", u"HamQTH", "HamQTH", 0, u""},
+        {"QRZ.com", u"QRZ.com", "QRZ.com", -1, u"QRZ.com"},
+        {"a label typed by hand", u"Other", "", -1, u"Other"},
+    };
+    test::WriteBytes(m_folder / "log.adi", "<call:4>W1AW<eor>\r\n");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.m_pszName);
+        if (c.m_pszStored != nullptr)
+            WriteSetting(*m_pProfile, settings::kFallback, c.m_pszStored);
+        auto pWindow = OpenWindow();
+        EXPECT_EQ(pWindow->GetControlText(mw::kFallback), c.m_pszShown);
+        if (c.m_nChoose >= 0)
+            pWindow->GetControl<QComboBox>(mw::kFallback)->setCurrentIndex(c.m_nChoose);
+        SetPath(*pWindow, mw::kInputPath, m_folder / "log.adi");
+        // An output in a folder that does not exist: the run fails before any lookup.
+        SetPath(*pWindow, mw::kOutputPath, m_folder / "none" / "out.adi");
+        QSignalSpy finished(pWindow.get(), &CCorvaneDlg::RunFinished);
+        pWindow->GetControl<QPushButton>(mw::kAutofill)->click();
+        // The run's end reaches the window through its event loop, so it is still running here.
+        ASSERT_TRUE(pWindow->IsRunning());
+        EXPECT_FALSE(pWindow->GetControl(mw::kFallback)->isEnabled());
+        ASSERT_TRUE(finished.wait(10000));
+        EXPECT_TRUE(pWindow->GetControl(mw::kFallback)->isEnabled());
+        EXPECT_EQ(ReadSetting(*m_pProfile, settings::kFallback), c.m_pszAfterRun);
+    }
+}
+
 // A code page the files cannot be read in ends the press before anything is opened, and
 // says why in the message line.
 TEST_F(MainWindowTest, UnusableCodePageFailsTheRun) {
@@ -190,6 +228,8 @@ TEST_F(MainWindowTest, ResetLoginInfoErasesOnlyWhenConfirmed) {
     for (const SCase& c : aCases) {
         SCOPED_TRACE(c.pszName);
         StoreCredentials(*m_pProfile, {u"HamQTH", u"W1TEST", u"secret"});
+        StoreCredentials(*m_pProfile, {u"QRZ.com", u"W1FALL", u"fsecret"},
+                         ECallbookRole::kFallback);
         auto pWindow = OpenWindow();
         pWindow->ShowStatusLine("kept");
         CModalDriver driver;
@@ -204,6 +244,11 @@ TEST_F(MainWindowTest, ResetLoginInfoErasesOnlyWhenConfirmed) {
         EXPECT_EQ(m_pProfile->GetProfileString(settings::kSectionCorvane,
                                                settings::kSite.m_pszEntry, strAbsent),
                   c.bErased ? u"" : u"HamQTH");
+        // The fallback's login goes with it; the Fallback choice stays.
+        const SCredentials fallback = LoadCredentials(*m_pProfile, ECallbookRole::kFallback);
+        EXPECT_EQ(fallback.m_strCall, c.bErased ? u"" : u"W1FALL");
+        EXPECT_EQ(fallback.m_strPassword, c.bErased ? u"" : u"fsecret");
+        EXPECT_EQ(fallback.m_strSite, u"QRZ.com");
         EXPECT_EQ(pWindow->GetControlText(mw::kStatusLine), "kept");
     }
 }
