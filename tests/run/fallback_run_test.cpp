@@ -321,5 +321,19 @@ TEST_F(FallbackRunTest, AFallbackWithoutLoginLeavesThePrimaryRunGoing) {
     }
 }
 
+// The fallback's pipeline keeps its answers for the run and logs in again once its session
+// lapses, as the primary's does.
+TEST_F(FallbackRunTest, TheFallbackKeepsAnswersAndLogsInAgainAfterALapse) {
+    SetFallback();
+    m_hamqth.ExpireSessionsAfter(1);
+    auto mapRecords = RunLog("<call:5>W1NAM<eor><call:4>W1NF<eor><call:5>W1NAM<eor>");
+    // W1NAM once, W1NF twice: its first request met the lapsed key.
+    EXPECT_EQ(LookedUp(m_hamqth), (std::vector<std::string>{"W1NAM", "W1NF", "W1NF"}));
+    EXPECT_EQ(m_hamqth.CountRequests(EFakeRequestKind::kLogin), 2);
+    EXPECT_EQ(mapRecords["W1NAM"]["gridsquare"], "FN31xx");
+    EXPECT_EQ(mapRecords["W1NF"]["gridsquare"], "FN42aa");
+    EXPECT_TRUE(m_ui.m_vecFallbackQuestions.empty());
+}
+
 }  // namespace
 }  // namespace corvane
