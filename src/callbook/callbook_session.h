@@ -51,7 +51,6 @@ public:
     std::unique_ptr<CLookupData> TakeLookupData() { return std::move(m_pLookupData); }
     const std::u16string& GetKey() const { return m_strKey; }
     ECallbookSite GetSite() const { return GetCallbookSite(m_strSite); }
-    const std::u16string& GetSiteLabel() const { return m_strSite; }
     // The client that carries the session's requests (its connection is reused).
     CHttpClient& GetHttpClient() { return m_http; }
 

@@ -114,8 +114,11 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     }
     const bool bHomeCall =
         !m_options.m_bNoHomeCall && ReadSetting(m_profile, settings::kPortableHomeCall) != 0;
-    CRecordLookup recordLookups(lookups, session.GetSiteLabel(), pFallbackLookups.get(),
-                                strFallback, bHomeCall);
+    // The primary named as its site selects it (a stored label may be empty or typed by hand).
+    const std::u16string strPrimary =
+        session.GetSite() == ECallbookSite::kHamQTH ? kSiteLabelHamQTH : kSiteLabelQRZ;
+    CRecordLookup recordLookups(lookups, strPrimary, pFallbackLookups.get(), strFallback,
+                                bHomeCall);
 
     // Records are read ahead so that their calls can be fetched while earlier records are
     // processed; they are processed, asked about and written strictly in order.
