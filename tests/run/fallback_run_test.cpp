@@ -9,6 +9,7 @@
 #include "callbook/credentials.h"
 #include "callbook/settings.h"
 #include "run/logged_in_run.h"
+#include "run/record_lookup.h"
 
 namespace corvane {
 namespace {
@@ -333,6 +334,38 @@ TEST_F(FallbackRunTest, TheFallbackKeepsAnswersAndLogsInAgainAfterALapse) {
     EXPECT_EQ(mapRecords["W1NAM"]["gridsquare"], "FN31xx");
     EXPECT_EQ(mapRecords["W1NF"]["gridsquare"], "FN42aa");
     EXPECT_TRUE(m_ui.m_vecFallbackQuestions.empty());
+}
+
+// Each record's answer comes with the service that gave each of its elements.
+TEST_F(FallbackRunTest, EachElementNamesTheServiceItCameFrom) {
+    SetFallback();
+    CCallbookSession primarySession(m_profile, m_ui);
+    ASSERT_EQ(primarySession.Login(), 0);
+    CCallbookSession fallbackSession(m_profile, m_ui, ECallbookRole::kFallback);
+    CLookupPipeline::SOptions options;
+    options.m_nConcurrency = 1;
+    CLookupPipeline primary(primarySession, options);
+    CLookupPipeline fallback(fallbackSession, options);
+    CRecordLookup lookups(primary, u"QRZ.com", &fallback, u"HamQTH", true);
+
+    SRecordAnswer answer;
+    ASSERT_EQ(lookups.Lookup(u"W1NAM", answer), 0);
+    EXPECT_FALSE(answer.m_bPersonFieldsOnly);
+    EXPECT_EQ(answer.m_mapSources.at(u"fname"), u"QRZ.com");
+    EXPECT_EQ(answer.m_mapSources.at(u"email"), u"QRZ.com");
+    EXPECT_EQ(answer.m_mapSources.at(u"grid"), u"HamQTH");
+    EXPECT_EQ(answer.m_mapSources.at(u"cqzone"), u"HamQTH");
+    answer.m_pData->Walk([&](const CADIFField& field) {
+        EXPECT_EQ(answer.m_mapSources.count(field.m_strName), 1u) << ToUtf8(field.m_strName);
+    });
+
+    SRecordAnswer home;
+    ASSERT_EQ(lookups.Lookup(u"EA8/DL1XYZ", home), 0);
+    EXPECT_TRUE(home.m_bPersonFieldsOnly);
+    EXPECT_EQ(home.m_mapSources.at(u"adr_name"), u"HamQTH");
+    EXPECT_EQ(home.m_mapSources.count(u"Error"), 0u);  // nothing of the not-found answers
+    // W1NAM, EA8/DL1XYZ and DL1XYZ, each at both services.
+    EXPECT_EQ(lookups.GetLookupsDone(), 6);
 }
 
 }  // namespace
