@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "adif/text.h"
 #include "app/settings_store.h"
 #include "callbook/credentials.h"
+#include "callbook/settings.h"
 #include "corvane_version.h"
 #include "process_runner.h"
 #include "support/fake_callbook.h"
@@ -439,6 +441,34 @@ TEST_F(CliTest, FallbackLoginRunAndReset) {
     const SCredentials fallback = LoadCredentials(store, ECallbookRole::kFallback);
     EXPECT_EQ(fallback.m_strCall, u"");
     EXPECT_EQ(fallback.m_strPassword, u"");
+}
+
+// On a terminal the fallback's question names the service, asks no site and stores the
+// fallback's login, with which the run then goes on.
+TEST_F(CliTest, FallbackQuestionOnATerminal) {
+    Login();
+    CFakeCallbook hamqth;  // the fallback on a server of its own
+    ASSERT_EQ(hamqth.Start(), 0);
+    hamqth.AddAccount("N0USER-H", "h pw");
+    hamqth.AddStation("W1NF", {{"callsign", "w1nf"}, {"grid", "FN42aa"}});
+    {
+        CQSettingsProfileStore store(m_u8Config);
+        WriteSetting(store, settings::kFallback, u"HamQTH");
+        WriteSetting(store, settings::kServiceHamQTH, FromUtf8(hamqth.GetBaseAddress()));
+    }
+    const SProcessResult result =
+        CliOnTerminal({m_dir.Write("in.adi", "<call:4>W1NF<eor>"), m_dir.Path("out.adi")},
+                      {{"Fallback site credentials (HamQTH)\r\nUser ID", "N0USER-H\n"},
+                       {"Password", "h pw\n"},
+                       {"[s/c]: ", "s\n"}});
+    EXPECT_EQ(result.m_nExitCode, 0) << result.m_u8Stdout;
+    EXPECT_NE(ReadBytes(m_dir.Path("out.adi")).find("<gridsquare:6>FN42aa"), std::string::npos)
+        << result.m_u8Stdout;
+    CQSettingsProfileStore store(m_u8Config);
+    const SCredentials fallback = LoadCredentials(store, ECallbookRole::kFallback);
+    EXPECT_EQ(fallback.m_strCall, u"N0USER-H");
+    EXPECT_EQ(fallback.m_strPassword, u"h pw");
+    EXPECT_EQ(LoadCredentials(store).m_strCall, u"N0USER");
 }
 
 }  // namespace
