@@ -41,6 +41,16 @@ private:
     CADIFile& m_output;
 };
 
+// A review's answer to every replacement question: Replace, without asking.
+class CAnswerReplace : public IReplacementUi {
+public:
+    int ShowReplacement(const std::u16string&, const std::u16string&, const std::u16string&,
+                        const std::u16string&) override {
+        return kReplace;
+    }
+    int ConfirmAbort() override { return kContinue; }
+};
+
 }  // namespace
 
 CAutofillRun::CAutofillRun(const CRunOptions& options, IRunUi& ui, IProfileStore& profile)
@@ -51,6 +61,8 @@ int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8Outpu
     CADIFile output(*m_options.m_pCodePage);
     COutputTarget target;
     m_nRecordTotal = m_options.m_bCountRecords ? CountRecordEnds(u8InputPath) : 0;
+    if (m_options.m_bReview)
+        return RunReview(u8InputPath, input, output);
     if (OpenFiles(u8InputPath, u8OutputPath, input, output, target, m_ui) != 0)
         return -1;
     // The output takes the run's file when the run completed or wrote records, except that a
@@ -75,6 +87,25 @@ int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8Outpu
     CloseFiles(input, output);
     if (nFinished != 0)
         throw CFileException("cannot move the output file into place", nErrno);
+    return nResult;
+}
+
+int CAutofillRun::RunReview(const std::string& u8InputPath, CADIFile& input, CADIFile& output) {
+    if (OpenInput(u8InputPath, input, m_ui) != 0)
+        return -1;
+    // The loop is a normal run's; its records go to the null device, as a review writes nothing.
+    if (!output.Open("/dev/null", CADIFile::EMode::kCreateWrite)) {
+        input.Close();
+        throw CFileException("cannot open the null device", errno);
+    }
+    int nResult = -1;
+    try {
+        nResult = ProcessFile(input, output);
+    } catch (...) {
+        CloseFiles(input, output);
+        throw;
+    }
+    CloseFiles(input, output);
     return nResult;
 }
 
@@ -136,14 +167,20 @@ void CAutofillRun::ProcessRecord(CADIFRecord& record, int64_t nRecord, CADIFile&
         std::unique_ptr<CLookupData> pData;
         const int nResult = lookups.Lookup(strCall, pData);
         if (nResult == 0) {
-            CFlushBeforeAsking ui(m_ui, output);
-            FillRecord(*pData, record, m_options.m_fill, ui);
+            if (m_options.m_pChanges != nullptr)
+                m_options.m_pChanges->BeginRecord(nRecord, record);
+            CFlushBeforeAsking askingUi(m_ui, output);
+            CAnswerReplace reviewUi;
+            IReplacementUi& ui = m_options.m_bReview ? static_cast<IReplacementUi&>(reviewUi)
+                                                     : static_cast<IReplacementUi&>(askingUi);
+            FillRecord(*pData, record, m_options.m_fill, ui, m_options.m_pChanges);
         } else if (nResult == -2 && m_nNothingFilledFrom == 0) {
             // No more logins or questions: the rest of the log is copied as it is.
             m_nNothingFilledFrom = nRecord;
         }
     }
-    record.WriteTo(output);
+    if (!m_options.m_bReview)
+        record.WriteTo(output);
 }
 
 int CAutofillRun::ReportLookupFailures(const CLookupPipeline& lookups) {
