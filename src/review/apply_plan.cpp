@@ -16,6 +16,22 @@ namespace corvane {
 
 namespace {
 
+// The text with every CR LF and CR as LF: a spreadsheet may have rewritten line breaks.
+std::string WithLineFeeds(std::string u8Text) {
+    size_t nOut = 0;
+    for (size_t i = 0; i < u8Text.size(); ++i) {
+        if (u8Text[i] == '\r') {
+            if (i + 1 < u8Text.size() && u8Text[i + 1] == '\n')
+                ++i;
+            u8Text[nOut++] = '\n';
+        } else {
+            u8Text[nOut++] = u8Text[i];
+        }
+    }
+    u8Text.resize(nOut);
+    return u8Text;
+}
+
 bool HasValue(const CADIFRecord& record, std::u16string_view strName, const std::string& u8Value) {
     const CADIFField* pField = record.FindField(strName);
     return ToUtf8(pField ? pField->m_strValue : std::u16string()) == u8Value;
@@ -32,7 +48,8 @@ bool MatchesRecord(const CChangePlan& plan, const SProposedChange& change,
     const CADIFField* pField = record.FindField(plan.GetField(change));
     if (pField == nullptr)
         return !change.m_bHadBefore;
-    return change.m_bHadBefore && ToUtf8(pField->m_strValue) == change.m_u8Before;
+    return change.m_bHadBefore &&
+           WithLineFeeds(ToUtf8(pField->m_strValue)) == WithLineFeeds(change.m_u8Before);
 }
 
 std::u16string DescribeMismatch(const CChangePlan& plan, size_t i) {

@@ -120,6 +120,21 @@ bool ParseNumber(const std::string& u8Text, int64_t& n) {
     return n > 0;
 }
 
+// Every line break of the text (CR LF, CR or LF) as u8Break.
+std::string RewriteLineBreaks(const std::string& u8Text, const std::string& u8Break) {
+    std::string u8Out;
+    for (size_t i = 0; i < u8Text.size(); ++i) {
+        if (u8Text[i] == '\r' || u8Text[i] == '\n') {
+            if (u8Text[i] == '\r' && i + 1 < u8Text.size() && u8Text[i + 1] == '\n')
+                ++i;
+            u8Out += u8Break;
+        } else {
+            u8Out += u8Text[i];
+        }
+    }
+    return u8Out;
+}
+
 std::string LineText(int64_t nLine) {
     return "line " + std::to_string(nLine);
 }
@@ -338,7 +353,12 @@ int ParsePlanCsv(const std::string& u8Text, CChangePlan& plan, std::string& u8Er
             FromUtf8(vecRow[kField]), FromUtf8(vecRow[kColumns.size()]), FromUtf8(vecRow[kSource]));
         change.m_u8Before = std::move(vecRow[kBefore]);
         change.m_bHadBefore = !Is(vecRow[kAbsent], "absent");
-        change.m_u8After = std::move(vecRow[kAfter]);
+        // Spreadsheets may store line breaks inside a cell as LF alone; filling composes
+        // multi-line values with the run's separator.
+        change.m_u8After =
+            vecRow[kAfter].find_first_of("\r\n") == std::string::npos
+                ? std::move(vecRow[kAfter])
+                : RewriteLineBreaks(vecRow[kAfter], ToUtf8(run.m_fill.m_strSeparator));
         change.m_eKind = eKind;
         change.m_eDecision = eDecision;
         plan.SetLine(plan.GetChanges().size() - 1, row.m_nLine);
