@@ -80,6 +80,9 @@ public:
     void BeginRecord(int64_t nRecord, const CADIFRecord& record) override;
     void OnFieldChanged(const SFieldChange& change) override;
 
+    // Whether the plan is a review's (its changes answered Replace wait for a decision).
+    bool IsReview() const { return m_bReview; }
+
     // The label of the service the values come from, for the changes that follow.
     void SetSource(const std::u16string& strLabel);
 

@@ -37,6 +37,8 @@ inline constexpr int kLatLong = 1021;
 inline constexpr int kMessageLine = 1025;
 inline constexpr int kProgress = 1030;
 inline constexpr int kStop = 1031;
+inline constexpr int kReviewChanges = 1040;
+inline constexpr int kShowChanges = 1041;
 // The nine selectors in the order of their settings (settings::kSelectors).
 inline constexpr std::array kSelectors = {kMultiline, kGrid, kState, kCounty, kDXCC,
                                           kCQ,        kQTH,  kName,  kLatLong};
@@ -59,7 +61,9 @@ inline constexpr std::array kControls = {kAutofill,
                                          kLatLong,
                                          kMessageLine,
                                          kProgress,
-                                         kStop};
+                                         kStop,
+                                         kReviewChanges,
+                                         kShowChanges};
 }  // namespace main_window
 
 // "Site credentials" (dialog_132.json).
