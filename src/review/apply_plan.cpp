@@ -48,8 +48,8 @@ bool MatchesRecord(const CChangePlan& plan, const SProposedChange& change,
     const CADIFField* pField = record.FindField(plan.GetField(change));
     if (pField == nullptr)
         return !change.m_bHadBefore;
-    return change.m_bHadBefore &&
-           WithLineFeeds(ToUtf8(pField->m_strValue)) == WithLineFeeds(change.m_u8Before);
+    return change.m_bHadBefore && WithLineFeeds(ToUtf8(pField->m_strValue)) ==
+                                      WithLineFeeds(std::string(plan.GetBefore(change)));
 }
 
 std::u16string DescribeMismatch(const CChangePlan& plan, size_t i) {
@@ -126,7 +126,7 @@ int ApplyPlan(const CChangePlan& plan, const std::string& u8InputPath,
                 const SProposedChange& change = vecChanges[i];
                 if (change.m_eDecision == EDecision::kAccept)
                     record.SetField(plan.GetField(change), plan.GetTypeAfter(change),
-                                    FromUtf8(change.m_u8After));
+                                    FromUtf8(plan.GetAfter(change)));
             }
             if (record.GetCount() != 0)
                 record.WriteTo(output);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <set>
 
 #include "adif/text.h"
@@ -63,7 +64,7 @@ void CChangePlan::OnFieldChanged(const SFieldChange& change) {
         SProposedChange& earlier = m_vecChanges[i];
         if (earlier.m_nField != nField)
             continue;
-        earlier.m_u8After = ToUtf8(change.m_strAfter);
+        SetTexts(earlier, std::string(GetBefore(earlier)), ToUtf8(change.m_strAfter));
         earlier.m_nTypeAfter = nType;
         earlier.m_eKind = std::max(earlier.m_eKind, change.m_eKind);
         if (earlier.m_eKind == EChangeKind::kAnsweredReplace && m_bReview)
@@ -76,12 +77,23 @@ void CChangePlan::OnFieldChanged(const SFieldChange& change) {
     added.m_nTypeAfter = nType;
     added.m_nSource = m_nSource;
     added.m_bHadBefore = change.m_bHadBefore;
-    added.m_u8Before = ToUtf8(change.m_strBefore);
-    added.m_u8After = ToUtf8(change.m_strAfter);
+    SetTexts(added, ToUtf8(change.m_strBefore), ToUtf8(change.m_strAfter));
     added.m_eKind = change.m_eKind;
     added.m_eDecision = m_bReview && change.m_eKind == EChangeKind::kAnsweredReplace
                             ? EDecision::kUndecided
                             : EDecision::kAccept;
+}
+
+void CChangePlan::SetTexts(SProposedChange& change, std::string_view u8Before,
+                           std::string_view u8After) {
+    // A value longer than 4 GiB cannot come from an ADIF field the reader accepts.
+    u8Before = u8Before.substr(0, UINT32_MAX);
+    u8After = u8After.substr(0, UINT32_MAX);
+    change.m_nTextOffset = m_u8Texts.size();
+    change.m_nBeforeLength = static_cast<uint32_t>(u8Before.size());
+    change.m_nAfterLength = static_cast<uint32_t>(u8After.size());
+    m_u8Texts.append(u8Before);
+    m_u8Texts.append(u8After);
 }
 
 void CChangePlan::SetSource(const std::u16string& strLabel) {

@@ -43,11 +43,14 @@ struct SPlanRecord {
     std::string m_u8Time;
 };
 
-// One field change a run would make. Texts are UTF-8 to keep 100,000 records' changes small;
-// names, types and sources are indexes into the plan's tables.
+// One field change a run would make. The two values lie in the plan's text store and names,
+// types and sources are indexes into its tables, so a million changes take tens of megabytes.
 struct SProposedChange {
-    std::string m_u8Before;  // the value in the log; empty when absent
-    std::string m_u8After;   // the value filling sets
+    // The value in the log (empty when absent), then the value filling sets, side by side in
+    // the plan's text store from this offset.
+    uint64_t m_nTextOffset = 0;
+    uint32_t m_nBeforeLength = 0;
+    uint32_t m_nAfterLength = 0;
     uint32_t m_nRecord = 0;  // index into the plan's records
     uint16_t m_nField = 0;
     uint8_t m_nTypeAfter = 0;
@@ -112,6 +115,16 @@ public:
     const std::u16string& GetSource(const SProposedChange& change) const {
         return m_vecSources[change.m_nSource];
     }
+    // The value in the log (empty when absent) and the value filling sets, UTF-8.
+    std::string_view GetBefore(const SProposedChange& change) const {
+        return std::string_view(m_u8Texts).substr(change.m_nTextOffset, change.m_nBeforeLength);
+    }
+    std::string_view GetAfter(const SProposedChange& change) const {
+        return std::string_view(m_u8Texts).substr(change.m_nTextOffset + change.m_nBeforeLength,
+                                                  change.m_nAfterLength);
+    }
+    // Stores both values of the change.
+    void SetTexts(SProposedChange& change, std::string_view u8Before, std::string_view u8After);
 
     // The plan file's line of change i; 0 when the plan was not read from a file.
     void SetLine(size_t i, int64_t nLine);
@@ -130,6 +143,7 @@ private:
     SPlanRun m_run;
     std::vector<SPlanRecord> m_vecRecords;
     std::vector<SProposedChange> m_vecChanges;
+    std::string m_u8Texts;  // every change's values, one after another
     std::vector<std::u16string> m_vecFields;
     std::vector<EFieldGroup> m_vecGroups;
     std::vector<std::u16string> m_vecTypes;

@@ -170,9 +170,9 @@ std::string FormatPlanCsv(const CChangePlan& plan) {
         vecRow[kDate] = record.m_u8Date;
         vecRow[kTime] = record.m_u8Time;
         vecRow[kField] = ToUtf8(plan.GetField(change));
-        vecRow[kBefore] = change.m_u8Before;
+        vecRow[kBefore] = plan.GetBefore(change);
         vecRow[kAbsent] = change.m_bHadBefore ? "" : "absent";
-        vecRow[kAfter] = change.m_u8After;
+        vecRow[kAfter] = plan.GetAfter(change);
         vecRow[kKind] = GetKindName(change.m_eKind);
         vecRow[kDecision] = change.m_eDecision == EDecision::kAccept   ? "accept"
                             : change.m_eDecision == EDecision::kReject ? "reject"
@@ -351,14 +351,13 @@ int ParsePlanCsv(const std::string& u8Text, CChangePlan& plan, std::string& u8Er
             eKind = EChangeKind::kAnsweredReplace;
         SProposedChange& change = plan.AddChange(
             FromUtf8(vecRow[kField]), FromUtf8(vecRow[kColumns.size()]), FromUtf8(vecRow[kSource]));
-        change.m_u8Before = std::move(vecRow[kBefore]);
         change.m_bHadBefore = !Is(vecRow[kAbsent], "absent");
         // Spreadsheets may store line breaks inside a cell as LF alone; filling composes
         // multi-line values with the run's separator.
-        change.m_u8After =
-            vecRow[kAfter].find_first_of("\r\n") == std::string::npos
-                ? std::move(vecRow[kAfter])
-                : RewriteLineBreaks(vecRow[kAfter], ToUtf8(run.m_fill.m_strSeparator));
+        plan.SetTexts(change, vecRow[kBefore],
+                      vecRow[kAfter].find_first_of("\r\n") == std::string::npos
+                          ? vecRow[kAfter]
+                          : RewriteLineBreaks(vecRow[kAfter], ToUtf8(run.m_fill.m_strSeparator)));
         change.m_eKind = eKind;
         change.m_eDecision = eDecision;
         plan.SetLine(plan.GetChanges().size() - 1, row.m_nLine);
@@ -380,8 +379,8 @@ std::string FormatReportCsv(const CChangePlan& plan, bool bReviewed) {
         vecRow[2] = record.m_u8Date;
         vecRow[3] = record.m_u8Time;
         vecRow[4] = ToUtf8(plan.GetField(change));
-        vecRow[5] = change.m_u8Before;
-        vecRow[6] = change.m_u8After;
+        vecRow[5] = plan.GetBefore(change);
+        vecRow[6] = plan.GetAfter(change);
         vecRow[7] = bReviewed ? "reviewed" : GetHowName(change.m_eKind);
         vecRow[8] = ToUtf8(plan.GetSource(change));
         AppendCsvRow(u8Out, vecRow);

@@ -56,7 +56,7 @@ QString CChangeTableModel::GetCall(int nRow) const {
 }
 
 QString CChangeTableModel::ShowValue(const SProposedChange& change,
-                                     const std::string& u8Value) const {
+                                     std::string_view u8Value) const {
     const std::u16string strValue = FromUtf8(u8Value);
     // DXCC numbers with their entity names, as the replacement question shows them.
     if (m_plan.GetGroup(change) == EFieldGroup::kDXCC && !strValue.empty())
@@ -96,10 +96,10 @@ QVariant CChangeTableModel::data(const QModelIndex& index, int nRole) const {
         case kField:
             return ToQString(GetFieldLabel(m_plan.GetField(change)));
         case kLogged:
-            return change.m_bHadBefore ? ShowValue(change, change.m_u8Before)
+            return change.m_bHadBefore ? ShowValue(change, m_plan.GetBefore(change))
                                        : QStringLiteral("(absent)");
         case kSite:
-            return ShowValue(change, change.m_u8After);
+            return ShowValue(change, m_plan.GetAfter(change));
         case kKind:
             return GetKindText(change.m_eKind);
         case kDecision:

@@ -59,7 +59,7 @@ signals:
 
 private:
     bool Passes(const SProposedChange& change) const;
-    QString ShowValue(const SProposedChange& change, const std::string& u8Value) const;
+    QString ShowValue(const SProposedChange& change, std::string_view u8Value) const;
     void DecideWhere(const std::function<bool(const SProposedChange&)>& fnMatches,
                      EDecision eDecision);
 

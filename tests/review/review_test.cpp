@@ -26,6 +26,11 @@ struct SCase {
     CFillOptions m_fill;
 };
 
+// The case's name in test output, not its bytes.
+void PrintTo(const SCase& testCase, std::ostream* pStream) {
+    *pStream << testCase.m_pszName;
+}
+
 CFillOptions Policies(EPolicy eGrid, EPolicy eState, EPolicy eCounty, EPolicy eDXCC, EPolicy eCQ,
                       EPolicy eQTH, EPolicy eName, EPolicy eLatLong,
                       std::u16string strSeparator = u"\r\n") {
