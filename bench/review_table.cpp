@@ -5,10 +5,12 @@
 //   2. The review run as the program makes it, through the lookup pipeline, against the fake
 //      callbook of the tests on 127.0.0.1 answering at once: shown, not judged.
 // Peak resident set of the process after each, judged: under 200 MB.
+// --show SECONDS only shows the table of the first part that long (for the README's picture).
 #include <sys/resource.h>
 
 #include <QApplication>
 #include <QTableView>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -110,12 +112,15 @@ double PeakRssMb() {
 int Main(int argc, char** argv) {
     std::string u8Dir = "/tmp";
     int64_t nRecords = 100000;
+    int nShowSeconds = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string u8Arg = argv[i];
         if (u8Arg == "--dir")
             u8Dir = argv[i + 1];
         else if (u8Arg == "--records")
             nRecords = std::atoll(argv[i + 1]);
+        else if (u8Arg == "--show")
+            nShowSeconds = std::atoi(argv[i + 1]);
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
@@ -148,6 +153,14 @@ int Main(int argc, char** argv) {
         "(target < %.1f s) %s\n",
         dFilled - dStart, dShown - dFilled, dShown - dStart, kMaxSeconds,
         dShown - dStart < kMaxSeconds ? "PASS" : "FAIL");
+    if (nShowSeconds > 0) {
+        // For a screenshot: a few decisions made, the window at the screen's top left.
+        dialog.GetModel().DecideRows({1, 2, 5}, EDecision::kAccept);
+        dialog.GetModel().DecideRows({3, 8}, EDecision::kReject);
+        dialog.setGeometry(0, 0, 1200, 640);
+        QTimer::singleShot(nShowSeconds * 1000, &app, &QApplication::quit);
+        return QApplication::exec();
+    }
     const double dFilterStart = NowSeconds();
     dialog.GetModel().SetFilter(EFieldGroup::kGrid, false, QStringLiteral("1"));
     dialog.GetModel().DecideGroup(EFieldGroup::kGrid, EDecision::kAccept);

@@ -72,7 +72,7 @@ CReviewDlg::CReviewDlg(CChangePlan& plan, const CDXCCTable& dxccTable, bool bRea
     m_pTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_pTable->horizontalHeader()->setStretchLastSection(true);
     const int nChar = m_pTable->fontMetrics().averageCharWidth();
-    const int anWidths[CChangeTableModel::kColumnCount] = {7, 10, 10, 11, 24, 24, 14, 10};
+    const int anWidths[CChangeTableModel::kColumnCount] = {7, 10, 10, 14, 26, 26, 17, 10};
     for (int i = 0; i < CChangeTableModel::kColumnCount; ++i)
         m_pTable->setColumnWidth(i, anWidths[i] * nChar + 12);
     pLayout->addWidget(m_pTable, 1);
