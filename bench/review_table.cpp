@@ -25,6 +25,8 @@
 #include "callbook/settings.h"
 #include "fill/fill_record.h"
 #include "log_generator.h"
+#include "review/apply_plan.h"
+#include "review/plan_csv.h"
 #include "review/review_run.h"
 #include "run/run_files.h"
 #include "support/fake_callbook.h"
@@ -202,6 +204,32 @@ int Main(int argc, char** argv) {
     const double dRss = PeakRssMb();
     std::printf("peak RSS after the review run too: %.1f MB (target < %.0f MB) %s\n", dRss,
                 kMaxRssMb, dRss < kMaxRssMb ? "PASS" : "FAIL");
+
+    // The plan as corvane-cli --review writes it (every change accepted), read back and
+    // written as --apply does.
+    const double dCsvStart = NowSeconds();
+    for (SProposedChange& change : runPlan.GetChanges())
+        change.m_eDecision = EDecision::kAccept;
+    const std::string u8Csv = FormatPlanCsv(runPlan);
+    runPlan = CChangePlan();
+    CChangePlan readPlan;
+    std::string u8Error;
+    const int nParsed = ParsePlanCsv(u8Csv, readPlan, u8Error);
+    const double dParsed = NowSeconds();
+    const int nApplied =
+        nParsed == 0 ? ApplyPlan(readPlan, u8Log, u8Dir + "/review-bench.out", ui) : -1;
+    std::printf(
+        "plan CSV %.1f MB written and read in %.2f s (%s), applied in %.2f s (%s) "
+        "(shown, not judged)\n",
+        static_cast<double>(u8Csv.size()) / 1e6, dParsed - dCsvStart,
+        nParsed == 0 ? "ok" : u8Error.c_str(), NowSeconds() - dParsed,
+        nApplied == 0 ? "ok" : "failed");
+    std::filesystem::remove(u8Dir + "/review-bench.out");
+
+    std::printf(
+        "peak RSS after the CSV and the apply: %.1f MB (the plan's whole text is in "
+        "memory here; shown, not judged)\n",
+        PeakRssMb());
     std::filesystem::remove(u8Log);
     return dShown - dStart < kMaxSeconds && dRssTable < kMaxRssMb && dRss < kMaxRssMb ? 0 : 1;
 }

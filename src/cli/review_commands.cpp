@@ -38,8 +38,12 @@ ERunOutcome RunReviewCommand(const CRunOptions& options, const std::string& u8Pl
     const ERunOutcome eOutcome = ReviewLog(options, u8InputPath, ui, profile, plan);
     if (eOutcome != ERunOutcome::kCompleted && eOutcome != ERunOutcome::kCompletedWithFailures)
         return eOutcome;
-    if (!WriteCsv(u8PlanPath, FormatPlanCsv(plan)))
+    if (WritePlanCsv(plan, u8PlanPath) != 0) {
+        const int nErrno = errno;
+        std::cerr << "corvane-cli: cannot write " << u8PlanPath << ": " << std::strerror(nErrno)
+                  << '\n';
         return ERunOutcome::kFailed;
+    }
     int64_t nUndecided = 0;
     for (const SProposedChange& change : plan.GetChanges())
         nUndecided += change.m_eDecision == EDecision::kUndecided ? 1 : 0;

@@ -32,6 +32,7 @@ int CCsvReader::ReadRow(std::vector<std::string>& vecCells) {
     if (m_nPos >= m_text.size())
         return 1;
     m_nRowLine = m_nLine;
+    m_nRowOffset = m_nPos;
     std::string u8Cell;
     for (;;) {
         u8Cell.clear();

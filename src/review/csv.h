@@ -22,12 +22,15 @@ public:
     int ReadRow(std::vector<std::string>& vecCells);
     // The line (from 1) the row last read starts on.
     int64_t GetRowLine() const { return m_nRowLine; }
+    // The byte offset in the text at which the row last read starts.
+    size_t GetRowOffset() const { return m_nRowOffset; }
 
 private:
     std::string_view m_text;
     size_t m_nPos = 0;
     int64_t m_nLine = 1;
     int64_t m_nRowLine = 1;
+    size_t m_nRowOffset = 0;
 };
 
 }  // namespace corvane

@@ -4,9 +4,12 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "adif/text.h"
@@ -135,14 +138,32 @@ std::string RewriteLineBreaks(const std::string& u8Text, const std::string& u8Br
     return u8Out;
 }
 
+// Writes all of the text to the descriptor; 0, or -1 with errno.
+int WriteAll(int nFd, std::string_view u8Text) {
+    size_t nDone = 0;
+    while (nDone < u8Text.size()) {
+        const ssize_t n = ::write(nFd, u8Text.data() + nDone, u8Text.size() - nDone);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        nDone += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 std::string LineText(int64_t nLine) {
     return "line " + std::to_string(nLine);
 }
 
 }  // namespace
 
-std::string FormatPlanCsv(const CChangePlan& plan) {
-    std::string u8Out;
+namespace {
+
+// Appends the plan's rows to u8Out, handing it to fnFlush (which empties it) whenever it
+// holds a megabyte or more, and at the end.
+void FormatPlanRows(const CChangePlan& plan, std::string& u8Out,
+                    const std::function<void(std::string&)>& fnFlush) {
     std::vector<std::string> vecRow(kColumns.begin(), kColumns.end());
     vecRow.emplace_back(kTypeColumn);
     AppendCsvRow(u8Out, vecRow);
@@ -180,8 +201,38 @@ std::string FormatPlanCsv(const CChangePlan& plan) {
         vecRow[kSource] = ToUtf8(plan.GetSource(change));
         vecRow[kColumns.size()] = ToUtf8(plan.GetTypeAfter(change));
         AppendCsvRow(u8Out, vecRow);
+        if (u8Out.size() >= (1u << 20))
+            fnFlush(u8Out);
     }
-    return u8Out;
+    fnFlush(u8Out);
+}
+
+}  // namespace
+
+std::string FormatPlanCsv(const CChangePlan& plan) {
+    std::string u8Out;
+    std::string u8All;
+    FormatPlanRows(plan, u8Out, [&u8All](std::string& u8Chunk) {
+        u8All += u8Chunk;
+        u8Chunk.clear();
+    });
+    return u8All;
+}
+
+int WritePlanCsv(const CChangePlan& plan, const std::string& u8Path) {
+    const int nFd = ::open(u8Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (nFd < 0)
+        return -1;
+    int nErrno = 0;
+    FormatPlanRows(plan, *std::make_unique<std::string>(), [nFd, &nErrno](std::string& u8Chunk) {
+        if (nErrno == 0 && WriteAll(nFd, u8Chunk) != 0)
+            nErrno = errno;
+        u8Chunk.clear();
+    });
+    if (::close(nFd) != 0 && nErrno == 0)
+        nErrno = errno;
+    errno = nErrno;
+    return nErrno == 0 ? 0 : -1;
 }
 
 int ParsePlanCsv(const std::string& u8Text, CChangePlan& plan, std::string& u8Error) {
@@ -205,13 +256,22 @@ int ParsePlanCsv(const std::string& u8Text, CChangePlan& plan, std::string& u8Er
         anColumn[i] = j;
     }
 
-    // Rows of the changes by change number, read first, added in that order afterwards.
+    // The change rows are added in the order of their numbers, which a spreadsheet's sorting
+    // may have changed: the first pass keeps only where each row starts, the second reads them
+    // again in order, so a million rows never stand in memory as cells.
     struct SRow {
-        std::vector<std::string> m_vecCells;
+        int64_t m_nChange;
         int64_t m_nLine;
+        size_t m_nOffset;
     };
-    std::map<int64_t, SRow> mapRows;
+    std::vector<SRow> vecRows;
     std::map<std::string, std::string> mapRun;
+    auto toRow = [&anColumn](const std::vector<std::string>& vecRowCells) {
+        std::vector<std::string> vecRow(kColumns.size() + 1);
+        for (size_t i = 0; i < vecRow.size(); ++i)
+            vecRow[i] = anColumn[i] < vecRowCells.size() ? vecRowCells[anColumn[i]] : std::string();
+        return vecRow;
+    };
     for (;;) {
         const int nRead = reader.ReadRow(vecCells);
         if (nRead == 1)
@@ -227,9 +287,7 @@ int ParsePlanCsv(const std::string& u8Text, CChangePlan& plan, std::string& u8Er
             bBlank = bBlank && u8Cell.empty();
         if (bBlank)
             continue;
-        std::vector<std::string> vecRow(kColumns.size() + 1);
-        for (size_t i = 0; i < vecRow.size(); ++i)
-            vecRow[i] = anColumn[i] < vecCells.size() ? vecCells[anColumn[i]] : std::string();
+        const std::vector<std::string> vecRow = toRow(vecCells);
         if (Is(vecRow[kChange], "run")) {
             if (mapRun.count(vecRow[kField]) != 0) {
                 u8Error =
@@ -244,8 +302,14 @@ int ParsePlanCsv(const std::string& u8Text, CChangePlan& plan, std::string& u8Er
             u8Error = LineText(nLine) + ": \"" + vecRow[kChange] + "\" is no change number";
             return -1;
         }
-        if (!mapRows.emplace(nChange, SRow{vecRow, nLine}).second) {
-            u8Error = LineText(nLine) + ": change " + vecRow[kChange] + " is given twice";
+        vecRows.push_back(SRow{nChange, nLine, reader.GetRowOffset()});
+    }
+    std::stable_sort(vecRows.begin(), vecRows.end(),
+                     [](const SRow& a, const SRow& b) { return a.m_nChange < b.m_nChange; });
+    for (size_t i = 1; i < vecRows.size(); ++i) {
+        if (vecRows[i].m_nChange == vecRows[i - 1].m_nChange) {
+            u8Error = LineText(std::max(vecRows[i].m_nLine, vecRows[i - 1].m_nLine)) + ": change " +
+                      std::to_string(vecRows[i].m_nChange) + " is given twice";
             return -1;
         }
     }
@@ -293,17 +357,19 @@ int ParsePlanCsv(const std::string& u8Text, CChangePlan& plan, std::string& u8Er
         u8Error = "the plan's change count \"" + u8Value + "\" is no number";
         return -1;
     }
-    if (static_cast<int64_t>(mapRows.size()) != nChanges ||
-        (!mapRows.empty() && mapRows.rbegin()->first != nChanges)) {
-        u8Error = "the plan lists " + std::to_string(mapRows.size()) + " of its " +
+    if (static_cast<int64_t>(vecRows.size()) != nChanges ||
+        (!vecRows.empty() && vecRows.back().m_nChange != nChanges)) {
+        u8Error = "the plan lists " + std::to_string(vecRows.size()) + " of its " +
                   std::to_string(nChanges) + " changes; rows were removed or renumbered";
         return -1;
     }
 
     // The plan keeps names, types and sources in small tables.
     std::set<std::string> setFields, setTypes, setSources;
-    for (auto& [nChange, row] : mapRows) {
-        std::vector<std::string>& vecRow = row.m_vecCells;
+    for (const SRow& row : vecRows) {
+        CCsvReader rowReader(std::string_view(u8Text).substr(row.m_nOffset));
+        rowReader.ReadRow(vecCells);  // read once already: it parses
+        std::vector<std::string> vecRow = toRow(vecCells);
         const std::string u8Line = LineText(row.m_nLine);
         int64_t nRecord = 0;
         if (!ParseNumber(vecRow[kRecord], nRecord)) {
@@ -392,18 +458,11 @@ int WriteTextFile(const std::string& u8Path, const std::string& u8Text) {
     const int nFd = ::open(u8Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (nFd < 0)
         return -1;
-    size_t nDone = 0;
-    while (nDone < u8Text.size()) {
-        const ssize_t n = ::write(nFd, u8Text.data() + nDone, u8Text.size() - nDone);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int nErrno = errno;
-            ::close(nFd);
-            errno = nErrno;
-            return -1;
-        }
-        nDone += static_cast<size_t>(n);
+    if (WriteAll(nFd, u8Text) != 0) {
+        const int nErrno = errno;
+        ::close(nFd);
+        errno = nErrno;
+        return -1;
     }
     return ::close(nFd) == 0 ? 0 : -1;
 }

@@ -12,6 +12,9 @@ namespace corvane {
 // column reads "run", key in the field column and value in the after column, so a spreadsheet
 // that sorts or rewrites the table keeps them.
 std::string FormatPlanCsv(const CChangePlan& plan);
+// The same text written to the file (created or emptied) a megabyte at a time, so a large
+// plan is never held twice; 0, or -1 with errno.
+int WritePlanCsv(const CChangePlan& plan, const std::string& u8Path);
 
 // Reads a plan written by FormatPlanCsv and edited since. 0, or -1 with the reason in
 // u8Error, naming the line: a malformed row, a missing column, a decision other than accept
