@@ -388,3 +388,32 @@ TEST_F(ReviewRefusalTest, ReportListsEveryChangeOfANormalRun) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(ChangePlan, AFieldChangedTwiceInARecordIsOneNetChange) {
+    CChangePlan plan;
+    CADIFRecord record;
+    record.SetField(u"call", u"", u"K1ABC");
+    record.SetField(u"gridsquare", u"S", u"FN31");
+    const std::u16string strField = u"gridsquare", strEmpty, strS = u"S", strFirst = u"FN31pr",
+                         strSecond = u"FN31PR", strLogged = u"FN31";
+    plan.BeginRecord(7, record);
+    plan.OnFieldChanged({strField, true, strS, strLogged, strEmpty, strFirst, EChangeKind::kYes});
+    plan.OnFieldChanged(
+        {strField, true, strEmpty, strFirst, strEmpty, strSecond, EChangeKind::kAnsweredReplace});
+    plan.BeginRecord(8, record);
+    plan.OnFieldChanged({strField, true, strS, strLogged, strEmpty, strFirst, EChangeKind::kYes});
+    ASSERT_EQ(plan.GetChanges().size(), 2u);
+    const SProposedChange& merged = plan.GetChanges()[0];
+    EXPECT_EQ(plan.GetRecord(merged).m_nRecord, 7);
+    EXPECT_EQ(plan.GetBefore(merged), "FN31");
+    EXPECT_EQ(plan.GetAfter(merged), "FN31PR");
+    EXPECT_EQ(merged.m_eKind, EChangeKind::kAnsweredReplace);
+    EXPECT_EQ(merged.m_eDecision, EDecision::kUndecided);
+    EXPECT_EQ(plan.GetRecord(plan.GetChanges()[1]).m_nRecord, 8);
+}
+
+}  // namespace
+}  // namespace corvane
