@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_adif_reader fuzz_passthrough fuzz_parse_response fuzz_location_dxcc)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_adif_reader fuzz_passthrough fuzz_parse_response fuzz_location_dxcc fuzz_plan_csv)
 
 fixtures=$(cmake -L -N build/fuzz 2>/dev/null | sed -n 's/^CORVANE_FIXTURES_DIR:PATH=//p' || true)
 [ -n "$fixtures" ] || fixtures="$(pwd)/../shared/fixtures"
@@ -53,6 +53,10 @@ seed() {
                 printf '%s' "$text" >"$dir/seed-$i"
                 i=$((i + 1))
             done
+            ;;
+        fuzz_plan_csv)
+            printf 'change,record,call,qso_date,time_on,field,before,absent,after,kind,decision,source,type\r\nrun,,,,,format,,,corvane change plan 1,,,,\r\nrun,,,,,input_sha256,,,sha256:%064d,,,,\r\nrun,,,,,codepage,,,windows-1252,,,,\r\nrun,,,,,grid,,,Ask,,,,\r\nrun,,,,,state,,,No,,,,\r\nrun,,,,,county,,,No,,,,\r\nrun,,,,,dxcc,,,No,,,,\r\nrun,,,,,cq,,,No,,,,\r\nrun,,,,,qth,,,No,,,,\r\nrun,,,,,name,,,Yes,,,,\r\nrun,,,,,latlong,,,No,,,,\r\nrun,,,,,multiline,,,CRLF,,,,\r\nrun,,,,,changes,,,2,,,,\r\n1,1,K1ABC,20240101,1200,address,,absent,"A, B\r\nC",filled,accept,QRZ.com,M\r\n2,1,K1ABC,20240101,1200,gridsquare,FN30,,"FN31""pr",ask,REJECT,QRZ.com,\r\n' 0 \
+                >"$dir/seed-plan.csv"
             ;;
     esac
 }

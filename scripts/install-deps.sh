@@ -10,7 +10,7 @@ packages=(
     libsodium-dev libsecret-1-dev
     libcli11-dev libgtest-dev libgmock-dev libcpp-httplib-dev
     gnome-keyring dbus dbus-x11
-    xvfb xauth
+    xvfb xauth imagemagick
     clang libclang-rt-dev clang-format
     dpkg-dev file appstream desktop-file-utils man-db
 )

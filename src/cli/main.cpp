@@ -19,6 +19,7 @@
 #include "callbook/credentials.h"
 #include "callbook/settings.h"
 #include "cli/credentials_prompt.h"
+#include "cli/review_commands.h"
 #include "cli/stop_on_interrupt.h"
 #include "cli/terminal.h"
 #include "cli/terminal_ui.h"
@@ -51,6 +52,20 @@ const std::array<SPolicyOption, 8> kPolicyOptions = {{
     {"--name", "Name policy", &CFillOptions::m_eName},
     {"--latlong", "Lat/Long policy", &CFillOptions::m_eLatLong},
 }};
+
+int ExitCodeOf(ERunOutcome eOutcome) {
+    switch (eOutcome) {
+        case ERunOutcome::kCompleted:
+            return kExitCompleted;
+        case ERunOutcome::kCompletedWithFailures:
+            return kExitLookupsFailed;
+        case ERunOutcome::kFailed:
+            return kExitFailed;
+        case ERunOutcome::kAborted:
+            break;
+    }
+    return kExitAborted;
+}
 
 // Accepts one of the items in any letter case and gives the item's own spelling.
 CLI::Validator ItemOf(const std::vector<std::string>& vecItems) {
@@ -215,6 +230,22 @@ int Main(int argc, char** argv) {
             ->type_name("No|Yes|Ask");
     }
 
+    // Review: a plan instead of an output, the plan's decisions applied, a change report.
+    std::optional<std::string> reviewPlan;
+    std::optional<std::string> applyPlan;
+    std::optional<std::string> reportPath;
+    CLI::Option* pReview = app.add_option("--review", reviewPlan,
+                                          "look up and fill INPUT, then write the proposed changes "
+                                          "to PLAN.csv instead of an output (no OUTPUT)")
+                               ->type_name("PLAN.csv");
+    app.add_option("--apply", applyPlan,
+                   "write OUTPUT from INPUT with the accept/reject decisions of PLAN.csv, "
+                   "without lookups")
+        ->type_name("PLAN.csv")
+        ->excludes(pReview);
+    app.add_option("--report", reportPath, "write every field changed to CHANGES.csv")
+        ->type_name("CHANGES.csv");
+
     CLI::App* pLogin = app.add_subcommand("login", "store the callbook site, user ID and password");
     std::optional<std::string> loginSite;
     std::optional<std::string> loginUser;
@@ -254,9 +285,19 @@ int Main(int argc, char** argv) {
     if (pReset->parsed())
         return RunResetLogin(profile, bYes);
 
-    if (u8Input.empty() || u8Output.empty()) {
+    if (reviewPlan && (u8Input.empty() || !u8Output.empty())) {
+        std::cerr << "corvane-cli: --review takes INPUT only (see --help)\n";
+        return kExitUsage;
+    }
+    if (!reviewPlan && (u8Input.empty() || u8Output.empty())) {
         std::cerr << "corvane-cli: INPUT and OUTPUT are required (see --help)\n";
         return kExitUsage;
+    }
+    if (applyPlan) {
+        // The plan's own run decided the changes: no lookups, options or code page here.
+        const CDXCCTable dxccTable;
+        CTerminalUi applyUi(profile, dxccTable, bOverwrite);
+        return ExitCodeOf(RunApplyCommand(*applyPlan, u8Input, u8Output, reportPath, applyUi));
     }
 
     const std::string u8CodePage =
@@ -291,7 +332,7 @@ int Main(int argc, char** argv) {
             ePolicy = ParsePolicy(FromUtf8(*policies[i]));
         bAsks = bAsks || ePolicy == EPolicy::kAsk;
     }
-    if (bAsks && !IsStdinTerminal()) {
+    if (bAsks && !reviewPlan && !IsStdinTerminal()) {
         if (!CheckInputReadable(u8Input))
             return kExitFailed;  // as the run itself fails on an input it cannot read
         std::cerr << "corvane-cli: an Ask policy needs a terminal to ask on; choose No or Yes for "
@@ -299,17 +340,11 @@ int Main(int argc, char** argv) {
         return kExitUsage;
     }
 
-    switch (RunAutofill(options, u8Input, u8Output, ui, profile)) {
-        case ERunOutcome::kCompleted:
-            return kExitCompleted;
-        case ERunOutcome::kCompletedWithFailures:
-            return kExitLookupsFailed;
-        case ERunOutcome::kFailed:
-            return kExitFailed;
-        case ERunOutcome::kAborted:
-            break;
-    }
-    return kExitAborted;
+    if (reviewPlan)
+        return ExitCodeOf(RunReviewCommand(options, *reviewPlan, u8Input, reportPath, ui, profile));
+    if (reportPath)
+        return ExitCodeOf(RunWithReport(options, u8Input, u8Output, *reportPath, ui, profile));
+    return ExitCodeOf(RunAutofill(options, u8Input, u8Output, ui, profile));
 }
 
 }  // namespace

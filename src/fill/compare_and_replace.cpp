@@ -27,7 +27,7 @@ std::u16string GetFieldLabel(const std::u16string& strField) {
 
 void CompareAndReplace(const std::u16string& strField, const std::u16string& strTag,
                        CADIFRecord& record, EPolicy ePolicy, const CLookupData& lookupData,
-                       IReplacementUi& ui) {
+                       IReplacementUi& ui, IFieldChangeObserver* pObserver) {
     std::u16string strType;
     std::u16string strLogged;
     record.GetField(strField, strType, strLogged);  // absent reads as empty
@@ -54,8 +54,12 @@ void CompareAndReplace(const std::u16string& strField, const std::u16string& str
     if (strSite.empty())
         return;
     // An empty field is filled under every policy, without a question.
-    if (strLogged.empty())
+    EChangeKind eKind =
+        ePolicy == EPolicy::kYes ? EChangeKind::kYes : EChangeKind::kAnsweredReplace;
+    if (strLogged.empty()) {
         ePolicy = EPolicy::kYes;
+        eKind = EChangeKind::kFilled;
+    }
 
     if (ePolicy == EPolicy::kAsk) {
         const std::u16string strSummary = record.GetSummary();
@@ -73,7 +77,7 @@ void CompareAndReplace(const std::u16string& strField, const std::u16string& str
     }
 
     if (ePolicy == EPolicy::kYes)
-        record.SetField(strField, u"", strSite);
+        SetObservedField(record, strField, u"", strSite, eKind, pObserver);
 }
 
 }  // namespace corvane

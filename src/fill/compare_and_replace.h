@@ -3,6 +3,7 @@
 #include <string>
 
 #include "adif/adif_record.h"
+#include "fill/field_change.h"
 #include "fill/fill_options.h"
 #include "fill/replacement_ui.h"
 
@@ -14,9 +15,9 @@ std::u16string GetFieldLabel(const std::u16string& strField);
 
 // Applies one policy group to field strField of the record, comparing it with lookup tag
 // strTag: No fills only an empty field, Yes replaces a different value, Ask asks. A confirmed
-// abort throws CRunAbort.
+// abort throws CRunAbort. The observer, when given, is told of the change made.
 void CompareAndReplace(const std::u16string& strField, const std::u16string& strTag,
                        CADIFRecord& record, EPolicy ePolicy, const CLookupData& lookupData,
-                       IReplacementUi& ui);
+                       IReplacementUi& ui, IFieldChangeObserver* pObserver = nullptr);
 
 }  // namespace corvane

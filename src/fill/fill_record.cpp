@@ -28,16 +28,16 @@ bool IsUnitedStatesEntity(const std::u16string& strDXCC) {
 }  // namespace
 
 void FillIfAbsent(const std::u16string& strField, const std::u16string& strTag, CADIFRecord& record,
-                  const CLookupData& lookupData) {
+                  const CLookupData& lookupData, IFieldChangeObserver* pObserver) {
     if (HasField(record, strField))
         return;
     std::u16string strValue;
     if (GetLookup(lookupData, strTag, strValue))
-        record.SetField(strField, u"", Trim(strValue));
+        SetObservedField(record, strField, u"", Trim(strValue), EChangeKind::kFilled, pObserver);
 }
 
 int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions& options,
-               IReplacementUi& ui) {
+               IReplacementUi& ui, IFieldChangeObserver* pObserver) {
     const std::u16string& sep = options.m_strSeparator;
     std::u16string strValue;
 
@@ -49,7 +49,7 @@ int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions&
 
     // 2. Name, when absent.
     if (!HasField(record, u"name"))
-        record.SetField(u"name", u"", strFullName);
+        SetObservedField(record, u"name", u"", strFullName, EChangeKind::kFilled, pObserver);
 
     // 3. Mailing label, when absent.
     if (!HasField(record, u"address")) {
@@ -73,12 +73,13 @@ int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions&
             strAddress += sep;
             strAddress += strValue;
         }
-        record.SetField(u"address", u"M", strAddress);
+        SetObservedField(record, u"address", u"M", strAddress, EChangeKind::kFilled, pObserver);
     }
 
     // 4. QSL route list, when absent.
     if (!HasField(record, u"qsl_via"))
-        record.SetField(u"qsl_via", u"", ComposeQslRoute(lookupData));
+        SetObservedField(record, u"qsl_via", u"", ComposeQslRoute(lookupData), EChangeKind::kFilled,
+                         pObserver);
 
     // 5. United States counties in the ADIF form "state,county", in the lookup data.
     std::u16string strState;
@@ -93,7 +94,7 @@ int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions&
     }
 
     // 6. Locator, when absent.
-    FillIfAbsent(u"gridsquare", u"grid", record, lookupData);
+    FillIfAbsent(u"gridsquare", u"grid", record, lookupData, pObserver);
 
     // 7. A 4-character locator is lengthened by a longer one that starts with it, whatever the
     // policy.
@@ -104,32 +105,32 @@ int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions&
         std::u16string strGrid;
         GetLookup(lookupData, u"grid", strGrid);
         if (strLogged.size() == 4 && strGrid.size() > 4 && strGrid.compare(0, 4, strLogged) == 0)
-            record.SetField(u"gridsquare", u"", strGrid);
+            SetObservedField(record, u"gridsquare", u"", strGrid, EChangeKind::kYes, pObserver);
     }
 
     // 8. Fields without a policy group, when absent.
-    FillIfAbsent(u"dxcc", u"dxcc", record, lookupData);
-    FillIfAbsent(u"state", u"state", record, lookupData);
-    FillIfAbsent(u"cqz", u"cqzone", record, lookupData);
-    FillIfAbsent(u"country", u"country", record, lookupData);
-    FillIfAbsent(u"country", u"land", record, lookupData);
-    FillIfAbsent(u"email", u"email", record, lookupData);
-    FillIfAbsent(u"web", u"url", record, lookupData);
-    FillIfAbsent(u"ituz", u"ituzone", record, lookupData);
-    FillIfAbsent(u"iota", u"iota", record, lookupData);
+    FillIfAbsent(u"dxcc", u"dxcc", record, lookupData, pObserver);
+    FillIfAbsent(u"state", u"state", record, lookupData, pObserver);
+    FillIfAbsent(u"cqz", u"cqzone", record, lookupData, pObserver);
+    FillIfAbsent(u"country", u"country", record, lookupData, pObserver);
+    FillIfAbsent(u"country", u"land", record, lookupData, pObserver);
+    FillIfAbsent(u"email", u"email", record, lookupData, pObserver);
+    FillIfAbsent(u"web", u"url", record, lookupData, pObserver);
+    FillIfAbsent(u"ituz", u"ituzone", record, lookupData, pObserver);
+    FillIfAbsent(u"iota", u"iota", record, lookupData, pObserver);
 
     // 9. The policy groups.
-    CompareAndReplace(u"lat", u"lat", record, options.m_eLatLong, lookupData, ui);
-    CompareAndReplace(u"lon", u"lon", record, options.m_eLatLong, lookupData, ui);
-    CompareAndReplace(u"gridsquare", u"grid", record, options.m_eGrid, lookupData, ui);
-    CompareAndReplace(u"dxcc", u"dxcc", record, options.m_eDXCC, lookupData, ui);
-    CompareAndReplace(u"state", u"state", record, options.m_eState, lookupData, ui);
-    CompareAndReplace(u"cnty", u"county", record, options.m_eCounty, lookupData, ui);
-    CompareAndReplace(u"cqz", u"cqzone", record, options.m_eCQ, lookupData, ui);
+    CompareAndReplace(u"lat", u"lat", record, options.m_eLatLong, lookupData, ui, pObserver);
+    CompareAndReplace(u"lon", u"lon", record, options.m_eLatLong, lookupData, ui, pObserver);
+    CompareAndReplace(u"gridsquare", u"grid", record, options.m_eGrid, lookupData, ui, pObserver);
+    CompareAndReplace(u"dxcc", u"dxcc", record, options.m_eDXCC, lookupData, ui, pObserver);
+    CompareAndReplace(u"state", u"state", record, options.m_eState, lookupData, ui, pObserver);
+    CompareAndReplace(u"cnty", u"county", record, options.m_eCounty, lookupData, ui, pObserver);
+    CompareAndReplace(u"cqz", u"cqzone", record, options.m_eCQ, lookupData, ui, pObserver);
 
     // 10. Name, compared with the full name.
     lookupData.SetField(u"fullname", u"", strFullName);
-    CompareAndReplace(u"name", u"fullname", record, options.m_eName, lookupData, ui);
+    CompareAndReplace(u"name", u"fullname", record, options.m_eName, lookupData, ui, pObserver);
 
     // 11. QTH: the site's own, else "city, state".
     std::u16string strQTH;
@@ -144,7 +145,7 @@ int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions&
     strQTH = Trim(strQTH);
     if (!strQTH.empty())
         lookupData.SetField(u"qth", u"", strQTH);
-    CompareAndReplace(u"qth", u"qth", record, options.m_eQTH, lookupData, ui);
+    CompareAndReplace(u"qth", u"qth", record, options.m_eQTH, lookupData, ui, pObserver);
 
     return 0;
 }

@@ -3,20 +3,21 @@
 #include <string>
 
 #include "adif/adif_record.h"
+#include "fill/field_change.h"
 #include "fill/fill_options.h"
 #include "fill/replacement_ui.h"
 
 namespace corvane {
 
 // Sets field strField from lookup tag strTag (trimmed, even when empty) when the record lacks
-// the field and the lookup holds the tag.
+// the field and the lookup holds the tag. The observer, when given, is told of the field added.
 void FillIfAbsent(const std::u16string& strField, const std::u16string& strTag, CADIFRecord& record,
-                  const CLookupData& lookupData);
+                  const CLookupData& lookupData, IFieldChangeObserver* pObserver = nullptr);
 
 // Fills and corrects the record from one lookup's data under the options' policies. Writes
 // "county", "fullname" and "qth" into the lookup data. Always 0; a confirmed abort throws
-// CRunAbort.
+// CRunAbort. The observer, when given, is told of every field change, in the order made.
 int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions& options,
-               IReplacementUi& ui);
+               IReplacementUi& ui, IFieldChangeObserver* pObserver = nullptr);
 
 }  // namespace corvane

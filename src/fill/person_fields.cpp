@@ -2,6 +2,7 @@
 
 #include "callbook/normalize_tags.h"
 #include "fill/compare_and_replace.h"
+#include "fill/field_change.h"
 #include "fill/fill_record.h"
 
 namespace corvane {
@@ -55,18 +56,19 @@ std::u16string ComposeQslRoute(const CLookupData& lookupData) {
 }
 
 void FillPersonFields(CLookupData& lookupData, CADIFRecord& record, const CFillOptions& options,
-                      IReplacementUi& ui) {
+                      IReplacementUi& ui, IFieldChangeObserver* pObserver) {
     // The steps of FillRecord that concern these fields, in the same order.
     NormalizeTagNames(lookupData);
     const std::u16string strFullName = ComposeFullName(lookupData);
     if (record.FindField(u"name") == nullptr)
-        record.SetField(u"name", u"", strFullName);
+        SetObservedField(record, u"name", u"", strFullName, EChangeKind::kFilled, pObserver);
     if (record.FindField(u"qsl_via") == nullptr)
-        record.SetField(u"qsl_via", u"", ComposeQslRoute(lookupData));
-    FillIfAbsent(u"email", u"email", record, lookupData);
-    FillIfAbsent(u"web", u"url", record, lookupData);
+        SetObservedField(record, u"qsl_via", u"", ComposeQslRoute(lookupData), EChangeKind::kFilled,
+                         pObserver);
+    FillIfAbsent(u"email", u"email", record, lookupData, pObserver);
+    FillIfAbsent(u"web", u"url", record, lookupData, pObserver);
     lookupData.SetField(u"fullname", u"", strFullName);
-    CompareAndReplace(u"name", u"fullname", record, options.m_eName, lookupData, ui);
+    CompareAndReplace(u"name", u"fullname", record, options.m_eName, lookupData, ui, pObserver);
 }
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "adif/adif_record.h"
+#include "fill/field_change.h"
 #include "fill/fill_options.h"
 #include "fill/replacement_ui.h"
 
@@ -19,7 +20,8 @@ std::u16string ComposeQslRoute(const CLookupData& lookupData);
 // Fills only the fields that belong to the operator wherever the station is: "name" (under the
 // Name policy), and "email", "web" and "qsl_via" when absent. Nothing of the location, address,
 // zones or entity. Writes "fullname" into the lookup data. A confirmed abort throws CRunAbort.
+// The observer, when given, is told of every field changed.
 void FillPersonFields(CLookupData& lookupData, CADIFRecord& record, const CFillOptions& options,
-                      IReplacementUi& ui);
+                      IReplacementUi& ui, IFieldChangeObserver* pObserver = nullptr);
 
 }  // namespace corvane

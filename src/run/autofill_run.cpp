@@ -1,9 +1,13 @@
 #include "run/autofill_run.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "adif/file_exception.h"
 #include "adif/text.h"
 #include "callbook/callbook_session.h"
 #include "corvane_version.h"
+#include "fill/field_elements.h"
 #include "fill/fill_record.h"
 #include "fill/person_fields.h"
 #include "run/lookup_pipeline.h"
@@ -43,6 +47,53 @@ private:
     CADIFile& m_output;
 };
 
+// A review's answer to every replacement question: Replace, without asking.
+class CAnswerReplace : public IReplacementUi {
+public:
+    int ShowReplacement(const std::u16string&, const std::u16string&, const std::u16string&,
+                        const std::u16string&) override {
+        return kReplace;
+    }
+    int ConfirmAbort() override { return kContinue; }
+};
+
+// Tells the run's change observer, before each change, which service the changed field's value
+// came from: the source of the first element the value is made from that the answer holds.
+class CSourcedChanges : public IFieldChangeObserver {
+public:
+    CSourcedChanges(IRecordChangeObserver& changes, const SRecordAnswer& answer,
+                    const std::u16string& strPrimaryLabel)
+        : m_changes(changes), m_answer(answer), m_strDefault(strPrimaryLabel) {
+        // An answer from one service alone (a home call's may come from the fallback) names
+        // it for every field.
+        const CElementSources& mapSources = answer.m_mapSources;
+        if (!mapSources.empty() &&
+            std::all_of(mapSources.begin(), mapSources.end(), [&](const auto& entry) {
+                return entry.second == mapSources.begin()->second;
+            }))
+            m_strDefault = mapSources.begin()->second;
+    }
+
+    void OnFieldChanged(const SFieldChange& change) override {
+        m_changes.SetSource(FindSource(change.m_strField));
+        m_changes.OnFieldChanged(change);
+    }
+
+private:
+    const std::u16string& FindSource(const std::u16string& strField) const {
+        for (std::u16string_view element : GetFieldElements(strField)) {
+            const auto it = m_answer.m_mapSources.find(std::u16string(element));
+            if (it != m_answer.m_mapSources.end())
+                return it->second;
+        }
+        return m_strDefault;
+    }
+
+    IRecordChangeObserver& m_changes;
+    const SRecordAnswer& m_answer;
+    std::u16string m_strDefault;
+};
+
 }  // namespace
 
 CAutofillRun::CAutofillRun(const CRunOptions& options, IRunUi& ui, IProfileStore& profile)
@@ -53,6 +104,8 @@ int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8Outpu
     CADIFile output(*m_options.m_pCodePage);
     COutputTarget target;
     m_nRecordTotal = m_options.m_bCountRecords ? CountRecordEnds(u8InputPath) : 0;
+    if (m_options.m_bReview)
+        return RunReview(u8InputPath, input, output);
     if (OpenFiles(u8InputPath, u8OutputPath, input, output, target, m_ui) != 0)
         return -1;
     // The output takes the run's file when the run completed or wrote records, except that a
@@ -77,6 +130,25 @@ int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8Outpu
     CloseFiles(input, output);
     if (nFinished != 0)
         throw CFileException("cannot move the output file into place", nErrno);
+    return nResult;
+}
+
+int CAutofillRun::RunReview(const std::string& u8InputPath, CADIFile& input, CADIFile& output) {
+    if (OpenInput(u8InputPath, input, m_ui) != 0)
+        return -1;
+    // The loop is a normal run's; its records go to the null device, as a review writes nothing.
+    if (!output.Open("/dev/null", CADIFile::EMode::kCreateWrite)) {
+        input.Close();
+        throw CFileException("cannot open the null device", errno);
+    }
+    int nResult = -1;
+    try {
+        nResult = ProcessFile(input, output);
+    } catch (...) {
+        CloseFiles(input, output);
+        throw;
+    }
+    CloseFiles(input, output);
     return nResult;
 }
 
@@ -161,17 +233,27 @@ void CAutofillRun::ProcessRecord(CADIFRecord& record, int64_t nRecord, CADIFile&
         SRecordAnswer answer;
         const int nResult = lookups.Lookup(strCall, answer);
         if (nResult == 0) {
-            CFlushBeforeAsking ui(m_ui, output);
+            std::optional<CSourcedChanges> changes;
+            if (m_options.m_pChanges != nullptr) {
+                m_options.m_pChanges->BeginRecord(nRecord, record);
+                changes.emplace(*m_options.m_pChanges, answer, lookups.GetPrimaryLabel());
+            }
+            IFieldChangeObserver* pChanges = changes ? &*changes : nullptr;
+            CFlushBeforeAsking askingUi(m_ui, output);
+            CAnswerReplace reviewUi;
+            IReplacementUi& ui = m_options.m_bReview ? static_cast<IReplacementUi&>(reviewUi)
+                                                     : static_cast<IReplacementUi&>(askingUi);
             if (answer.m_bPersonFieldsOnly)
-                FillPersonFields(*answer.m_pData, record, m_options.m_fill, ui);
+                FillPersonFields(*answer.m_pData, record, m_options.m_fill, ui, pChanges);
             else
-                FillRecord(*answer.m_pData, record, m_options.m_fill, ui);
+                FillRecord(*answer.m_pData, record, m_options.m_fill, ui, pChanges);
         } else if (nResult == -2 && m_nNothingFilledFrom == 0) {
             // No more logins or questions: the rest of the log is copied as it is.
             m_nNothingFilledFrom = nRecord;
         }
     }
-    record.WriteTo(output);
+    if (!m_options.m_bReview)
+        record.WriteTo(output);
 }
 
 namespace {

@@ -35,6 +35,8 @@ public:
     int Run(const std::string& u8InputPath, const std::string& u8OutputPath);
 
 private:
+    // A review: the input only, every record looked up and filled, nothing written.
+    int RunReview(const std::string& u8InputPath, CADIFile& input, CADIFile& output);
     int ProcessFile(CADIFile& input, CADIFile& output);
     // Status line, lookup, filling and writing of record number nRecord (from 1); nothing for
     // an empty one.

@@ -40,6 +40,7 @@ public:
     int Lookup(const std::u16string& strCall, SRecordAnswer& answer);
 
     bool HasFallback() const { return m_pFallback != nullptr; }
+    const std::u16string& GetPrimaryLabel() const { return m_strPrimaryLabel; }
     const std::u16string& GetFallbackLabel() const { return m_strFallbackLabel; }
     // Lookups the fallback was needed for but could not be asked: it had no login.
     int64_t GetFallbackMissed() const { return m_nFallbackMissed; }

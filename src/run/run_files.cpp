@@ -44,8 +44,7 @@ bool OutputPathExists(const std::string& u8Path) {
     return !u8Path.empty() && ::lstat(u8Path.c_str(), &st) == 0;
 }
 
-int OpenFiles(const std::string& u8InputPath, const std::string& u8OutputPath, CADIFile& input,
-              CADIFile& output, COutputTarget& target, IRunUi& ui) {
+int OpenInput(const std::string& u8InputPath, CADIFile& input, IRunUi& ui) {
     if (u8InputPath.empty()) {
         ui.SetMessageLine(u"Choose an input file.");
         return -1;
@@ -54,6 +53,13 @@ int OpenFiles(const std::string& u8InputPath, const std::string& u8OutputPath, C
         ui.SetMessageLine(u"The input file cannot be read: " + GetErrnoText(errno) + u".");
         return -1;
     }
+    return 0;
+}
+
+int OpenFiles(const std::string& u8InputPath, const std::string& u8OutputPath, CADIFile& input,
+              CADIFile& output, COutputTarget& target, IRunUi& ui) {
+    if (OpenInput(u8InputPath, input, ui) != 0)
+        return -1;
     // Refused before the "File Exists" question: the user is never asked to overwrite the log.
     if (u8OutputPath.empty()) {
         ui.SetMessageLine(u"Choose an output file.");

@@ -12,6 +12,9 @@ namespace corvane {
 // Whether something, a dangling symbolic link included, stands at the output path: the run
 // then asks "File Exists", and the window shows its warning.
 bool OutputPathExists(const std::string& u8Path);
+// 0 the input is open; -1 the path is empty or the input cannot be opened (the message line
+// says which).
+int OpenInput(const std::string& u8InputPath, CADIFile& input, IRunUi& ui);
 // 0 both open, the output through the target (see COutputTarget); -1 the input cannot be
 // opened; -2 the output path names the input file (through any link), the overwrite was
 // refused, or the output cannot be opened.

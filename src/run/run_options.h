@@ -7,6 +7,7 @@
 #include "callbook/profile_store.h"
 #include "callbook/settings.h"
 #include "fill/fill_options.h"
+#include "run/record_changes.h"
 
 namespace corvane {
 
@@ -27,6 +28,11 @@ struct CRunOptions {
     bool m_bReuseLookups = true;
     // true: no home-call lookups for portable calls, whatever settings::kPortableHomeCall says.
     bool m_bNoHomeCall = false;
+    // Told of every field the run changes (none: nullptr); it outlives the run.
+    IRecordChangeObserver* m_pChanges = nullptr;
+    // A review: every Ask is answered Replace without a question and no output is written;
+    // the output path is not used.
+    bool m_bReview = false;
 };
 
 // m_nConcurrency, or else the setting, within 1..kMaxConcurrency.

@@ -39,6 +39,8 @@ inline constexpr int kProgress = 1030;
 inline constexpr int kStop = 1031;
 // The fallback callbook: "None" or a site label (settings::kFallback).
 inline constexpr int kFallback = 1040;
+inline constexpr int kReviewChanges = 1042;
+inline constexpr int kShowChanges = 1043;
 // The nine selectors in the order of their settings (settings::kSelectors).
 inline constexpr std::array kSelectors = {kMultiline, kGrid, kState, kCounty, kDXCC,
                                           kCQ,        kQTH,  kName,  kLatLong};
@@ -62,7 +64,9 @@ inline constexpr std::array kControls = {kAutofill,
                                          kMessageLine,
                                          kProgress,
                                          kStop,
-                                         kFallback};
+                                         kFallback,
+                                         kReviewChanges,
+                                         kShowChanges};
 }  // namespace main_window
 
 // "Site credentials" (dialog_132.json).

@@ -1,6 +1,7 @@
 #include "ui/corvane_dlg.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -19,11 +20,14 @@
 
 #include "adif/code_page.h"
 #include "adif/dxcc_table.h"
+#include "adif/file_exception.h"
 #include "adif/text.h"
 #include "callbook/credentials.h"
 #include "callbook/profile_store.h"
 #include "callbook/settings.h"
 #include "corvane_version.h"
+#include "review/apply_plan.h"
+#include "review/review_run.h"
 #include "run/autofill_run.h"
 #include "run/run_files.h"
 #include "ui/about_dlg.h"
@@ -34,6 +38,7 @@
 #include "ui/dialog_overwrite.h"
 #include "ui/qrz_dialog.h"
 #include "ui/qt_text.h"
+#include "ui/review_dlg.h"
 
 namespace corvane {
 
@@ -223,23 +228,90 @@ void CCorvaneDlg::OnAutofill() {
         return;
     }
 
+    const bool bReview = GetControl<QCheckBox>(kReviewChanges)->isChecked();
+    m_eWork = bReview ? EWork::kReview : EWork::kRun;
+    m_pPlan = std::make_shared<CChangePlan>(bReview);
+    m_u8PlanInput = u8InputPath;
+    m_u8PlanOutput = u8OutputPath;
+    const CSelectorSettings settings = m_settings;
+    StartWorker([this, bReview, settings, u8InputPath, u8OutputPath, pCodePage] {
+        CRunOptions options;
+        options.m_pCodePage = pCodePage.get();
+        GatherOptions(settings, options.m_fill);
+        options.m_bCountRecords = true;
+        m_eOutcome = bReview ? ReviewLog(options, u8InputPath, m_runUi, m_profile, *m_pPlan)
+                             : RunAutofillWithReport(options, u8InputPath, u8OutputPath, m_runUi,
+                                                     m_profile, *m_pPlan);
+    });
+}
+
+void CCorvaneDlg::StartWorker(std::function<void()> fnWork) {
     m_runUi.BeginRun();
     m_pReplaceDialog.reset();
     ShowProgress(0, 0);
     SetRunning(true);
-    const CSelectorSettings settings = m_settings;
-    m_runThread = std::thread([this, settings, u8InputPath, u8OutputPath, pCodePage] {
-        {
-            CRunOptions options;
-            options.m_pCodePage = pCodePage.get();
-            GatherOptions(settings, options.m_fill);
-            options.m_bCountRecords = true;
-            RunAutofill(options, u8InputPath, u8OutputPath, m_runUi, m_profile);
-        }
+    m_runThread = std::thread([this, fnWork = std::move(fnWork)] {
+        fnWork();
         // Queued behind the run's last status text.
         QMetaObject::invokeMethod(
             this, [this] { OnRunFinished(); }, Qt::QueuedConnection);
     });
+}
+
+void CCorvaneDlg::StartWrite() {
+    m_eWork = EWork::kWrite;
+    StartWorker([this] {
+        m_runUi.SetMessageLine(u"");
+        m_runUi.SetStatusLine(kStatusRunning);
+        try {
+            m_eOutcome = ApplyPlan(*m_pPlan, m_u8PlanInput, m_u8PlanOutput, m_runUi) == 0
+                             ? ERunOutcome::kCompleted
+                             : ERunOutcome::kFailed;
+        } catch (const CFileException& e) {
+            m_eOutcome = ERunOutcome::kAborted;
+            m_runUi.SetMessageLine(
+                FromUtf8("The output could not be written: " + e.GetReason() + "."));
+        }
+        m_runUi.SetStatusLine(GetOutcomeText(m_eOutcome));
+    });
+}
+
+void CCorvaneDlg::OnChangesKnown() {
+    const bool bCompleted =
+        m_eOutcome == ERunOutcome::kCompleted || m_eOutcome == ERunOutcome::kCompletedWithFailures;
+    if (m_eWork == EWork::kReview) {
+        if (!bCompleted || m_bCloseAfterRun)
+            return;
+        m_pReviewDlg = new CReviewDlg(*m_pPlan, m_dxccTable, false, this);
+        m_pReviewDlg->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_pReviewDlg, &QDialog::accepted, this, &CCorvaneDlg::StartWrite);
+        connect(m_pReviewDlg, &QDialog::rejected, this, [this] {
+            ShowLoginMessage(QStringLiteral("Review cancelled: nothing was written."));
+        });
+        m_pReviewDlg->open();
+        return;
+    }
+    // A run with lookup failures keeps their counts on the message line.
+    if (m_eOutcome != ERunOutcome::kCompleted)
+        return;
+    m_pWritten = m_pPlan;
+    // A message the run left (a service's notice at login) is newer news than the summary,
+    // which "Show changes..." still gives.
+    if (GetControlText(kMessageLine).isEmpty())
+        ShowLoginMessage(ToQString(m_pWritten->GetSummary()));
+    GetControl(kShowChanges)->setEnabled(true);
+}
+
+CReviewDlg* CCorvaneDlg::GetReviewWindow() const {
+    return m_pReviewDlg;
+}
+
+void CCorvaneDlg::OnShowChanges() {
+    if (!m_pWritten || m_bRunning)
+        return;
+    CReviewDlg dialog(*m_pWritten, m_dxccTable, true, this);
+    m_pReviewDlg = &dialog;
+    dialog.exec();
 }
 
 void CCorvaneDlg::OnRunFinished() {
@@ -253,6 +325,7 @@ void CCorvaneDlg::OnRunFinished() {
     OnOutputPathChanged();
     if (m_pStopDialog != nullptr)
         m_pStopDialog->done(0);
+    OnChangesKnown();
     emit RunFinished();
     if (m_bCloseAfterRun) {
         m_bCloseAfterRun = false;
@@ -274,6 +347,9 @@ void CCorvaneDlg::SetRunning(bool bRunning) {
         GetControl(nId)->setEnabled(!bRunning);
     GetControl(kFallback)->setEnabled(!bRunning);
     GetControl(kResetLoginInfo)->setEnabled(!bRunning);
+    GetControl(kReviewChanges)->setEnabled(!bRunning);
+    if (bRunning)
+        GetControl(kShowChanges)->setEnabled(false);
     GetControl(kAutofill)->setEnabled(!bRunning && m_bInputExists);
     GetControl(kStop)->setEnabled(bRunning);
     if (bRunning)
@@ -295,6 +371,9 @@ void CCorvaneDlg::OnButtonClicked(int nId) {
             break;
         case kStop:
             OnStop();
+            break;
+        case kShowChanges:
+            OnShowChanges();
             break;
         default:
             break;

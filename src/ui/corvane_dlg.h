@@ -19,12 +19,17 @@ namespace corvane {
 
 class CDXCCTable;
 class CDialogAbort;
+class CChangePlan;
 class CDialogFieldReplace;
+class CReviewDlg;
 class IProfileStore;
 
 // The main window (dialog 102): the two paths with their indicators, the Multiline Separator
 // and the eight override policies, Autofill, Reset Login Info, the message line (1025) and the
 // status line (1003), with a progress bar (1030) and a Stop button (1031) under it.
+// With "Review changes before writing" (1040) a run proposes its changes in the review window
+// and writes only on Write; after a run the message line summarises the changes written and
+// "Show changes..." (1041) lists them.
 //
 // A run executes on a worker thread, so the window keeps painting; while it runs, everything
 // that could start or change a run is disabled, and every question it asks is shown modally
@@ -50,12 +55,17 @@ public:
     // The window's side of a run, for driving it through the interface.
     CWindowRunUi& GetRunUi() { return m_runUi; }
     QAction* GetAboutAction() const { return m_pAboutAction; }
+    // The review window of the review that just ran, or of the changes written; null when none
+    // is open.
+    CReviewDlg* GetReviewWindow() const;
 
     void LoadSettings();
     void OnAutofill();
     void OnResetLoginInfo();
     void OnStop();
     void ShowAboutBox();
+    // "Show changes...": the changes the last run wrote, read-only.
+    void OnShowChanges();
 
     // UI thread: what the run's calls come to.
     void ShowStatusLine(const QString& strText);
@@ -94,6 +104,11 @@ private:
     void StoreFallbackChoice();
     void OnUpdateNotice(const QString& strNotice);
     void OnRunFinished();
+    // After a completed run: the summary and the changes to show; after a review: its window.
+    void OnChangesKnown();
+    // Write in the review window: the plan's decisions written on the worker thread.
+    void StartWrite();
+    void StartWorker(std::function<void()> fnWork);
     void SetRunning(bool bRunning);
     // Asks "Confirm Abort" for the window itself (Stop or closing), holding the run meanwhile;
     // Abort asks the run to stop. 1 Abort, 2 Continue, 0 when
@@ -120,6 +135,17 @@ private:
     std::unique_ptr<CDialogFieldReplace> m_pReplaceDialog;
     QPointer<QWidget> m_pFocusBeforeRun;
     QAction* m_pAboutAction = nullptr;
+
+    // What the worker ran last, its outcome and its changes (a review's plan, or the changes a
+    // run or a Write made); set by the worker before it hands back.
+    enum class EWork { kRun, kReview, kWrite };
+    EWork m_eWork = EWork::kRun;
+    ERunOutcome m_eOutcome = ERunOutcome::kFailed;
+    std::shared_ptr<CChangePlan> m_pPlan;
+    std::shared_ptr<CChangePlan> m_pWritten;  // the changes of the last completed run
+    std::string m_u8PlanInput;
+    std::string m_u8PlanOutput;
+    QPointer<CReviewDlg> m_pReviewDlg;
 };
 
 }  // namespace corvane

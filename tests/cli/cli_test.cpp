@@ -471,5 +471,66 @@ TEST_F(CliTest, FallbackQuestionOnATerminal) {
     EXPECT_EQ(LoadCredentials(store).m_strCall, u"N0USER");
 }
 
+TEST_F(CliTest, ReviewThenApplyAnEditedPlanWithReports) {
+    Login();
+    const std::string u8Input = m_dir.Write("in.adi", kLog);
+    // Ask needs no terminal in a review: nothing is asked.
+    const SProcessResult review = Cli({"--review", m_dir.Path("plan.csv"), "--name", "ask",
+                                       "--grid", "ask", "--report", m_dir.Path("r0.csv"), u8Input});
+    ASSERT_EQ(review.m_nExitCode, 0) << review.m_u8Stderr;
+    EXPECT_NE(review.m_u8Stderr.find("(1 to decide) written to"), std::string::npos)
+        << review.m_u8Stderr;
+    EXPECT_EQ(ReadBytes(m_dir.Path("r0.csv")),
+              "record,call,qso_date,time_on,field,before,after,how,source\r\n");
+    std::string u8Plan = ReadBytes(m_dir.Path("plan.csv"));
+    const size_t nAsk = u8Plan.find(",Bob,,Ann Lee,ask,ask,");
+    ASSERT_NE(nAsk, std::string::npos) << u8Plan;
+    EXPECT_NE(u8Plan.find("\r\nrun,,,,,grid,,,Ask,,,,\r\n"), std::string::npos) << u8Plan;
+
+    // The undecided change must be decided first; the line is named.
+    const SProcessResult undecided =
+        Cli({"--apply", m_dir.Path("plan.csv"), u8Input, m_dir.Path("out.adi")});
+    EXPECT_EQ(undecided.m_nExitCode, 1);
+    EXPECT_NE(undecided.m_u8Stderr.find("plan.csv: line 24: the decision \"ask\""),
+              std::string::npos)
+        << undecided.m_u8Stderr;
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path("out.adi")));
+
+    u8Plan.replace(nAsk, 22, ",Bob,,Ann Lee,ask,accept,");
+    m_dir.Write("plan.csv", u8Plan);
+    const SProcessResult apply = Cli({"--apply", m_dir.Path("plan.csv"), "--report",
+                                      m_dir.Path("r1.csv"), u8Input, m_dir.Path("out.adi")});
+    ASSERT_EQ(apply.m_nExitCode, 0) << apply.m_u8Stderr;
+    // What a normal run answering Replace writes (see OutputBytesUnderAllNoAndAllYes).
+    EXPECT_EQ(ReadBytes(m_dir.Path("out.adi")),
+              std::string(kUpdateLineUtf8) +
+                  "\r\n\r\n<eoh>\r\n"
+                  "<cnty:8>MA,Essex<dxcc:3>291<gridsquare:6>FN42ab<state:2>MA<time_on:4>1200"
+                  "<call:5>K1ABC<lat:11>N042 30.000<qso_date:8>20240101<qth:4>, MA"
+                  "<address:11:M>Ann Lee, MA<name:7>Ann Lee<lon:11>W071 00.000<cqz:1>5<eor>\r\n"
+                  "<call:6>N0NONE<eor>\r\n<comment:7>no call<eor>\r\n");
+    const std::string u8Report = ReadBytes(m_dir.Path("r1.csv"));
+    EXPECT_NE(u8Report.find("\r\n1,K1ABC,20240101,1200,name,Bob,Ann Lee,reviewed,QRZ.com\r\n"),
+              std::string::npos)
+        << u8Report;
+
+    // A normal run's report says how each field changed.
+    const SProcessResult normal =
+        Cli({"--report", m_dir.Path("r2.csv"), "--name", "yes", u8Input, m_dir.Path("normal.adi")});
+    ASSERT_EQ(normal.m_nExitCode, 0) << normal.m_u8Stderr;
+    EXPECT_NE(ReadBytes(m_dir.Path("r2.csv")).find("1,K1ABC,20240101,1200,name,Bob,Ann Lee,Yes,"),
+              std::string::npos);
+
+    // A changed input is refused and the output stays as it was.
+    m_dir.Write("in.adi", kLog + "<call:4>W1AW<eor>\r\n");
+    const SProcessResult changed =
+        Cli({"--apply", m_dir.Path("plan.csv"), "--overwrite", u8Input, m_dir.Path("out.adi")});
+    EXPECT_EQ(changed.m_nExitCode, 1);
+    EXPECT_NE(changed.m_u8Stderr.find("not the one the changes were proposed for"),
+              std::string::npos)
+        << changed.m_u8Stderr;
+    EXPECT_NE(ReadBytes(m_dir.Path("out.adi")).find("Ann Lee<lon"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace corvane

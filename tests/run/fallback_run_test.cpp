@@ -9,6 +9,7 @@
 #include "callbook/credentials.h"
 #include "callbook/settings.h"
 #include "run/logged_in_run.h"
+#include "run/record_changes.h"
 #include "run/record_lookup.h"
 
 namespace corvane {
@@ -366,6 +367,54 @@ TEST_F(FallbackRunTest, EachElementNamesTheServiceItCameFrom) {
     EXPECT_EQ(home.m_mapSources.count(u"Error"), 0u);  // nothing of the not-found answers
     // W1NAM, EA8/DL1XYZ and DL1XYZ, each at both services.
     EXPECT_EQ(lookups.GetLookupsDone(), 6);
+}
+
+// The run tells its change observer which service each changed field's value came from.
+TEST_F(FallbackRunTest, EachChangedFieldNamesItsService) {
+    // Call -> field -> source, as the run reports them.
+    class CSourceRecorder : public IRecordChangeObserver {
+    public:
+        void BeginRecord(int64_t, const CADIFRecord& record) override {
+            std::u16string strType;
+            record.GetField(u"call", strType, m_strCall);
+        }
+        void SetSource(const std::u16string& strLabel) override { m_strSource = strLabel; }
+        void OnFieldChanged(const SFieldChange& change) override {
+            if (change.m_strAfter.empty())
+                return;  // an empty field is not written
+            m_mapSources[ToUtf8(m_strCall)][ToUtf8(change.m_strField)] = ToUtf8(m_strSource);
+        }
+        std::map<std::string, CFields> m_mapSources;
+
+    private:
+        std::u16string m_strCall;
+        std::u16string m_strSource;
+    } recorder;
+
+    SetFallback();
+    CRunOptions options;
+    options.m_pChanges = &recorder;
+    ASSERT_EQ(
+        RunAutofill(options, m_dir.Write("in.adi", kLog), m_dir.Path("out.adi"), m_ui, m_profile),
+        ERunOutcome::kCompleted);
+    const CFields kQrzName = {{"address", "QRZ.com"}, {"name", "QRZ.com"}};
+    CFields w1nam = kQrzName;
+    w1nam.insert({{"qth", "QRZ.com"},
+                  {"email", "QRZ.com"},
+                  {"gridsquare", "HamQTH"},
+                  {"lat", "HamQTH"},
+                  {"cqz", "HamQTH"}});
+    EXPECT_EQ(recorder.m_mapSources["W1LOC"], (CFields{{"address", "QRZ.com"},
+                                                       {"name", "QRZ.com"},
+                                                       {"gridsquare", "QRZ.com"},
+                                                       {"lat", "QRZ.com"},
+                                                       {"lon", "QRZ.com"}}));
+    EXPECT_EQ(recorder.m_mapSources["W1NAM"], w1nam);
+    EXPECT_EQ(recorder.m_mapSources["W1NF"]["gridsquare"], "HamQTH");
+    EXPECT_EQ(recorder.m_mapSources["W1NF"]["email"], "HamQTH");
+    // The home call's answer came from the fallback alone.
+    EXPECT_EQ(recorder.m_mapSources["EA8/DL1XYZ"],
+              (CFields{{"name", "HamQTH"}, {"email", "HamQTH"}}));
 }
 
 }  // namespace

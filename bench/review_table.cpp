@@ -1,0 +1,243 @@
+// review_table: a review of a 100,000-record log and its table. Two figures:
+//   1. With the answers at hand (what saved answers give; no lookup is sent): the log is read,
+//      every record filled under every policy Ask into a change plan, and the review window
+//      built and shown with its table. Judged: under 5 s from the start to the table shown.
+//   2. The review run as the program makes it, through the lookup pipeline, against the fake
+//      callbook of the tests on 127.0.0.1 answering at once: shown, not judged.
+// Peak resident set of the process after each, judged: under 200 MB.
+// --show SECONDS only shows the table of the first part that long (for the README's picture).
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QTableView>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "adif/adif_file.h"
+#include "adif/dxcc_table.h"
+#include "adif/text.h"
+#include "bench_util.h"
+#include "callbook/credentials.h"
+#include "callbook/settings.h"
+#include "fill/fill_record.h"
+#include "log_generator.h"
+#include "review/apply_plan.h"
+#include "review/plan_csv.h"
+#include "review/review_run.h"
+#include "run/run_files.h"
+#include "support/fake_callbook.h"
+#include "ui/review_dlg.h"
+
+namespace corvane {
+namespace {
+
+constexpr double kMaxSeconds = 5.0;
+constexpr double kMaxRssMb = 200.0;
+
+// A station for any call, its values derived from the call, so every record gets changes.
+CStation MakeStation(const std::string& u8Call) {
+    const uint32_t nHash = FieldHash(FromUtf8(u8Call));
+    static const char* const kStates[] = {"MA", "NY", "TX", "CA", "OH", "WA", "FL", "CO"};
+    return {{"call", u8Call},
+            {"fname", "Alex"},
+            {"name", "Station" + std::to_string(nHash % 1000)},
+            {"addr1", std::to_string(1 + nHash % 900) + " Main Street"},
+            {"addr2", "Springfield"},
+            {"state", kStates[nHash % 8]},
+            {"zip", std::to_string(10000 + nHash % 89999)},
+            {"country", "United States"},
+            {"grid", std::string("FN") + std::to_string(10 + nHash % 80) + "ab"},
+            {"lat", "42." + std::to_string(nHash % 1000)},
+            {"lon", "-71." + std::to_string(nHash % 997)},
+            {"county", "Essex"},
+            {"cqzone", std::to_string(1 + nHash % 40)},
+            {"ituzone", std::to_string(1 + nHash % 90)},
+            {"dxcc", "291"},
+            {"email", "op@example.org"}};
+}
+
+// Asks nothing: a review never asks.
+class CSilentUi : public IRunUi {
+public:
+    void SetStatusLine(const std::u16string&) override {}
+    bool AskOverwrite(const std::u16string&) override { return false; }
+    void SetMessageLine(const std::u16string& strText) override {
+        if (!strText.empty())
+            std::fprintf(stderr, "message: %s\n", ToUtf8(strText).c_str());
+    }
+    bool AskCredentials() override { return false; }
+    bool AskFallbackCredentials(const std::u16string&) override { return false; }
+    int ShowReplacement(const std::u16string&, const std::u16string&, const std::u16string&,
+                        const std::u16string&) override {
+        return kReplace;
+    }
+    int ConfirmAbort() override { return kContinue; }
+};
+
+// Reads the log and fills each record from its station, as a review with saved answers does.
+void ReviewWithAnswersAtHand(const std::string& u8Log, CChangePlan& plan) {
+    CFillOptions options;
+    options.SetEveryPolicy(EPolicy::kAsk);
+    plan.GetRun().m_fill = options;
+    CADIFile input;
+    if (!input.Open(u8Log, CADIFile::EMode::kRead))
+        return;
+    std::u16string strHeader;
+    input.ReadHeader(strHeader);
+    CSilentUi ui;
+    CADIFRecord record;
+    bool bEnd = false;
+    for (int64_t nRecord = 1; !bEnd; ++nRecord) {
+        record.Clear();
+        bEnd = ReadRecord(input, record) != 0;
+        const CADIFField* pCall = record.FindField(u"call");
+        if (pCall == nullptr)
+            continue;
+        // The answer as a saved one would come back: built anew for each record.
+        CLookupData data;
+        for (const auto& [u8Name, u8Value] : MakeStation(ToUtf8(pCall->m_strValue)))
+            data.SetField(FromUtf8(u8Name), u"", FromUtf8(u8Value));
+        plan.BeginRecord(nRecord, record);
+        FillRecord(data, record, options, ui, &plan);
+    }
+}
+
+double PeakRssMb() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+int Main(int argc, char** argv) {
+    std::string u8Dir = "/tmp";
+    int64_t nRecords = 100000;
+    int nShowSeconds = 0;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string u8Arg = argv[i];
+        if (u8Arg == "--dir")
+            u8Dir = argv[i + 1];
+        else if (u8Arg == "--records")
+            nRecords = std::atoll(argv[i + 1]);
+        else if (u8Arg == "--show")
+            nShowSeconds = std::atoi(argv[i + 1]);
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    const std::string u8Log = u8Dir + "/review-bench.adi";
+    SLogShape shape;
+    shape.m_nRecords = nRecords;
+    shape.m_nDistinctCalls = nRecords * 6 / 10;
+    if (WriteGeneratedLog(u8Log, shape) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", u8Log.c_str());
+        return 2;
+    }
+
+    // 1. Answers at hand: reading, filling, the plan and the table shown.
+    const double dStart = NowSeconds();
+    auto pPlan = std::make_unique<CChangePlan>();
+    CChangePlan& plan = *pPlan;
+    ReviewWithAnswersAtHand(u8Log, plan);
+    const double dFilled = NowSeconds();
+    const CDXCCTable dxccTable;
+    auto pDialog = std::make_unique<CReviewDlg>(plan, dxccTable, false);
+    CReviewDlg& dialog = *pDialog;
+    dialog.show();
+    QApplication::processEvents();
+    dialog.GetTable()->viewport()->repaint();
+    const double dShown = NowSeconds();
+    std::printf("records %lld, proposed changes %zu\n", static_cast<long long>(nRecords),
+                plan.GetChanges().size());
+    std::printf(
+        "answers at hand: plan %.2f s, table shown %.2f s after, total %.2f s "
+        "(target < %.1f s) %s\n",
+        dFilled - dStart, dShown - dFilled, dShown - dStart, kMaxSeconds,
+        dShown - dStart < kMaxSeconds ? "PASS" : "FAIL");
+    if (nShowSeconds > 0) {
+        // For a screenshot: a few decisions made, the window at the screen's top left.
+        dialog.GetModel().DecideRows({1, 2, 5}, EDecision::kAccept);
+        dialog.GetModel().DecideRows({3, 8}, EDecision::kReject);
+        dialog.setGeometry(0, 0, 1200, 640);
+        QTimer::singleShot(nShowSeconds * 1000, &app, &QApplication::quit);
+        return QApplication::exec();
+    }
+    const double dFilterStart = NowSeconds();
+    dialog.GetModel().SetFilter(EFieldGroup::kGrid, false, QStringLiteral("1"));
+    dialog.GetModel().DecideGroup(EFieldGroup::kGrid, EDecision::kAccept);
+    QApplication::processEvents();
+    std::printf("a filter and a group decision: %.3f s\n", NowSeconds() - dFilterStart);
+    dialog.close();
+    const double dRssTable = PeakRssMb();
+    std::printf("peak RSS with the plan and the table: %.1f MB (target < %.0f MB) %s\n", dRssTable,
+                kMaxRssMb, dRssTable < kMaxRssMb ? "PASS" : "FAIL");
+
+    pDialog.reset();
+    pPlan.reset();
+
+    // 2. Through the lookup pipeline against the fake callbook answering at once.
+    CFakeCallbook fake;
+    if (fake.Start() != 0)
+        return 2;
+    fake.SetPlainAnswers(true);
+    fake.AddAccount("N0USER", "secret");
+    fake.SetStationFactory([](const std::string& u8Call, CStation& station) {
+        station = MakeStation(u8Call);
+        return true;
+    });
+    CMemoryProfileStore profile;
+    fake.WriteServiceAddresses(profile);
+    StoreCredentials(profile, {kSiteLabelQRZ, u"N0USER", u"secret"});
+    CRunOptions options;
+    options.m_fill.SetEveryPolicy(EPolicy::kAsk);
+    CSilentUi ui;
+    CChangePlan runPlan;
+    const double dRunStart = NowSeconds();
+    const ERunOutcome eOutcome = ReviewLog(options, u8Log, ui, profile, runPlan);
+    std::printf(
+        "review run through the lookups (fake callbook, %zu requests): %.2f s, %zu "
+        "changes, outcome %d (shown, not judged)\n",
+        fake.GetRequestCount(), NowSeconds() - dRunStart, runPlan.GetChanges().size(),
+        static_cast<int>(eOutcome));
+
+    const double dRss = PeakRssMb();
+    std::printf("peak RSS after the review run too: %.1f MB (target < %.0f MB) %s\n", dRss,
+                kMaxRssMb, dRss < kMaxRssMb ? "PASS" : "FAIL");
+
+    // The plan as corvane-cli --review writes it (every change accepted), read back and
+    // written as --apply does.
+    const double dCsvStart = NowSeconds();
+    for (SProposedChange& change : runPlan.GetChanges())
+        change.m_eDecision = EDecision::kAccept;
+    const std::string u8Csv = FormatPlanCsv(runPlan);
+    runPlan = CChangePlan();
+    CChangePlan readPlan;
+    std::string u8Error;
+    const int nParsed = ParsePlanCsv(u8Csv, readPlan, u8Error);
+    const double dParsed = NowSeconds();
+    const int nApplied =
+        nParsed == 0 ? ApplyPlan(readPlan, u8Log, u8Dir + "/review-bench.out", ui) : -1;
+    std::printf(
+        "plan CSV %.1f MB written and read in %.2f s (%s), applied in %.2f s (%s) "
+        "(shown, not judged)\n",
+        static_cast<double>(u8Csv.size()) / 1e6, dParsed - dCsvStart,
+        nParsed == 0 ? "ok" : u8Error.c_str(), NowSeconds() - dParsed,
+        nApplied == 0 ? "ok" : "failed");
+    std::filesystem::remove(u8Dir + "/review-bench.out");
+
+    std::printf(
+        "peak RSS after the CSV and the apply: %.1f MB (the plan's whole text is in "
+        "memory here; shown, not judged)\n",
+        PeakRssMb());
+    std::filesystem::remove(u8Log);
+    return dShown - dStart < kMaxSeconds && dRssTable < kMaxRssMb && dRss < kMaxRssMb ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace corvane
+
+int main(int argc, char** argv) {
+    return corvane::Main(argc, argv);
+}

@@ -1,0 +1,97 @@
+#include "cli/review_commands.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "adif/file_exception.h"
+#include "adif/text.h"
+#include "review/apply_plan.h"
+#include "review/plan_csv.h"
+#include "review/review_run.h"
+
+namespace corvane {
+
+namespace {
+
+// Writes a CSV file; false (said on standard error) when it cannot be written.
+bool WriteCsv(const std::string& u8Path, const std::string& u8Text) {
+    if (WriteTextFile(u8Path, u8Text) == 0)
+        return true;
+    const int nErrno = errno;
+    std::cerr << "corvane-cli: cannot write " << u8Path << ": " << std::strerror(nErrno) << '\n';
+    return false;
+}
+
+bool WriteReport(const std::optional<std::string>& reportPath, const CChangePlan& plan,
+                 bool bReviewed) {
+    return !reportPath || WriteCsv(*reportPath, FormatReportCsv(plan, bReviewed));
+}
+
+}  // namespace
+
+ERunOutcome RunReviewCommand(const CRunOptions& options, const std::string& u8PlanPath,
+                             const std::string& u8InputPath,
+                             const std::optional<std::string>& reportPath, IRunUi& ui,
+                             IProfileStore& profile) {
+    CChangePlan plan;
+    const ERunOutcome eOutcome = ReviewLog(options, u8InputPath, ui, profile, plan);
+    if (eOutcome != ERunOutcome::kCompleted && eOutcome != ERunOutcome::kCompletedWithFailures)
+        return eOutcome;
+    if (WritePlanCsv(plan, u8PlanPath) != 0) {
+        const int nErrno = errno;
+        std::cerr << "corvane-cli: cannot write " << u8PlanPath << ": " << std::strerror(nErrno)
+                  << '\n';
+        return ERunOutcome::kFailed;
+    }
+    int64_t nUndecided = 0;
+    for (const SProposedChange& change : plan.GetChanges())
+        nUndecided += change.m_eDecision == EDecision::kUndecided ? 1 : 0;
+    std::cerr << ToUtf8(CountToText(static_cast<int64_t>(plan.GetChanges().size())))
+              << " proposed changes (" << ToUtf8(CountToText(nUndecided))
+              << " to decide) written to " << u8PlanPath
+              << "; set each decision to accept or reject, then use --apply.\n";
+    return WriteReport(reportPath, CChangePlan(false), false) ? eOutcome : ERunOutcome::kFailed;
+}
+
+ERunOutcome RunApplyCommand(const std::string& u8PlanPath, const std::string& u8InputPath,
+                            const std::string& u8OutputPath,
+                            const std::optional<std::string>& reportPath, IRunUi& ui) {
+    std::string u8Text;
+    if (ReadTextFile(u8PlanPath, u8Text) != 0) {
+        const int nErrno = errno;
+        std::cerr << "corvane-cli: cannot read " << u8PlanPath << ": " << std::strerror(nErrno)
+                  << '\n';
+        return ERunOutcome::kFailed;
+    }
+    CChangePlan plan;
+    std::string u8Error;
+    if (ParsePlanCsv(u8Text, plan, u8Error) != 0) {
+        std::cerr << "corvane-cli: " << u8PlanPath << ": " << u8Error << '\n';
+        return ERunOutcome::kFailed;
+    }
+    int nResult = -1;
+    try {
+        nResult = ApplyPlan(plan, u8InputPath, u8OutputPath, ui);
+    } catch (const CFileException& e) {
+        std::cerr << "corvane-cli: " << e.GetReason() << '\n';
+        return ERunOutcome::kAborted;
+    }
+    if (nResult != 0)
+        return ERunOutcome::kFailed;
+    std::cerr << ToUtf8(plan.GetSummary()) << '\n';
+    return WriteReport(reportPath, plan, true) ? ERunOutcome::kCompleted : ERunOutcome::kFailed;
+}
+
+ERunOutcome RunWithReport(const CRunOptions& options, const std::string& u8InputPath,
+                          const std::string& u8OutputPath, const std::string& u8ReportPath,
+                          IRunUi& ui, IProfileStore& profile) {
+    CChangePlan report(false);
+    const ERunOutcome eOutcome =
+        RunAutofillWithReport(options, u8InputPath, u8OutputPath, ui, profile, report);
+    // The report lists what the written output holds: a run that kept no output changed
+    // nothing.
+    return WriteReport(u8ReportPath, report, false) ? eOutcome : ERunOutcome::kFailed;
+}
+
+}  // namespace corvane

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "callbook/profile_store.h"
+#include "run/autofill.h"
+#include "run/run_options.h"
+#include "run/run_ui.h"
+
+namespace corvane {
+
+// --review: the review of the input written as a plan (CSV) instead of an output; the report,
+// when asked for, lists nothing, as nothing was changed. The run's outcome, or kFailed when
+// the plan or the report cannot be written (said on standard error).
+ERunOutcome RunReviewCommand(const CRunOptions& options, const std::string& u8PlanPath,
+                             const std::string& u8InputPath,
+                             const std::optional<std::string>& reportPath, IRunUi& ui,
+                             IProfileStore& profile);
+
+// --apply: the output written from the input with the plan's decisions, without lookups; the
+// report lists the changes written. kCompleted, kFailed (the plan cannot be read or applied,
+// said on standard error or the message line) or kAborted (a write failure).
+ERunOutcome RunApplyCommand(const std::string& u8PlanPath, const std::string& u8InputPath,
+                            const std::string& u8OutputPath,
+                            const std::optional<std::string>& reportPath, IRunUi& ui);
+
+// A normal run that also writes the change report.
+ERunOutcome RunWithReport(const CRunOptions& options, const std::string& u8InputPath,
+                          const std::string& u8OutputPath, const std::string& u8ReportPath,
+                          IRunUi& ui, IProfileStore& profile);
+
+}  // namespace corvane

@@ -1,0 +1,185 @@
+#include "review/change_plan.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <set>
+
+#include "adif/text.h"
+
+namespace corvane {
+
+namespace {
+
+std::string GetFieldValue(const CADIFRecord& record, std::u16string_view strName) {
+    const CADIFField* pField = record.FindField(strName);
+    return pField ? ToUtf8(pField->m_strValue) : std::string();
+}
+
+}  // namespace
+
+EFieldGroup GetFieldGroup(std::u16string_view strField) {
+    if (strField == u"gridsquare")
+        return EFieldGroup::kGrid;
+    if (strField == u"state")
+        return EFieldGroup::kState;
+    if (strField == u"cnty")
+        return EFieldGroup::kCounty;
+    if (strField == u"dxcc")
+        return EFieldGroup::kDXCC;
+    if (strField == u"cqz")
+        return EFieldGroup::kCQ;
+    if (strField == u"qth")
+        return EFieldGroup::kQTH;
+    if (strField == u"name")
+        return EFieldGroup::kName;
+    if (strField == u"lat" || strField == u"lon")
+        return EFieldGroup::kLatLong;
+    return EFieldGroup::kOther;
+}
+
+std::u16string GetGroupLabel(EFieldGroup eGroup) {
+    static const std::array<const char16_t*, kFieldGroupCount> kLabels = {
+        u"Grid", u"State", u"County", u"DXCC", u"CQ Zone", u"QTH", u"Name", u"Lat/Long", u"Other"};
+    return kLabels[static_cast<size_t>(eGroup)];
+}
+
+void CChangePlan::BeginRecord(int64_t nRecord, const CADIFRecord& record) {
+    m_pending.m_nRecord = nRecord;
+    m_pending.m_u8Call = GetFieldValue(record, u"call");
+    m_pending.m_u8Date = GetFieldValue(record, u"qso_date");
+    m_pending.m_u8Time = GetFieldValue(record, u"time_on");
+    m_bPendingAdded = false;
+}
+
+void CChangePlan::OnFieldChanged(const SFieldChange& change) {
+    if (!m_bPendingAdded) {
+        AddRecord(m_pending);
+        m_bPendingAdded = true;
+    }
+    const uint16_t nField = InternField(change.m_strField);
+    const uint8_t nType = Intern(m_vecTypes, change.m_strTypeAfter);
+    // A field changed again in the same record: one net change.
+    for (size_t i = m_nRecordFirstChange; i < m_vecChanges.size(); ++i) {
+        SProposedChange& earlier = m_vecChanges[i];
+        if (earlier.m_nField != nField)
+            continue;
+        SetTexts(earlier, std::string(GetBefore(earlier)), ToUtf8(change.m_strAfter));
+        earlier.m_nTypeAfter = nType;
+        earlier.m_nSource = m_nSource;
+        earlier.m_eKind = std::max(earlier.m_eKind, change.m_eKind);
+        if (earlier.m_eKind == EChangeKind::kAnsweredReplace && m_bReview)
+            earlier.m_eDecision = EDecision::kUndecided;
+        return;
+    }
+    SProposedChange& added = m_vecChanges.emplace_back();
+    added.m_nRecord = static_cast<uint32_t>(m_vecRecords.size() - 1);
+    added.m_nField = nField;
+    added.m_nTypeAfter = nType;
+    added.m_nSource = m_nSource;
+    added.m_bHadBefore = change.m_bHadBefore;
+    SetTexts(added, ToUtf8(change.m_strBefore), ToUtf8(change.m_strAfter));
+    added.m_eKind = change.m_eKind;
+    added.m_eDecision = m_bReview && change.m_eKind == EChangeKind::kAnsweredReplace
+                            ? EDecision::kUndecided
+                            : EDecision::kAccept;
+}
+
+void CChangePlan::SetTexts(SProposedChange& change, std::string_view u8Before,
+                           std::string_view u8After) {
+    // A value longer than 4 GiB cannot come from an ADIF field the reader accepts.
+    u8Before = u8Before.substr(0, UINT32_MAX);
+    u8After = u8After.substr(0, UINT32_MAX);
+    change.m_nTextOffset = m_u8Texts.size();
+    change.m_nBeforeLength = static_cast<uint32_t>(u8Before.size());
+    change.m_nAfterLength = static_cast<uint32_t>(u8After.size());
+    m_u8Texts.append(u8Before);
+    m_u8Texts.append(u8After);
+}
+
+void CChangePlan::SetSource(const std::u16string& strLabel) {
+    m_nSource = Intern(m_vecSources, strLabel);
+}
+
+uint32_t CChangePlan::AddRecord(SPlanRecord record) {
+    m_vecRecords.push_back(std::move(record));
+    m_nRecordFirstChange = m_vecChanges.size();
+    return static_cast<uint32_t>(m_vecRecords.size() - 1);
+}
+
+SProposedChange& CChangePlan::AddChange(const std::u16string& strField,
+                                        const std::u16string& strTypeAfter,
+                                        const std::u16string& strSource) {
+    SProposedChange& added = m_vecChanges.emplace_back();
+    added.m_nRecord = static_cast<uint32_t>(m_vecRecords.size() - 1);
+    added.m_nField = InternField(strField);
+    added.m_nTypeAfter = Intern(m_vecTypes, strTypeAfter);
+    added.m_nSource = Intern(m_vecSources, strSource);
+    return added;
+}
+
+void CChangePlan::SetLine(size_t i, int64_t nLine) {
+    if (m_vecLines.size() <= i)
+        m_vecLines.resize(i + 1, 0);
+    m_vecLines[i] = nLine;
+}
+
+uint16_t CChangePlan::InternField(const std::u16string& strField) {
+    for (size_t i = 0; i < m_vecFields.size(); ++i) {
+        if (m_vecFields[i] == strField)
+            return static_cast<uint16_t>(i);
+    }
+    m_vecFields.push_back(strField);
+    m_vecGroups.push_back(GetFieldGroup(strField));
+    return static_cast<uint16_t>(m_vecFields.size() - 1);
+}
+
+uint8_t CChangePlan::Intern(std::vector<std::u16string>& vec, const std::u16string& str) {
+    for (size_t i = 0; i < vec.size(); ++i) {
+        if (vec[i] == str)
+            return static_cast<uint8_t>(i);
+    }
+    vec.push_back(str);
+    return static_cast<uint8_t>(vec.size() - 1);
+}
+
+std::u16string CChangePlan::GetSummary() const {
+    std::vector<int64_t> vecCounts(m_vecFields.size(), 0);
+    std::set<uint32_t> setRecords;
+    for (const SProposedChange& change : m_vecChanges) {
+        if (change.m_eDecision != EDecision::kAccept)
+            continue;
+        ++vecCounts[change.m_nField];
+        setRecords.insert(change.m_nRecord);
+    }
+    if (setRecords.empty())
+        return u"No records changed.";
+    // Counts by group label for the eight groups (lower case), by field name for the rest.
+    std::vector<std::pair<std::u16string, int64_t>> vecItems;
+    for (size_t i = 0; i < m_vecFields.size(); ++i) {
+        if (vecCounts[i] == 0)
+            continue;
+        std::u16string strName = m_vecGroups[i] == EFieldGroup::kOther
+                                     ? m_vecFields[i]
+                                     : ToLowerAZ(GetGroupLabel(m_vecGroups[i]));
+        auto it = std::find_if(vecItems.begin(), vecItems.end(),
+                               [&strName](const auto& item) { return item.first == strName; });
+        if (it == vecItems.end())
+            vecItems.emplace_back(std::move(strName), vecCounts[i]);
+        else
+            it->second += vecCounts[i];
+    }
+    std::stable_sort(vecItems.begin(), vecItems.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::u16string strSummary =
+        CountToText(static_cast<int64_t>(setRecords.size())) +
+        (setRecords.size() == 1 ? u" record changed: " : u" records changed: ");
+    for (size_t i = 0; i < vecItems.size(); ++i) {
+        if (i > 0)
+            strSummary += u", ";
+        strSummary += vecItems[i].first + u" " + CountToText(vecItems[i].second);
+    }
+    return strSummary;
+}
+
+}  // namespace corvane

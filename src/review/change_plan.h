@@ -1,0 +1,158 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adif/adif_record.h"
+#include "fill/field_change.h"
+#include "fill/fill_options.h"
+#include "run/record_changes.h"
+
+namespace corvane {
+
+// What becomes of a proposed change when the plan is written. Undecided is written as rejected.
+enum class EDecision : uint8_t { kUndecided, kAccept, kReject };
+
+// The eight override groups, then the fields no policy governs.
+enum class EFieldGroup : uint8_t {
+    kGrid,
+    kState,
+    kCounty,
+    kDXCC,
+    kCQ,
+    kQTH,
+    kName,
+    kLatLong,
+    kOther
+};
+inline constexpr int kFieldGroupCount = 9;
+
+// The group whose policy governs the field ("gridsquare" Grid, "lat" and "lon" LatLong, ...).
+EFieldGroup GetFieldGroup(std::u16string_view strField);
+// "Grid", "State", "County", "DXCC", "CQ Zone", "QTH", "Name", "Lat/Long", "Other".
+std::u16string GetGroupLabel(EFieldGroup eGroup);
+
+// The record a proposed change belongs to: its number in the input (from 1) and its call,
+// qso_date and time_on as read (UTF-8).
+struct SPlanRecord {
+    int64_t m_nRecord = 0;
+    std::string m_u8Call;
+    std::string m_u8Date;
+    std::string m_u8Time;
+};
+
+// One field change a run would make. The two values lie in the plan's text store and names,
+// types and sources are indexes into its tables, so a million changes take tens of megabytes.
+struct SProposedChange {
+    // The value in the log (empty when absent), then the value filling sets, side by side in
+    // the plan's text store from this offset.
+    uint64_t m_nTextOffset = 0;
+    uint32_t m_nBeforeLength = 0;
+    uint32_t m_nAfterLength = 0;
+    uint32_t m_nRecord = 0;  // index into the plan's records
+    uint16_t m_nField = 0;
+    uint8_t m_nTypeAfter = 0;
+    uint8_t m_nSource = 0;
+    EChangeKind m_eKind = EChangeKind::kFilled;
+    EDecision m_eDecision = EDecision::kUndecided;
+    bool m_bHadBefore = false;
+};
+
+// The run a plan came from: the input's SHA-256 (hex), its code page and the policies.
+struct SPlanRun {
+    std::string m_u8InputSha256;
+    std::string m_u8CodePage;
+    CFillOptions m_fill;
+};
+
+// The field changes of a run, record by record, without the records. As an observer of a run
+// it keeps each field's net change per record (a field changed twice keeps its first value
+// before, its last after and the strongest kind). In a review, changes answered Replace are
+// undecided; otherwise every change is accepted, as it was made.
+class CChangePlan : public IRecordChangeObserver {
+public:
+    // The most different field names, types and sources a plan holds.
+    static constexpr size_t kMaxFields = 65535;
+    static constexpr size_t kMaxTypes = 255;
+    static constexpr size_t kMaxSources = 254;
+
+    explicit CChangePlan(bool bReview = true) : m_bReview(bReview) {}
+
+    void BeginRecord(int64_t nRecord, const CADIFRecord& record) override;
+    void OnFieldChanged(const SFieldChange& change) override;
+
+    // Whether the plan is a review's (its changes answered Replace wait for a decision).
+    bool IsReview() const { return m_bReview; }
+
+    // The label of the service the values come from, for the changes that follow.
+    void SetSource(const std::u16string& strLabel) override;
+
+    // Appends a record and gives its index (for a plan read from a file).
+    uint32_t AddRecord(SPlanRecord record);
+    // Appends a change for the last record added, with field, type and source by name.
+    SProposedChange& AddChange(const std::u16string& strField, const std::u16string& strTypeAfter,
+                               const std::u16string& strSource);
+
+    SPlanRun& GetRun() { return m_run; }
+    const SPlanRun& GetRun() const { return m_run; }
+    std::vector<SProposedChange>& GetChanges() { return m_vecChanges; }
+    const std::vector<SProposedChange>& GetChanges() const { return m_vecChanges; }
+    const std::vector<SPlanRecord>& GetRecords() const { return m_vecRecords; }
+    const SPlanRecord& GetRecord(const SProposedChange& change) const {
+        return m_vecRecords[change.m_nRecord];
+    }
+    const std::u16string& GetField(const SProposedChange& change) const {
+        return m_vecFields[change.m_nField];
+    }
+    EFieldGroup GetGroup(const SProposedChange& change) const {
+        return m_vecGroups[change.m_nField];
+    }
+    const std::u16string& GetTypeAfter(const SProposedChange& change) const {
+        return m_vecTypes[change.m_nTypeAfter];
+    }
+    const std::u16string& GetSource(const SProposedChange& change) const {
+        return m_vecSources[change.m_nSource];
+    }
+    // The value in the log (empty when absent) and the value filling sets, UTF-8.
+    std::string_view GetBefore(const SProposedChange& change) const {
+        return std::string_view(m_u8Texts).substr(change.m_nTextOffset, change.m_nBeforeLength);
+    }
+    std::string_view GetAfter(const SProposedChange& change) const {
+        return std::string_view(m_u8Texts).substr(change.m_nTextOffset + change.m_nBeforeLength,
+                                                  change.m_nAfterLength);
+    }
+    // Stores both values of the change.
+    void SetTexts(SProposedChange& change, std::string_view u8Before, std::string_view u8After);
+
+    // The plan file's line of change i; 0 when the plan was not read from a file.
+    void SetLine(size_t i, int64_t nLine);
+    int64_t GetLine(size_t i) const { return i < m_vecLines.size() ? m_vecLines[i] : 0; }
+
+    // "N records changed: grid 120, name 98, ..." over the accepted changes (fields by
+    // group label, the ungrouped ones by name, most changed first); "No records changed."
+    std::u16string GetSummary() const;
+
+private:
+    uint16_t InternField(const std::u16string& strField);
+    static uint8_t Intern(std::vector<std::u16string>& vec, const std::u16string& str);
+
+    bool m_bReview;
+    std::vector<int64_t> m_vecLines;
+    SPlanRun m_run;
+    std::vector<SPlanRecord> m_vecRecords;
+    std::vector<SProposedChange> m_vecChanges;
+    std::string m_u8Texts;  // every change's values, one after another
+    std::vector<std::u16string> m_vecFields;
+    std::vector<EFieldGroup> m_vecGroups;
+    std::vector<std::u16string> m_vecTypes;
+    std::vector<std::u16string> m_vecSources{u""};
+    uint8_t m_nSource = 0;
+    // The record BeginRecord announced; it is added with its first change.
+    SPlanRecord m_pending;
+    bool m_bPendingAdded = false;
+    size_t m_nRecordFirstChange = 0;
+};
+
+}  // namespace corvane

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "review/change_plan.h"
+
+namespace corvane {
+
+class CDXCCTable;
+
+// The proposed changes of a plan as a table: record, call, date, field label, in the log,
+// from the site, kind and a decision check box (checked accept, unchecked reject, partly
+// checked still to decide). The rows shown are those the filters let through, kept as a list
+// of indexes so 100,000 changes filter and scroll without a widget per row. Read-only, the
+// decision column shows no check box and nothing can be changed.
+class CChangeTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum EColumn { kRecord, kCall, kDate, kField, kLogged, kSite, kKind, kDecision, kColumnCount };
+
+    CChangeTableModel(CChangePlan& plan, const CDXCCTable& dxccTable, bool bReadOnly,
+                      QObject* pParent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int nRole = Qt::DisplayRole) const override;
+    QVariant headerData(int nSection, Qt::Orientation eOrientation,
+                        int nRole = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int nRole) override;
+
+    // The filters: one field group or every one, only the changes still to decide, and calls
+    // containing a text (any letter case; empty: every call).
+    void SetFilter(std::optional<EFieldGroup> group, bool bUndecidedOnly, const QString& strCall);
+
+    // Decisions for the shown rows given, for every change of a field group, or for every
+    // change of a call (exact, any letter case) — filtered out or not.
+    void DecideRows(const std::vector<int>& vecRows, EDecision eDecision);
+    void DecideGroup(EFieldGroup eGroup, EDecision eDecision);
+    void DecideCall(const QString& strCall, EDecision eDecision);
+
+    // The change a shown row stands for.
+    const SProposedChange& GetChange(int nRow) const;
+    QString GetCall(int nRow) const;
+
+    // Counts over the whole plan: accepted, rejected, still to decide.
+    int64_t CountDecided(EDecision eDecision) const;
+    // "N changes: A accepted, R rejected, U to decide; S shown".
+    QString GetFooterText() const;
+
+signals:
+    // After any decision changed.
+    void DecisionsChanged();
+
+private:
+    bool Passes(const SProposedChange& change) const;
+    QString ShowValue(const SProposedChange& change, std::string_view u8Value) const;
+    void DecideWhere(const std::function<bool(const SProposedChange&)>& fnMatches,
+                     EDecision eDecision);
+
+    CChangePlan& m_plan;
+    const CDXCCTable& m_dxccTable;
+    bool m_bReadOnly;
+    std::vector<uint32_t> m_vecRows;  // indexes into the plan's changes, in plan order
+    std::optional<EFieldGroup> m_group;
+    bool m_bUndecidedOnly = false;
+    std::string m_u8CallUpper;
+};
+
+}  // namespace corvane

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "review/csv.h"
+
+namespace corvane {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// The rows of the text, or the row index (from 0) at which reading failed as a one-cell row.
+Rows ReadAll(const std::string& u8Text, int* pnFailedRow = nullptr) {
+    CCsvReader reader(u8Text);
+    Rows rows;
+    std::vector<std::string> vecCells;
+    for (;;) {
+        const int nRead = reader.ReadRow(vecCells);
+        if (nRead == 1)
+            break;
+        if (nRead < 0) {
+            if (pnFailedRow)
+                *pnFailedRow = static_cast<int>(rows.size());
+            break;
+        }
+        rows.push_back(vecCells);
+    }
+    return rows;
+}
+
+TEST(Csv, WrittenRowsReadBackWhateverTheCellsHold) {
+    const Rows rows = {{"plain", "", "with,comma", "with \"quotes\""},
+                       {"line\r\nbreak", "cr\ronly", "lf\nonly", "Jos\xC3\xA9 \xE2\x82\xAC"},
+                       {""}};
+    std::string u8Text;
+    for (const auto& row : rows)
+        AppendCsvRow(u8Text, row);
+    EXPECT_EQ(u8Text.substr(0, 56),
+              "plain,,\"with,comma\",\"with \"\"quotes\"\"\"\r\n\"line\r\nbreak\",\"cr");
+    EXPECT_EQ(ReadAll(u8Text), rows);
+}
+
+TEST(Csv, ReadsWhatSpreadsheetsWriteAndRefusesBrokenQuotes) {
+    struct SCase {
+        const char* m_pszName;
+        std::string m_u8Text;
+        Rows m_rows;
+        int m_nFailedRow;  // -1: reads to the end
+    };
+    const SCase kCases[] = {
+        {"byte order mark and LF ends",
+         "\xEF\xBB\xBF"
+         "a,b\nc,d\n",
+         {{"a", "b"}, {"c", "d"}},
+         -1},
+        {"CR ends, no final line end", "a\rb", {{"a"}, {"b"}}, -1},
+        {"trailing empty cell", "a,\r\n", {{"a", ""}}, -1},
+        {"quoted empty and doubled quotes", "\"\",\"\"\"\"\r\n", {{"", "\""}}, -1},
+        {"unterminated quote", "a\r\n\"open,b\r\n", {{"a"}}, 1},
+        {"text after the closing quote", "\"a\"b,c\r\n", {}, 0},
+    };
+    for (const SCase& testCase : kCases) {
+        SCOPED_TRACE(testCase.m_pszName);
+        int nFailedRow = -1;
+        EXPECT_EQ(ReadAll(testCase.m_u8Text, &nFailedRow), testCase.m_rows);
+        EXPECT_EQ(nFailedRow, testCase.m_nFailedRow);
+    }
+}
+
+TEST(Csv, RowLinesCountBreaksInsideCells) {
+    CCsvReader reader("h\r\n\"two\r\nlines\",x\r\nnext\r\n");
+    std::vector<std::string> vecCells;
+    ASSERT_EQ(reader.ReadRow(vecCells), 0);
+    ASSERT_EQ(reader.ReadRow(vecCells), 0);
+    EXPECT_EQ(reader.GetRowLine(), 2);
+    ASSERT_EQ(reader.ReadRow(vecCells), 0);
+    EXPECT_EQ(reader.GetRowLine(), 4);
+    EXPECT_EQ(reader.ReadRow(vecCells), 1);
+}
+
+}  // namespace
+}  // namespace corvane

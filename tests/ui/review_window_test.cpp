@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTimer>
+
+#include "adif/dxcc_table.h"
+#include "callbook/credentials.h"
+#include "support/fake_callbook.h"
+#include "ui/control_ids.h"
+#include "ui/corvane_dlg.h"
+#include "ui/review_dlg.h"
+#include "ui_test_util.h"
+
+namespace corvane {
+namespace {
+
+namespace mw = ids::main_window;
+
+constexpr int kYes = 1;
+constexpr int kAsk = 2;
+
+class ReviewWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(m_fake.Start(), 0);
+        m_fake.WriteServiceAddresses(*m_pProfile);
+        m_fake.AddAccount("W1TEST", "secret");
+        m_fake.AddStation("W1AW",
+                          {{"call", "W1AW"}, {"grid", "FN31pr"}, {"state", "CT"}, {"dxcc", "291"}});
+        m_fake.AddStation("K1ABC", {{"call", "K1ABC"}, {"grid", "FN42aa"}, {"state", "NH"}});
+        StoreCredentials(*m_pProfile, {kSiteLabelQRZ, u"W1TEST", u"secret"});
+        m_pWindow = std::make_unique<CCorvaneDlg>(*m_pProfile, m_dxccTable);
+        m_pWindow->show();
+        test::WriteBytes(m_folder / "in.adi",
+                         "<call:4>W1AW<qso_date:8>20240102<gridsquare:6>AA00aa<state:2>NY"
+                         "<dxcc:3>110<eor>\r\n"
+                         "<call:5>K1ABC<qso_date:8>20240103<gridsquare:6>BB11bb<eor>\r\n"
+                         "<call:4>W1AW<qso_date:8>20240104<gridsquare:6>CC22cc<eor>\r\n");
+        m_pWindow->GetControl<QLineEdit>(mw::kInputPath)
+            ->setText(test::ToQPath(m_folder / "in.adi"));
+        m_pWindow->GetControl<QLineEdit>(mw::kOutputPath)
+            ->setText(test::ToQPath(m_folder / "out.adi"));
+        m_pWindow->GetControl<QComboBox>(mw::kGrid)->setCurrentIndex(kAsk);
+        m_pWindow->GetControl<QComboBox>(mw::kDXCC)->setCurrentIndex(kAsk);
+        m_pWindow->GetControl<QComboBox>(mw::kState)->setCurrentIndex(kYes);
+    }
+
+    // Autofill (or another button) and the wait until the window is ready again.
+    bool ClickAndWait(int nId) {
+        QSignalSpy finished(m_pWindow.get(), &CCorvaneDlg::RunFinished);
+        m_pWindow->GetControl<QPushButton>(nId)->click();
+        return finished.count() > 0 || finished.wait(30000);
+    }
+    bool ClickInReviewAndWait(CReviewDlg& review, const char* pszButton) {
+        QSignalSpy finished(m_pWindow.get(), &CCorvaneDlg::RunFinished);
+        review.findChild<QPushButton*>(pszButton)->click();
+        return finished.count() > 0 || finished.wait(30000);
+    }
+    // The review window after a review run, or null.
+    CReviewDlg* Review() {
+        m_pWindow->GetControl<QCheckBox>(mw::kReviewChanges)->setChecked(true);
+        if (!ClickAndWait(mw::kAutofill))
+            return nullptr;
+        CReviewDlg* pReview = m_pWindow->GetReviewWindow();
+        return pReview != nullptr && pReview->isVisible() ? pReview : nullptr;
+    }
+    // The shown rows' texts of a column.
+    static std::vector<QString> Column(CReviewDlg& review, int nColumn) {
+        CChangeTableModel& model = review.GetModel();
+        std::vector<QString> vecTexts;
+        for (int i = 0; i < model.rowCount(); ++i)
+            vecTexts.push_back(model.index(i, nColumn).data().toString());
+        return vecTexts;
+    }
+    static int FindRow(CReviewDlg& review, const QString& strCall, const QString& strField) {
+        CChangeTableModel& model = review.GetModel();
+        for (int i = 0; i < model.rowCount(); ++i) {
+            if (model.index(i, CChangeTableModel::kCall).data() == strCall &&
+                model.index(i, CChangeTableModel::kField).data() == strField)
+                return i;
+        }
+        return -1;
+    }
+
+    test::CTempFolder m_folder;
+    std::unique_ptr<CQSettingsProfileStore> m_pProfile =
+        test::MakeProfileStore(m_folder / "config");
+    const CDXCCTable m_dxccTable;
+    CFakeCallbook m_fake;
+    std::unique_ptr<CCorvaneDlg> m_pWindow;
+};
+
+TEST_F(ReviewWindowTest, FiltersAndBulkDecisionsThenWrite) {
+    CReviewDlg* pReview = Review();
+    ASSERT_NE(pReview, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "out.adi")) << "nothing is written yet";
+    CChangeTableModel& model = pReview->GetModel();
+    auto* pGroup = pReview->findChild<QComboBox*>("groupFilter");
+    auto* pUndecided = pReview->findChild<QCheckBox*>("undecidedOnly");
+    auto* pCall = pReview->findChild<QLineEdit*>("callSearch");
+    auto* pFooter = pReview->findChild<QLabel*>("footer");
+    const int nAll = model.rowCount();
+    // Three locators and one DXCC to decide; states, names, addresses and routes decided.
+    EXPECT_EQ(pFooter->text(), QStringLiteral("%1 changes: %2 accepted, 0 rejected, 4 to decide; "
+                                              "%1 shown")
+                                   .arg(nAll)
+                                   .arg(nAll - 4));
+    // DXCC values with their entity names.
+    const int nDXCC = FindRow(*pReview, "W1AW", "DXCC Entity");
+    ASSERT_GE(nDXCC, 0);
+    EXPECT_EQ(model.index(nDXCC, CChangeTableModel::kLogged).data().toString(), "110 (Hawaii)");
+    EXPECT_EQ(model.index(nDXCC, CChangeTableModel::kSite).data().toString(),
+              "291 (United States of America)");
+    EXPECT_EQ(model.index(nDXCC, CChangeTableModel::kDecision).data(Qt::CheckStateRole),
+              QVariant(Qt::PartiallyChecked));
+
+    pUndecided->setChecked(true);
+    EXPECT_EQ(Column(*pReview, CChangeTableModel::kKind),
+              std::vector<QString>(4, QStringLiteral("to decide (Ask)")));
+    pGroup->setCurrentIndex(1);  // Grid
+    EXPECT_EQ(Column(*pReview, CChangeTableModel::kField),
+              std::vector<QString>(3, QStringLiteral("Grid Square")));
+    pCall->setText("k1a");
+    EXPECT_EQ(Column(*pReview, CChangeTableModel::kCall), std::vector<QString>{"K1ABC"});
+    pCall->clear();
+    pUndecided->setChecked(false);
+    pGroup->setCurrentIndex(0);
+
+    // The first W1AW locator accepted by selection; every change of K1ABC rejected by its
+    // call; the whole State group rejected; the DXCC change ticked in its check box.
+    QTableView* pTable = pReview->GetTable();
+    const int nGrid = FindRow(*pReview, "W1AW", "Grid Square");
+    pTable->selectionModel()->select(
+        model.index(nGrid, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    pReview->findChild<QPushButton*>("acceptSelection")->click();
+    pTable->setCurrentIndex(model.index(FindRow(*pReview, "K1ABC", "Grid Square"), 0));
+    pReview->findChild<QPushButton*>("rejectCall")->click();
+    pGroup->setCurrentIndex(2);  // State
+    ASSERT_TRUE(pReview->findChild<QPushButton*>("rejectGroup")->isEnabled());
+    pReview->findChild<QPushButton*>("rejectGroup")->click();
+    pGroup->setCurrentIndex(0);
+    EXPECT_FALSE(pReview->findChild<QPushButton*>("rejectGroup")->isEnabled());
+    model.setData(
+        model.index(FindRow(*pReview, "W1AW", "DXCC Entity"), CChangeTableModel::kDecision),
+        Qt::Checked, Qt::CheckStateRole);
+    EXPECT_TRUE(pFooter->text().endsWith(QStringLiteral("1 to decide; %1 shown").arg(nAll)))
+        << pFooter->text().toStdString();
+
+    ASSERT_TRUE(ClickInReviewAndWait(*pReview, "write"));
+    const std::string u8Output = test::ReadBytes(m_folder / "out.adi");
+    for (const char* pszWritten :
+         {"<gridsquare:6>FN31pr<state:2>NY", "<dxcc:3>291",
+          "<gridsquare:6>BB11bb<call:5>K1ABC<qso_date:8>20240103<eor>", "<gridsquare:6>CC22cc"})
+        EXPECT_NE(u8Output.find(pszWritten), std::string::npos) << pszWritten << "\n" << u8Output;
+    for (const char* pszNotWritten : {"<state:2>NH", "<state:2>CT", "K1ABC<address", "FN42aa"})
+        EXPECT_EQ(u8Output.find(pszNotWritten), std::string::npos) << pszNotWritten;
+    EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), "Autofill completed.");
+    EXPECT_TRUE(m_pWindow->GetControlText(mw::kMessageLine).startsWith("2 records changed: "))
+        << m_pWindow->GetControlText(mw::kMessageLine).toStdString();
+
+    // "Show changes..." lists what was written, read-only, and saves it as CSV.
+    auto* pShow = m_pWindow->GetControl<QPushButton>(mw::kShowChanges);
+    ASSERT_TRUE(pShow->isEnabled());
+    int nShown = -1;
+    bool bCheckable = true;
+    QTimer::singleShot(0, [&] {
+        CReviewDlg* pShown = m_pWindow->GetReviewWindow();
+        if (pShown == nullptr)
+            return;
+        nShown = pShown->GetModel().rowCount();
+        bCheckable =
+            pShown->GetModel().flags(pShown->GetModel().index(0, 7)) & Qt::ItemIsUserCheckable;
+        pShown->SaveCsv(test::ToQPath(m_folder / "changes.csv"));
+        pShown->accept();
+    });
+    pShow->click();
+    EXPECT_EQ(nShown, static_cast<int>(model.CountDecided(EDecision::kAccept)));
+    EXPECT_FALSE(bCheckable);
+    const std::string u8Csv = test::ReadBytes(m_folder / "changes.csv");
+    EXPECT_NE(u8Csv.find("\r\n1,W1AW,20240102,,dxcc,110,291,reviewed,QRZ.com\r\n"),
+              std::string::npos)
+        << u8Csv;
+}
+
+TEST_F(ReviewWindowTest, CancelLeavesAnExistingOutputUntouched) {
+    test::WriteBytes(m_folder / "out.adi", "an older output");
+    CReviewDlg* pReview = Review();
+    ASSERT_NE(pReview, nullptr);
+    pReview->findChild<QPushButton*>("cancel")->click();
+    EXPECT_TRUE(test::WaitUntil([this] { return m_pWindow->GetReviewWindow() == nullptr; }));
+    EXPECT_EQ(test::ReadBytes(m_folder / "out.adi"), "an older output");
+    EXPECT_EQ(m_pWindow->GetControlText(mw::kMessageLine),
+              "Review cancelled: nothing was written.");
+    EXPECT_FALSE(m_pWindow->GetControl(mw::kShowChanges)->isEnabled());
+}
+
+TEST_F(ReviewWindowTest, NormalRunSummarisesItsChanges) {
+    m_pWindow->GetControl<QComboBox>(mw::kGrid)->setCurrentIndex(kYes);
+    m_pWindow->GetControl<QComboBox>(mw::kDXCC)->setCurrentIndex(kYes);
+    ASSERT_TRUE(ClickAndWait(mw::kAutofill));
+    EXPECT_FALSE(m_pWindow->GetReviewWindow());
+    EXPECT_TRUE(m_pWindow->GetControlText(mw::kMessageLine).startsWith("3 records changed: "))
+        << m_pWindow->GetControlText(mw::kMessageLine).toStdString();
+    EXPECT_TRUE(m_pWindow->GetControl(mw::kShowChanges)->isEnabled());
+}
+
+}  // namespace
+}  // namespace corvane
