@@ -4,6 +4,7 @@
 #include <string>
 
 #include "adif/code_page.h"
+#include "adif/file_encoding.h"
 #include "callbook/profile_store.h"
 #include "callbook/settings.h"
 #include "fill/fill_options.h"
@@ -25,6 +26,10 @@ struct CRunOptions {
     // false: every record's call is looked up anew and nothing is fetched ahead (the plain
     // sequential run, a baseline for measurements).
     bool m_bReuseLookups = true;
+    // kCodePage: the files are read and written in m_pCodePage; kUtf8: in UTF-8; kAuto: in
+    // UTF-8 when the input has the byte-order mark or is UTF-8 with a multi-byte character
+    // (decided in the pass that counts the records), else in m_pCodePage.
+    EEncodingChoice m_eEncoding = EEncodingChoice::kCodePage;
 };
 
 // m_nConcurrency, or else the setting, within 1..kMaxConcurrency.

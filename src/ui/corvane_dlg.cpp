@@ -19,6 +19,7 @@
 
 #include "adif/code_page.h"
 #include "adif/dxcc_table.h"
+#include "adif/file_encoding.h"
 #include "adif/text.h"
 #include "callbook/credentials.h"
 #include "callbook/profile_store.h"
@@ -190,14 +191,8 @@ void CCorvaneDlg::OnAutofill() {
 
     std::string u8Error;
     const std::string u8CodePageName = ToUtf8(ReadSetting(m_profile, settings::kCodePage));
-    std::shared_ptr<const CCodePage> pCodePage;
-    if (u8CodePageName == CCodePage::kDefaultName) {
-        pCodePage =
-            std::shared_ptr<const CCodePage>(&CCodePage::GetDefault(), [](const CCodePage*) {});
-    } else {
-        pCodePage = CCodePage::Create(u8CodePageName, u8Error);
-    }
-    if (!pCodePage) {
+    SEncodingSetting encoding;
+    if (ParseEncodingSetting(u8CodePageName, encoding, u8Error) != 0) {
         ShowLoginMessage(
             QStringLiteral("Code page %1 cannot be used: %2")
                 .arg(QString::fromStdString(u8CodePageName), QString::fromStdString(u8Error)));
@@ -210,10 +205,11 @@ void CCorvaneDlg::OnAutofill() {
     ShowProgress(0, 0);
     SetRunning(true);
     const CSelectorSettings settings = m_settings;
-    m_runThread = std::thread([this, settings, u8InputPath, u8OutputPath, pCodePage] {
+    m_runThread = std::thread([this, settings, u8InputPath, u8OutputPath, encoding] {
         {
             CRunOptions options;
-            options.m_pCodePage = pCodePage.get();
+            options.m_pCodePage = encoding.m_pCodePage.get();
+            options.m_eEncoding = encoding.m_eChoice;
             GatherOptions(settings, options.m_fill);
             options.m_bCountRecords = true;
             RunAutofill(options, u8InputPath, u8OutputPath, m_runUi, m_profile);

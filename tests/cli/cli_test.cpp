@@ -145,7 +145,7 @@ TEST_F(CliTest, ExitCodesAndRefusals) {
     EXPECT_FALSE(std::filesystem::exists(m_dir.Path("ask.adi")));
 
     EXPECT_EQ(Cli({"--grid", "Maybe", u8Input, m_dir.Path("x.adi")}).m_nExitCode, 2);
-    EXPECT_EQ(Cli({"--codepage", "UTF-8", u8Input, m_dir.Path("x.adi")}).m_nExitCode, 2);
+    EXPECT_EQ(Cli({"--codepage", "UTF-16", u8Input, m_dir.Path("x.adi")}).m_nExitCode, 2);
     EXPECT_EQ(Cli({u8Input}).m_nExitCode, 2);
     EXPECT_FALSE(std::filesystem::exists(m_dir.Path("x.adi")));
 
