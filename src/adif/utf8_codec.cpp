@@ -111,9 +111,12 @@ void Decode(const char* pBytes, size_t nBytes, std::u16string& strOut) {
 }
 
 size_t GetEncodedLength(std::u16string_view text) {
-    size_t nBytes = 0;
     const size_t n = text.size();
-    for (size_t i = 0; i < n; ++i) {
+    size_t i = 0;
+    while (i < n && text[i] < 0x80)
+        ++i;  // most values are ASCII throughout
+    size_t nBytes = i;
+    for (; i < n; ++i) {
         const char16_t ch = text[i];
         if (ch < 0x80) {
             ++nBytes;
@@ -134,8 +137,12 @@ size_t GetEncodedLength(std::u16string_view text) {
 
 char* Encode(std::u16string_view text, char* pOut) {
     const size_t n = text.size();
-    for (size_t i = 0; i < n; ++i) {
-        const char16_t ch = text[i];
+    const char16_t* pIn = text.data();
+    size_t i = 0;
+    while (i < n && pIn[i] < 0x80)
+        *pOut++ = static_cast<char>(pIn[i++]);
+    for (; i < n; ++i) {
+        const char16_t ch = pIn[i];
         if (ch < 0x80) {
             *pOut++ = static_cast<char>(ch);
         } else if (ch < 0x800) {

@@ -363,3 +363,32 @@ TEST_F(CliTest, ProgressLineIsDrawnAgainUnderEachSummary) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST_F(CliTest, CodePageOptionNamesAutoUtf8AndTheSingleBytePages) {
+    const std::string u8Help = Cli({"--help"}).m_u8Stdout;
+    for (const char* pszName : {"auto", "UTF-8", "windows-1250", "windows-1251", "windows-1252",
+                                "ISO-8859-1", "ISO-8859-2", "KOI8-R", "CP437"})
+        EXPECT_NE(u8Help.find(pszName), std::string::npos) << pszName;
+
+    // A UTF-8 log under the default: read and written as UTF-8, and said so.
+    Login();
+    const std::string u8Input =
+        m_dir.Write("utf8.adi", "<call:5>K1ABC<name:15>K\xC3\xA4the Beispiel<eor>\r\n");
+    SProcessResult result = Cli({"--name", "Yes", u8Input, m_dir.Path("auto.adi")});
+    EXPECT_EQ(result.m_nExitCode, 0) << result.m_u8Stderr;
+    EXPECT_NE(result.m_u8Stderr.find("Read and written as UTF-8."), std::string::npos)
+        << result.m_u8Stderr;
+    EXPECT_NE(ReadBytes(m_dir.Path("auto.adi")).find("<name:7>Ann Lee"), std::string::npos);
+    // The name as a windows-1252 run of the same log reads it: the UTF-8 bytes kept as they are.
+    result = Cli({"--codepage", "windows-1252", u8Input, m_dir.Path("cp.adi")});
+    EXPECT_EQ(result.m_nExitCode, 0) << result.m_u8Stderr;
+    EXPECT_EQ(result.m_u8Stderr.find("UTF-8"), std::string::npos) << result.m_u8Stderr;
+    EXPECT_NE(ReadBytes(m_dir.Path("cp.adi")).find("<name:15>K\xC3\xA4the Beispiel"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvane
