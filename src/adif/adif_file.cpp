@@ -54,6 +54,14 @@ bool IsBlankByte(char ch) {
     return ch == ' ' || (ch >= '\t' && ch <= '\r');
 }
 
+// Whether every unit is ASCII; a loop the compiler vectorises.
+bool IsAsciiText(std::u16string_view text) {
+    char16_t nHigh = 0;
+    for (const char16_t ch : text)
+        nHigh |= ch;
+    return nHigh < 0x80;
+}
+
 // Bytes of a chunk that decode into text: those before its first zero byte.
 size_t TextBytes(const char* p, size_t n) {
     const void* pZero = std::memchr(p, 0, n);
@@ -301,6 +309,7 @@ int CADIFile::ParseField(SFieldSpans& spans) {
         static_cast<uint64_t>(nLen) < nAvailable ? static_cast<size_t>(nLen) : nAvailable;
     spans.m_pValue = w + e + 1;
     spans.m_nValue = nTake;
+    spans.m_bMultiByte = false;
     m_nPosition = p + e + 1 + static_cast<uint64_t>(nLen);
     if (m_bUtf8)
         FitUtf8Value(w, nText, n, e + 1, nLen, p, spans);
@@ -316,6 +325,7 @@ void CADIFile::FitUtf8Value(const char* w, size_t nText, size_t nWindow, size_t 
         nHigh |= pText[nValueStart + i];
     if ((nHigh & 0x80) == 0)
         return;  // ASCII: bytes and characters agree
+    spans.m_bMultiByte = true;
     // The end of the whole characters within nBytes of the value.
     auto charEdge = [&](size_t nBytes) {
         const size_t nEnd = nValueStart + nBytes;
@@ -382,12 +392,7 @@ int CADIFile::ReadField(std::u16string& name, std::u16string& type, std::u16stri
         return -1;
     DecodeLower(spans.m_pName, spans.m_nName, name);
     DecodeLower(spans.m_pType, spans.m_nType, type);
-    if (m_bUtf8) {
-        utf8::Decode(spans.m_pValue, spans.m_nValue, value);
-        return 0;
-    }
-    value.resize(spans.m_nValue);
-    m_codePage.Decode(spans.m_pValue, spans.m_nValue, value.data());
+    DecodeValue(spans, value);
     return 0;
 }
 
@@ -401,12 +406,7 @@ int CADIFile::ReadFieldInto(CADIFRecord& record, bool& bEndOfRecord) {
         return 0;  // the record does not hold it
     CADIFField& field = record.FindOrAddField(name.m_strName, name.m_nHash);
     DecodeLower(spans.m_pType, spans.m_nType, field.m_strType);
-    if (m_bUtf8) {
-        utf8::Decode(spans.m_pValue, spans.m_nValue, field.m_strValue);
-        return 0;
-    }
-    field.m_strValue.resize(spans.m_nValue);
-    m_codePage.Decode(spans.m_pValue, spans.m_nValue, field.m_strValue.data());
+    DecodeValue(spans, field.m_strValue);
     return 0;
 }
 
@@ -428,7 +428,7 @@ const CADIFile::SNameEntry& CADIFile::LookUpName(const char* pBytes, size_t nByt
 }
 
 void CADIFile::DecodeLower(const char* pBytes, size_t nBytes, std::u16string& strOut) const {
-    if (m_bUtf8) {
+    if (m_bUtf8 && nBytes > 0) {
         utf8::Decode(pBytes, nBytes, strOut);
     } else {
         strOut.resize(nBytes);
@@ -600,23 +600,26 @@ int CADIFile::WriteField(std::u16string_view name, std::u16string_view type,
 
 void CADIFile::WriteUtf8Field(std::u16string_view name, std::u16string_view type,
                               std::u16string_view value) {
-    // The declared length counts the value's bytes.
-    const size_t nValueBytes = utf8::GetEncodedLength(value);
+    // The declared length counts the value's bytes. ASCII, most of a log, is written as the
+    // code page writes it.
+    const bool bAsciiValue = IsAsciiText(value);
+    const bool bAsciiName = IsAsciiText(name) && IsAsciiText(type);
+    const size_t nValueBytes = bAsciiValue ? value.size() : utf8::GetEncodedLength(value);
     char szLength[24];
     const size_t nLengthChars = static_cast<size_t>(
         std::to_chars(szLength, szLength + sizeof szLength, nValueBytes).ptr - szLength);
     char* pOut = ReservePending(4 + 3 * (name.size() + type.size()) + nLengthChars + nValueBytes);
     *pOut++ = '<';
-    pOut = utf8::Encode(name, pOut);
+    pOut = bAsciiName ? m_codePage.Encode(name, pOut) : utf8::Encode(name, pOut);
     *pOut++ = ':';
     for (size_t i = 0; i < nLengthChars; ++i)
         *pOut++ = szLength[i];
     if (!type.empty()) {
         *pOut++ = ':';
-        pOut = utf8::Encode(type, pOut);
+        pOut = bAsciiName ? m_codePage.Encode(type, pOut) : utf8::Encode(type, pOut);
     }
     *pOut++ = '>';
-    pOut = utf8::Encode(value, pOut);
+    pOut = bAsciiValue ? m_codePage.Encode(value, pOut) : utf8::Encode(value, pOut);
     m_nPending = static_cast<size_t>(pOut - m_vecPending.data());
 }
 

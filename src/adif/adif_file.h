@@ -9,6 +9,7 @@
 
 #include "adif/code_page.h"
 #include "adif/file_encoding.h"
+#include "adif/utf8_codec.h"
 
 namespace corvane {
 
@@ -104,6 +105,7 @@ private:
         size_t m_nType;
         const char* m_pValue;
         size_t m_nValue;
+        bool m_bMultiByte;  // UTF-8: the value holds bytes outside ASCII
     };
     // The field at the position as one window would show it, and the position after it; -1
     // when no field can be read.
@@ -137,6 +139,16 @@ private:
     // class comment); w, nText and nWindow as ParseField sees its window.
     void FitUtf8Value(const char* w, size_t nText, size_t nWindow, size_t nValueStart, int64_t nLen,
                       uint64_t nFieldPos, SFieldSpans& spans);
+    // The value's text: its bytes through the code page, or as UTF-8 when they hold more than
+    // ASCII (ASCII reads alike in both).
+    void DecodeValue(const SFieldSpans& spans, std::u16string& strValue) const {
+        if (spans.m_bMultiByte) {
+            utf8::Decode(spans.m_pValue, spans.m_nValue, strValue);
+            return;
+        }
+        strValue.resize(spans.m_nValue);
+        m_codePage.Decode(spans.m_pValue, spans.m_nValue, strValue.data());
+    }
     void WriteUtf8Field(std::u16string_view name, std::u16string_view type,
                         std::u16string_view value);
     // The declared length from the length text's bytes, as the number reader reads the decoded
