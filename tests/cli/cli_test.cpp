@@ -369,8 +369,8 @@ namespace {
 
 TEST_F(CliTest, CodePageOptionNamesAutoUtf8AndTheSingleBytePages) {
     const std::string u8Help = Cli({"--help"}).m_u8Stdout;
-    for (const char* pszName : {"auto", "UTF-8", "windows-1250", "windows-1251", "windows-1252",
-                                "ISO-8859-1", "ISO-8859-2", "KOI8-R", "CP437"})
+    for (const char* pszName : {"auto (UTF-8 when", "), UTF-8, or", "windows-1250", "windows-1251",
+                                "windows-1252", "ISO-8859-1", "ISO-8859-2", "KOI8-R", "CP437"})
         EXPECT_NE(u8Help.find(pszName), std::string::npos) << pszName;
 
     // A UTF-8 log under the default: read and written as UTF-8, and said so.
