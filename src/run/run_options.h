@@ -28,7 +28,8 @@ struct CRunOptions {
     bool m_bReuseLookups = true;
     // kCodePage: the files are read and written in m_pCodePage; kUtf8: in UTF-8; kAuto: in
     // UTF-8 when the input has the byte-order mark or is UTF-8 with a multi-byte character
-    // (decided in the pass that counts the records), else in m_pCodePage.
+    // (decided in the pass that counts the records), else in m_pCodePage. The front ends pass
+    // the CodePage setting, auto unless the user chose otherwise.
     EEncodingChoice m_eEncoding = EEncodingChoice::kCodePage;
 };
 
