@@ -16,6 +16,7 @@
 #include "corvane_version.h"
 #include "log_generator.h"
 #include "run/autofill_run.h"
+#include "run/record_count.h"
 #include "run/run_files.h"
 
 namespace corvane {
@@ -47,16 +48,22 @@ int CopyBlocks(const std::string& u8In, const std::string& u8Out) {
     return ::close(nOut) == 0 ? 0 : -1;
 }
 
-// The run's own loop without the lookups: header, update line, then record by record.
-int PassThrough(const std::string& u8In, const std::string& u8Out, int64_t& nRecords) {
-    CADIFile input;
-    CADIFile output;
+// The run's own loop without the lookups: header, update line, then record by record. bAuto:
+// first the pass that counts the records and decides the encoding, as a run under auto makes.
+int PassThrough(const std::string& u8In, const std::string& u8Out, bool bAuto, int64_t& nRecords) {
+    CFileEncoding encoding = CFileEncoding::SingleByte(CCodePage::GetDefault());
+    if (bAuto && ScanInput(u8In).m_bUtf8)
+        encoding = CFileEncoding::Utf8();
+    CADIFile input(encoding);
+    CADIFile output(encoding);
     if (!input.Open(u8In, CADIFile::EMode::kRead) ||
         !output.Open(u8Out, CADIFile::EMode::kCreateWrite))
         return -1;
     output.SetFlushInterval(kRunFlushInterval);
     std::u16string strHeader;
     input.ReadHeader(strHeader);
+    if (input.HasByteOrderMark())
+        output.WriteByteOrderMark();
     output.WriteText(kUpdateLineUtf16, true);
     output.WriteText(strHeader, true);
     output.WriteText(u"<eoh>", true);
@@ -80,8 +87,8 @@ int PassThrough(const std::string& u8In, const std::string& u8Out, int64_t& nRec
 int RunChildMode(const std::string& u8Mode, const std::string& u8In, const std::string& u8Out) {
     const double dStart = NowSeconds();
     int64_t nRecords = 0;
-    const int nResult =
-        u8Mode == "copy" ? CopyBlocks(u8In, u8Out) : PassThrough(u8In, u8Out, nRecords);
+    const int nResult = u8Mode == "copy" ? CopyBlocks(u8In, u8Out)
+                                         : PassThrough(u8In, u8Out, u8Mode == "auto", nRecords);
     const double dSeconds = NowSeconds() - dStart;
     if (nResult != 0) {
         std::fprintf(stderr, "adif_passthrough: %s of %s failed\n", u8Mode.c_str(), u8In.c_str());
@@ -115,27 +122,37 @@ int Main(int argc, char** argv) {
     int nReps = 5;
     std::string u8Dir = "/tmp";
     bool bJudgeRatio = true;  // "--judge rss": the ratio is shown, only the peak is judged
-    for (size_t i = 0; i + 1 < vecArgs.size(); i += 2) {
-        if (vecArgs[i] == "--records")
-            nRecords = std::atoll(vecArgs[i + 1].c_str());
-        else if (vecArgs[i] == "--reps")
-            nReps = std::max(1, std::atoi(vecArgs[i + 1].c_str()));
-        else if (vecArgs[i] == "--dir")
-            u8Dir = vecArgs[i + 1];
-        else if (vecArgs[i] == "--judge" && (vecArgs[i + 1] == "rss" || vecArgs[i + 1] == "all"))
-            bJudgeRatio = vecArgs[i + 1] == "all";
+    bool bUtf8 = false;       // "--utf8": a UTF-8 log, read under auto
+    size_t nStep = 2;
+    for (size_t i = 0; i < vecArgs.size(); i += nStep) {
+        nStep = vecArgs[i] == "--utf8" ? 1 : 2;  // a flag, or an option and its value
+        if (nStep == 1) {
+            bUtf8 = true;
+            continue;
+        }
+        const std::string u8Value = i + 1 < vecArgs.size() ? vecArgs[i + 1] : "";
+        if (vecArgs[i] == "--records" && !u8Value.empty())
+            nRecords = std::atoll(u8Value.c_str());
+        else if (vecArgs[i] == "--reps" && !u8Value.empty())
+            nReps = std::max(1, std::atoi(u8Value.c_str()));
+        else if (vecArgs[i] == "--dir" && !u8Value.empty())
+            u8Dir = u8Value;
+        else if (vecArgs[i] == "--judge" && (u8Value == "rss" || u8Value == "all"))
+            bJudgeRatio = u8Value == "all";
         else {
             std::fprintf(stderr,
                          "usage: corvane-bench-adif [--records N] [--reps R] [--dir FOLDER] "
-                         "[--judge all|rss]\n");
+                         "[--judge all|rss] [--utf8]\n");
             return 2;
         }
     }
-    const std::string u8Log = u8Dir + "/passthrough-" + std::to_string(nRecords) + ".adi";
+    const std::string u8Log =
+        u8Dir + "/passthrough-" + (bUtf8 ? "utf8-" : "") + std::to_string(nRecords) + ".adi";
     SLogShape shape;
     shape.m_nRecords = nRecords;
     shape.m_nDistinctCalls = nRecords * 6 / 10;
     shape.m_nSeed = 20240601;
+    shape.m_bUtf8 = bUtf8;
     if (WriteGeneratedLog(u8Log, shape) != 0) {
         std::fprintf(stderr, "adif_passthrough: cannot write %s\n", u8Log.c_str());
         return 1;
@@ -148,7 +165,7 @@ int Main(int argc, char** argv) {
     std::vector<double> vecCopy, vecAdif;
     std::vector<int64_t> vecCopyRss, vecAdifRss;
     for (int r = 0; r < nReps; ++r) {
-        for (const char* pszMode : {"copy", "adif"}) {
+        for (const char* pszMode : {"copy", bUtf8 ? "auto" : "adif"}) {
             const bool bCopy = pszMode[0] == 'c';
             SChildResult result;
             if (RunChild({u8Self, "--child", pszMode, u8Log, bCopy ? u8CopyOut : u8AdifOut}, {},
@@ -174,8 +191,9 @@ int Main(int argc, char** argv) {
         static_cast<double>(*std::max_element(vecAdifRss.begin(), vecAdifRss.end())) / 1024.0;
     const bool bRatioOk = dRatio <= kMaxRatio || !bJudgeRatio;
     const bool bRssOk = dMaxAdifRssMb < kMaxRssMb;
-    std::printf("adif_passthrough: %lld records, %.1f MB, median of %d runs\n",
-                static_cast<long long>(nRecords), dMb, nReps);
+    std::printf("adif_passthrough: %lld records%s, %.1f MB, median of %d runs\n",
+                static_cast<long long>(nRecords),
+                bUtf8 ? " in UTF-8 (names in many scripts, read under auto)" : "", dMb, nReps);
     std::printf("  block copy (1 MiB)   %8.3f s  %8.1f MB/s  peak RSS %5.1f MB\n", dCopy,
                 dMb / dCopy, static_cast<double>(Median(vecCopyRss)) / 1024.0);
     std::printf("  CADIFile pass-through%8.3f s  %8.1f MB/s  peak RSS %5.1f MB (max %.1f MB)\n",

@@ -39,6 +39,21 @@ constexpr std::array<double, 11> kBandStart = {1.8,  3.5,   7.0,  10.1, 14.0, 18
 constexpr std::array<const char*, 6> kModes = {"SSB", "CW", "FT8", "FT4", "RTTY", "FM"};
 constexpr std::array<const char*, 12> kNames = {"Bob",  "Anna", "Jean", "Klaus", "Mario", "Yuki",
                                                 "Olga", "Pete", "Sam",  "Ines",  "Lars",  "Tom"};
+constexpr std::array<const char*, 12> kUtf8Names = {"J\u00fcrgen",
+                                                    "Pawe\u0142",
+                                                    "\u0418\u0432\u0430\u043d",
+                                                    "Zo\u00eb",
+                                                    "Ren\u00e9e",
+                                                    "\u00c5sa",
+                                                    "Ji\u0159\u00ed",
+                                                    "\u0393\u03b9\u03ce\u03c1\u03b3\u03bf\u03c2",
+                                                    "Bob",
+                                                    "\u5c71\u7530",
+                                                    "Ines",
+                                                    "Tom"};
+constexpr std::array<const char*, 4> kUtf8Comments = {"tnx fer QSO \U0001F600",
+                                                      "73 de \u0141\u00f3d\u017a", "nice signal",
+                                                      "\u0441\u043f\u0430\u0441\u0438\u0431\u043e"};
 constexpr std::array<const char*, 8> kComments = {"tnx fer QSO",
                                                   "nice signal",
                                                   "POTA activation",
@@ -164,9 +179,13 @@ int WriteGeneratedLog(const std::string& u8Path, const SLogShape& shape) {
         if (random.Chance(60))
             AppendField(u8Out, "gridsquare", MakeGrid(random));
         if (random.Chance(40))
-            AppendField(u8Out, "name", kNames[random.Below(kNames.size())]);
+            AppendField(u8Out, "name",
+                        shape.m_bUtf8 ? kUtf8Names[random.Below(kUtf8Names.size())]
+                                      : kNames[random.Below(kNames.size())]);
         if (random.Chance(30))
-            AppendField(u8Out, "comment", kComments[random.Below(kComments.size())]);
+            AppendField(u8Out, "comment",
+                        shape.m_bUtf8 ? kUtf8Comments[random.Below(kUtf8Comments.size())]
+                                      : kComments[random.Below(kComments.size())]);
         if (random.Chance(25))
             AppendField(u8Out, "qsl_sent", random.Chance(50) ? "Y" : "N");
         u8Out += "<eor>\r\n";

@@ -13,6 +13,8 @@ struct SLogShape {
     int64_t m_nDistinctCalls = 600;
     uint64_t m_nSeed = 1;
     bool m_bHeader = true;
+    // Names and comments in UTF-8 from many scripts (the file is then UTF-8 with byte counts).
+    bool m_bUtf8 = false;
 };
 
 // The call sign with this index: distinct indexes give distinct call signs.

@@ -27,6 +27,8 @@ echo "== adif_passthrough"
 "$build_dir/bench/corvane-bench-adif" --records 1000000 --reps "$reps" --dir "$work" || status=1
 "$build_dir/bench/corvane-bench-adif" --records 100000 --reps "$reps" --dir "$work" \
     --judge rss || status=1
+"$build_dir/bench/corvane-bench-adif" --records 1000000 --reps "$reps" --dir "$work" --utf8 \
+    || status=1
 echo
 echo "== lookup_pipeline"
 "$build_dir/bench/corvane-bench-lookup" --reps "$lookup_reps" --dir "$work" \

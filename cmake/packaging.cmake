@@ -31,7 +31,7 @@ if(CORVANE_DPKG_SHLIBDEPS AND CORVANE_FILE)
 else()
     message(STATUS "dpkg-shlibdeps or file not found: the package lists its dependencies by hand")
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "libc6, libstdc++6, libgcc-s1, libqt6core6, libqt6gui6, libqt6widgets6, libcurl4, libsodium23, libsecret-1-0, libglib2.0-0")
+        "libc6, libstdc++6, libgcc-s1, libqt6core6, libqt6gui6, libqt6widgets6, libcurl4, libsodium23, libsecret-1-0, libglib2.0-0, libicu72")
 endif()
 # The password key lives in the desktop keyring when one runs; a key file is the fallback.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-keyring")

@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev libgl-dev
     libcurl4-openssl-dev libssl-dev openssl ca-certificates
     libsodium-dev libsecret-1-dev
+    libicu-dev
     libcli11-dev libgtest-dev libgmock-dev libcpp-httplib-dev
     gnome-keyring dbus dbus-x11
     xvfb xauth imagemagick

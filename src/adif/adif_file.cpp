@@ -14,6 +14,7 @@
 #include "adif/adif_record.h"
 #include "adif/file_exception.h"
 #include "adif/text.h"
+#include "adif/utf8_codec.h"
 
 namespace corvane {
 
@@ -48,6 +49,19 @@ bool SameBytes(const char* a, const char* b, size_t n) {
     return std::memcmp(a, b, n) == 0;
 }
 
+// ASCII white space: what may stand between a value and the next tag.
+bool IsBlankByte(char ch) {
+    return ch == ' ' || (ch >= '\t' && ch <= '\r');
+}
+
+// Whether every unit is ASCII; a loop the compiler vectorises.
+bool IsAsciiText(std::u16string_view text) {
+    char16_t nHigh = 0;
+    for (const char16_t ch : text)
+        nHigh |= ch;
+    return nHigh < 0x80;
+}
+
 // Bytes of a chunk that decode into text: those before its first zero byte.
 size_t TextBytes(const char* p, size_t n) {
     const void* pZero = std::memchr(p, 0, n);
@@ -57,6 +71,9 @@ size_t TextBytes(const char* p, size_t n) {
 }  // namespace
 
 CADIFile::CADIFile(const CCodePage& codePage) : m_codePage(codePage) {}
+
+CADIFile::CADIFile(const CFileEncoding& encoding)
+    : m_codePage(encoding.GetCodePage()), m_bUtf8(encoding.IsUtf8()) {}
 
 CADIFile::~CADIFile() {
     try {
@@ -173,6 +190,8 @@ size_t CADIFile::FillWindow(uint64_t nPos, size_t nWanted, const char*& pWindow)
 int CADIFile::ReadHeader(std::u16string& header) {
     const char* pChunk = nullptr;
     size_t n = FillWindow(0, kHeaderChunkBytes, pChunk);
+    m_bByteOrderMark = m_bUtf8 && n >= utf8::kByteOrderMarkBytes &&
+                       std::memcmp(pChunk, utf8::kByteOrderMark, utf8::kByteOrderMarkBytes) == 0;
     if (n >= 1 && pChunk[0] == '<') {
         header.clear();
         m_nPosition = 0;
@@ -208,17 +227,27 @@ int CADIFile::ReadHeader(std::u16string& header) {
         m_nPosition = 0;  // no header: the records are read from the start
         return -1;
     }
-    // Collect the header text: the first k units of the chunks' text.
+    // Collect the header text: the first k units (bytes) of the chunks' text.
     const uint64_t nHeaderUnits = nTextIndex - kEohLen;
     nChunkPos = 0;
-    while (header.size() < nHeaderUnits) {
+    std::string u8Bytes;  // UTF-8: decoded whole, as a character may span two chunks
+    uint64_t nCollected = 0;
+    while (nCollected < nHeaderUnits) {
         n = FillWindow(nChunkPos, kHeaderChunkBytes, pChunk);
         size_t nText = TextBytes(pChunk, n);
-        const uint64_t nMissing = nHeaderUnits - header.size();
+        const uint64_t nMissing = nHeaderUnits - nCollected;
         if (nText > nMissing)
             nText = static_cast<size_t>(nMissing);
-        m_codePage.AppendDecoded(pChunk, nText, header);
+        if (m_bUtf8)
+            u8Bytes.append(pChunk, nText);
+        else
+            m_codePage.AppendDecoded(pChunk, nText, header);
+        nCollected += nText;
         nChunkPos += n;
+    }
+    if (m_bUtf8) {
+        const size_t nSkip = m_bByteOrderMark ? utf8::kByteOrderMarkBytes : 0;
+        utf8::Decode(u8Bytes.data() + nSkip, u8Bytes.size() - nSkip, header);
     }
     m_nPosition = nHeaderUnits + kEohLen;
     return 0;
@@ -280,8 +309,65 @@ int CADIFile::ParseField(SFieldSpans& spans) {
         static_cast<uint64_t>(nLen) < nAvailable ? static_cast<size_t>(nLen) : nAvailable;
     spans.m_pValue = w + e + 1;
     spans.m_nValue = nTake;
+    spans.m_bMultiByte = false;
     m_nPosition = p + e + 1 + static_cast<uint64_t>(nLen);
+    if (m_bUtf8)
+        FitUtf8Value(w, nText, n, e + 1, nLen, p, spans);
     return 0;
+}
+
+void CADIFile::FitUtf8Value(const char* w, size_t nText, size_t nWindow, size_t nValueStart,
+                            int64_t nLen, uint64_t nFieldPos, SFieldSpans& spans) {
+    const unsigned char* pText = reinterpret_cast<const unsigned char*>(w);
+    const size_t nTake = spans.m_nValue;
+    unsigned char nHigh = 0;
+    for (size_t i = 0; i < nTake; ++i)
+        nHigh |= pText[nValueStart + i];
+    if ((nHigh & 0x80) == 0)
+        return;  // ASCII: bytes and characters agree
+    spans.m_bMultiByte = true;
+    // The end of the whole characters within nBytes of the value.
+    auto charEdge = [&](size_t nBytes) {
+        const size_t nEnd = nValueStart + nBytes;
+        for (size_t nBack = 1; nBack <= 3 && nBack <= nBytes; ++nBack) {
+            const unsigned char b = pText[nEnd - nBack];
+            if (b < 0xC2 || b > 0xF4)
+                continue;  // ASCII, a continuation byte, or no lead byte
+            const size_t nLead = nEnd - nBack;
+            const size_t nWanted = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+            const size_t nSeq = utf8::GetSequenceLength(pText + nLead, nText - nLead);
+            // Inside a character, or at a window's edge that cuts one.
+            const bool bCut = nSeq > nBack || (nSeq == 0 && nLead + nWanted > nText);
+            return bCut && nWanted > nBack ? nBytes - nBack : nBytes;
+        }
+        return nBytes;
+    };
+    // Whether only white space lies between the offset and the next "<" (or the file's end).
+    auto endsCleanly = [&](size_t nFrom) {
+        for (size_t i = nFrom; i < nText; ++i) {
+            if (w[i] == '<')
+                return true;
+            if (!IsBlankByte(w[i]))
+                return false;
+        }
+        return nText == nWindow && nWindow < static_cast<size_t>(kWindowBytes);
+    };
+    const bool bBytesWhole = static_cast<uint64_t>(nLen) <= nTake && charEdge(nTake) == nTake;
+    if (!(bBytesWhole && endsCleanly(nValueStart + nTake))) {
+        // As characters: each well-formed sequence one, any other byte one.
+        size_t nEnd = nValueStart;
+        int64_t nChars = 0;
+        for (; nChars < nLen && nEnd < nText; ++nChars) {
+            const size_t nSeq = utf8::GetSequenceLength(pText + nEnd, nText - nEnd);
+            nEnd += nSeq == 0 ? 1 : nSeq;
+        }
+        if (nChars == nLen && endsCleanly(nEnd)) {
+            spans.m_nValue = nEnd - nValueStart;
+            m_nPosition = nFieldPos + nEnd;
+            return;
+        }
+    }
+    spans.m_nValue = charEdge(nTake);
 }
 
 size_t CADIFile::GetTextLength(uint64_t nPos, size_t nBytes) {
@@ -306,8 +392,7 @@ int CADIFile::ReadField(std::u16string& name, std::u16string& type, std::u16stri
         return -1;
     DecodeLower(spans.m_pName, spans.m_nName, name);
     DecodeLower(spans.m_pType, spans.m_nType, type);
-    value.resize(spans.m_nValue);
-    m_codePage.Decode(spans.m_pValue, spans.m_nValue, value.data());
+    DecodeValue(spans, value);
     return 0;
 }
 
@@ -321,8 +406,7 @@ int CADIFile::ReadFieldInto(CADIFRecord& record, bool& bEndOfRecord) {
         return 0;  // the record does not hold it
     CADIFField& field = record.FindOrAddField(name.m_strName, name.m_nHash);
     DecodeLower(spans.m_pType, spans.m_nType, field.m_strType);
-    field.m_strValue.resize(spans.m_nValue);
-    m_codePage.Decode(spans.m_pValue, spans.m_nValue, field.m_strValue.data());
+    DecodeValue(spans, field.m_strValue);
     return 0;
 }
 
@@ -344,11 +428,14 @@ const CADIFile::SNameEntry& CADIFile::LookUpName(const char* pBytes, size_t nByt
 }
 
 void CADIFile::DecodeLower(const char* pBytes, size_t nBytes, std::u16string& strOut) const {
-    strOut.resize(nBytes);
-    char16_t* pOut = strOut.data();
-    m_codePage.Decode(pBytes, nBytes, pOut);
-    for (size_t i = 0; i < nBytes; ++i)
-        pOut[i] = ToLowerAZ(pOut[i]);
+    if (m_bUtf8 && nBytes > 0) {
+        utf8::Decode(pBytes, nBytes, strOut);
+    } else {
+        strOut.resize(nBytes);
+        m_codePage.Decode(pBytes, nBytes, strOut.data());
+    }
+    for (char16_t& ch : strOut)
+        ch = ToLowerAZ(ch);
 }
 
 int64_t CADIFile::ReadLength(const char* pBytes, size_t nBytes) const {
@@ -459,9 +546,14 @@ void CADIFile::SetFlushInterval(std::chrono::milliseconds interval) {
     m_bWroteOnce = false;
 }
 
+void CADIFile::WriteByteOrderMark() {
+    if (m_bUtf8)
+        AppendPending(utf8::kByteOrderMark, utf8::kByteOrderMarkBytes);
+}
+
 void CADIFile::WriteText(std::u16string_view text, bool bNewline) {
-    char* pOut = ReservePending(text.size() + 2);
-    pOut = m_codePage.Encode(text, pOut);
+    char* pOut = ReservePending((m_bUtf8 ? 3 * text.size() : text.size()) + 2);
+    pOut = m_bUtf8 ? utf8::Encode(text, pOut) : m_codePage.Encode(text, pOut);
     if (bNewline) {
         *pOut++ = '\r';
         *pOut++ = '\n';
@@ -482,6 +574,10 @@ int CADIFile::WriteField(std::u16string_view name, std::u16string_view type,
     }
     if (value.empty())
         return 0;
+    if (m_bUtf8) {
+        WriteUtf8Field(name, type, value);
+        return 0;
+    }
     // "<" name ":" length [":" type] ">" value, one byte per unit.
     char szLength[24];
     const size_t nLengthChars = static_cast<size_t>(
@@ -500,6 +596,31 @@ int CADIFile::WriteField(std::u16string_view name, std::u16string_view type,
     pOut = m_codePage.Encode(value, pOut);
     m_nPending = static_cast<size_t>(pOut - m_vecPending.data());
     return 0;
+}
+
+void CADIFile::WriteUtf8Field(std::u16string_view name, std::u16string_view type,
+                              std::u16string_view value) {
+    // The declared length counts the value's bytes. ASCII, most of a log, is written as the
+    // code page writes it.
+    const bool bAsciiValue = IsAsciiText(value);
+    const bool bAsciiName = IsAsciiText(name) && IsAsciiText(type);
+    const size_t nValueBytes = bAsciiValue ? value.size() : utf8::GetEncodedLength(value);
+    char szLength[24];
+    const size_t nLengthChars = static_cast<size_t>(
+        std::to_chars(szLength, szLength + sizeof szLength, nValueBytes).ptr - szLength);
+    char* pOut = ReservePending(4 + 3 * (name.size() + type.size()) + nLengthChars + nValueBytes);
+    *pOut++ = '<';
+    pOut = bAsciiName ? m_codePage.Encode(name, pOut) : utf8::Encode(name, pOut);
+    *pOut++ = ':';
+    for (size_t i = 0; i < nLengthChars; ++i)
+        *pOut++ = szLength[i];
+    if (!type.empty()) {
+        *pOut++ = ':';
+        pOut = bAsciiName ? m_codePage.Encode(type, pOut) : utf8::Encode(type, pOut);
+    }
+    *pOut++ = '>';
+    pOut = bAsciiValue ? m_codePage.Encode(value, pOut) : utf8::Encode(value, pOut);
+    m_nPending = static_cast<size_t>(pOut - m_vecPending.data());
 }
 
 }  // namespace corvane

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "adif/code_page.h"
+#include "adif/file_encoding.h"
+#include "adif/utf8_codec.h"
 
 namespace corvane {
 
@@ -21,6 +23,11 @@ class CADIFRecord;
 // finished record is in the file when a run stops early. A writer given a flush interval writes
 // at an end-of-record only when its last write is at least that old (or much is pending); its
 // owner then calls Flush before anything that waits, and Close writes the rest.
+//
+// In UTF-8 a declared length counts bytes, but when the bytes would end the value inside a
+// character or leave other text than white space before the next "<", while as many
+// characters end it with only white space before the next "<" (a writer that counted
+// characters), the characters are taken. A value is never cut inside a character.
 class CADIFile {
 public:
     // kCreateWrite creates or empties the file; kCreateNew creates it, failing with EEXIST when
@@ -31,6 +38,7 @@ public:
     static constexpr int kHeaderChunkBytes = 99;
 
     explicit CADIFile(const CCodePage& codePage = CCodePage::GetDefault());
+    explicit CADIFile(const CFileEncoding& encoding);
     ~CADIFile();
     CADIFile(const CADIFile&) = delete;
     CADIFile& operator=(const CADIFile&) = delete;
@@ -51,7 +59,10 @@ public:
 
     // Header text up to "<eoh>" (any case); 0 when found or when the first byte is "<".
     // Without an end-of-header tag: empty header, reading restarts at byte 0, result -1.
+    // In UTF-8 a byte-order mark at the start is not header text (see HasByteOrderMark).
     int ReadHeader(std::u16string& header);
+    // UTF-8 only: whether ReadHeader found the file starting with the byte-order mark.
+    bool HasByteOrderMark() const { return m_bByteOrderMark; }
     // 0 and the next field (name and type lower-cased A-Z); -1 when no field can be read,
     // leaving the three outputs as they were.
     int ReadField(std::u16string& name, std::u16string& type, std::u16string& value);
@@ -70,6 +81,8 @@ public:
     // "<name:len>value" or "<name:len:type>value"; nothing for an empty value; "<eor>" CR LF for
     // the name "eor", which also writes out the record (see SetFlushInterval). Always 0.
     int WriteField(std::u16string_view name, std::u16string_view type, std::u16string_view value);
+    // The byte-order mark, in UTF-8 only; written first, before any text.
+    void WriteByteOrderMark();
     // Writes out whatever is pending.
     void Flush();
     // End-of-record tags written since the file was opened (some may still be pending).
@@ -92,6 +105,7 @@ private:
         size_t m_nType;
         const char* m_pValue;
         size_t m_nValue;
+        bool m_bMultiByte;  // UTF-8: the value holds bytes outside ASCII
     };
     // The field at the position as one window would show it, and the position after it; -1
     // when no field can be read.
@@ -121,11 +135,29 @@ private:
     void WritePending();
     // The bytes as text, letters A-Z lower-cased.
     void DecodeLower(const char* pBytes, size_t nBytes, std::u16string& strOut) const;
+    // UTF-8: the value's end moved to the character count or to a character's edge (see the
+    // class comment); w, nText and nWindow as ParseField sees its window.
+    void FitUtf8Value(const char* w, size_t nText, size_t nWindow, size_t nValueStart, int64_t nLen,
+                      uint64_t nFieldPos, SFieldSpans& spans);
+    // The value's text: its bytes through the code page, or as UTF-8 when they hold more than
+    // ASCII (ASCII reads alike in both).
+    void DecodeValue(const SFieldSpans& spans, std::u16string& strValue) const {
+        if (spans.m_bMultiByte) {
+            utf8::Decode(spans.m_pValue, spans.m_nValue, strValue);
+            return;
+        }
+        strValue.resize(spans.m_nValue);
+        m_codePage.Decode(spans.m_pValue, spans.m_nValue, strValue.data());
+    }
+    void WriteUtf8Field(std::u16string_view name, std::u16string_view type,
+                        std::u16string_view value);
     // The declared length from the length text's bytes, as the number reader reads the decoded
     // text; 0 for a negative one.
     int64_t ReadLength(const char* pBytes, size_t nBytes) const;
 
     const CCodePage& m_codePage;
+    const bool m_bUtf8 = false;
+    bool m_bByteOrderMark = false;
     int m_nFd = -1;
     EMode m_eMode = EMode::kRead;
     uint64_t m_nPosition = 0;

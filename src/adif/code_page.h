@@ -24,6 +24,8 @@ public:
 
     const std::string& GetName() const { return m_u8Name; }
     char16_t DecodeByte(unsigned char b) const { return m_aToUnit[b]; }
+    // Whether the unit has a byte of its own (else it is written as "?").
+    bool CanHold(char16_t unit) const { return m_anToByte[unit] >= 0; }
     void AppendDecoded(const char* pBytes, size_t nBytes, std::u16string& strOut) const;
     void AppendEncoded(std::u16string_view text, std::string& u8Out) const;
     // nBytes units from the bytes into pOut.

@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <string>
 
-#include "adif/code_page.h"
-
 namespace corvane {
 
 class IProfileStore;
@@ -42,22 +40,6 @@ void WriteSetting(IProfileStore& profile, const SStringSetting& key,
 inline constexpr char16_t kSiteLabelQRZ[] = u"QRZ.com";
 inline constexpr char16_t kSiteLabelHamQTH[] = u"HamQTH";
 
-namespace settings_detail {
-
-// An ASCII name as UTF-16 at compile time, so a default written once in char serves both.
-template <size_t N>
-constexpr std::array<char16_t, N + 1> WidenAscii(const char* pszText) {
-    std::array<char16_t, N + 1> aText{};
-    for (size_t i = 0; i < N; ++i)
-        aText[i] = static_cast<unsigned char>(pszText[i]);
-    return aText;
-}
-
-inline constexpr auto kDefaultCodePageName =
-    WidenAscii<std::char_traits<char>::length(CCodePage::kDefaultName)>(CCodePage::kDefaultName);
-
-}  // namespace settings_detail
-
 // Every setting of both programs: the names and defaults the settings file keeps.
 namespace settings {
 
@@ -83,9 +65,9 @@ inline constexpr SStringSetting kCall{kSectionCorvane, u"Call", u""};
 inline constexpr SSettingName kPassword{kSectionCorvane, u"Password"};
 inline constexpr SStringSetting kSite{kSectionCorvane, u"Site", kSiteLabelQRZ};
 
-// The code page of the ADIF files.
-inline constexpr SStringSetting kCodePage{kSectionCorvane, u"CodePage",
-                                          settings_detail::kDefaultCodePageName.data()};
+// The encoding of the ADIF files: "auto" (UTF-8 when the input is UTF-8, else windows-1252),
+// "UTF-8", or a single-byte code page.
+inline constexpr SStringSetting kCodePage{kSectionCorvane, u"CodePage", u"auto"};
 // Lookups a run has in flight at most.
 inline constexpr SIntSetting kConcurrency{kSectionCorvane, u"Concurrency", 4};
 

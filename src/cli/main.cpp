@@ -14,6 +14,7 @@
 
 #include "adif/code_page.h"
 #include "adif/dxcc_table.h"
+#include "adif/file_encoding.h"
 #include "adif/text.h"
 #include "app/settings_store.h"
 #include "callbook/credentials.h"
@@ -203,10 +204,16 @@ int Main(int argc, char** argv) {
     app.add_option("INPUT", u8Input, "input ADIF file");
     app.add_option("OUTPUT", u8Output, "output ADIF file");
     app.add_flag("--overwrite", bOverwrite, "overwrite an existing output file without asking");
+    std::string u8CodePages;
+    for (const char* pszName : kCommonCodePages)
+        u8CodePages += std::string(u8CodePages.empty() ? "" : ", ") + pszName;
     app.add_option("--codepage", codePage,
-                   "single-byte code page of the files (default: the " +
+                   "encoding of the files: auto (UTF-8 when the input is UTF-8, else " +
+                       std::string(CCodePage::kDefaultName) + "), UTF-8, or a single-byte code " +
+                       "page such as " + u8CodePages + " (default: the " +
                        ToUtf8(settings::kCodePage.m_pszEntry) + " setting, else " +
-                       ToUtf8(settings::kCodePage.m_pszDefault) + ")");
+                       ToUtf8(settings::kCodePage.m_pszDefault) + ")")
+        ->type_name("NAME");
     app.add_option("--multiline", multiline, "separator of composed address lines")
         ->transform(ItemOf({"CRLF", "CR", "LF"}))
         ->type_name("CRLF|CR|LF");
@@ -303,10 +310,10 @@ int Main(int argc, char** argv) {
     const std::string u8CodePage =
         codePage.value_or(ToUtf8(ReadSetting(profile, settings::kCodePage)));
     std::string u8Error;
-    std::unique_ptr<CCodePage> pCodePage = CCodePage::Create(u8CodePage, u8Error);
-    if (!pCodePage) {
-        std::cerr << "corvane-cli: " << u8Error << "; choose a single-byte code page such as "
-                  << "windows-1252, cp1250, cp1251 or iso-8859-1\n";
+    SEncodingSetting encoding;
+    if (ParseEncodingSetting(u8CodePage, encoding, u8Error) != 0) {
+        std::cerr << "corvane-cli: " << u8Error << "; choose auto, UTF-8 or a single-byte code "
+                  << "page such as windows-1252, windows-1250, windows-1251 or ISO-8859-1\n";
         return kExitUsage;
     }
 
@@ -314,7 +321,8 @@ int Main(int argc, char** argv) {
     CTerminalUi ui(profile, dxccTable, bOverwrite);
     const CStopOnInterrupt stopOnInterrupt;  // Ctrl-C stops the run as Stop does
     CRunOptions options;
-    options.m_pCodePage = pCodePage.get();
+    options.m_pCodePage = encoding.m_pCodePage.get();
+    options.m_eEncoding = encoding.m_eChoice;
     if (concurrency)
         options.m_nConcurrency = *concurrency;
     options.m_bReuseLookups = !bNoReuse;

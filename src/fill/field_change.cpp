@@ -15,6 +15,9 @@ void SetObservedField(CADIFRecord& record, const std::u16string& strField,
     record.SetField(strField, strType, strValue);
     if (bHadBefore && strTypeBefore == strType && strBefore == strValue)
         return;
+    // An empty field is not written: adding one changes nothing in the output.
+    if (!bHadBefore && strValue.empty())
+        return;
     pObserver->OnFieldChanged(
         SFieldChange{strField, bHadBefore, strTypeBefore, strBefore, strType, strValue, eKind});
 }

@@ -29,7 +29,7 @@ public:
 };
 
 // record.SetField, telling the observer (when there is one) if the field's type or value
-// changed or the field was added.
+// changed or a field with a value was added.
 void SetObservedField(CADIFRecord& record, const std::u16string& strField,
                       const std::u16string& strType, const std::u16string& strValue,
                       EChangeKind eKind, IFieldChangeObserver* pObserver);

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <memory>
 
-#include "adif/code_page.h"
+#include "adif/file_encoding.h"
 #include "adif/file_exception.h"
 #include "adif/text.h"
-#include "corvane_version.h"
 #include "review/file_hash.h"
 #include "run/output_target.h"
+#include "run/record_count.h"
 #include "run/run_files.h"
 
 namespace corvane {
@@ -78,24 +78,25 @@ int ApplyPlan(const CChangePlan& plan, const std::string& u8InputPath,
         return -1;
     }
     std::string u8Error;
-    std::unique_ptr<CCodePage> pCodePage = CCodePage::Create(plan.GetRun().m_u8CodePage, u8Error);
-    if (!pCodePage) {
+    SEncodingSetting setting;
+    if (ParseEncodingSetting(plan.GetRun().m_u8CodePage, setting, u8Error) != 0) {
         ui.SetMessageLine(FromUtf8("The plan's code page cannot be used: " + u8Error + "."));
         return -1;
     }
-
-    CADIFile input(*pCodePage);
-    CADIFile output(*pCodePage);
+    // Decided as the review's run decided it, from the same input.
+    const bool bUtf8 =
+        setting.m_eChoice == EEncodingChoice::kUtf8 ||
+        (setting.m_eChoice == EEncodingChoice::kAuto && ScanInput(u8InputPath).m_bUtf8);
+    const CFileEncoding encoding =
+        bUtf8 ? CFileEncoding::Utf8() : CFileEncoding::SingleByte(*setting.m_pCodePage);
+    CADIFile input(encoding);
+    CADIFile output(encoding);
     COutputTarget target;
     if (OpenFiles(u8InputPath, u8OutputPath, input, output, target, ui) != 0)
         return -1;
     bool bWritten = false;
     try {
-        std::u16string strHeader;
-        input.ReadHeader(strHeader);
-        output.WriteText(kUpdateLineUtf16, true);
-        output.WriteText(strHeader, true);
-        output.WriteText(u"<eoh>", true);
+        CopyHeader(input, output);
 
         const std::vector<SProposedChange>& vecChanges = plan.GetChanges();
         size_t nNext = 0;  // the next change to apply

@@ -1,5 +1,6 @@
 #include "review/review_run.h"
 
+#include "adif/file_encoding.h"
 #include "callbook/credentials.h"
 #include "review/file_hash.h"
 
@@ -13,7 +14,18 @@ void DescribeRun(const CRunOptions& options, const std::string& u8InputPath, IPr
     SPlanRun& run = plan.GetRun();
     if (HashFile(u8InputPath, run.m_u8InputSha256) != 0)
         run.m_u8InputSha256.clear();  // the run itself says why the input cannot be read
-    run.m_u8CodePage = options.m_pCodePage->GetName();
+    // The encoding as chosen: apply decides auto again from the same input, as the run did.
+    switch (options.m_eEncoding) {
+        case EEncodingChoice::kAuto:
+            run.m_u8CodePage = kAutoEncodingName;
+            break;
+        case EEncodingChoice::kUtf8:
+            run.m_u8CodePage = kUtf8EncodingName;
+            break;
+        case EEncodingChoice::kCodePage:
+            run.m_u8CodePage = options.m_pCodePage->GetName();
+            break;
+    }
     run.m_fill = options.m_fill;
     plan.SetSource(LoadCredentials(profile).m_strSite);
 }

@@ -6,10 +6,10 @@
 #include "adif/file_exception.h"
 #include "adif/text.h"
 #include "callbook/callbook_session.h"
-#include "corvane_version.h"
 #include "fill/field_elements.h"
 #include "fill/fill_record.h"
 #include "fill/person_fields.h"
+#include "fill/transliteration.h"
 #include "run/lookup_pipeline.h"
 #include "run/output_target.h"
 #include "run/read_ahead.h"
@@ -100,10 +100,18 @@ CAutofillRun::CAutofillRun(const CRunOptions& options, IRunUi& ui, IProfileStore
     : m_options(options), m_ui(ui), m_profile(profile) {}
 
 int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8OutputPath) {
-    CADIFile input(*m_options.m_pCodePage);
-    CADIFile output(*m_options.m_pCodePage);
+    // One pass counts the records and, under auto, decides the encoding.
+    const bool bAuto = m_options.m_eEncoding == EEncodingChoice::kAuto;
+    SInputScan scan;
+    if (m_options.m_bCountRecords || bAuto)
+        scan = ScanInput(u8InputPath);
+    m_nRecordTotal = m_options.m_bCountRecords ? scan.m_nRecordEnds : 0;
+    m_encoding = m_options.m_eEncoding == EEncodingChoice::kUtf8 || (bAuto && scan.m_bUtf8)
+                     ? CFileEncoding::Utf8()
+                     : CFileEncoding::SingleByte(*m_options.m_pCodePage);
+    CADIFile input(m_encoding);
+    CADIFile output(m_encoding);
     COutputTarget target;
-    m_nRecordTotal = m_options.m_bCountRecords ? CountRecordEnds(u8InputPath) : 0;
     if (m_options.m_bReview)
         return RunReview(u8InputPath, input, output);
     if (OpenFiles(u8InputPath, u8OutputPath, input, output, target, m_ui) != 0)
@@ -156,11 +164,11 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     CCallbookSession session(m_profile, m_ui);
     if (session.Login() != 0)
         return -1;
-    std::u16string strHeader;
-    input.ReadHeader(strHeader);
-    output.WriteText(kUpdateLineUtf16, true);
-    output.WriteText(strHeader, true);
-    output.WriteText(u"<eoh>", true);
+    CopyHeader(input, output);
+    if (m_encoding.IsUtf8())
+        m_ui.SetMessageLine(input.HasByteOrderMark()
+                                ? u"Read and written as UTF-8, with the byte-order mark."
+                                : u"Read and written as UTF-8.");
     // From here the output may hold finished records a little while; it writes them out
     // before every wait for the network or the user, and at the end however the run ends.
     output.SetFlushInterval(kRunFlushInterval);
@@ -233,6 +241,8 @@ void CAutofillRun::ProcessRecord(CADIFRecord& record, int64_t nRecord, CADIFile&
         SRecordAnswer answer;
         const int nResult = lookups.Lookup(strCall, answer);
         if (nResult == 0) {
+            // What the output cannot hold is transliterated before it is compared or written.
+            FitLookupData(*answer.m_pData, m_encoding);
             std::optional<CSourcedChanges> changes;
             if (m_options.m_pChanges != nullptr) {
                 m_options.m_pChanges->BeginRecord(nRecord, record);

@@ -6,6 +6,7 @@
 
 #include "adif/adif_file.h"
 #include "adif/adif_record.h"
+#include "adif/file_encoding.h"
 #include "callbook/profile_store.h"
 #include "run/run_options.h"
 #include "run/run_ui.h"
@@ -57,6 +58,8 @@ private:
     IProfileStore& m_profile;
     int64_t m_nRecordTotal = 0;
     int64_t m_nNothingFilledFrom = 0;  // the record from which no login could be had; 0: none
+    // What the run reads and writes in, decided before the files are opened.
+    CFileEncoding m_encoding = CFileEncoding::SingleByte(CCodePage::GetDefault());
 };
 
 }  // namespace corvane

@@ -7,6 +7,7 @@
 
 #include "adif/file_exception.h"
 #include "adif/text.h"
+#include "corvane_version.h"
 
 namespace corvane {
 
@@ -94,6 +95,16 @@ int ReadRecord(CADIFile& input, CADIFRecord& record) {
             return -1;
     }
     return 0;
+}
+
+void CopyHeader(CADIFile& input, CADIFile& output) {
+    std::u16string strHeader;
+    input.ReadHeader(strHeader);
+    if (input.HasByteOrderMark())
+        output.WriteByteOrderMark();  // the output keeps the input's mark, at its start
+    output.WriteText(kUpdateLineUtf16, true);
+    output.WriteText(strHeader, true);
+    output.WriteText(u"<eoh>", true);
 }
 
 int CloseFiles(CADIFile& input, CADIFile& output) {

@@ -24,6 +24,10 @@ int OpenFiles(const std::string& u8InputPath, const std::string& u8OutputPath, C
 // further field. 0 when the record ended with its end-of-record tag; -1 when the input ended.
 int ReadRecord(CADIFile& input, CADIFRecord& record);
 
+// Reads the input's header and writes the output's: the input's byte-order mark (when it has
+// one), the update line, the header text and "<eoh>".
+void CopyHeader(CADIFile& input, CADIFile& output);
+
 // Closes both files, ignoring close failures. Always 0.
 int CloseFiles(CADIFile& input, CADIFile& output);
 

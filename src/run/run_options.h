@@ -4,6 +4,7 @@
 #include <string>
 
 #include "adif/code_page.h"
+#include "adif/file_encoding.h"
 #include "callbook/profile_store.h"
 #include "callbook/settings.h"
 #include "fill/fill_options.h"
@@ -33,6 +34,11 @@ struct CRunOptions {
     // A review: every Ask is answered Replace without a question and no output is written;
     // the output path is not used.
     bool m_bReview = false;
+    // kCodePage: the files are read and written in m_pCodePage; kUtf8: in UTF-8; kAuto: in
+    // UTF-8 when the input has the byte-order mark or is UTF-8 with a multi-byte character
+    // (decided in the pass that counts the records), else in m_pCodePage. The front ends pass
+    // the CodePage setting, auto unless the user chose otherwise.
+    EEncodingChoice m_eEncoding = EEncodingChoice::kCodePage;
 };
 
 // m_nConcurrency, or else the setting, within 1..kMaxConcurrency.

@@ -20,6 +20,7 @@
 
 #include "adif/code_page.h"
 #include "adif/dxcc_table.h"
+#include "adif/file_encoding.h"
 #include "adif/file_exception.h"
 #include "adif/text.h"
 #include "callbook/credentials.h"
@@ -213,14 +214,8 @@ void CCorvaneDlg::OnAutofill() {
 
     std::string u8Error;
     const std::string u8CodePageName = ToUtf8(ReadSetting(m_profile, settings::kCodePage));
-    std::shared_ptr<const CCodePage> pCodePage;
-    if (u8CodePageName == CCodePage::kDefaultName) {
-        pCodePage =
-            std::shared_ptr<const CCodePage>(&CCodePage::GetDefault(), [](const CCodePage*) {});
-    } else {
-        pCodePage = CCodePage::Create(u8CodePageName, u8Error);
-    }
-    if (!pCodePage) {
+    SEncodingSetting encoding;
+    if (ParseEncodingSetting(u8CodePageName, encoding, u8Error) != 0) {
         ShowLoginMessage(
             QStringLiteral("Code page %1 cannot be used: %2")
                 .arg(QString::fromStdString(u8CodePageName), QString::fromStdString(u8Error)));
@@ -234,9 +229,10 @@ void CCorvaneDlg::OnAutofill() {
     m_u8PlanInput = u8InputPath;
     m_u8PlanOutput = u8OutputPath;
     const CSelectorSettings settings = m_settings;
-    StartWorker([this, bReview, settings, u8InputPath, u8OutputPath, pCodePage] {
+    StartWorker([this, bReview, settings, u8InputPath, u8OutputPath, encoding] {
         CRunOptions options;
-        options.m_pCodePage = pCodePage.get();
+        options.m_pCodePage = encoding.m_pCodePage.get();
+        options.m_eEncoding = encoding.m_eChoice;
         GatherOptions(settings, options.m_fill);
         options.m_bCountRecords = true;
         m_eOutcome = bReview ? ReviewLog(options, u8InputPath, m_runUi, m_profile, *m_pPlan)

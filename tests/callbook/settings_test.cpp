@@ -24,7 +24,7 @@ TEST(SettingsTableTest, NamesAndDefaultsAreThoseOfTheSettingsFile) {
     const SStringRow aStrings[] = {
         {settings::kCall, u"Corvane", u"Call", u""},
         {settings::kSite, u"Corvane", u"Site", u"QRZ.com"},
-        {settings::kCodePage, u"Corvane", u"CodePage", u"windows-1252"},
+        {settings::kCodePage, u"Corvane", u"CodePage", u"auto"},
         {settings::kServiceQRZ, u"Services", u"QRZ", u"https://xmldata.qrz.com"},
         {settings::kServiceHamQTH, u"Services", u"HamQTH", u"https://www.hamqth.com"},
         {settings::kServiceMaker, u"Services", u"Maker", u""},

@@ -149,7 +149,7 @@ TEST_F(CliTest, ExitCodesAndRefusals) {
     EXPECT_FALSE(std::filesystem::exists(m_dir.Path("ask.adi")));
 
     EXPECT_EQ(Cli({"--grid", "Maybe", u8Input, m_dir.Path("x.adi")}).m_nExitCode, 2);
-    EXPECT_EQ(Cli({"--codepage", "UTF-8", u8Input, m_dir.Path("x.adi")}).m_nExitCode, 2);
+    EXPECT_EQ(Cli({"--codepage", "UTF-16", u8Input, m_dir.Path("x.adi")}).m_nExitCode, 2);
     EXPECT_EQ(Cli({u8Input}).m_nExitCode, 2);
     EXPECT_FALSE(std::filesystem::exists(m_dir.Path("x.adi")));
 
@@ -491,7 +491,7 @@ TEST_F(CliTest, ReviewThenApplyAnEditedPlanWithReports) {
     const SProcessResult undecided =
         Cli({"--apply", m_dir.Path("plan.csv"), u8Input, m_dir.Path("out.adi")});
     EXPECT_EQ(undecided.m_nExitCode, 1);
-    EXPECT_NE(undecided.m_u8Stderr.find("plan.csv: line 24: the decision \"ask\""),
+    EXPECT_NE(undecided.m_u8Stderr.find("plan.csv: line 23: the decision \"ask\""),
               std::string::npos)
         << undecided.m_u8Stderr;
     EXPECT_FALSE(std::filesystem::exists(m_dir.Path("out.adi")));
@@ -530,6 +530,29 @@ TEST_F(CliTest, ReviewThenApplyAnEditedPlanWithReports) {
               std::string::npos)
         << changed.m_u8Stderr;
     EXPECT_NE(ReadBytes(m_dir.Path("out.adi")).find("Ann Lee<lon"), std::string::npos);
+}
+
+TEST_F(CliTest, CodePageOptionNamesAutoUtf8AndTheSingleBytePages) {
+    const std::string u8Help = Cli({"--help"}).m_u8Stdout;
+    for (const char* pszName : {"auto (UTF-8 when", "), UTF-8, or", "windows-1250", "windows-1251",
+                                "windows-1252", "ISO-8859-1", "ISO-8859-2", "KOI8-R", "CP437"})
+        EXPECT_NE(u8Help.find(pszName), std::string::npos) << pszName;
+
+    // A UTF-8 log under the default: read and written as UTF-8, and said so.
+    Login();
+    const std::string u8Input =
+        m_dir.Write("utf8.adi", "<call:5>K1ABC<name:15>K\xC3\xA4the Beispiel<eor>\r\n");
+    SProcessResult result = Cli({"--name", "Yes", u8Input, m_dir.Path("auto.adi")});
+    EXPECT_EQ(result.m_nExitCode, 0) << result.m_u8Stderr;
+    EXPECT_NE(result.m_u8Stderr.find("Read and written as UTF-8."), std::string::npos)
+        << result.m_u8Stderr;
+    EXPECT_NE(ReadBytes(m_dir.Path("auto.adi")).find("<name:7>Ann Lee"), std::string::npos);
+    // The name as a windows-1252 run of the same log reads it: the UTF-8 bytes kept as they are.
+    result = Cli({"--codepage", "windows-1252", u8Input, m_dir.Path("cp.adi")});
+    EXPECT_EQ(result.m_nExitCode, 0) << result.m_u8Stderr;
+    EXPECT_EQ(result.m_u8Stderr.find("UTF-8"), std::string::npos) << result.m_u8Stderr;
+    EXPECT_NE(ReadBytes(m_dir.Path("cp.adi")).find("<name:15>K\xC3\xA4the Beispiel"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 # The package names, without their version constraints, one a line.
 names=$(sed -e 's/ *([^)]*)//g' -e 's/, */\n/g' <<<"$depends")
-for lib in libqt6widgets6 libqt6core6 libcurl4 libsodium23 libsecret-1-0 libstdc++6; do
+for lib in libqt6widgets6 libqt6core6 libcurl4 libsodium23 libsecret-1-0 libicu72 libstdc++6; do
     grep -qxF "$lib" <<<"$names" || fail "Depends lacks $lib: $depends"
 done
 

@@ -24,6 +24,7 @@ struct SCase {
     std::string m_u8Log;
     std::vector<std::pair<std::string, CStation>> m_vecStations;
     CFillOptions m_fill;
+    EEncodingChoice m_eEncoding = EEncodingChoice::kCodePage;
 };
 
 // The case's name in test output, not its bytes.
@@ -93,6 +94,13 @@ const std::vector<SCase> kCases = {
      "<call:5>K1ABC<qso_date:8>20240101<time_on:4>1200<lon:11>W072 40.800<eor>\r\n",
      {{"K1ABC", kK1ABC}, {"EA1XYZ", kEA1XYZ}},
      Policies(Yes, Yes, Yes, Yes, Yes, Yes, Yes, Yes, u"\n")},
+    {"UTF-8 with byte-order mark under auto",
+     "\xEF\xBB\xBFUTF-8 log\r\n<eoh>\r\n"
+     "<call:6>EA1XYZ<qso_date:8>20240102<time_on:4>0800<name:5>J\xC3\xBCrg<qth:1>Q<eor>\r\n"
+     "<call:5>K1ABC<qso_date:8>20240101<time_on:4>1200<eor>\r\n",
+     {{"K1ABC", kK1ABC}, {"EA1XYZ", kEA1XYZ}},
+     Policies(Ask, Yes, Ask, Yes, Ask, Ask, Ask, Yes),
+     EEncodingChoice::kAuto},
 };
 
 // One record as read: the field name to type and value.
@@ -130,6 +138,7 @@ protected:
     CRunOptions Options() const {
         CRunOptions options;
         options.m_fill = GetParam().m_fill;
+        options.m_eEncoding = GetParam().m_eEncoding;
         return options;
     }
     void AddStations() {
@@ -380,10 +389,9 @@ TEST_F(ReviewRefusalTest, ReportListsEveryChangeOfANormalRun) {
     EXPECT_EQ(FormatReportCsv(report, false),
               "record,call,qso_date,time_on,field,before,after,how,source\r\n"
               "1,K1ABC,20240101,1200,address,,Al,filled,QRZ.com\r\n"
-              "1,K1ABC,20240101,1200,qsl_via,,,filled,QRZ.com\r\n"
               "1,K1ABC,20240101,1200,gridsquare,FN30,FN31pr,Yes,QRZ.com\r\n"
               "1,K1ABC,20240101,1200,name,Bob,Al,answered Replace,QRZ.com\r\n");
-    EXPECT_EQ(report.GetSummary(), u"1 record changed: address 1, qsl_via 1, grid 1, name 1");
+    EXPECT_EQ(report.GetSummary(), u"1 record changed: address 1, grid 1, name 1");
 }
 
 }  // namespace

@@ -380,8 +380,6 @@ TEST_F(FallbackRunTest, EachChangedFieldNamesItsService) {
         }
         void SetSource(const std::u16string& strLabel) override { m_strSource = strLabel; }
         void OnFieldChanged(const SFieldChange& change) override {
-            if (change.m_strAfter.empty())
-                return;  // an empty field is not written
             m_mapSources[ToUtf8(m_strCall)][ToUtf8(change.m_strField)] = ToUtf8(m_strSource);
         }
         std::map<std::string, CFields> m_mapSources;

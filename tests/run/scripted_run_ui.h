@@ -17,6 +17,7 @@ public:
     std::vector<std::u16string> m_vecMessages;
     std::vector<std::u16string> m_vecOverwriteQuestions;
     std::vector<std::u16string> m_vecReplacementFields;
+    std::vector<std::u16string> m_vecReplacementSiteValues;  // as each question showed it
     std::deque<bool> m_queOverwrite;
     std::deque<int> m_queReplacement;
     std::deque<int> m_queAbort;
@@ -48,8 +49,9 @@ public:
         return m_fnFallbackCredentials ? m_fnFallbackCredentials() : false;
     }
     int ShowReplacement(const std::u16string&, const std::u16string& strField,
-                        const std::u16string&, const std::u16string&) override {
+                        const std::u16string&, const std::u16string& strSiteValue) override {
         m_vecReplacementFields.push_back(strField);
+        m_vecReplacementSiteValues.push_back(strSiteValue);
         if (m_fnOnReplacement)
             m_fnOnReplacement();
         return Pop(m_queReplacement, static_cast<int>(kLeaveAsIs));

@@ -198,7 +198,7 @@ TEST_F(MainWindowTest, FallbackSelectorFollowsItsSetting) {
 // A code page the files cannot be read in ends the press before anything is opened, and
 // says why in the message line.
 TEST_F(MainWindowTest, UnusableCodePageFailsTheRun) {
-    WriteSetting(*m_pProfile, settings::kCodePage, u"utf-8");
+    WriteSetting(*m_pProfile, settings::kCodePage, u"utf-16");
     test::WriteBytes(m_folder / "log.adi", "<call:4>W1AW<eor>\r\n");
     auto pWindow = OpenWindow();
     pWindow->GetControl<QComboBox>(mw::kGrid)->setCurrentIndex(1);
@@ -208,7 +208,7 @@ TEST_F(MainWindowTest, UnusableCodePageFailsTheRun) {
     EXPECT_FALSE(pWindow->IsRunning());
     EXPECT_EQ(pWindow->GetControlText(mw::kStatusLine), "Autofill failed.");
     EXPECT_TRUE(
-        pWindow->GetControlText(mw::kMessageLine).startsWith("Code page utf-8 cannot be used"));
+        pWindow->GetControlText(mw::kMessageLine).startsWith("Code page utf-16 cannot be used"));
     EXPECT_FALSE(std::filesystem::exists(m_folder / "out.adi"));
     EXPECT_EQ(m_pProfile->GetProfileInt(settings::kSectionCorvane, u"Grid", 0), 1);
 }

@@ -486,3 +486,28 @@ TEST_F(RunWindowTest, ClosingDuringARunAsksToStopIt) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// The window reads and writes through the CodePage setting: auto (the default) takes a UTF-8
+// log as UTF-8 and says so; a code page name reads it one byte per character.
+TEST_F(RunWindowTest, CodePageSettingChoosesTheEncoding) {
+    m_fake.AddStation("SP9XMPL", {{"call", "SP9XMPL"}, {"name", "Paweł Żółkiewski"}});
+    SetSelector(mw::kName, 1);  // Yes
+    WriteInput("<call:7>SP9XMPL<name:15>K\xC3\xA4the Beispiel<eor>\r\n");
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), "Autofill completed.");
+    EXPECT_EQ(m_pWindow->GetControlText(mw::kMessageLine), "Read and written as UTF-8.");
+    EXPECT_NE(Output().find("<name:20>Pawe\xC5\x82 \xC5\xBB\xC3\xB3\xC5\x82kiewski"),
+              std::string::npos);
+
+    WriteSetting(*m_pProfile, settings::kCodePage, u"windows-1252");
+    std::filesystem::remove(m_pathOutput);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(m_pWindow->GetControlText(mw::kMessageLine), "1 record changed: address 1, name 1");
+    EXPECT_NE(Output().find("<name:16>Pawel Z\xF3lkiewski"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,41 @@
+#include "adif/file_encoding.h"
+
+#include <strings.h>
+
+namespace corvane {
+
+bool CFileEncoding::CanHold(char32_t ch) const {
+    if (IsUtf8())
+        return ch < 0xD800 || (ch > 0xDFFF && ch <= 0x10FFFF);
+    return ch <= 0xFFFF && m_pCodePage->CanHold(static_cast<char16_t>(ch));
+}
+
+std::string CFileEncoding::GetName() const {
+    return IsUtf8() ? kUtf8EncodingName : m_pCodePage->GetName();
+}
+
+int ParseEncodingSetting(const std::string& u8Name, SEncodingSetting& setting,
+                         std::string& u8Error) {
+    // windows-1252 is built once and lives as long as the program.
+    const std::shared_ptr<const CCodePage> pDefault(&CCodePage::GetDefault(),
+                                                    [](const CCodePage*) {});
+    if (::strcasecmp(u8Name.c_str(), kAutoEncodingName) == 0) {
+        setting = {EEncodingChoice::kAuto, pDefault};
+        return 0;
+    }
+    if (::strcasecmp(u8Name.c_str(), "UTF-8") == 0 || ::strcasecmp(u8Name.c_str(), "UTF8") == 0) {
+        setting = {EEncodingChoice::kUtf8, pDefault};
+        return 0;
+    }
+    if (u8Name == CCodePage::kDefaultName) {
+        setting = {EEncodingChoice::kCodePage, pDefault};
+        return 0;
+    }
+    std::shared_ptr<const CCodePage> pCodePage = CCodePage::Create(u8Name, u8Error);
+    if (!pCodePage)
+        return -1;
+    setting = {EEncodingChoice::kCodePage, std::move(pCodePage)};
+    return 0;
+}
+
+}  // namespace corvane

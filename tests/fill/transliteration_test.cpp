@@ -1,0 +1,84 @@
+#include "fill/transliteration.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "adif/text.h"
+
+namespace corvane {
+namespace {
+
+struct SFitRow {
+    const char* m_pszName;
+    const char* m_u8Site;
+    const char* m_u8Windows1252;  // what a windows-1252 output holds
+    const char* m_u8Cp1251;       // what a windows-1251 output holds
+};
+
+// Only the characters a code page lacks are transliterated; what ICU cannot make Latin is "?".
+const SFitRow kFitRows[] = {
+    {"Polish", "Paweł Żółkiewski, Łódź", "Pawel Zólkiewski, Lódz", "Pawel Zolkiewski, Lodz"},
+    {"Czech", "Dvořák Jiří, Brno-Líšeň", "Dvorák Jirí, Brno-Líšen", "Dvorak Jiri, Brno-Lisen"},
+    {"Cyrillic", "Иван Петров", "Ivan Petrov", "Иван Петров"},
+    {"Greek", "Γιώργος Παπαδόπουλος", "Giorgos Papadopoulos", "Giorgos Papadopoulos"},
+    {"Japanese", "東京都", "dong jing dou", "dong jing dou"},
+    {"emoji", "Tom 📻 73", "Tom ? 73", "Tom ? 73"},
+    {"held as it is", "Müller ½ ©", "Müller ½ ©", "Muller  1/2 ©"},
+};
+
+TEST(FitToEncoding, TransliteratesOnlyWhatTheOutputCannotHold) {
+    std::string u8Error;
+    const auto p1251 = CCodePage::Create("windows-1251", u8Error);
+    ASSERT_NE(p1251, nullptr) << u8Error;
+    const CFileEncoding windows1252 = CFileEncoding::SingleByte(CCodePage::GetDefault());
+    const CFileEncoding cp1251 = CFileEncoding::SingleByte(*p1251);
+    for (const SFitRow& row : kFitRows) {
+        SCOPED_TRACE(row.m_pszName);
+        const std::u16string strSite = FromUtf8(row.m_u8Site);
+        EXPECT_EQ(ToUtf8(FitToEncoding(strSite, windows1252)), row.m_u8Windows1252);
+        EXPECT_EQ(ToUtf8(FitToEncoding(strSite, cp1251)), row.m_u8Cp1251);
+        // UTF-8 holds everything; a fitted text fits unchanged.
+        EXPECT_EQ(FitToEncoding(strSite, CFileEncoding::Utf8()), strSite);
+        const std::u16string strFitted = FitToEncoding(strSite, windows1252);
+        EXPECT_EQ(FitToEncoding(strFitted, windows1252), strFitted);
+    }
+}
+
+TEST(FitToEncoding, OneTransliteratorServesThreadsAtOnce) {
+    const CFileEncoding windows1252 = CFileEncoding::SingleByte(CCodePage::GetDefault());
+    std::vector<std::u16string> vecResults(4);
+    std::vector<std::thread> vecThreads;
+    for (size_t i = 0; i < vecResults.size(); ++i) {
+        vecThreads.emplace_back([&vecResults, &windows1252, i] {
+            for (int k = 0; k < 50; ++k)
+                vecResults[i] = FitToEncoding(u"Иван Петров, Łódź", windows1252);
+        });
+    }
+    for (std::thread& thread : vecThreads)
+        thread.join();
+    for (const std::u16string& strResult : vecResults)
+        EXPECT_EQ(strResult, u"Ivan Petrov, L\u00f3dz");
+}
+
+TEST(FitLookupData, FitsEveryValueAndKeepsTheRest) {
+    CLookupData data;
+    data.SetField(u"fname", u"", FromUtf8("Paweł"));
+    data.SetField(u"name", u"", u"Nowak");
+    data.SetField(u"addr2", u"X", FromUtf8("Kraków"));
+    FitLookupData(data, CFileEncoding::SingleByte(CCodePage::GetDefault()));
+    std::u16string strType, strValue;
+    ASSERT_EQ(data.GetField(u"fname", strType, strValue), 0);
+    EXPECT_EQ(strValue, u"Pawel");
+    ASSERT_EQ(data.GetField(u"name", strType, strValue), 0);
+    EXPECT_EQ(strValue, u"Nowak");
+    ASSERT_EQ(data.GetField(u"addr2", strType, strValue), 0);
+    EXPECT_EQ(strValue, FromUtf8("Kraków"));
+    EXPECT_EQ(strType, u"X");
+    EXPECT_EQ(data.GetCount(), 3);
+}
+
+}  // namespace
+}  // namespace corvane
