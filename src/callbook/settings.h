@@ -95,6 +95,11 @@ inline constexpr SStringSetting kServiceHamQTH{kSectionServices, u"HamQTH",
                                                u"https://www.hamqth.com"};
 inline constexpr SStringSetting kServiceMaker{kSectionServices, u"Maker", u""};
 
+// Saved answers: days a found and a not-found answer are taken instead of a request (0: none
+// are used or saved).
+inline constexpr SIntSetting kCacheDays{kSectionCorvane, u"CacheDays", 30};
+inline constexpr SIntSetting kCacheNotFoundDays{kSectionCorvane, u"CacheNotFoundDays", 7};
+
 }  // namespace settings
 
 }  // namespace corvane

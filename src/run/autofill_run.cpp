@@ -10,6 +10,8 @@
 #include "run/read_ahead.h"
 #include "run/record_count.h"
 #include "run/run_files.h"
+#include "run/saved_answers.h"
+#include "run/service_counters.h"
 
 namespace corvane {
 
@@ -80,8 +82,32 @@ int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8Outpu
 
 int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     CCallbookSession session(m_profile, m_ui);
-    if (session.Login() != 0)
-        return -1;
+    CServiceCounters counters;
+    const bool bReuse = m_options.m_bReuseLookups || m_options.m_bOffline;
+    const int nCacheDays = m_options.m_nCacheDays >= 0
+                               ? m_options.m_nCacheDays
+                               : ReadSetting(m_profile, settings::kCacheDays);
+    CSavedAnswers::SOptions savedOptions;
+    savedOptions.m_nFoundDays = nCacheDays;
+    savedOptions.m_nNotFoundDays = ReadSetting(m_profile, settings::kCacheNotFoundDays);
+    savedOptions.m_bRefresh = m_options.m_bRefresh;
+    savedOptions.m_bOffline = m_options.m_bOffline;
+    savedOptions.m_fnNow = m_options.m_fnNow;
+    CSavedAnswers saved(savedOptions);
+    // Off (0 days, or every record asked anew): nothing is taken or saved; offline, the calls
+    // without a saved answer then all fail.
+    const bool bUseSaved = bReuse && nCacheDays > 0;
+    if (bUseSaved) {
+        saved.Open(m_options.m_u8CachePath.empty() ? CAnswerCache::GetDefaultPath()
+                                                   : m_options.m_u8CachePath);
+        ShowRunNotices(saved, counters);
+    }
+    if (!m_options.m_bOffline) {
+        if (session.Login() != 0)
+            return -1;
+        counters.Observe(session.GetSite(), session.GetLastAnswer());
+        ShowRunNotices(saved, counters);
+    }
     std::u16string strHeader;
     input.ReadHeader(strHeader);
     output.WriteText(kUpdateLineUtf16, true);
@@ -93,7 +119,9 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
 
     CLookupPipeline::SOptions lookupOptions;
     lookupOptions.m_nConcurrency = GetConcurrency(m_options, m_profile);
-    lookupOptions.m_bReuse = m_options.m_bReuseLookups;
+    lookupOptions.m_bReuse = bReuse;
+    lookupOptions.m_pSaved = bUseSaved || m_options.m_bOffline ? &saved : nullptr;
+    lookupOptions.m_pCounters = &counters;
     CLookupPipeline lookups(session, lookupOptions);
     lookups.SetBeforeWait([&output] { output.Flush(); });
 
@@ -113,6 +141,7 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     while (!bEndOfInput) {
         CADIFRecord& record = records.Next(bEndOfInput);
         ProcessRecord(record, nDone + 1, output, lookups);
+        ShowRunNotices(saved, counters);
         if (bEndOfInput)
             break;
         m_ui.SetLookupsDone(lookups.GetLookupsDone());
@@ -122,7 +151,17 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     }
     m_ui.SetLookupsDone(lookups.GetLookupsDone());
     m_ui.SetProgress(nDone, m_nRecordTotal);
-    return ReportUnreadText(input) ? -1 : ReportLookupFailures(lookups);
+    if (ReportUnreadText(input))
+        return -1;
+    return ReportLookupFailures(lookups, counters.GetLookupsToday());
+}
+
+void CAutofillRun::ShowRunNotices(CSavedAnswers& saved, CServiceCounters& counters) {
+    const std::u16string strNotice = saved.TakeNotice();
+    if (!strNotice.empty())
+        m_ui.SetMessageLine(strNotice);
+    if (counters.TakeNonSubscriberNotice())
+        m_ui.SetMessageLine(kNonSubscriberWarning);
 }
 
 void CAutofillRun::ProcessRecord(CADIFRecord& record, int64_t nRecord, CADIFile& output,
@@ -146,22 +185,44 @@ void CAutofillRun::ProcessRecord(CADIFRecord& record, int64_t nRecord, CADIFile&
     record.WriteTo(output);
 }
 
-int CAutofillRun::ReportLookupFailures(const CLookupPipeline& lookups) {
+int CAutofillRun::ReportLookupFailures(const CLookupPipeline& lookups, int64_t nLookupsToday) {
     std::u16string strReason = Trim(lookups.GetLastFailure());
     while (!strReason.empty() && strReason.back() == u'.')
         strReason.pop_back();
+    // The service's own count of today's lookups closes the line, when one came.
+    auto showFinal = [this, nLookupsToday](std::u16string strText) {
+        if (nLookupsToday >= 0) {
+            if (!strText.empty())
+                strText += strText.back() == u'.' ? u" " : u". ";
+            strText += u"QRZ.com lookups today: " + CountToText(nLookupsToday);
+        }
+        if (!strText.empty())
+            m_ui.SetMessageLine(strText);
+    };
     if (m_nNothingFilledFrom != 0) {
-        m_ui.SetMessageLine(u"Nothing was filled from record " + CountToText(m_nNothingFilledFrom) +
-                            u" on: the callbook session lapsed and the new login got no key" +
-                            (strReason.empty() ? u"" : u" (" + strReason + u")") + u".");
+        showFinal(u"Nothing was filled from record " + CountToText(m_nNothingFilledFrom) +
+                  u" on: the callbook session lapsed and the new login got no key" +
+                  (strReason.empty() ? u"" : u" (" + strReason + u")") + u".");
         return -1;
     }
-    if (lookups.GetFailed() == 0)
+    const std::u16string strSaved =
+        lookups.GetFromSaved() == 0
+            ? u""
+            : CountToText(lookups.GetFromSaved()) + u" from saved answers, ";
+    if (lookups.GetFailed() == 0) {
+        showFinal(strSaved.empty() ? u""
+                                   : CountToText(lookups.GetLookupsDone()) + u" looked up, " +
+                                         strSaved + CountToText(lookups.GetNotFound()) +
+                                         u" not found.");
         return 0;
-    m_ui.SetMessageLine(CountToText(lookups.GetLookupsDone()) + u" looked up, " +
-                        CountToText(lookups.GetNotFound()) + u" not found, " +
-                        CountToText(lookups.GetFailed()) + u" failed: no answer from the service" +
-                        (strReason.empty() ? u"" : u" (" + strReason + u")"));
+    }
+    const std::u16string strFailure =
+        m_options.m_bOffline ? u"no saved answer, and the run is offline"
+                             : u"no answer from the service" +
+                                   (strReason.empty() ? u"" : u" (" + strReason + u")");
+    showFinal(CountToText(lookups.GetLookupsDone()) + u" looked up, " + strSaved +
+              CountToText(lookups.GetNotFound()) + u" not found, " +
+              CountToText(lookups.GetFailed()) + u" failed: " + strFailure);
     return -2;
 }
 

@@ -13,6 +13,8 @@
 namespace corvane {
 
 class CLookupPipeline;
+class CSavedAnswers;
+class CServiceCounters;
 
 // How long the output may hold finished records while the run is busy; it writes them out
 // before it waits for the network or the user.
@@ -39,9 +41,13 @@ private:
     // an empty one.
     void ProcessRecord(CADIFRecord& record, int64_t nRecord, CADIFile& output,
                        CLookupPipeline& lookups);
-    // The message line of a run that had failures; -2 when some lookups failed, -1 when no
-    // login could be had after a lapse, 0 when nothing failed.
-    int ReportLookupFailures(const CLookupPipeline& lookups);
+    // The final message line: the counts when some lookups failed or answers were taken from
+    // the saved ones, and the service's count of today's lookups (nLookupsToday, -1: none
+    // came). -2 when some lookups failed, -1 when no login could be had after a lapse, 0 when
+    // nothing failed.
+    int ReportLookupFailures(const CLookupPipeline& lookups, int64_t nLookupsToday);
+    // The saved answers' notices and the non-subscriber warning, each once.
+    void ShowRunNotices(CSavedAnswers& saved, CServiceCounters& counters);
     // The message for text that stopped the reading before the end of the input; false when
     // the input was read to its end.
     bool ReportUnreadText(CADIFile& input);

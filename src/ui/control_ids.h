@@ -37,6 +37,7 @@ inline constexpr int kLatLong = 1021;
 inline constexpr int kMessageLine = 1025;
 inline constexpr int kProgress = 1030;
 inline constexpr int kStop = 1031;
+inline constexpr int kUseSavedAnswers = 1034;
 // The nine selectors in the order of their settings (settings::kSelectors).
 inline constexpr std::array kSelectors = {kMultiline, kGrid, kState, kCounty, kDXCC,
                                           kCQ,        kQTH,  kName,  kLatLong};
@@ -59,7 +60,8 @@ inline constexpr std::array kControls = {kAutofill,
                                          kLatLong,
                                          kMessageLine,
                                          kProgress,
-                                         kStop};
+                                         kStop,
+                                         kUseSavedAnswers};
 }  // namespace main_window
 
 // "Site credentials" (dialog_132.json).

@@ -1,6 +1,7 @@
 #include "ui/corvane_dlg.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include "adif/code_page.h"
 #include "adif/dxcc_table.h"
 #include "adif/text.h"
+#include "cache/answer_cache.h"
 #include "callbook/credentials.h"
 #include "callbook/profile_store.h"
 #include "callbook/settings.h"
@@ -79,6 +81,9 @@ void CCorvaneDlg::OnInitDialog() {
     m_pAboutAction = new QAction(tr("&About Corvane..."), this);
     connect(m_pAboutAction, &QAction::triggered, this, &CCorvaneDlg::ShowAboutBox);
     addAction(m_pAboutAction);
+    m_pClearSavedAction = new QAction(tr("Clear saved answers"), this);
+    connect(m_pClearSavedAction, &QAction::triggered, this, &CCorvaneDlg::OnClearSavedAnswers);
+    addAction(m_pClearSavedAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
     setWindowIcon(GetAppIcon());
@@ -101,6 +106,8 @@ void CCorvaneDlg::OnInitDialog() {
         connect(GetControl<QComboBox>(kSelectors[i]), &QComboBox::currentIndexChanged, this,
                 [this, i] { OnSelectorChanged(i); });
     }
+    connect(GetControl<QCheckBox>(kUseSavedAnswers), &QCheckBox::toggled, this,
+            &CCorvaneDlg::OnUseSavedAnswersChanged);
 
     if (m_fnGetNotice) {
         // The window opens at once; the notice follows when the site has answered.
@@ -131,6 +138,34 @@ void CCorvaneDlg::LoadSettings() {
         const QSignalBlocker blocker(pSelector);
         pSelector->setCurrentIndex(nIndex >= 0 && nIndex < pSelector->count() ? nIndex : -1);
     }
+    const int nDays = ReadSetting(m_profile, settings::kCacheDays);
+    m_nSavedAnswerDays = nDays > 0 ? nDays : settings::kCacheDays.m_nDefault;
+    auto* pUseSaved = GetControl<QCheckBox>(kUseSavedAnswers);
+    const QSignalBlocker blocker(pUseSaved);
+    pUseSaved->setText(tr("Use saved answers (%1 days)").arg(m_nSavedAnswerDays));
+    pUseSaved->setChecked(nDays > 0);
+}
+
+void CCorvaneDlg::OnUseSavedAnswersChanged() {
+    const bool bUse = GetControl<QCheckBox>(kUseSavedAnswers)->isChecked();
+    WriteSetting(m_profile, settings::kCacheDays, bUse ? m_nSavedAnswerDays : 0);
+}
+
+void CCorvaneDlg::OnClearSavedAnswers() {
+    if (m_bRunning)
+        return;
+    CAnswerCache cache;
+    const std::string u8Path = CAnswerCache::GetDefaultPath();
+    const int64_t nNow = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    if (u8Path.empty() || cache.Open(u8Path, nNow) != 0 || cache.Clear() != 0) {
+        ShowLoginMessage(QStringLiteral("The saved answers cannot be cleared: %1.")
+                             .arg(u8Path.empty() ? QStringLiteral("no cache folder")
+                                                 : QString::fromStdString(cache.GetLastError())));
+        return;
+    }
+    ShowLoginMessage(tr("Saved answers cleared."));
 }
 
 void CCorvaneDlg::OnSelectorChanged(int nSelector) {
@@ -255,6 +290,8 @@ void CCorvaneDlg::SetRunning(bool bRunning) {
     for (int nId : kSelectors)
         GetControl(nId)->setEnabled(!bRunning);
     GetControl(kResetLoginInfo)->setEnabled(!bRunning);
+    GetControl(kUseSavedAnswers)->setEnabled(!bRunning);
+    m_pClearSavedAction->setEnabled(!bRunning);
     GetControl(kAutofill)->setEnabled(!bRunning && m_bInputExists);
     GetControl(kStop)->setEnabled(bRunning);
     if (bRunning)

@@ -50,12 +50,16 @@ public:
     // The window's side of a run, for driving it through the interface.
     CWindowRunUi& GetRunUi() { return m_runUi; }
     QAction* GetAboutAction() const { return m_pAboutAction; }
+    // "Clear saved answers" on the window's context menu.
+    QAction* GetClearSavedAnswersAction() const { return m_pClearSavedAction; }
 
     void LoadSettings();
     void OnAutofill();
     void OnResetLoginInfo();
     void OnStop();
     void ShowAboutBox();
+    // Empties the saved answers and says so on the message line.
+    void OnClearSavedAnswers();
 
     // UI thread: what the run's calls come to.
     void ShowStatusLine(const QString& strText);
@@ -88,6 +92,8 @@ private:
     void OnOutputPathChanged();
     void OnBrowse(int nId);
     void OnSelectorChanged(int nSelector);
+    // The check box stores CacheDays: the days last in use when ticked, 0 when not.
+    void OnUseSavedAnswersChanged();
     void OnUpdateNotice(const QString& strNotice);
     void OnRunFinished();
     void SetRunning(bool bRunning);
@@ -116,6 +122,8 @@ private:
     std::unique_ptr<CDialogFieldReplace> m_pReplaceDialog;
     QPointer<QWidget> m_pFocusBeforeRun;
     QAction* m_pAboutAction = nullptr;
+    QAction* m_pClearSavedAction = nullptr;
+    int m_nSavedAnswerDays = 0;  // what the check box stores when ticked
 };
 
 }  // namespace corvane

@@ -247,11 +247,13 @@ TEST_F(CliTest, ProgressLineOnlyOnATerminalAndConcurrencyChecked) {
     const SProcessResult onTerminal =
         CliOnTerminal({"--overwrite", u8Input, m_dir.Path("out.adi")}, {});
     EXPECT_EQ(onTerminal.m_nExitCode, 0) << onTerminal.m_u8Stdout;
-    // Three records, two call signs looked up; the line is cleared before the final status.
+    // Three records, two call signs looked up; the line is cleared before the final message.
     EXPECT_NE(onTerminal.m_u8Stdout.find("records 3 of 3 (100%), lookups 2, elapsed 0:0"),
               std::string::npos)
         << onTerminal.m_u8Stdout;
-    EXPECT_NE(onTerminal.m_u8Stdout.find("\r\033[KAutofill completed."), std::string::npos);
+    EXPECT_NE(onTerminal.m_u8Stdout.find("\r\033[KQRZ.com lookups today: 2"), std::string::npos)
+        << onTerminal.m_u8Stdout;
+    EXPECT_NE(onTerminal.m_u8Stdout.find("Autofill completed."), std::string::npos);
 
     const SProcessResult piped = Cli({"--overwrite", u8Input, m_dir.Path("out.adi")});
     EXPECT_EQ(piped.m_nExitCode, 0) << piped.m_u8Stderr;

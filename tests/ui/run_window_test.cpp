@@ -259,7 +259,8 @@ TEST_F(RunWindowTest, CredentialsAreAskedWhenTheLoginFails) {
             EXPECT_EQ(m_pProfile->GetProfilePassword(), u"secret");
             // Policy No fills nothing that was logged.
             EXPECT_NE(Output().find("<gridsquare:6>AA00aa"), std::string::npos);
-            EXPECT_EQ(m_pWindow->GetControlText(mw::kMessageLine), "Welcome, W1TEST");
+            // The login's message was replaced by the service's count at the end.
+            EXPECT_EQ(m_pWindow->GetControlText(mw::kMessageLine), "QRZ.com lookups today: 1");
         }
     }
 }
@@ -301,6 +302,8 @@ TEST_F(RunWindowTest, StopEndsTheRunAfterTheCurrentRecord) {
         u8Records += Record("K" + std::to_string(i) + "TST");
     WriteInput(u8Records);
     MakeRunSlow(std::chrono::milliseconds(60));
+    // Each run asks the service: saved answers would make the second one too quick to stop.
+    WriteSetting(*m_pProfile, settings::kCacheDays, 0);
     struct SCase {
         const char* pszName;
         int nButton;
