@@ -9,6 +9,7 @@ packages=(
     libcurl4-openssl-dev libssl-dev openssl ca-certificates
     libsodium-dev libsecret-1-dev
     libcli11-dev libgtest-dev libgmock-dev libcpp-httplib-dev
+    libsqlite3-dev
     gnome-keyring dbus dbus-x11
     xvfb xauth
     clang libclang-rt-dev clang-format
