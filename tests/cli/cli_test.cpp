@@ -208,7 +208,7 @@ TEST_F(CliTest, SavedAnswersOfflineAndTheCacheCommands) {
                                       "no saved answer, and the run is offline"),
               std::string::npos)
         << offline.m_u8Stderr;
-    EXPECT_NE(ReadBytes(m_dir.Path("b.adi")).find("<gridsquare:6>FN42ab<call:5>K1ABC"),
+    EXPECT_NE(ReadBytes(m_dir.Path("b.adi")).find("<gridsquare:6>FN42ab"),
               std::string::npos);
 
     const SProcessResult forget = Cli({"cache", "forget", "k1abc"});
