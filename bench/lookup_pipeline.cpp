@@ -185,8 +185,7 @@ int Main(int argc, char** argv) {
         SCliRun sequential, defaults, warm;
         ClearCacheHome(u8CacheHome);
         if (!RunCli(u8Cli, {"--concurrency", "1", "--no-reuse"}, u8Log,
-                    u8Dir + "/lookup-sequential.adi", u8ConfigHome, u8CacheHome, fake,
-                    sequential))
+                    u8Dir + "/lookup-sequential.adi", u8ConfigHome, u8CacheHome, fake, sequential))
             return 1;
         ClearCacheHome(u8CacheHome);
         if (!RunCli(u8Cli, {}, u8Log, u8Dir + "/lookup-default.adi", u8ConfigHome, u8CacheHome,
@@ -233,8 +232,8 @@ int Main(int argc, char** argv) {
     const double dWarm = Median(vecWarm);
     const bool bWarmLookupsOk = nWarmLookups == 0 && nWarmRequests == 1;
     const bool bWarmTimeOk = dWarm <= kMaxWarmShare * dDefault;
-    std::printf("  second run, saved answers (defaults)             %7.2f s  %zu requests\n",
-                dWarm, nWarmRequests);
+    std::printf("  second run, saved answers (defaults)             %7.2f s  %zu requests\n", dWarm,
+                nWarmRequests);
     std::printf("  lookup requests %d, the login only (target 0) %s\n", nWarmLookups,
                 bWarmLookupsOk ? "PASS" : "FAIL");
     std::printf("  wall time %.2f s = %.1f %% of the first run's (target <= %.0f %%) %s\n", dWarm,

@@ -135,7 +135,8 @@ int CAnswerCache::Prepare() {
     nCode = m_db.Check(probe.Step());
     if (nCode != SQLITE_ROW)
         return nCode;
-    m_find = m_db.Prepare("SELECT answer, fetched, found FROM answers WHERE service = ?1 AND call = ?2");
+    m_find =
+        m_db.Prepare("SELECT answer, fetched, found FROM answers WHERE service = ?1 AND call = ?2");
     m_save = m_db.Prepare(
         "INSERT OR REPLACE INTO answers (service, call, answer, fetched, found) "
         "VALUES (?1, ?2, ?3, ?4, ?5)");

@@ -94,8 +94,8 @@ int CSqliteDb::Exec(const std::string& u8Sql) {
 
 CSqliteStatement CSqliteDb::Prepare(const std::string& u8Sql) {
     sqlite3_stmt* pStatement = nullptr;
-    if (Check(sqlite3_prepare_v2(m_pDb, u8Sql.c_str(), static_cast<int>(u8Sql.size()),
-                                 &pStatement, nullptr)) != SQLITE_OK) {
+    if (Check(sqlite3_prepare_v2(m_pDb, u8Sql.c_str(), static_cast<int>(u8Sql.size()), &pStatement,
+                                 nullptr)) != SQLITE_OK) {
         sqlite3_finalize(pStatement);
         return CSqliteStatement();
     }

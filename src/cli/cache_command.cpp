@@ -64,12 +64,10 @@ int RunCacheCommand(const std::string& u8Path, const std::string& u8Action,
             return 1;
         }
         out << "Saved answers: " << u8Path << '\n'
-            << "Entries: " << FormatCount(stats.m_nEntries) << " ("
-            << FormatCount(stats.m_nFound) << " found, " << FormatCount(stats.m_nNotFound)
-            << " not found)\n"
+            << "Entries: " << FormatCount(stats.m_nEntries) << " (" << FormatCount(stats.m_nFound)
+            << " found, " << FormatCount(stats.m_nNotFound) << " not found)\n"
             << "Size: " << FormatSize(stats.m_nBytes) << '\n'
-            << "Oldest: " << (stats.m_nEntries == 0 ? "none" : FormatUtc(stats.m_nOldest))
-            << '\n';
+            << "Oldest: " << (stats.m_nEntries == 0 ? "none" : FormatUtc(stats.m_nOldest)) << '\n';
         return 0;
     }
     if (u8Action == "clear") {

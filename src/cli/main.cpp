@@ -229,7 +229,8 @@ int Main(int argc, char** argv) {
     CLI::Option* pOffline = app.add_flag(
         "--offline", bOffline,
         "no login and no request: saved answers only; calls without one count as failed");
-    app.add_flag("--refresh", bRefresh, "ask the service for every call and update the saved answers")
+    app.add_flag("--refresh", bRefresh,
+                 "ask the service for every call and update the saved answers")
         ->excludes(pOffline);
     CLI::App* pCache = app.add_subcommand("cache", "show or drop the saved answers");
     std::string u8CacheAction;

@@ -210,16 +210,16 @@ int CAutofillRun::ReportLookupFailures(const CLookupPipeline& lookups, int64_t n
             ? u""
             : CountToText(lookups.GetFromSaved()) + u" from saved answers, ";
     if (lookups.GetFailed() == 0) {
-        showFinal(strSaved.empty() ? u""
-                                   : CountToText(lookups.GetLookupsDone()) + u" looked up, " +
-                                         strSaved + CountToText(lookups.GetNotFound()) +
-                                         u" not found.");
+        showFinal(strSaved.empty()
+                      ? u""
+                      : CountToText(lookups.GetLookupsDone()) + u" looked up, " + strSaved +
+                            CountToText(lookups.GetNotFound()) + u" not found.");
         return 0;
     }
     const std::u16string strFailure =
-        m_options.m_bOffline ? u"no saved answer, and the run is offline"
-                             : u"no answer from the service" +
-                                   (strReason.empty() ? u"" : u" (" + strReason + u")");
+        m_options.m_bOffline
+            ? u"no saved answer, and the run is offline"
+            : u"no answer from the service" + (strReason.empty() ? u"" : u" (" + strReason + u")");
     showFinal(CountToText(lookups.GetLookupsDone()) + u" looked up, " + strSaved +
               CountToText(lookups.GetNotFound()) + u" not found, " +
               CountToText(lookups.GetFailed()) + u" failed: " + strFailure);

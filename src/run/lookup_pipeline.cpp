@@ -152,8 +152,8 @@ void CLookupPipeline::Announce(const std::u16string& strCall) {
     if (m_options.m_pSaved != nullptr) {
         // A saved answer needs no worker: it is taken when the record's turn comes.
         SAnnounced announced{strCall, false, {}};
-        if (m_options.m_pSaved->Find(GetAnswerService(m_target), strCall,
-                                     announced.m_strSaved) == 0) {
+        if (m_options.m_pSaved->Find(GetAnswerService(m_target), strCall, announced.m_strSaved) ==
+            0) {
             m_deqAnnounced.push_back(std::move(announced));
             return;
         }
@@ -217,9 +217,8 @@ void CLookupPipeline::SaveAnswer(ECallbookSite eSite, const std::u16string& strS
 
 bool CLookupPipeline::TakeSaved(const std::u16string& strCall, std::u16string strAnswer,
                                 std::unique_ptr<CLookupData>& pData) {
-    if (strAnswer.empty() &&
-        m_options.m_pSaved->Find(GetAnswerService(m_session.GetLookupTarget()), strCall,
-                                 strAnswer) != 0) {
+    if (strAnswer.empty() && m_options.m_pSaved->Find(GetAnswerService(m_session.GetLookupTarget()),
+                                                      strCall, strAnswer) != 0) {
         return false;
     }
     // Parsed exactly as the same answer from the service would be.
@@ -310,7 +309,7 @@ int CLookupPipeline::FindAnswer(const std::u16string& strCall,
     if (!m_options.m_bReuse)
         return LookupOnRunThread(strCall, pData);
 
-    bool bAttached = false;  // this record counts in its job's m_nPending
+    bool bAttached = false;   // this record counts in its job's m_nPending
     std::u16string strSaved;  // the saved answer found when the record was announced
     if (!m_deqAnnounced.empty() && m_deqAnnounced.front().m_strCall == strCall) {
         bAttached = m_deqAnnounced.front().m_bAttached;

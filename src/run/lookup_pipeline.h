@@ -105,7 +105,7 @@ private:
     };
     struct SAnnounced {
         std::u16string m_strCall;
-        bool m_bAttached;  // counted in its job's m_nPending
+        bool m_bAttached;           // counted in its job's m_nPending
         std::u16string m_strSaved;  // a saved answer found when it was announced; empty: none
     };
     struct SCacheEntry {

@@ -80,8 +80,8 @@ void CSavedAnswers::Disable(const std::string& u8Reason) {
     m_bFaultSaid = true;
     while (!strReason.empty() && strReason.back() == u'.')
         strReason.pop_back();
-    m_strNotice = u"The saved answers cannot be used (" + strReason +
-                  u"): this run goes on without them.";
+    m_strNotice =
+        u"The saved answers cannot be used (" + strReason + u"): this run goes on without them.";
 }
 
 std::u16string CSavedAnswers::TakeNotice() {

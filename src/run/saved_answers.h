@@ -20,10 +20,10 @@ public:
     static constexpr int kKeepDays = 365;  // older entries are dropped when a run starts
 
     struct SOptions {
-        int m_nFoundDays = 30;    // a found answer younger than this is taken; 0: none is
-        int m_nNotFoundDays = 7;  // the same for the services' not-found answers
-        bool m_bRefresh = false;  // nothing is taken; what is received is saved
-        bool m_bOffline = false;  // nothing is sent: what is not taken fails
+        int m_nFoundDays = 30;             // a found answer younger than this is taken; 0: none is
+        int m_nNotFoundDays = 7;           // the same for the services' not-found answers
+        bool m_bRefresh = false;           // nothing is taken; what is received is saved
+        bool m_bOffline = false;           // nothing is sent: what is not taken fails
         std::function<int64_t()> m_fnNow;  // seconds since 1970; empty: the system clock
     };
 

@@ -19,8 +19,8 @@ void CServiceCounters::Observe(ECallbookSite eSite, const std::u16string& strAns
                 nCount = nCount * 10 + (ch - u'0');
         }
     }
-    const bool bNonSubscriber = FindElementText(strAnswer, u"SubExp", strValue) &&
-                                Trim(strValue) == u"non-subscriber";
+    const bool bNonSubscriber =
+        FindElementText(strAnswer, u"SubExp", strValue) && Trim(strValue) == u"non-subscriber";
     std::lock_guard<std::mutex> lock(m_mutex);
     if (nCount > m_nLookupsToday)
         m_nLookupsToday = nCount;

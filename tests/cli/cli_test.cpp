@@ -186,7 +186,8 @@ TEST_F(CliTest, SavedAnswersOfflineAndTheCacheCommands) {
     m_fake.SetRawLoginAnswer(
         ReadBytes(std::string(CORVANE_TEST_DATA_DIR) + "/callbook/qrz_login_ok_nonsubscriber.xml"));
     const std::string u8Input = m_dir.Write("in.adi", "<call:5>K1ABC<eor><call:5>K1ABC<eor>");
-    const SProcessResult online = Cli({"--overwrite", "--grid", "Yes", u8Input, m_dir.Path("a.adi")});
+    const SProcessResult online =
+        Cli({"--overwrite", "--grid", "Yes", u8Input, m_dir.Path("a.adi")});
     ASSERT_EQ(online.m_nExitCode, 0) << online.m_u8Stderr;
     const std::string u8Warning =
         "This QRZ.com account is not a subscriber: the service returns names and addresses only; "
@@ -208,8 +209,7 @@ TEST_F(CliTest, SavedAnswersOfflineAndTheCacheCommands) {
                                       "no saved answer, and the run is offline"),
               std::string::npos)
         << offline.m_u8Stderr;
-    EXPECT_NE(ReadBytes(m_dir.Path("b.adi")).find("<gridsquare:6>FN42ab"),
-              std::string::npos);
+    EXPECT_NE(ReadBytes(m_dir.Path("b.adi")).find("<gridsquare:6>FN42ab"), std::string::npos);
 
     const SProcessResult forget = Cli({"cache", "forget", "k1abc"});
     EXPECT_EQ(forget.m_nExitCode, 0) << forget.m_u8Stderr;
@@ -217,14 +217,15 @@ TEST_F(CliTest, SavedAnswersOfflineAndTheCacheCommands) {
     EXPECT_EQ(Cli({"--overwrite", "--offline", u8More, m_dir.Path("b.adi")}).m_nExitCode, 4);
     EXPECT_EQ(Cli({"cache", "clear"}).m_nExitCode, 0);
     const SProcessResult stats = Cli({"cache", "stats"});
-    EXPECT_NE(stats.m_u8Stdout.find("Entries: 0 (0 found, 0 not found)\nSize: "),
-              std::string::npos)
+    EXPECT_NE(stats.m_u8Stdout.find("Entries: 0 (0 found, 0 not found)\nSize: "), std::string::npos)
         << stats.m_u8Stdout;
     EXPECT_NE(stats.m_u8Stdout.find("Oldest: none\n"), std::string::npos);
 
     for (const std::vector<std::string>& vecArgs :
-         {std::vector<std::string>{"cache", "forget"}, {"cache", "stats", "K1ABC"},
-          {"--offline", "--refresh", u8More, m_dir.Path("c.adi")}, {"cache", "purge"}}) {
+         {std::vector<std::string>{"cache", "forget"},
+          {"cache", "stats", "K1ABC"},
+          {"--offline", "--refresh", u8More, m_dir.Path("c.adi")},
+          {"cache", "purge"}}) {
         SCOPED_TRACE(vecArgs[1]);
         EXPECT_EQ(Cli(vecArgs).m_nExitCode, 2);
     }

@@ -408,8 +408,8 @@ TEST(LookupPipeline, LookupsWithoutAnswerAreCountedAndSaid) {
     scenario.m_mapFailures.clear();
     const SRunResult answered = RunScenario(scenario, u8Log, 4);
     EXPECT_EQ(answered.m_eOutcome, ERunOutcome::kCompleted);
-    EXPECT_EQ(answered.m_vecMessages, (std::vector<std::u16string>{
-                                          u"", u"Welcome back", u"QRZ.com lookups today: 3"}));
+    EXPECT_EQ(answered.m_vecMessages,
+              (std::vector<std::u16string>{u"", u"Welcome back", u"QRZ.com lookups today: 3"}));
 }
 
 TEST(LookupPipeline, ALapseCostsOneRequestAtAnyConcurrency) {

@@ -163,8 +163,7 @@ TEST_F(SavedAnswersRunTest, ADamagedLockedOrUnwritableStoreGivesTheSameOutputAsN
          u"The saved answers cannot be used (database is locked): this run goes on without "
          u"them.",
          true},
-        {"folder cannot be made",
-         [this](const std::string&) { m_dir.Write("file", ""); },
+        {"folder cannot be made", [this](const std::string&) { m_dir.Write("file", ""); },
          u"The saved answers cannot be used (cannot make its folder: Not a directory): this run "
          u"goes on without them.",
          true},
@@ -223,7 +222,7 @@ TEST_F(SavedAnswersRunTest, LookAheadOverAHalfWarmStoreAsksWhatASequentialRunAsk
         options.m_u8CachePath = u8Copy;
         m_ui.m_vecReplacementFields.clear();
         m_ui.m_queReplacement = {IReplacementUi::kReplace, IReplacementUi::kLeaveAsIs,
-                                  IReplacementUi::kReplace, IReplacementUi::kReplace};
+                                 IReplacementUi::kReplace, IReplacementUi::kReplace};
         SetEveryPolicy(options, u"Ask");
         options.m_fnNow = [] { return kStart; };
         std::filesystem::remove(m_dir.Path("ask.adi"));
@@ -254,7 +253,8 @@ TEST_F(SavedAnswersRunTest, TheNonSubscriberWarningShowsOnce) {
         else
             m_fake.SetRawLoginAnswer(ReadBytes(u8Data + "qrz_login_ok.xml"));
         for (const char* pszCall : {"W1SA", "W2SA", "VE3SA"})
-            m_fake.SetRawAnswer(pszCall, c.bLookups ? u8Lookup : ReadBytes(u8Data + "qrz_lookup_full_dx.xml"));
+            m_fake.SetRawAnswer(
+                pszCall, c.bLookups ? u8Lookup : ReadBytes(u8Data + "qrz_lookup_full_dx.xml"));
         CRunOptions options;
         options.m_nCacheDays = 0;
         ASSERT_EQ(RunAt(0, "out.adi", options), ERunOutcome::kCompleted);
@@ -291,9 +291,9 @@ TEST(SavedAnswers, OnlyStationsAndNotFoundAnswersAreSaved) {
     for (const SCase& c : aCases) {
         SCOPED_TRACE(c.pszFile);
         const std::u16string strAnswer =
-            *c.pszFile ? FromUtf8(ReadBytes(std::string(CORVANE_TEST_DATA_DIR) + "/callbook/" +
-                                            c.pszFile))
-                       : u"<html>404</html>";
+            *c.pszFile
+                ? FromUtf8(ReadBytes(std::string(CORVANE_TEST_DATA_DIR) + "/callbook/" + c.pszFile))
+                : u"<html>404</html>";
         ASSERT_FALSE(strAnswer.empty());
         const std::u16string strCall = FromUtf8(c.pszFile);
         saved.Save(c.eSite, u"s", strCall, strAnswer, *ParseLookupText(strAnswer));
