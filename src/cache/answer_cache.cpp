@@ -75,12 +75,37 @@ std::string CAnswerCache::GetDefaultPath() {
     return u8Base + "/Pellan/Corvane/answers.sqlite";
 }
 
+CAnswerCache::~CAnswerCache() {
+    Commit();
+}
+
+int CAnswerCache::Commit() {
+    if (m_nUncommitted == 0)
+        return 0;
+    m_nUncommitted = 0;
+    if (m_db.Exec("COMMIT") != SQLITE_OK) {
+        m_u8LastError = m_db.GetLastError();
+        m_db.Exec("ROLLBACK");
+        return -2;
+    }
+    return 0;
+}
+
+int CAnswerCache::CommitIfDue() {
+    if (m_nUncommitted >= kCommitEvery ||
+        (m_nUncommitted > 0 &&
+         std::chrono::steady_clock::now() - m_transactionStart >= kCommitAfter))
+        return Commit();
+    return 0;
+}
+
 int CAnswerCache::Fail(const std::string& u8What) {
     m_u8LastError = u8What;
     return -1;
 }
 
 int CAnswerCache::Open(const std::string& u8Path, int64_t nNow) {
+    Commit();
     m_find = CSqliteStatement();
     m_save = CSqliteStatement();
     m_db.Close();
@@ -168,6 +193,15 @@ int CAnswerCache::Save(const std::string& u8Service, const std::string& u8Call,
                        const SSavedAnswer& answer) {
     if (!IsOpen())
         return -2;
+    if (m_nUncommitted == 0) {
+        // Taken at once, so that a lock held by another program shows here, not at the commit.
+        if (m_db.Exec("BEGIN IMMEDIATE") != SQLITE_OK) {
+            m_u8LastError = m_db.GetLastError();
+            return -2;
+        }
+        m_transactionStart = std::chrono::steady_clock::now();
+    }
+    ++m_nUncommitted;
     m_save.BindText(1, u8Service);
     m_save.BindText(2, u8Call);
     m_save.BindText(3, answer.m_u8Text);
@@ -177,13 +211,15 @@ int CAnswerCache::Save(const std::string& u8Service, const std::string& u8Call,
     m_save.Reset();
     if (nCode != SQLITE_DONE) {
         m_u8LastError = m_db.GetLastError();
+        m_nUncommitted = 0;
+        m_db.Exec("ROLLBACK");
         return -2;
     }
-    return 0;
+    return CommitIfDue();
 }
 
 int64_t CAnswerCache::DropFetchedBefore(int64_t nTime) {
-    if (!IsOpen())
+    if (!IsOpen() || Commit() != 0)
         return -2;
     CSqliteStatement drop = m_db.Prepare("DELETE FROM answers WHERE fetched < ?1");
     if (!drop.IsValid())
@@ -195,7 +231,7 @@ int64_t CAnswerCache::DropFetchedBefore(int64_t nTime) {
 }
 
 int64_t CAnswerCache::Forget(const std::string& u8Call) {
-    if (!IsOpen())
+    if (!IsOpen() || Commit() != 0)
         return -2;
     CSqliteStatement forget = m_db.Prepare("DELETE FROM answers WHERE call = ?1 COLLATE NOCASE");
     if (!forget.IsValid())
@@ -207,7 +243,7 @@ int64_t CAnswerCache::Forget(const std::string& u8Call) {
 }
 
 int CAnswerCache::Clear() {
-    if (!IsOpen())
+    if (!IsOpen() || Commit() != 0)
         return -2;
     if (m_db.Exec("DELETE FROM answers") != SQLITE_OK)
         return Fail(m_db.GetLastError()) - 1;
@@ -218,7 +254,7 @@ int CAnswerCache::Clear() {
 }
 
 int CAnswerCache::GetStats(SAnswerCacheStats& stats) {
-    if (!IsOpen())
+    if (!IsOpen() || Commit() != 0)
         return -2;
     CSqliteStatement query = m_db.Prepare(
         "SELECT count(*), coalesce(sum(found), 0), coalesce(min(fetched), 0) FROM answers");

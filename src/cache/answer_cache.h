@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -28,11 +29,19 @@ struct SAnswerCacheStats {
 // with a 5 s busy time-out, so the window and corvane-cli may use it at the same time. A file
 // that is no database or is damaged is moved aside as "<file>.damaged-<UTC time>" and a new
 // one is made. Used on one thread.
+//
+// Saves are gathered in one transaction (a commit per answer would cost more than the answer):
+// it is committed by Commit, by CommitIfDue once it is kCommitAfter old or holds kCommitEvery
+// answers, by every other operation and on destruction. While it is open, other programs wait
+// to write, so a caller commits before it waits for anything.
 class CAnswerCache {
 public:
     static constexpr int kBusyTimeoutMs = 5000;
+    static constexpr std::chrono::milliseconds kCommitAfter{100};
+    static constexpr int kCommitEvery = 256;
 
     CAnswerCache() = default;
+    ~CAnswerCache();
     CAnswerCache(const CAnswerCache&) = delete;
     CAnswerCache& operator=(const CAnswerCache&) = delete;
 
@@ -49,8 +58,12 @@ public:
 
     // 0 with the entry; -1 when there is none; -2 when the store failed.
     int Find(const std::string& u8Service, const std::string& u8Call, SSavedAnswer& answer);
-    // Adds or replaces the entry: 0, or -2 when the store failed.
+    // Adds or replaces the entry (in the open transaction): 0, or -2 when the store failed.
     int Save(const std::string& u8Service, const std::string& u8Call, const SSavedAnswer& answer);
+    // Commits the saves gathered so far: 0, or -2 when the store failed.
+    int Commit();
+    // Commit, when the saves gathered are due: 0, or -2.
+    int CommitIfDue();
     // Drops the entries fetched before nTime: the number dropped, or -2.
     int64_t DropFetchedBefore(int64_t nTime);
     // Drops the entries of a call sign (A-Z case ignored) at every service: the number, or -2.
@@ -71,6 +84,8 @@ private:
     CSqliteDb m_db;
     CSqliteStatement m_find;
     CSqliteStatement m_save;
+    int m_nUncommitted = 0;  // saves in the open transaction; 0: none is open
+    std::chrono::steady_clock::time_point m_transactionStart;
     std::string m_u8Path;
     std::string m_u8MovedAside;
     std::string m_u8LastError;

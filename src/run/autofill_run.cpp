@@ -22,25 +22,30 @@ namespace {
 constexpr size_t kLookAheadPerLookup = 16;
 
 // The replacement questions of one record: finished records are written out before each, as
-// the user may look at the output while asked.
+// the user may look at the output while asked, and the saved answers committed, as another
+// program may want to save meanwhile.
 class CFlushBeforeAsking : public IReplacementUi {
 public:
-    CFlushBeforeAsking(IReplacementUi& ui, CADIFile& output) : m_ui(ui), m_output(output) {}
+    CFlushBeforeAsking(IReplacementUi& ui, CADIFile& output, CSavedAnswers& saved)
+        : m_ui(ui), m_output(output), m_saved(saved) {}
 
     int ShowReplacement(const std::u16string& strSummary, const std::u16string& strField,
                         const std::u16string& strLogged,
                         const std::u16string& strSiteValue) override {
         m_output.Flush();
+        m_saved.Commit();
         return m_ui.ShowReplacement(strSummary, strField, strLogged, strSiteValue);
     }
     int ConfirmAbort() override {
         m_output.Flush();
+        m_saved.Commit();
         return m_ui.ConfirmAbort();
     }
 
 private:
     IReplacementUi& m_ui;
     CADIFile& m_output;
+    CSavedAnswers& m_saved;
 };
 
 }  // namespace
@@ -123,7 +128,10 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     lookupOptions.m_pSaved = bUseSaved || m_options.m_bOffline ? &saved : nullptr;
     lookupOptions.m_pCounters = &counters;
     CLookupPipeline lookups(session, lookupOptions);
-    lookups.SetBeforeWait([&output] { output.Flush(); });
+    lookups.SetBeforeWait([&output, &saved] {
+        output.Flush();
+        saved.Commit();
+    });
 
     // Records are read ahead so that their calls can be fetched while earlier records are
     // processed; they are processed, asked about and written strictly in order.
@@ -140,7 +148,8 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     bool bEndOfInput = false;
     while (!bEndOfInput) {
         CADIFRecord& record = records.Next(bEndOfInput);
-        ProcessRecord(record, nDone + 1, output, lookups);
+        ProcessRecord(record, nDone + 1, output, lookups, saved);
+        saved.CommitIfDue();
         ShowRunNotices(saved, counters);
         if (bEndOfInput)
             break;
@@ -151,6 +160,9 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     }
     m_ui.SetLookupsDone(lookups.GetLookupsDone());
     m_ui.SetProgress(nDone, m_nRecordTotal);
+    // A fault of the last commit is said before the counts.
+    saved.Commit();
+    ShowRunNotices(saved, counters);
     if (ReportUnreadText(input))
         return -1;
     return ReportLookupFailures(lookups, counters.GetLookupsToday());
@@ -165,7 +177,7 @@ void CAutofillRun::ShowRunNotices(CSavedAnswers& saved, CServiceCounters& counte
 }
 
 void CAutofillRun::ProcessRecord(CADIFRecord& record, int64_t nRecord, CADIFile& output,
-                                 CLookupPipeline& lookups) {
+                                 CLookupPipeline& lookups, CSavedAnswers& saved) {
     if (record.GetCount() == 0)
         return;
     m_ui.SetStatusLine(record.GetSummary());
@@ -175,7 +187,7 @@ void CAutofillRun::ProcessRecord(CADIFRecord& record, int64_t nRecord, CADIFile&
         std::unique_ptr<CLookupData> pData;
         const int nResult = lookups.Lookup(strCall, pData);
         if (nResult == 0) {
-            CFlushBeforeAsking ui(m_ui, output);
+            CFlushBeforeAsking ui(m_ui, output, saved);
             FillRecord(*pData, record, m_options.m_fill, ui);
         } else if (nResult == -2 && m_nNothingFilledFrom == 0) {
             // No more logins or questions: the rest of the log is copied as it is.

@@ -40,7 +40,7 @@ private:
     // Status line, lookup, filling and writing of record number nRecord (from 1); nothing for
     // an empty one.
     void ProcessRecord(CADIFRecord& record, int64_t nRecord, CADIFile& output,
-                       CLookupPipeline& lookups);
+                       CLookupPipeline& lookups, CSavedAnswers& saved);
     // The final message line: the counts when some lookups failed or answers were taken from
     // the saved ones, and the service's count of today's lookups (nLookupsToday, -1: none
     // came). -2 when some lookups failed, -1 when no login could be had after a lapse, 0 when

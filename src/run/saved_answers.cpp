@@ -84,6 +84,16 @@ void CSavedAnswers::Disable(const std::string& u8Reason) {
         u"The saved answers cannot be used (" + strReason + u"): this run goes on without them.";
 }
 
+void CSavedAnswers::Commit() {
+    if (m_pCache && m_pCache->Commit() != 0)
+        Disable(m_pCache->GetLastError());
+}
+
+void CSavedAnswers::CommitIfDue() {
+    if (m_pCache && m_pCache->CommitIfDue() != 0)
+        Disable(m_pCache->GetLastError());
+}
+
 std::u16string CSavedAnswers::TakeNotice() {
     return std::move(m_strNotice);
 }

@@ -46,6 +46,11 @@ public:
     void Save(ECallbookSite eSite, const std::u16string& strService, const std::u16string& strCall,
               const std::u16string& strAnswer, const CLookupData& data);
 
+    // Commits the answers saved so far, so that other programs may write: before the run waits
+    // for the network or the user. CommitIfDue: only when they have waited long enough.
+    void Commit();
+    void CommitIfDue();
+
     // What the message line should say since the last call (a fault or a file moved aside);
     // empty when nothing.
     std::u16string TakeNotice();

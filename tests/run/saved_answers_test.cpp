@@ -236,6 +236,27 @@ TEST_F(SavedAnswersRunTest, LookAheadOverAHalfWarmStoreAsksWhatASequentialRunAsk
     EXPECT_EQ(vecOutputs[1], vecOutputs[0]);
 }
 
+// Saves are gathered in a transaction, but never held while the run waits for the user: another
+// program can write at once while a question is open.
+TEST_F(SavedAnswersRunTest, AnotherProgramCanWriteWhileAQuestionIsOpen) {
+    m_u8Input = m_dir.Write("ask.adi", "<call:4>W1SA<gridsquare:4>AA00<eor>\r\n");
+    CRunOptions options;
+    options.m_u8CachePath = m_dir.Path("cache/answers.sqlite");
+    SetEveryPolicy(options, u"Ask");
+    int nWriteResult = -1;
+    m_ui.m_fnOnReplacement = [&] {
+        sqlite3* pOther = nullptr;
+        ASSERT_EQ(sqlite3_open(options.m_u8CachePath.c_str(), &pOther), SQLITE_OK);
+        nWriteResult =
+            sqlite3_exec(pOther, "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, nullptr);
+        sqlite3_close(pOther);
+    };
+    ASSERT_EQ(RunAutofill(options, m_u8Input, m_dir.Path("ask.out"), m_ui, m_profile),
+              ERunOutcome::kCompleted);
+    ASSERT_FALSE(m_ui.m_vecReplacementFields.empty());
+    EXPECT_EQ(nWriteResult, SQLITE_OK);
+}
+
 // A QRZ.com account without a subscription, seen at the login or in the lookups' answers: the
 // warning shows once per run.
 TEST_F(SavedAnswersRunTest, TheNonSubscriberWarningShowsOnce) {
