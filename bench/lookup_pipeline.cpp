@@ -2,11 +2,14 @@
 // answers every lookup after a fixed latency. A log is run once as the plain sequential run
 // (--concurrency 1 --no-reuse: every record looked up, one request at a time) and once with
 // the defaults; the wall times, the requests the callbook received and whether the two
-// outputs are the same byte for byte are reported. Then a large log is run with the defaults
-// against an instant callbook, for the peak resident set of corvane-cli.
+// outputs are the same byte for byte are reported. The defaults run starts from no saved
+// answers; a second defaults run then finds them all saved. Then a large log is run with the
+// defaults against an instant callbook, once without saved answers and once with them, for the
+// lookup requests and the peak resident set of corvane-cli.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +29,7 @@ namespace {
 
 constexpr double kMinSpeedUp = 5.0;
 constexpr double kMaxRssMb = 64.0;
+constexpr double kMaxWarmShare = 0.10;  // a warm run's time, of the first run's
 
 // A station for any call, with the elements a QRZ answer carries, derived from the call.
 CStation MakeStation(const std::string& u8Call) {
@@ -70,20 +74,29 @@ struct SCliRun {
     double m_dSeconds = 0;
     int64_t m_nPeakRssKb = 0;
     size_t m_nRequests = 0;
+    int m_nLookups = 0;      // lookup requests (the rest are logins)
     std::string m_u8Output;  // only when asked for
 };
 
+// An empty folder for the saved answers: the next run starts without any.
+void ClearCacheHome(const std::string& u8CacheHome) {
+    std::error_code ec;
+    std::filesystem::remove_all(u8CacheHome, ec);
+}
+
 bool RunCli(const std::string& u8Cli, const std::vector<std::string>& vecOptions,
             const std::string& u8Input, const std::string& u8Output,
-            const std::string& u8ConfigHome, CFakeCallbook& fake, SCliRun& run,
-            bool bReadOutput = true) {
+            const std::string& u8ConfigHome, const std::string& u8CacheHome, CFakeCallbook& fake,
+            SCliRun& run, bool bReadOutput = true) {
     std::vector<std::string> vecArgs = {u8Cli, "--overwrite"};
     vecArgs.insert(vecArgs.end(), vecOptions.begin(), vecOptions.end());
     vecArgs.push_back(u8Input);
     vecArgs.push_back(u8Output);
     fake.ClearRequests();
     SChildResult result;
-    if (RunChild(vecArgs, {"XDG_CONFIG_HOME=" + u8ConfigHome, "DBUS_SESSION_BUS_ADDRESS"},
+    if (RunChild(vecArgs,
+                 {"XDG_CONFIG_HOME=" + u8ConfigHome, "XDG_CACHE_HOME=" + u8CacheHome,
+                  "DBUS_SESSION_BUS_ADDRESS"},
                  result) != 0 ||
         result.m_nExitStatus != 0) {
         std::fprintf(stderr, "lookup_pipeline: corvane-cli failed (exit %d): %s\n",
@@ -93,6 +106,7 @@ bool RunCli(const std::string& u8Cli, const std::vector<std::string>& vecOptions
     run.m_dSeconds = result.m_dSeconds;
     run.m_nPeakRssKb = result.m_nPeakRssKb;
     run.m_nRequests = fake.GetRequestCount();
+    run.m_nLookups = fake.CountRequests(EFakeRequestKind::kLookup);
     return !bReadOutput || ReadWholeFile(u8Output, run.m_u8Output);
 }
 
@@ -145,6 +159,7 @@ int Main(int argc, char** argv) {
         return true;
     });
     const std::string u8ConfigHome = u8Dir + "/lookup-config";
+    const std::string u8CacheHome = u8Dir + "/lookup-cache";
     if (!WriteSettings(u8ConfigHome, fake.GetBaseAddress())) {
         std::fprintf(stderr, "lookup_pipeline: cannot write the settings\n");
         return 1;
@@ -159,22 +174,35 @@ int Main(int argc, char** argv) {
         return 1;
 
     fake.SetLatency(std::chrono::milliseconds(nLatencyMs));
-    std::vector<double> vecSequential, vecDefault;
+    std::vector<double> vecSequential, vecDefault, vecWarm;
     size_t nSequentialRequests = 0;
     size_t nDefaultRequests = 0;
+    int nWarmLookups = 0;
+    size_t nWarmRequests = 0;
     bool bIdentical = true;
+    bool bWarmIdentical = true;
     for (int r = 0; r < nReps; ++r) {
-        SCliRun sequential, defaults;
+        SCliRun sequential, defaults, warm;
+        ClearCacheHome(u8CacheHome);
         if (!RunCli(u8Cli, {"--concurrency", "1", "--no-reuse"}, u8Log,
-                    u8Dir + "/lookup-sequential.adi", u8ConfigHome, fake, sequential) ||
-            !RunCli(u8Cli, {}, u8Log, u8Dir + "/lookup-default.adi", u8ConfigHome, fake, defaults))
+                    u8Dir + "/lookup-sequential.adi", u8ConfigHome, u8CacheHome, fake, sequential))
+            return 1;
+        ClearCacheHome(u8CacheHome);
+        if (!RunCli(u8Cli, {}, u8Log, u8Dir + "/lookup-default.adi", u8ConfigHome, u8CacheHome,
+                    fake, defaults) ||
+            !RunCli(u8Cli, {}, u8Log, u8Dir + "/lookup-warm.adi", u8ConfigHome, u8CacheHome, fake,
+                    warm))
             return 1;
         vecSequential.push_back(sequential.m_dSeconds);
         vecDefault.push_back(defaults.m_dSeconds);
+        vecWarm.push_back(warm.m_dSeconds);
         nSequentialRequests = sequential.m_nRequests;
         nDefaultRequests = defaults.m_nRequests;
+        nWarmLookups = std::max(nWarmLookups, warm.m_nLookups);
+        nWarmRequests = warm.m_nRequests;
         bIdentical = bIdentical && sequential.m_u8Output == defaults.m_u8Output &&
                      !defaults.m_u8Output.empty();
+        bWarmIdentical = bWarmIdentical && warm.m_u8Output == defaults.m_u8Output;
     }
     const double dSequential = Median(vecSequential);
     const double dDefault = Median(vecDefault);
@@ -201,6 +229,18 @@ int Main(int argc, char** argv) {
                 kMinSpeedUp, bSpeedOk ? "PASS" : "FAIL");
     std::printf("  outputs identical byte for byte: %s %s\n", bIdentical ? "yes" : "no",
                 bIdentical ? "PASS" : "FAIL");
+    const double dWarm = Median(vecWarm);
+    const bool bWarmLookupsOk = nWarmLookups == 0 && nWarmRequests == 1;
+    const bool bWarmTimeOk = dWarm <= kMaxWarmShare * dDefault;
+    std::printf("  second run, saved answers (defaults)             %7.2f s  %zu requests\n", dWarm,
+                nWarmRequests);
+    std::printf("  lookup requests %d, the login only (target 0) %s\n", nWarmLookups,
+                bWarmLookupsOk ? "PASS" : "FAIL");
+    std::printf("  wall time %.2f s = %.1f %% of the first run's (target <= %.0f %%) %s\n", dWarm,
+                100.0 * dWarm / dDefault, 100.0 * kMaxWarmShare, bWarmTimeOk ? "PASS" : "FAIL");
+    std::printf("  output identical to the first run's: %s %s\n", bWarmIdentical ? "yes" : "no",
+                bWarmIdentical ? "PASS" : "FAIL");
+    ::unlink((u8Dir + "/lookup-warm.adi").c_str());
     ::unlink((u8Dir + "/lookup-sequential.adi").c_str());
     ::unlink((u8Dir + "/lookup-default.adi").c_str());
     ::unlink(u8Log.c_str());
@@ -213,23 +253,36 @@ int Main(int argc, char** argv) {
         shape.m_nDistinctCalls = nBigRecords * 6 / 10;
         if (WriteGeneratedLog(u8BigLog, shape) != 0)
             return 1;
-        SCliRun big;
-        if (!RunCli(u8Cli, {}, u8BigLog, u8Dir + "/lookup-big.adi", u8ConfigHome, fake, big, false))
-            return 1;
-        const double dRssMb = static_cast<double>(big.m_nPeakRssKb) / 1024.0;
-        bRssOk = dRssMb < kMaxRssMb;
         std::printf(
             "lookup_pipeline: %lld records, %lld distinct calls, instant answers, "
             "defaults\n",
             static_cast<long long>(nBigRecords), static_cast<long long>(shape.m_nDistinctCalls));
-        std::printf("  %.2f s, %zu requests, peak RSS %.1f MB (target < %.0f MB) %s\n",
-                    big.m_dSeconds, big.m_nRequests, dRssMb, kMaxRssMb, bRssOk ? "PASS" : "FAIL");
+        ClearCacheHome(u8CacheHome);
+        for (const bool bWarm : {false, true}) {
+            SCliRun big;
+            if (!RunCli(u8Cli, {}, u8BigLog, u8Dir + "/lookup-big.adi", u8ConfigHome, u8CacheHome,
+                        fake, big, false))
+                return 1;
+            const double dRssMb = static_cast<double>(big.m_nPeakRssKb) / 1024.0;
+            const int64_t nExpected = bWarm ? 0 : shape.m_nDistinctCalls;
+            const bool bOk = dRssMb < kMaxRssMb && big.m_nLookups == nExpected;
+            bRssOk = bRssOk && bOk;
+            std::printf(
+                "  %s: %.2f s, %d lookup requests (target %lld), peak RSS %.1f MB (target < "
+                "%.0f MB) %s\n",
+                bWarm ? "saved answers" : "no saved answers", big.m_dSeconds, big.m_nLookups,
+                static_cast<long long>(nExpected), dRssMb, kMaxRssMb, bOk ? "PASS" : "FAIL");
+        }
         ::unlink((u8Dir + "/lookup-big.adi").c_str());
         ::unlink(u8BigLog.c_str());
     }
     std::error_code ec;
     std::filesystem::remove_all(u8ConfigHome, ec);
-    return bRequestsOk && bTimeOk && bSpeedOk && bIdentical && bRssOk ? 0 : 1;
+    ClearCacheHome(u8CacheHome);
+    return bRequestsOk && bTimeOk && bSpeedOk && bIdentical && bRssOk && bWarmLookupsOk &&
+                   bWarmTimeOk && bWarmIdentical
+               ? 0
+               : 1;
 }
 
 }  // namespace

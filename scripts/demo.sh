@@ -16,8 +16,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Settings of this demo only: nothing of the user's own settings is read or changed.
+# Settings and saved answers of this demo only: nothing of the user's own is read or changed.
 export XDG_CONFIG_HOME="$work/config"
+export XDG_CACHE_HOME="$work/cache"
 unset DBUS_SESSION_BUS_ADDRESS
 
 "$bin/tools/corvane-demo-callbook" tools/demo/stations.txt >"$work/server.out" &

@@ -10,6 +10,7 @@ packages=(
     libsodium-dev libsecret-1-dev
     libicu-dev
     libcli11-dev libgtest-dev libgmock-dev libcpp-httplib-dev
+    libsqlite3-dev
     gnome-keyring dbus dbus-x11
     xvfb xauth imagemagick
     clang libclang-rt-dev clang-format

@@ -169,4 +169,21 @@ bool IsNotFoundAnswer(const CLookupData& data) {
     return false;
 }
 
+std::u16string WithoutSessionKey(std::u16string_view text) {
+    std::u16string strText(text);
+    for (std::u16string_view name :
+         {std::u16string_view(u"Key"), std::u16string_view(u"session_id")}) {
+        const std::u16string strOpen = u"<" + std::u16string(name) + u">";
+        const std::u16string strClose = u"</" + std::u16string(name) + u">";
+        size_t nOpen = 0;
+        while ((nOpen = strText.find(strOpen, nOpen)) != std::u16string::npos) {
+            const size_t nClose = strText.find(strClose, nOpen + strOpen.size());
+            if (nClose == std::u16string::npos)
+                break;
+            strText.erase(nOpen, nClose + strClose.size() - nOpen);
+        }
+    }
+    return strText;
+}
+
 }  // namespace corvane

@@ -38,4 +38,8 @@ bool IsSessionLapsedAnswer(ECallbookSite eSite, const std::u16string& strAnswer)
 // "Not found: CALL" or the HamQTH error "Callsign not found".
 bool IsNotFoundAnswer(const CLookupData& data);
 
+// The answer text without the session key it may carry (QRZ's "Key", HamQTH's "session_id"
+// elements, start tag to end tag), for keeping an answer where a secret must not be stored.
+std::u16string WithoutSessionKey(std::u16string_view text);
+
 }  // namespace corvane

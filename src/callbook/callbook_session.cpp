@@ -48,6 +48,7 @@ int CCallbookSession::Login() {
             BuildLoginAddress(GetSite(), GetServiceAddress(), m_strCall, m_strPassword);
         std::u16string strMessage;  // shown on the message line, when any
         if (m_http.Get(strAddress, strAnswer) == 0) {
+            m_strLastAnswer = strAnswer;
             std::u16string strValue;
             m_strKey = FindElementText(strAnswer, keyName, strValue) ? strValue : u"";
             if (FindElementText(strAnswer, u"Message", strValue)) {
@@ -112,6 +113,7 @@ int CCallbookSession::Lookup(const std::u16string& strCall) {
         }
     }
     ParseResponse(strAnswer);
+    m_strLastAnswer = std::move(strAnswer);
     return 0;
 }
 

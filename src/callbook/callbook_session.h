@@ -41,6 +41,9 @@ public:
     void DropLapsedKey(const std::u16string& strKey);
     // Why the last Lookup gave -1 or -2, or the last Login found no key; never a secret.
     const std::u16string& GetLastError() const { return m_strLastError; }
+    // The text of the last answer received, login or lookup, as received (a lookup's is the
+    // one its data were parsed from).
+    const std::u16string& GetLastAnswer() const { return m_strLastAnswer; }
     // Replaces the lookup data by the leaf elements of the text.
     void ParseResponse(const std::u16string& strText);
     // Copies the HamQTH element names of the lookup data to the common names.
@@ -73,6 +76,7 @@ private:
     std::u16string m_strKey;
     std::u16string m_strSite;
     std::u16string m_strLastError;
+    std::u16string m_strLastAnswer;
     bool m_bGivenUp = false;  // a new login after a lapse ended without a key
     std::unique_ptr<CLookupData> m_pLookupData;
 };

@@ -84,6 +84,10 @@ inline constexpr SStringSetting kFallbackCall{kSectionCorvane, u"FallbackCall", 
 inline constexpr SSettingName kFallbackPassword{kSectionCorvane, u"FallbackPassword"};
 // Not 0: a portable call sign that is not found gets the person fields of its home call.
 inline constexpr SIntSetting kPortableHomeCall{kSectionCorvane, u"PortableHomeCall", 1};
+// Saved answers: days a found and a not-found answer are taken instead of a request (0: none
+// are used or saved).
+inline constexpr SIntSetting kCacheDays{kSectionCorvane, u"CacheDays", 30};
+inline constexpr SIntSetting kCacheNotFoundDays{kSectionCorvane, u"CacheNotFoundDays", 7};
 
 }  // namespace settings
 

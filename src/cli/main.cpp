@@ -17,8 +17,10 @@
 #include "adif/file_encoding.h"
 #include "adif/text.h"
 #include "app/settings_store.h"
+#include "cache/answer_cache.h"
 #include "callbook/credentials.h"
 #include "callbook/settings.h"
+#include "cli/cache_command.h"
 #include "cli/credentials_prompt.h"
 #include "cli/review_commands.h"
 #include "cli/stop_on_interrupt.h"
@@ -270,6 +272,30 @@ int Main(int argc, char** argv) {
     bool bYes = false;
     pReset->add_flag("--yes", bYes, "erase without asking");
 
+    // Saved answers.
+    std::optional<int> cacheDays;
+    bool bOffline = false;
+    bool bRefresh = false;
+    app.add_option("--cache-days", cacheDays,
+                   "days a saved answer is used instead of a request, 0 for none (default: the " +
+                       ToUtf8(settings::kCacheDays.m_pszEntry) + " setting, else " +
+                       std::to_string(settings::kCacheDays.m_nDefault) + ")")
+        ->check(CLI::Range(0, 36500).description(""))
+        ->type_name("DAYS");
+    CLI::Option* pOffline = app.add_flag(
+        "--offline", bOffline,
+        "no login and no request: saved answers only; calls without one count as failed");
+    app.add_flag("--refresh", bRefresh,
+                 "ask the service for every call and update the saved answers")
+        ->excludes(pOffline);
+    CLI::App* pCache = app.add_subcommand("cache", "show or drop the saved answers");
+    std::string u8CacheAction;
+    std::string u8CacheCall;
+    pCache->add_option("ACTION", u8CacheAction, "stats, clear, or forget CALL")
+        ->required()
+        ->check(CLI::IsMember({"stats", "clear", "forget"}).description(""));
+    pCache->add_option("CALL", u8CacheCall, "the call sign whose saved answers forget drops");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
@@ -284,6 +310,17 @@ int Main(int argc, char** argv) {
                       << " must be No, Yes or Ask\n";
             return kExitUsage;
         }
+    }
+
+    if (pCache->parsed()) {
+        if ((u8CacheAction == "forget") == u8CacheCall.empty()) {
+            std::cerr << "corvane-cli cache: forget needs a CALL, stats and clear take none\n";
+            return kExitUsage;
+        }
+        return RunCacheCommand(CAnswerCache::GetDefaultPath(), u8CacheAction, u8CacheCall,
+                               std::cout, std::cerr) == 0
+                   ? kExitCompleted
+                   : kExitFailed;
     }
 
     CQSettingsProfileStore profile;
@@ -327,6 +364,10 @@ int Main(int argc, char** argv) {
         options.m_nConcurrency = *concurrency;
     options.m_bReuseLookups = !bNoReuse;
     options.m_bNoHomeCall = bNoHomeCall;
+    if (cacheDays)
+        options.m_nCacheDays = *cacheDays;
+    options.m_bOffline = bOffline;
+    options.m_bRefresh = bRefresh;
     options.m_bCountRecords = ui.ShowsProgress();
     CSelectorSettings settings;
     settings.Load(profile);

@@ -16,6 +16,8 @@
 #include "run/record_count.h"
 #include "run/record_lookup.h"
 #include "run/run_files.h"
+#include "run/saved_answers.h"
+#include "run/service_counters.h"
 
 namespace corvane {
 
@@ -26,25 +28,30 @@ namespace {
 constexpr size_t kLookAheadPerLookup = 16;
 
 // The replacement questions of one record: finished records are written out before each, as
-// the user may look at the output while asked.
+// the user may look at the output while asked, and the saved answers committed, as another
+// program may want to save meanwhile.
 class CFlushBeforeAsking : public IReplacementUi {
 public:
-    CFlushBeforeAsking(IReplacementUi& ui, CADIFile& output) : m_ui(ui), m_output(output) {}
+    CFlushBeforeAsking(IReplacementUi& ui, CADIFile& output, CSavedAnswers& saved)
+        : m_ui(ui), m_output(output), m_saved(saved) {}
 
     int ShowReplacement(const std::u16string& strSummary, const std::u16string& strField,
                         const std::u16string& strLogged,
                         const std::u16string& strSiteValue) override {
         m_output.Flush();
+        m_saved.Commit();
         return m_ui.ShowReplacement(strSummary, strField, strLogged, strSiteValue);
     }
     int ConfirmAbort() override {
         m_output.Flush();
+        m_saved.Commit();
         return m_ui.ConfirmAbort();
     }
 
 private:
     IReplacementUi& m_ui;
     CADIFile& m_output;
+    CSavedAnswers& m_saved;
 };
 
 // A review's answer to every replacement question: Replace, without asking.
@@ -162,22 +169,51 @@ int CAutofillRun::RunReview(const std::string& u8InputPath, CADIFile& input, CAD
 
 int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     CCallbookSession session(m_profile, m_ui);
-    if (session.Login() != 0)
-        return -1;
+    CServiceCounters counters;
+    const bool bReuse = m_options.m_bReuseLookups || m_options.m_bOffline;
+    const int nCacheDays = m_options.m_nCacheDays >= 0
+                               ? m_options.m_nCacheDays
+                               : ReadSetting(m_profile, settings::kCacheDays);
+    CSavedAnswers::SOptions savedOptions;
+    savedOptions.m_nFoundDays = nCacheDays;
+    savedOptions.m_nNotFoundDays = ReadSetting(m_profile, settings::kCacheNotFoundDays);
+    savedOptions.m_bRefresh = m_options.m_bRefresh;
+    savedOptions.m_bOffline = m_options.m_bOffline;
+    savedOptions.m_fnNow = m_options.m_fnNow;
+    CSavedAnswers saved(savedOptions);
+    // Off (0 days, or every record asked anew): nothing is taken or saved; offline, the calls
+    // without a saved answer then all fail.
+    const bool bUseSaved = bReuse && nCacheDays > 0;
+    if (bUseSaved) {
+        saved.Open(m_options.m_u8CachePath.empty() ? CAnswerCache::GetDefaultPath()
+                                                   : m_options.m_u8CachePath);
+        ShowRunNotices(saved, counters);
+    }
+    if (!m_options.m_bOffline) {
+        if (session.Login() != 0)
+            return -1;
+        counters.Observe(session.GetSite(), session.GetLastAnswer());
+        ShowRunNotices(saved, counters);
+    }
     CopyHeader(input, output);
     if (m_encoding.IsUtf8())
-        m_ui.SetMessageLine(input.HasByteOrderMark()
+        m_strEncodingNote = input.HasByteOrderMark()
                                 ? u"Read and written as UTF-8, with the byte-order mark."
-                                : u"Read and written as UTF-8.");
+                                : u"Read and written as UTF-8.";
     // From here the output may hold finished records a little while; it writes them out
     // before every wait for the network or the user, and at the end however the run ends.
     output.SetFlushInterval(kRunFlushInterval);
 
     CLookupPipeline::SOptions lookupOptions;
     lookupOptions.m_nConcurrency = GetConcurrency(m_options, m_profile);
-    lookupOptions.m_bReuse = m_options.m_bReuseLookups;
+    lookupOptions.m_bReuse = bReuse;
+    lookupOptions.m_pSaved = bUseSaved || m_options.m_bOffline ? &saved : nullptr;
+    lookupOptions.m_pCounters = &counters;
     CLookupPipeline lookups(session, lookupOptions);
-    lookups.SetBeforeWait([&output] { output.Flush(); });
+    lookups.SetBeforeWait([&output, &saved] {
+        output.Flush();
+        saved.Commit();
+    });
 
     // The fallback service, logged in when first needed; its lookups follow the primary's
     // answers in record order, so it fetches nothing ahead.
@@ -190,7 +226,10 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
         CLookupPipeline::SOptions fallbackOptions = lookupOptions;
         fallbackOptions.m_nConcurrency = 1;
         pFallbackLookups = std::make_unique<CLookupPipeline>(*pFallbackSession, fallbackOptions);
-        pFallbackLookups->SetBeforeWait([&output] { output.Flush(); });
+        pFallbackLookups->SetBeforeWait([&output, &saved] {
+            output.Flush();
+            saved.Commit();
+        });
     }
     const bool bHomeCall =
         !m_options.m_bNoHomeCall && ReadSetting(m_profile, settings::kPortableHomeCall) != 0;
@@ -215,7 +254,9 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     bool bEndOfInput = false;
     while (!bEndOfInput) {
         CADIFRecord& record = records.Next(bEndOfInput);
-        ProcessRecord(record, nDone + 1, output, recordLookups);
+        ProcessRecord(record, nDone + 1, output, recordLookups, saved);
+        saved.CommitIfDue();
+        ShowRunNotices(saved, counters);
         if (bEndOfInput)
             break;
         m_ui.SetLookupsDone(recordLookups.GetLookupsDone());
@@ -225,13 +266,25 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     }
     m_ui.SetLookupsDone(recordLookups.GetLookupsDone());
     m_ui.SetProgress(nDone, m_nRecordTotal);
-    return ReportUnreadText(input)
-               ? -1
-               : ReportLookupFailures(lookups, pFallbackLookups.get(), recordLookups);
+    // A fault of the last commit is said before the counts.
+    saved.Commit();
+    ShowRunNotices(saved, counters);
+    if (ReportUnreadText(input))
+        return -1;
+    return ReportLookupFailures(lookups, pFallbackLookups.get(), recordLookups,
+                                counters.GetLookupsToday());
+}
+
+void CAutofillRun::ShowRunNotices(CSavedAnswers& saved, CServiceCounters& counters) {
+    const std::u16string strNotice = saved.TakeNotice();
+    if (!strNotice.empty())
+        m_ui.SetMessageLine(strNotice);
+    if (counters.TakeNonSubscriberNotice())
+        m_ui.SetMessageLine(kNonSubscriberWarning);
 }
 
 void CAutofillRun::ProcessRecord(CADIFRecord& record, int64_t nRecord, CADIFile& output,
-                                 CRecordLookup& lookups) {
+                                 CRecordLookup& lookups, CSavedAnswers& saved) {
     if (record.GetCount() == 0)
         return;
     m_ui.SetStatusLine(record.GetSummary());
@@ -249,7 +302,7 @@ void CAutofillRun::ProcessRecord(CADIFRecord& record, int64_t nRecord, CADIFile&
                 changes.emplace(*m_options.m_pChanges, answer, lookups.GetPrimaryLabel());
             }
             IFieldChangeObserver* pChanges = changes ? &*changes : nullptr;
-            CFlushBeforeAsking askingUi(m_ui, output);
+            CFlushBeforeAsking askingUi(m_ui, output, saved);
             CAnswerReplace reviewUi;
             IReplacementUi& ui = m_options.m_bReview ? static_cast<IReplacementUi&>(reviewUi)
                                                      : static_cast<IReplacementUi&>(askingUi);
@@ -281,39 +334,64 @@ std::u16string GetReasonInBrackets(const std::u16string& strFailure) {
 
 int CAutofillRun::ReportLookupFailures(const CLookupPipeline& lookups,
                                        const CLookupPipeline* pFallbackLookups,
-                                       const CRecordLookup& recordLookups) {
+                                       const CRecordLookup& recordLookups, int64_t nLookupsToday) {
+    // The encoding, when not the fallback code page, opens the line; the service's own count
+    // of today's lookups closes it, when one came.
+    auto showFinal = [this, nLookupsToday](std::u16string strText) {
+        if (!m_strEncodingNote.empty())
+            strText = m_strEncodingNote + (strText.empty() ? u"" : u" ") + strText;
+        if (nLookupsToday >= 0) {
+            if (!strText.empty())
+                strText += strText.back() == u'.' ? u" " : u". ";
+            strText += u"QRZ.com lookups today: " + CountToText(nLookupsToday);
+        }
+        if (!strText.empty())
+            m_ui.SetMessageLine(strText);
+    };
     const std::u16string strReason = GetReasonInBrackets(lookups.GetLastFailure());
     if (m_nNothingFilledFrom != 0) {
-        m_ui.SetMessageLine(u"Nothing was filled from record " + CountToText(m_nNothingFilledFrom) +
-                            u" on: the callbook session lapsed and the new login got no key" +
-                            strReason + u".");
+        showFinal(u"Nothing was filled from record " + CountToText(m_nNothingFilledFrom) +
+                  u" on: the callbook session lapsed and the new login got no key" + strReason +
+                  u".");
         return -1;
     }
+    const std::u16string strFailure = m_options.m_bOffline
+                                          ? u"no saved answer, and the run is offline"
+                                          : u"no answer from the service";
     // The fallback's counts: lookups it failed, and those it had no login for.
     std::u16string strFallback;
     if (pFallbackLookups != nullptr &&
         (pFallbackLookups->GetFailed() != 0 || recordLookups.GetFallbackMissed() != 0)) {
         const int64_t nMissed = recordLookups.GetFallbackMissed();
-        strFallback = u"Fallback " + recordLookups.GetFallbackLabel() + u": " +
-                      CountToText(pFallbackLookups->GetLookupsDone()) + u" looked up, " +
-                      CountToText(pFallbackLookups->GetNotFound()) + u" not found, " +
-                      CountToText(pFallbackLookups->GetFailed() + nMissed) + u" failed: " +
-                      (nMissed != 0 ? u"no login, so those records got the primary's answer alone"
-                                    : u"no answer from the service" +
-                                          GetReasonInBrackets(pFallbackLookups->GetLastFailure()));
+        strFallback =
+            u"Fallback " + recordLookups.GetFallbackLabel() + u": " +
+            CountToText(pFallbackLookups->GetLookupsDone()) + u" looked up, " +
+            CountToText(pFallbackLookups->GetNotFound()) + u" not found, " +
+            CountToText(pFallbackLookups->GetFailed() + nMissed) + u" failed: " +
+            (nMissed != 0 ? u"no login, so those records got the primary's answer alone"
+                          : strFailure + GetReasonInBrackets(pFallbackLookups->GetLastFailure()));
     }
-    if (lookups.GetFailed() == 0 && strFallback.empty())
+    const std::u16string strSaved =
+        lookups.GetFromSaved() == 0
+            ? u""
+            : CountToText(lookups.GetFromSaved()) + u" from saved answers, ";
+    if (lookups.GetFailed() == 0 && strFallback.empty()) {
+        showFinal(strSaved.empty()
+                      ? u""
+                      : CountToText(lookups.GetLookupsDone()) + u" looked up, " + strSaved +
+                            CountToText(lookups.GetNotFound()) + u" not found.");
         return 0;
+    }
     std::u16string strMessage;
     if (lookups.GetFailed() != 0) {
-        strMessage = CountToText(lookups.GetLookupsDone()) + u" looked up, " +
+        strMessage = CountToText(lookups.GetLookupsDone()) + u" looked up, " + strSaved +
                      CountToText(lookups.GetNotFound()) + u" not found, " +
-                     CountToText(lookups.GetFailed()) + u" failed: no answer from the service" +
-                     strReason;
+                     CountToText(lookups.GetFailed()) + u" failed: " + strFailure +
+                     (m_options.m_bOffline ? u"" : strReason);
     }
     if (!strFallback.empty())
         strMessage += (strMessage.empty() ? u"" : u"; ") + strFallback;
-    m_ui.SetMessageLine(strMessage);
+    showFinal(strMessage);
     return -2;
 }
 

@@ -15,6 +15,8 @@ namespace corvane {
 
 class CLookupPipeline;
 class CRecordLookup;
+class CSavedAnswers;
+class CServiceCounters;
 
 // How long the output may hold finished records while the run is busy; it writes them out
 // before it waits for the network or the user.
@@ -42,16 +44,22 @@ private:
     // Status line, lookup, filling and writing of record number nRecord (from 1); nothing for
     // an empty one.
     void ProcessRecord(CADIFRecord& record, int64_t nRecord, CADIFile& output,
-                       CRecordLookup& lookups);
-    // The message line of a run that had failures; -2 when some lookups failed (the fallback's
-    // included, and those it had no login for), -1 when no login could be had after a lapse, 0
-    // when nothing failed.
+                       CRecordLookup& lookups, CSavedAnswers& saved);
+    // The final message line: the counts when some lookups failed (the fallback's included,
+    // and those it had no login for) or answers were taken from the saved ones, and the
+    // service's count of today's lookups (nLookupsToday, -1: none came). -2 when some lookups
+    // failed, -1 when no login could be had after a lapse, 0 when nothing failed.
     int ReportLookupFailures(const CLookupPipeline& lookups,
                              const CLookupPipeline* pFallbackLookups,
-                             const CRecordLookup& recordLookups);
+                             const CRecordLookup& recordLookups, int64_t nLookupsToday);
+    // The saved answers' notices and the non-subscriber warning, each once.
+    void ShowRunNotices(CSavedAnswers& saved, CServiceCounters& counters);
     // The message for text that stopped the reading before the end of the input; false when
     // the input was read to its end.
     bool ReportUnreadText(CADIFile& input);
+
+    // "Read and written as UTF-8." when the run's files are UTF-8; opens the final message.
+    std::u16string m_strEncodingNote;
 
     const CRunOptions& m_options;
     IRunUi& m_ui;

@@ -22,6 +22,8 @@ CLookupPipeline::CLookupPipeline(CCallbookSession& session, const SOptions& opti
     : m_session(session), m_options(options) {
     if (!m_options.m_bReuse || m_options.m_nConcurrency <= 1)
         return;
+    if (m_options.m_pSaved != nullptr && m_options.m_pSaved->IsOffline())
+        return;  // nothing is sent
     m_target = m_session.GetLookupTarget();
     for (int i = 0; i < m_options.m_nConcurrency; ++i)
         m_vecClients.push_back(m_session.GetHttpClient().MakeSibling());
@@ -85,15 +87,17 @@ void CLookupPipeline::RunWorker(CHttpClient& client) {
         EJobState eResult = EJobState::kDeferred;  // no key: the run's thread logs in
         std::unique_ptr<CLookupData> pData;
         std::u16string strError;
+        std::u16string strAnswer;
         bool bLapsed = false;
         if (!target.m_strKey.empty()) {
-            std::u16string strAnswer;
             if (client.Get(BuildLookupAddress(target, strCall), strAnswer) != 0) {
                 eResult = EJobState::kFailed;
                 strError = FromUtf8(client.GetLastError());
             } else if (IsSessionLapsedAnswer(target.m_eSite, strAnswer)) {
                 bLapsed = true;  // the run's thread logs in again, as Lookup does
             } else {
+                if (m_options.m_pCounters != nullptr)
+                    m_options.m_pCounters->Observe(target.m_eSite, strAnswer);
                 pData = ParseLookupText(strAnswer);
                 eResult = EJobState::kDone;
             }
@@ -119,27 +123,46 @@ void CLookupPipeline::RunWorker(CHttpClient& client) {
         it->second.m_eState = eResult;
         it->second.m_pData = std::move(pData);
         it->second.m_strError = std::move(strError);
+        if (eResult == EJobState::kDone && m_options.m_pSaved != nullptr) {
+            it->second.m_strAnswer = std::move(strAnswer);
+            it->second.m_strService = GetAnswerService(target);
+            it->second.m_eSite = target.m_eSite;
+        }
     }
 }
 
 void CLookupPipeline::Announce(const std::u16string& strCall) {
     if (!FetchesAhead())
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_mapJobs.find(strCall);
-    if (it != m_mapJobs.end()) {
-        ++it->second.m_nPending;
-        m_deqAnnounced.push_back({strCall, true});
-        return;
+    // Jobs are made and the kept answers changed on this thread only, so what is found here
+    // still holds when the new job is queued below.
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_mapJobs.find(strCall);
+        if (it != m_mapJobs.end()) {
+            ++it->second.m_nPending;
+            m_deqAnnounced.push_back({strCall, true, {}});
+            return;
+        }
     }
     if (m_mapCache.count(strCall) != 0) {
-        m_deqAnnounced.push_back({strCall, false});  // expected to find the kept answer
+        m_deqAnnounced.push_back({strCall, false, {}});  // expected to find the kept answer
         return;
     }
+    if (m_options.m_pSaved != nullptr) {
+        // A saved answer needs no worker: it is taken when the record's turn comes.
+        SAnnounced announced{strCall, false, {}};
+        if (m_options.m_pSaved->Find(GetAnswerService(m_target), strCall, announced.m_strSaved) ==
+            0) {
+            m_deqAnnounced.push_back(std::move(announced));
+            return;
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
     SJob& job = m_mapJobs[strCall];
     job.m_nPending = 1;
     m_lstQueue.push_back(strCall);
-    m_deqAnnounced.push_back({strCall, true});
+    m_deqAnnounced.push_back({strCall, true, {}});
     m_cvWork.notify_one();
 }
 
@@ -171,11 +194,56 @@ int CLookupPipeline::LookupOnRunThread(const std::u16string& strCall,
         return nResult;
     }
     pData = m_session.TakeLookupData();
+    const ECallbookSite eSite = m_session.GetSite();
+    if (m_options.m_pCounters != nullptr)
+        m_options.m_pCounters->Observe(eSite, m_session.GetLastAnswer());
+    if (m_options.m_pSaved != nullptr) {
+        SaveAnswer(eSite, GetAnswerService(m_session.GetLookupTarget()), strCall,
+                   m_session.GetLastAnswer(), *pData);
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_nLookupsDone;
     if (IsNotFoundAnswer(*pData))
         ++m_nNotFound;
     return 0;
+}
+
+void CLookupPipeline::SaveAnswer(ECallbookSite eSite, const std::u16string& strService,
+                                 const std::u16string& strCall, const std::u16string& strAnswer,
+                                 const CLookupData& data) {
+    // A second lapse in a row is parsed like any answer, but never saved.
+    m_options.m_pSaved->Save(eSite, strService, strCall, strAnswer, data);
+}
+
+bool CLookupPipeline::TakeSaved(const std::u16string& strCall, std::u16string strAnswer,
+                                std::unique_ptr<CLookupData>& pData) {
+    if (strAnswer.empty() && m_options.m_pSaved->Find(GetAnswerService(m_session.GetLookupTarget()),
+                                                      strCall, strAnswer) != 0) {
+        return false;
+    }
+    // Parsed exactly as the same answer from the service would be.
+    pData = ParseLookupText(strAnswer);
+    ++m_nFromSaved;
+    if (IsNotFoundAnswer(*pData)) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_nNotFound;
+    }
+    Remember(strCall, *pData);
+    return true;
+}
+
+void CLookupPipeline::Detach(const std::u16string& strCall) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_mapJobs.find(strCall);
+    if (--it->second.m_nPending == 0) {
+        // Nobody else wants it: drop queued work; a running request's worker drops it.
+        if (it->second.m_eState == EJobState::kQueued) {
+            m_lstQueue.remove(strCall);
+            m_mapJobs.erase(it);
+        } else if (it->second.m_eState != EJobState::kRunning) {
+            m_mapJobs.erase(it);
+        }
+    }
 }
 
 void CLookupPipeline::PublishTarget() {
@@ -241,28 +309,30 @@ int CLookupPipeline::FindAnswer(const std::u16string& strCall,
     if (!m_options.m_bReuse)
         return LookupOnRunThread(strCall, pData);
 
-    bool bAttached = false;  // this record counts in its job's m_nPending
+    bool bAttached = false;   // this record counts in its job's m_nPending
+    std::u16string strSaved;  // the saved answer found when the record was announced
     if (!m_deqAnnounced.empty() && m_deqAnnounced.front().m_strCall == strCall) {
         bAttached = m_deqAnnounced.front().m_bAttached;
+        strSaved = std::move(m_deqAnnounced.front().m_strSaved);
         m_deqAnnounced.pop_front();
     }
 
     if (const CLookupData* pKept = Recall(strCall)) {
         pData = std::make_unique<CLookupData>(*pKept);
-        if (bAttached) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            auto it = m_mapJobs.find(strCall);
-            if (--it->second.m_nPending == 0) {
-                // Nobody else wants it: drop queued work; a running request's worker drops it.
-                if (it->second.m_eState == EJobState::kQueued) {
-                    m_lstQueue.remove(strCall);
-                    m_mapJobs.erase(it);
-                } else if (it->second.m_eState != EJobState::kRunning) {
-                    m_mapJobs.erase(it);
-                }
-            }
-        }
+        if (bAttached)
+            Detach(strCall);
         return 0;
+    }
+    if (m_options.m_pSaved != nullptr) {
+        if (TakeSaved(strCall, std::move(strSaved), pData)) {
+            if (bAttached)
+                Detach(strCall);
+            return 0;
+        }
+        if (m_options.m_pSaved->IsOffline()) {
+            m_strLastFailure = u"no saved answer";
+            return -1;
+        }
     }
 
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -307,8 +377,13 @@ int CLookupPipeline::FindAnswer(const std::u16string& strCall,
 
     int nResult = -1;
     bool bRemember = false;
+    std::u16string strAnswer, strService;
+    ECallbookSite eSite = ECallbookSite::kQRZ;
     if (job.m_eState == EJobState::kDone) {
         pData = std::move(job.m_pData);
+        strAnswer = std::move(job.m_strAnswer);
+        strService = std::move(job.m_strService);
+        eSite = job.m_eSite;
         job.m_eState = EJobState::kTaken;  // the answer is kept from here on
         nResult = 0;
         bRemember = true;
@@ -336,6 +411,8 @@ int CLookupPipeline::FindAnswer(const std::u16string& strCall,
         }
     }
     lock.unlock();
+    if (!strService.empty())
+        SaveAnswer(eSite, strService, strCall, strAnswer, *pData);
     if (bRemember)
         Remember(strCall, *pData);
     return nResult;

@@ -15,6 +15,8 @@
 #include "adif/adif_record.h"
 #include "callbook/callbook_session.h"
 #include "callbook/http_client.h"
+#include "run/saved_answers.h"
+#include "run/service_counters.h"
 
 namespace corvane {
 
@@ -38,6 +40,11 @@ namespace corvane {
 // (least recently used go first; a call whose answer went is asked again), and only the calls
 // announced and not yet taken have pending work. Which answers are kept depends only on the
 // order of the records, so it is the same whatever the concurrency.
+//
+// With saved answers (SOptions::m_pSaved), a call without a kept answer takes its saved answer
+// when there is one young enough, parsed as the service's own; it needs no worker and no
+// request. Every answer received is offered to the saved answers. Offline, nothing is sent:
+// a call without a saved answer fails (-1).
 class CLookupPipeline {
 public:
     static constexpr size_t kCacheEntries = 4096;
@@ -47,6 +54,10 @@ public:
         int m_nConcurrency = 4;  // requests in flight at most; 1: the run's thread alone
         bool m_bReuse = true;    // false: every record is looked up (no answers kept)
         size_t m_nCacheEntries = kCacheEntries;  // answers kept at most
+        // The run's saved answers, shared by all its pipelines; null: none (run's thread only).
+        CSavedAnswers* m_pSaved = nullptr;
+        // Observes every answer received from the service; null: none.
+        CServiceCounters* m_pCounters = nullptr;
     };
 
     // The session is logged in and used on the run's thread only.
@@ -71,9 +82,11 @@ public:
     // -2 at once; GetLastFailure says why for -1 and -2.
     int Lookup(const std::u16string& strCall, std::unique_ptr<CLookupData>& pData);
 
-    // Answers received so far (cache hits not counted).
+    // Answers received so far (kept and saved answers not counted).
     int64_t GetLookupsDone() const;
-    // Of those, the services' not-found answers.
+    // Answers taken from the saved answers (kept answers given again not counted).
+    int64_t GetFromSaved() const { return m_nFromSaved; }
+    // Of the answers received and taken from the saved ones, the services' not-found answers.
     int64_t GetNotFound() const;
     // Lookups that gave -1 (each record's own).
     int64_t GetFailed() const { return m_nFailed; }
@@ -85,11 +98,15 @@ private:
         EJobState m_eState = EJobState::kQueued;
         int m_nPending = 0;  // announced records that have not taken their lookup yet
         std::unique_ptr<CLookupData> m_pData;
+        std::u16string m_strAnswer;   // the text m_pData was parsed from
+        std::u16string m_strService;  // where it came from (GetAnswerService)
+        ECallbookSite m_eSite = ECallbookSite::kQRZ;
         std::u16string m_strError;  // why a failed request got no answer
     };
     struct SAnnounced {
         std::u16string m_strCall;
-        bool m_bAttached;  // counted in its job's m_nPending
+        bool m_bAttached;           // counted in its job's m_nPending
+        std::u16string m_strSaved;  // a saved answer found when it was announced; empty: none
     };
     struct SCacheEntry {
         std::u16string m_strCall;
@@ -106,6 +123,15 @@ private:
     void Remember(const std::u16string& strCall, const CLookupData& data);
     const CLookupData* Recall(const std::u16string& strCall);
     void StopWorkers();
+    // A record counted in its call's job took its answer elsewhere.
+    void Detach(const std::u16string& strCall);
+    // The saved answer of the call as lookup data; false when there is none to take.
+    bool TakeSaved(const std::u16string& strCall, std::u16string strAnswer,
+                   std::unique_ptr<CLookupData>& pData);
+    // Offers an answer received on the run's thread or by a worker to the saved answers.
+    void SaveAnswer(ECallbookSite eSite, const std::u16string& strService,
+                    const std::u16string& strCall, const std::u16string& strAnswer,
+                    const CLookupData& data);
 
     CCallbookSession& m_session;
     const SOptions m_options;
@@ -118,6 +144,7 @@ private:
     std::unordered_map<std::u16string, std::list<SCacheEntry>::iterator> m_mapCache;
     size_t m_nCacheBytes = 0;
     int64_t m_nFailed = 0;
+    int64_t m_nFromSaved = 0;
     std::u16string m_strLastFailure;
     bool m_bGivenUp = false;  // no key after a lapse: nothing more is sent
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "adif/code_page.h"
@@ -39,6 +41,17 @@ struct CRunOptions {
     // (decided in the pass that counts the records), else in m_pCodePage. The front ends pass
     // the CodePage setting, auto unless the user chose otherwise.
     EEncodingChoice m_eEncoding = EEncodingChoice::kCodePage;
+    // Saved answers: days a found answer is taken instead of a request; -1 takes the setting
+    // settings::kCacheDays, 0 turns them off (nothing is taken or saved).
+    int m_nCacheDays = -1;
+    // Every call is asked again and its saved answer replaced.
+    bool m_bRefresh = false;
+    // No login and no request: a call without a saved answer to take is a failed lookup.
+    bool m_bOffline = false;
+    // The saved answers' database; empty: CAnswerCache::GetDefaultPath().
+    std::string m_u8CachePath;
+    // The clock the saved answers' ages are told by (seconds since 1970); empty: the system's.
+    std::function<int64_t()> m_fnNow;
 };
 
 // m_nConcurrency, or else the setting, within 1..kMaxConcurrency.

@@ -41,6 +41,7 @@ inline constexpr int kStop = 1031;
 inline constexpr int kFallback = 1040;
 inline constexpr int kReviewChanges = 1042;
 inline constexpr int kShowChanges = 1043;
+inline constexpr int kUseSavedAnswers = 1034;
 // The nine selectors in the order of their settings (settings::kSelectors).
 inline constexpr std::array kSelectors = {kMultiline, kGrid, kState, kCounty, kDXCC,
                                           kCQ,        kQTH,  kName,  kLatLong};
@@ -66,7 +67,8 @@ inline constexpr std::array kControls = {kAutofill,
                                          kStop,
                                          kFallback,
                                          kReviewChanges,
-                                         kShowChanges};
+                                         kShowChanges,
+                                         kUseSavedAnswers};
 }  // namespace main_window
 
 // "Site credentials" (dialog_132.json).

@@ -23,6 +23,7 @@
 #include "adif/file_encoding.h"
 #include "adif/file_exception.h"
 #include "adif/text.h"
+#include "cache/answer_cache.h"
 #include "callbook/credentials.h"
 #include "callbook/profile_store.h"
 #include "callbook/settings.h"
@@ -85,6 +86,9 @@ void CCorvaneDlg::OnInitDialog() {
     m_pAboutAction = new QAction(tr("&About Corvane..."), this);
     connect(m_pAboutAction, &QAction::triggered, this, &CCorvaneDlg::ShowAboutBox);
     addAction(m_pAboutAction);
+    m_pClearSavedAction = new QAction(tr("Clear saved answers"), this);
+    connect(m_pClearSavedAction, &QAction::triggered, this, &CCorvaneDlg::OnClearSavedAnswers);
+    addAction(m_pClearSavedAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
     setWindowIcon(GetAppIcon());
@@ -107,6 +111,8 @@ void CCorvaneDlg::OnInitDialog() {
         connect(GetControl<QComboBox>(kSelectors[i]), &QComboBox::currentIndexChanged, this,
                 [this, i] { OnSelectorChanged(i); });
     }
+    connect(GetControl<QCheckBox>(kUseSavedAnswers), &QCheckBox::toggled, this,
+            &CCorvaneDlg::OnUseSavedAnswersChanged);
 
     if (m_fnGetNotice) {
         // The window opens at once; the notice follows when the site has answered.
@@ -138,6 +144,34 @@ void CCorvaneDlg::LoadSettings() {
         const QSignalBlocker blocker(pSelector);
         pSelector->setCurrentIndex(nIndex >= 0 && nIndex < pSelector->count() ? nIndex : -1);
     }
+    const int nDays = ReadSetting(m_profile, settings::kCacheDays);
+    m_nSavedAnswerDays = nDays > 0 ? nDays : settings::kCacheDays.m_nDefault;
+    auto* pUseSaved = GetControl<QCheckBox>(kUseSavedAnswers);
+    const QSignalBlocker blocker(pUseSaved);
+    pUseSaved->setText(tr("Use saved answers (%1 days)").arg(m_nSavedAnswerDays));
+    pUseSaved->setChecked(nDays > 0);
+}
+
+void CCorvaneDlg::OnUseSavedAnswersChanged() {
+    const bool bUse = GetControl<QCheckBox>(kUseSavedAnswers)->isChecked();
+    WriteSetting(m_profile, settings::kCacheDays, bUse ? m_nSavedAnswerDays : 0);
+}
+
+void CCorvaneDlg::OnClearSavedAnswers() {
+    if (m_bRunning)
+        return;
+    CAnswerCache cache;
+    const std::string u8Path = CAnswerCache::GetDefaultPath();
+    const int64_t nNow = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    if (u8Path.empty() || cache.Open(u8Path, nNow) != 0 || cache.Clear() != 0) {
+        ShowLoginMessage(QStringLiteral("The saved answers cannot be cleared: %1.")
+                             .arg(u8Path.empty() ? QStringLiteral("no cache folder")
+                                                 : QString::fromStdString(cache.GetLastError())));
+        return;
+    }
+    ShowLoginMessage(tr("Saved answers cleared."));
 }
 
 void CCorvaneDlg::LoadFallbackChoice() {
@@ -291,10 +325,11 @@ void CCorvaneDlg::OnChangesKnown() {
     if (m_eOutcome != ERunOutcome::kCompleted)
         return;
     m_pWritten = m_pPlan;
-    // A message the run left (a service's notice at login) is newer news than the summary,
-    // which "Show changes..." still gives.
-    if (GetControlText(kMessageLine).isEmpty())
-        ShowLoginMessage(ToQString(m_pWritten->GetSummary()));
+    // The summary comes first, then what the run's last message said (its encoding, the
+    // service's count of today's lookups).
+    const QString strRunMessage = GetControlText(kMessageLine);
+    ShowLoginMessage(ToQString(m_pWritten->GetSummary()) +
+                     (strRunMessage.isEmpty() ? QString() : QStringLiteral(". ") + strRunMessage));
     GetControl(kShowChanges)->setEnabled(true);
 }
 
@@ -346,6 +381,8 @@ void CCorvaneDlg::SetRunning(bool bRunning) {
     GetControl(kReviewChanges)->setEnabled(!bRunning);
     if (bRunning)
         GetControl(kShowChanges)->setEnabled(false);
+    GetControl(kUseSavedAnswers)->setEnabled(!bRunning);
+    m_pClearSavedAction->setEnabled(!bRunning);
     GetControl(kAutofill)->setEnabled(!bRunning && m_bInputExists);
     GetControl(kStop)->setEnabled(bRunning);
     if (bRunning)

@@ -58,6 +58,8 @@ public:
     // The review window of the review that just ran, or of the changes written; null when none
     // is open.
     CReviewDlg* GetReviewWindow() const;
+    // "Clear saved answers" on the window's context menu.
+    QAction* GetClearSavedAnswersAction() const { return m_pClearSavedAction; }
 
     void LoadSettings();
     void OnAutofill();
@@ -66,6 +68,8 @@ public:
     void ShowAboutBox();
     // "Show changes...": the changes the last run wrote, read-only.
     void OnShowChanges();
+    // Empties the saved answers and says so on the message line.
+    void OnClearSavedAnswers();
 
     // UI thread: what the run's calls come to.
     void ShowStatusLine(const QString& strText);
@@ -102,6 +106,8 @@ private:
     // The Fallback selector's choice as the setting keeps it: empty for None.
     void LoadFallbackChoice();
     void StoreFallbackChoice();
+    // The check box stores CacheDays: the days last in use when ticked, 0 when not.
+    void OnUseSavedAnswersChanged();
     void OnUpdateNotice(const QString& strNotice);
     void OnRunFinished();
     // After a completed run: the summary and the changes to show; after a review: its window.
@@ -146,6 +152,8 @@ private:
     std::string m_u8PlanInput;
     std::string m_u8PlanOutput;
     QPointer<CReviewDlg> m_pReviewDlg;
+    QAction* m_pClearSavedAction = nullptr;
+    int m_nSavedAnswerDays = 0;  // what the check box stores when ticked
 };
 
 }  // namespace corvane

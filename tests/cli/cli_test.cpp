@@ -183,6 +183,58 @@ TEST_F(CliTest, LookupsWithoutAnswerEndWithExitFour) {
               std::string::npos);
 }
 
+TEST_F(CliTest, SavedAnswersOfflineAndTheCacheCommands) {
+    Login();
+    m_mapEnv["XDG_CACHE_HOME"] = m_dir.Path("cache");
+    // A free account: the warning goes to stderr once.
+    m_fake.SetRawLoginAnswer(
+        ReadBytes(std::string(CORVANE_TEST_DATA_DIR) + "/callbook/qrz_login_ok_nonsubscriber.xml"));
+    const std::string u8Input = m_dir.Write("in.adi", "<call:5>K1ABC<eor><call:5>K1ABC<eor>");
+    const SProcessResult online =
+        Cli({"--overwrite", "--grid", "Yes", u8Input, m_dir.Path("a.adi")});
+    ASSERT_EQ(online.m_nExitCode, 0) << online.m_u8Stderr;
+    const std::string u8Warning =
+        "This QRZ.com account is not a subscriber: the service returns names and addresses only; "
+        "grid, location and zones are not filled.\n";
+    const size_t nWarning = online.m_u8Stderr.find(u8Warning);
+    EXPECT_NE(nWarning, std::string::npos) << online.m_u8Stderr;
+    EXPECT_EQ(online.m_u8Stderr.find(u8Warning, nWarning + 1), std::string::npos);
+    const SProcessResult warmStats = Cli({"cache", "stats"});
+    EXPECT_NE(warmStats.m_u8Stdout.find("Entries: 1 (1 found, 0 not found)\n"), std::string::npos)
+        << warmStats.m_u8Stdout;
+
+    // The service goes away: offline takes the saved answer; the new call fails (exit 4).
+    m_fake.Stop();
+    const std::string u8More = m_dir.Write("more.adi", "<call:5>K1ABC<eor><call:4>W9XX<eor>");
+    const SProcessResult offline =
+        Cli({"--overwrite", "--offline", "--grid", "Yes", u8More, m_dir.Path("b.adi")});
+    EXPECT_EQ(offline.m_nExitCode, 4) << offline.m_u8Stderr;
+    EXPECT_NE(offline.m_u8Stderr.find("0 looked up, 1 from saved answers, 0 not found, 1 failed: "
+                                      "no saved answer, and the run is offline"),
+              std::string::npos)
+        << offline.m_u8Stderr;
+    EXPECT_NE(ReadBytes(m_dir.Path("b.adi")).find("<gridsquare:6>FN42ab"), std::string::npos);
+
+    const SProcessResult forget = Cli({"cache", "forget", "k1abc"});
+    EXPECT_EQ(forget.m_nExitCode, 0) << forget.m_u8Stderr;
+    EXPECT_EQ(forget.m_u8Stdout, "Saved answers of k1abc dropped: 1.\n");
+    EXPECT_EQ(Cli({"--overwrite", "--offline", u8More, m_dir.Path("b.adi")}).m_nExitCode, 4);
+    EXPECT_EQ(Cli({"cache", "clear"}).m_nExitCode, 0);
+    const SProcessResult stats = Cli({"cache", "stats"});
+    EXPECT_NE(stats.m_u8Stdout.find("Entries: 0 (0 found, 0 not found)\nSize: "), std::string::npos)
+        << stats.m_u8Stdout;
+    EXPECT_NE(stats.m_u8Stdout.find("Oldest: none\n"), std::string::npos);
+
+    for (const std::vector<std::string>& vecArgs :
+         {std::vector<std::string>{"cache", "forget"},
+          {"cache", "stats", "K1ABC"},
+          {"--offline", "--refresh", u8More, m_dir.Path("c.adi")},
+          {"cache", "purge"}}) {
+        SCOPED_TRACE(vecArgs[1]);
+        EXPECT_EQ(Cli(vecArgs).m_nExitCode, 2);
+    }
+}
+
 TEST_F(CliTest, NoCredentialsWithoutTerminalPointsToLogin) {
     const SProcessResult result = Cli({m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")});
     EXPECT_EQ(result.m_nExitCode, 1);
@@ -251,11 +303,13 @@ TEST_F(CliTest, ProgressLineOnlyOnATerminalAndConcurrencyChecked) {
     const SProcessResult onTerminal =
         CliOnTerminal({"--overwrite", u8Input, m_dir.Path("out.adi")}, {});
     EXPECT_EQ(onTerminal.m_nExitCode, 0) << onTerminal.m_u8Stdout;
-    // Three records, two call signs looked up; the line is cleared before the final status.
+    // Three records, two call signs looked up; the line is cleared before the final message.
     EXPECT_NE(onTerminal.m_u8Stdout.find("records 3 of 3 (100%), lookups 2, elapsed 0:0"),
               std::string::npos)
         << onTerminal.m_u8Stdout;
-    EXPECT_NE(onTerminal.m_u8Stdout.find("\r\033[KAutofill completed."), std::string::npos);
+    EXPECT_NE(onTerminal.m_u8Stdout.find("\r\033[KQRZ.com lookups today: 2"), std::string::npos)
+        << onTerminal.m_u8Stdout;
+    EXPECT_NE(onTerminal.m_u8Stdout.find("Autofill completed."), std::string::npos);
 
     const SProcessResult piped = Cli({"--overwrite", u8Input, m_dir.Path("out.adi")});
     EXPECT_EQ(piped.m_nExitCode, 0) << piped.m_u8Stderr;
@@ -406,7 +460,8 @@ TEST_F(CliTest, FallbackLoginRunAndReset) {
     for (bool bNoHomeCall : {false, true}) {
         SCOPED_TRACE(bNoHomeCall ? "--no-home-call" : "home call");
         m_fake.ClearRequests();
-        std::vector<std::string> vecArgs = {u8Input, m_dir.Path("out.adi"), "--overwrite"};
+        std::vector<std::string> vecArgs = {u8Input, m_dir.Path("out.adi"), "--overwrite",
+                                            "--cache-days", "0"};
         if (bNoHomeCall)
             vecArgs.push_back("--no-home-call");
         const SProcessResult result = Cli(vecArgs);

@@ -112,14 +112,16 @@ TEST_F(EncodingRunTest, LogsOfEachEncoding) {
             for (const std::string& u8Field : row.m_vecUtf8Fields)
                 EXPECT_NE(u8Auto.find(u8Field), std::string::npos) << u8Field;
         }
-        // The message line names UTF-8; a windows-1252 run says nothing about it.
-        const std::u16string strSaid = row.m_bMark
-                                           ? u"Read and written as UTF-8, with the byte-order mark."
-                                           : u"Read and written as UTF-8.";
-        const std::vector<std::u16string> vecExpected =
-            row.m_bUtf8 ? std::vector<std::u16string>{u"", strSaid}
-                        : std::vector<std::u16string>{u""};
-        EXPECT_EQ(vecMessages, vecExpected);
+        // The final message names UTF-8 before the service's count; a windows-1252 run says
+        // nothing about it.
+        const std::u16string strSaid =
+            row.m_bMark ? u"Read and written as UTF-8, with the byte-order mark. "
+                        : u"Read and written as UTF-8. ";
+        ASSERT_EQ(vecMessages.size(), 2u);
+        EXPECT_EQ(vecMessages[0], u"");
+        EXPECT_EQ(
+            vecMessages[1].rfind((row.m_bUtf8 ? strSaid : u"") + u"QRZ.com lookups today: ", 0), 0u)
+            << ToUtf8(vecMessages[1]);
 
         // A name replaced under Yes.
         m_fake.AddStation(

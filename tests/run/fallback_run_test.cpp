@@ -198,7 +198,8 @@ TEST_F(FallbackRunTest, NothingChangesWithoutAFallback) {
                                                 {"qth", "Hartford"},
                                                 {"email", "bob@qrz.invalid"}}));
         EXPECT_EQ(mapRecords["W1NF"], (CFields{{"call", "W1NF"}}));
-        EXPECT_TRUE(m_ui.m_vecMessages.back().empty());
+        // No failure counts: the service's count of today's lookups alone.
+        EXPECT_EQ(m_ui.m_vecMessages.back().rfind(u"QRZ.com lookups today: ", 0), 0u);
     }
 }
 
@@ -319,7 +320,7 @@ TEST_F(FallbackRunTest, AFallbackWithoutLoginLeavesThePrimaryRunGoing) {
         EXPECT_EQ(m_ui.m_vecMessages[1].rfind(u"Fallback HamQTH: ", 0), 0u);
         EXPECT_EQ(m_ui.m_vecMessages.back(),
                   u"Fallback HamQTH: 0 looked up, 0 not found, 5 failed: no login, so those "
-                  u"records got the primary's answer alone");
+                  u"records got the primary's answer alone. QRZ.com lookups today: 6");
     }
 }
 

@@ -36,6 +36,8 @@ protected:
         ASSERT_EQ(m_fake.Start(), 0);
         m_fake.AddAccount("N0USER", "secret");
         StoreLogin(m_profile, m_fake.GetBaseAddress());
+        // Runs of one test do not take each other's answers, unless the test is about that.
+        WriteSetting(m_profile, settings::kCacheDays, 0);
     }
 
     // A run with the default selections, every override policy set to strPolicy.

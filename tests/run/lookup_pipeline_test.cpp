@@ -400,14 +400,16 @@ TEST(LookupPipeline, LookupsWithoutAnswerAreCountedAndSaid) {
         ASSERT_FALSE(result.m_vecMessages.empty());
         EXPECT_EQ(ToUtf8(result.m_vecMessages.back()),
                   "3 looked up, 1 not found, 2 failed: no answer from the service (connection "
-                  "closed without an answer)");
+                  "closed without an answer). QRZ.com lookups today: 2");
         EXPECT_NE(result.m_u8Output.find("<call:4>W6TA"), std::string::npos);
     }
-    // Every lookup answered, not-found answers included: no failure, no counts.
+    // Every lookup answered, not-found answers included: no failure, no counts but the
+    // service's own.
     scenario.m_mapFailures.clear();
     const SRunResult answered = RunScenario(scenario, u8Log, 4);
     EXPECT_EQ(answered.m_eOutcome, ERunOutcome::kCompleted);
-    EXPECT_EQ(answered.m_vecMessages, (std::vector<std::u16string>{u"", u"Welcome back"}));
+    EXPECT_EQ(answered.m_vecMessages,
+              (std::vector<std::u16string>{u"", u"Welcome back", u"QRZ.com lookups today: 3"}));
 }
 
 TEST(LookupPipeline, ALapseCostsOneRequestAtAnyConcurrency) {

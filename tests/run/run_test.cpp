@@ -236,11 +236,12 @@ TEST_F(RunTest, EachRunStartsWithAnEmptyMessageLine) {
     EXPECT_EQ(RunFiles(u8Input, m_dir.Path("a.adi")), ERunOutcome::kFailed);
     EXPECT_EQ(m_ui.m_vecMessages,
               (std::vector<std::u16string>{u"", u"Username/password incorrect "}));
-    // The next run clears the refusal before its status shows; it has nothing to add.
+    // The next run clears the refusal before its status shows; it adds only the service's count
+    // of today's lookups.
     m_ui.m_vecMessages.clear();
     m_profile.WriteProfilePassword(u"secret");
     EXPECT_EQ(RunFiles(u8Input, m_dir.Path("b.adi")), ERunOutcome::kCompleted);
-    EXPECT_EQ(m_ui.m_vecMessages, std::vector<std::u16string>{u""});
+    EXPECT_EQ(m_ui.m_vecMessages, (std::vector<std::u16string>{u"", u"QRZ.com lookups today: 1"}));
 }
 
 // A front end that calls fn on the first message of a login that succeeded ("Welcome").
@@ -301,9 +302,11 @@ TEST(RunLapseTest, ARefusedNewLoginAsksOnceAndCopiesTheRest) {
                                            "<eor>\r\n" +
                                            u8Rest);
         ASSERT_FALSE(ui.m_vecMessages.empty());
-        EXPECT_EQ(ui.m_vecMessages.back(),
-                  u"Nothing was filled from record 2 on: the callbook session lapsed and the new "
-                  u"login got no key (Username/password incorrect).");
+        // The service's count of the lookups before the lapse follows (more with look-ahead).
+        EXPECT_TRUE(ui.m_vecMessages.back().starts_with(
+            u"Nothing was filled from record 2 on: the callbook session lapsed and the new "
+            u"login got no key (Username/password incorrect). QRZ.com lookups today: "))
+            << ToUtf8(ui.m_vecMessages.back());
     }
 }
 

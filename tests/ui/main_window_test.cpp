@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 #include <QTest>
 
 #include "adif/dxcc_table.h"
+#include "cache/answer_cache.h"
 #include "callbook/credentials.h"
 #include "callbook/settings.h"
 #include "corvane_version.h"
@@ -265,6 +267,57 @@ TEST_F(MainWindowTest, AboutIsOnTheWindowsContextMenu) {
     pAbout->trigger();
     EXPECT_EQ(driver.GetSeenForms(), std::vector<int>{ids::about::kForm});
     EXPECT_TRUE(pWindow->isVisible());
+}
+
+// The check box stores CacheDays: 0 when cleared, the days in use (shown in its text) when
+// ticked again.
+TEST_F(MainWindowTest, UseSavedAnswersMapsToCacheDays) {
+    struct SCase {
+        const char* pszName;
+        int nStored;  // -1: nothing stored
+        bool bChecked;
+        QString strText;
+        int nTicked;
+    };
+    const SCase aCases[] = {
+        {"nothing stored", -1, true, "Use saved answers (30 days)", 30},
+        {"90 days", 90, true, "Use saved answers (90 days)", 90},
+        {"off", 0, false, "Use saved answers (30 days)", 30},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        if (c.nStored >= 0)
+            WriteSetting(*m_pProfile, settings::kCacheDays, c.nStored);
+        auto pWindow = OpenWindow();
+        auto* pBox = pWindow->GetControl<QCheckBox>(mw::kUseSavedAnswers);
+        EXPECT_EQ(pBox->isChecked(), c.bChecked);
+        EXPECT_EQ(pBox->text(), c.strText);
+        pBox->click();
+        EXPECT_EQ(ReadSetting(*m_pProfile, settings::kCacheDays), c.bChecked ? 0 : c.nTicked);
+        pBox->click();
+        EXPECT_EQ(ReadSetting(*m_pProfile, settings::kCacheDays), c.bChecked ? c.nTicked : 0);
+    }
+}
+
+TEST_F(MainWindowTest, ClearSavedAnswersIsOnTheWindowsContextMenu) {
+    const std::string u8Path = CAnswerCache::GetDefaultPath();
+    {
+        CAnswerCache cache;
+        ASSERT_EQ(cache.Open(u8Path, 1), 0) << cache.GetLastError();
+        ASSERT_EQ(cache.Save("s", "K1ABC", {"<call>K1ABC</call>", 1, true}), 0);
+    }
+    auto pWindow = OpenWindow();
+    QAction* pClear = pWindow->GetClearSavedAnswersAction();
+    ASSERT_NE(pClear, nullptr);
+    EXPECT_EQ(pClear->text(), "Clear saved answers");
+    EXPECT_TRUE(pWindow->actions().contains(pClear));
+    pClear->trigger();
+    EXPECT_EQ(pWindow->GetControlText(mw::kMessageLine), "Saved answers cleared.");
+    CAnswerCache cache;
+    ASSERT_EQ(cache.Open(u8Path, 1), 0);
+    SAnswerCacheStats stats;
+    ASSERT_EQ(cache.GetStats(stats), 0);
+    EXPECT_EQ(stats.m_nEntries, 0);
 }
 
 // Exit, Esc and the close box end the program; nothing is written to the settings then.

@@ -259,7 +259,10 @@ TEST_F(RunWindowTest, CredentialsAreAskedWhenTheLoginFails) {
             EXPECT_EQ(m_pProfile->GetProfilePassword(), u"secret");
             // Policy No fills nothing that was logged.
             EXPECT_NE(Output().find("<gridsquare:6>AA00aa"), std::string::npos);
-            EXPECT_EQ(m_pWindow->GetControlText(mw::kMessageLine), "Welcome, W1TEST");
+            // The login's message was replaced by the service's count at the end.
+            EXPECT_TRUE(
+                m_pWindow->GetControlText(mw::kMessageLine).endsWith(". QRZ.com lookups today: 1"))
+                << m_pWindow->GetControlText(mw::kMessageLine).toStdString();
         }
     }
 }
@@ -301,6 +304,8 @@ TEST_F(RunWindowTest, StopEndsTheRunAfterTheCurrentRecord) {
         u8Records += Record("K" + std::to_string(i) + "TST");
     WriteInput(u8Records);
     MakeRunSlow(std::chrono::milliseconds(60));
+    // Each run asks the service: saved answers would make the second one too quick to stop.
+    WriteSetting(*m_pProfile, settings::kCacheDays, 0);
     struct SCase {
         const char* pszName;
         int nButton;
@@ -498,14 +503,19 @@ TEST_F(RunWindowTest, CodePageSettingChoosesTheEncoding) {
     WriteInput("<call:7>SP9XMPL<name:15>K\xC3\xA4the Beispiel<eor>\r\n");
     ASSERT_TRUE(Run());
     EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), "Autofill completed.");
-    EXPECT_EQ(m_pWindow->GetControlText(mw::kMessageLine), "Read and written as UTF-8.");
+    EXPECT_TRUE(m_pWindow->GetControlText(mw::kMessageLine)
+                    .startsWith("1 record changed: address 1, name 1. Read and written as UTF-8. "
+                                "QRZ.com lookups today: "))
+        << m_pWindow->GetControlText(mw::kMessageLine).toStdString();
     EXPECT_NE(Output().find("<name:20>Pawe\xC5\x82 \xC5\xBB\xC3\xB3\xC5\x82kiewski"),
               std::string::npos);
 
     WriteSetting(*m_pProfile, settings::kCodePage, u"windows-1252");
     std::filesystem::remove(m_pathOutput);
     ASSERT_TRUE(Run());
-    EXPECT_EQ(m_pWindow->GetControlText(mw::kMessageLine), "1 record changed: address 1, name 1");
+    EXPECT_TRUE(m_pWindow->GetControlText(mw::kMessageLine)
+                    .startsWith("1 record changed: address 1, name 1. "));
+    EXPECT_FALSE(m_pWindow->GetControlText(mw::kMessageLine).contains("UTF-8"));
     EXPECT_NE(Output().find("<name:16>Pawel Z\xF3lkiewski"), std::string::npos);
 }
 

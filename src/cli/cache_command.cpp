@@ -1,0 +1,90 @@
+#include "cli/cache_command.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "adif/text.h"
+#include "cache/answer_cache.h"
+
+namespace corvane {
+
+namespace {
+
+std::string FormatCount(int64_t n) {
+    return ToUtf8(CountToText(n));
+}
+
+// "12.3 MB", "4.0 kB" or "512 bytes".
+std::string FormatSize(int64_t nBytes) {
+    char szText[32];
+    if (nBytes >= 1000000)
+        std::snprintf(szText, sizeof szText, "%.1f MB", static_cast<double>(nBytes) / 1e6);
+    else if (nBytes >= 1000)
+        std::snprintf(szText, sizeof szText, "%.1f kB", static_cast<double>(nBytes) / 1e3);
+    else
+        std::snprintf(szText, sizeof szText, "%lld bytes", static_cast<long long>(nBytes));
+    return szText;
+}
+
+std::string FormatUtc(int64_t nTime) {
+    const std::time_t time = static_cast<std::time_t>(nTime);
+    std::tm parts{};
+    ::gmtime_r(&time, &parts);
+    char szText[40];
+    std::strftime(szText, sizeof szText, "%Y-%m-%d %H:%M UTC", &parts);
+    return szText;
+}
+
+}  // namespace
+
+int RunCacheCommand(const std::string& u8Path, const std::string& u8Action,
+                    const std::string& u8Call, std::ostream& out, std::ostream& err) {
+    if (u8Path.empty()) {
+        err << "corvane-cli cache: no cache folder (neither XDG_CACHE_HOME nor HOME is set)\n";
+        return 1;
+    }
+    CAnswerCache cache;
+    const int64_t nNow = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    if (cache.Open(u8Path, nNow) != 0) {
+        err << "corvane-cli cache: the saved answers at " << u8Path
+            << " cannot be used: " << cache.GetLastError() << '\n';
+        return 1;
+    }
+    if (!cache.GetMovedAsidePath().empty()) {
+        err << "The saved answers were damaged: the file was moved aside as "
+            << cache.GetMovedAsidePath() << " and a new one was made.\n";
+    }
+    if (u8Action == "stats") {
+        SAnswerCacheStats stats;
+        if (cache.GetStats(stats) != 0) {
+            err << "corvane-cli cache: " << cache.GetLastError() << '\n';
+            return 1;
+        }
+        out << "Saved answers: " << u8Path << '\n'
+            << "Entries: " << FormatCount(stats.m_nEntries) << " (" << FormatCount(stats.m_nFound)
+            << " found, " << FormatCount(stats.m_nNotFound) << " not found)\n"
+            << "Size: " << FormatSize(stats.m_nBytes) << '\n'
+            << "Oldest: " << (stats.m_nEntries == 0 ? "none" : FormatUtc(stats.m_nOldest)) << '\n';
+        return 0;
+    }
+    if (u8Action == "clear") {
+        if (cache.Clear() != 0) {
+            err << "corvane-cli cache: " << cache.GetLastError() << '\n';
+            return 1;
+        }
+        out << "Saved answers cleared.\n";
+        return 0;
+    }
+    const int64_t nDropped = cache.Forget(u8Call);
+    if (nDropped < 0) {
+        err << "corvane-cli cache: " << cache.GetLastError() << '\n';
+        return 1;
+    }
+    out << "Saved answers of " << u8Call << " dropped: " << FormatCount(nDropped) << ".\n";
+    return 0;
+}
+
+}  // namespace corvane
