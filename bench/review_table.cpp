@@ -3,7 +3,9 @@
 //      every record filled under every policy Ask into a change plan, and the review window
 //      built and shown with its table. Judged: under 5 s from the start to the table shown.
 //   2. The review run as the program makes it, through the lookup pipeline, against the fake
-//      callbook of the tests on 127.0.0.1 answering at once: shown, not judged.
+//      callbook of the tests on 127.0.0.1 answering at once: first with no saved answers
+//      (shown, not judged), then again with the answers that run saved, up to its table shown.
+//      Judged: under 5 s.
 // Peak resident set of the process after each, judged: under 200 MB.
 // --show SECONDS only shows the table of the first part that long (for the README's picture).
 #include <sys/resource.h>
@@ -192,15 +194,40 @@ int Main(int argc, char** argv) {
     StoreCredentials(profile, {kSiteLabelQRZ, u"N0USER", u"secret"});
     CRunOptions options;
     options.m_fill.SetEveryPolicy(EPolicy::kAsk);
+    // The saved answers in the benchmark's folder, empty at first.
+    options.m_u8CachePath = u8Dir + "/review-answers.sqlite";
+    for (const char* pszSuffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(options.m_u8CachePath + pszSuffix);
     CSilentUi ui;
+    {
+        CChangePlan coldPlan;
+        const double dColdStart = NowSeconds();
+        const ERunOutcome eOutcome = ReviewLog(options, u8Log, ui, profile, coldPlan);
+        std::printf(
+            "review run through the lookups, no saved answers (fake callbook, %zu requests): "
+            "%.2f s, %zu changes, outcome %d (shown, not judged)\n",
+            fake.GetRequestCount(), NowSeconds() - dColdStart, coldPlan.GetChanges().size(),
+            static_cast<int>(eOutcome));
+    }
+    // The same review again, its answers saved: from the start to the table shown.
+    const size_t nRequestsBefore = fake.GetRequestCount();
     CChangePlan runPlan;
     const double dRunStart = NowSeconds();
     const ERunOutcome eOutcome = ReviewLog(options, u8Log, ui, profile, runPlan);
+    double dWarmShown = 0;
+    {
+        CReviewDlg warmDialog(runPlan, dxccTable, false);
+        warmDialog.show();
+        QApplication::processEvents();
+        warmDialog.GetTable()->viewport()->repaint();
+        dWarmShown = NowSeconds() - dRunStart;
+        warmDialog.close();
+    }
     std::printf(
-        "review run through the lookups (fake callbook, %zu requests): %.2f s, %zu "
-        "changes, outcome %d (shown, not judged)\n",
-        fake.GetRequestCount(), NowSeconds() - dRunStart, runPlan.GetChanges().size(),
-        static_cast<int>(eOutcome));
+        "review with saved answers (%zu requests, the login), start to table shown: %.2f s, "
+        "%zu changes, outcome %d (target < %.1f s) %s\n",
+        fake.GetRequestCount() - nRequestsBefore, dWarmShown, runPlan.GetChanges().size(),
+        static_cast<int>(eOutcome), kMaxSeconds, dWarmShown < kMaxSeconds ? "PASS" : "FAIL");
 
     const double dRss = PeakRssMb();
     std::printf("peak RSS after the review run too: %.1f MB (target < %.0f MB) %s\n", dRss,
@@ -232,7 +259,12 @@ int Main(int argc, char** argv) {
         "memory here; shown, not judged)\n",
         PeakRssMb());
     std::filesystem::remove(u8Log);
-    return dShown - dStart < kMaxSeconds && dRssTable < kMaxRssMb && dRss < kMaxRssMb ? 0 : 1;
+    for (const char* pszSuffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(options.m_u8CachePath + pszSuffix);
+    return dShown - dStart < kMaxSeconds && dWarmShown < kMaxSeconds && dRssTable < kMaxRssMb &&
+                   dRss < kMaxRssMb
+               ? 0
+               : 1;
 }
 
 }  // namespace

@@ -7,7 +7,10 @@ void AppendCsvRow(std::string& u8Out, const std::vector<std::string>& vecCells) 
         if (i > 0)
             u8Out += ',';
         const std::string& u8Cell = vecCells[i];
-        if (u8Cell.find_first_of(",\"\r\n") == std::string::npos) {
+        // A cell that starts with the byte-order mark is quoted: unquoted at the start of a
+        // text, a reader would take the mark for the text's own.
+        if (u8Cell.find_first_of(",\"\r\n") == std::string::npos &&
+            !u8Cell.starts_with("\xEF\xBB\xBF")) {
             u8Out += u8Cell;
             continue;
         }

@@ -19,6 +19,7 @@
 #include "adif/text.h"
 #include "callbook/http_client.h"
 #include "callbook/profile_store.h"
+#include "callbook/settings.h"
 #include "corvane_version.h"
 #include "fuzz/fuzz_support.h"
 #include "run/autofill.h"
@@ -72,6 +73,8 @@ struct SHarness {
         // The HamQTH not-found answer does not repeat the call sign.
         m_profile.WriteProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry,
                                      kSiteLabelHamQTH);
+        // Every input asks for its own calls: no answers are saved between inputs.
+        WriteSetting(m_profile, settings::kCacheDays, 0);
     }
 };
 

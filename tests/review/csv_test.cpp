@@ -39,6 +39,15 @@ TEST(Csv, WrittenRowsReadBackWhateverTheCellsHold) {
     EXPECT_EQ(u8Text.substr(0, 56),
               "plain,,\"with,comma\",\"with \"\"quotes\"\"\"\r\n\"line\r\nbreak\",\"cr");
     EXPECT_EQ(ReadAll(u8Text), rows);
+
+    // A first cell that starts with a byte-order mark keeps it: it is not the text's own.
+    const Rows marked = {
+        {"\xEF\xBB\xBF"
+         "a",
+         "b"}};
+    std::string u8Marked;
+    AppendCsvRow(u8Marked, marked[0]);
+    EXPECT_EQ(ReadAll(u8Marked), marked);
 }
 
 TEST(Csv, ReadsWhatSpreadsheetsWriteAndRefusesBrokenQuotes) {
