@@ -17,6 +17,7 @@
 #include "adif/adif_file.h"
 #include "adif/adif_record.h"
 #include "adif/text.h"
+#include "callbook/home_call.h"
 #include "callbook/http_client.h"
 #include "callbook/profile_store.h"
 #include "callbook/settings.h"
@@ -246,13 +247,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
                    nonEmpty.size());
     }
 
-    // Every call sign reached the service exactly as the log holds it.
+    // Every call sign reached the service exactly as the log holds it, and, as the service
+    // knows no station, so did the home call of each portable one.
     std::set<std::string> setAsked;
     for (const SFakeRequest& request : s_pHarness->m_fake.GetRequests()) {
         if (request.m_eKind == EFakeRequestKind::kLookup)
             setAsked.insert(request.GetParam("callsign"));
     }
-    FUZZ_CHECK(setAsked == setCalls, "asked for %zu call signs, the log has %zu", setAsked.size(),
-               setCalls.size());
+    std::set<std::string> setWanted = setCalls;
+    for (const std::string& u8Call : setCalls) {
+        const std::u16string strCall = FromUtf8(u8Call);
+        const std::u16string strHomeCall = FindHomeCall(strCall);
+        if (!strHomeCall.empty() && strHomeCall != strCall)
+            setWanted.insert(ToUtf8(strHomeCall));
+    }
+    FUZZ_CHECK(setAsked == setWanted, "asked for %zu call signs, wanted %zu (the log has %zu)",
+               setAsked.size(), setWanted.size(), setCalls.size());
     return 0;
 }
