@@ -9,13 +9,6 @@ namespace corvane {
 
 namespace {
 
-// The lookup value of a tag; false (and an empty value) when the tag is absent.
-bool GetLookup(const CLookupData& lookupData, const std::u16string& strTag,
-               std::u16string& strValue) {
-    std::u16string strType;
-    return lookupData.GetField(strTag, strType, strValue) == 0;
-}
-
 bool HasField(const CADIFRecord& record, const std::u16string& strField) {
     return record.FindField(strField) != nullptr;
 }

@@ -9,6 +9,13 @@
 
 namespace corvane {
 
+// The lookup value of a tag; false (and an empty value) when the tag is absent.
+inline bool GetLookup(const CLookupData& lookupData, const std::u16string& strTag,
+                      std::u16string& strValue) {
+    std::u16string strType;
+    return lookupData.GetField(strTag, strType, strValue) == 0;
+}
+
 // Sets field strField from lookup tag strTag (trimmed, even when empty) when the record lacks
 // the field and the lookup holds the tag. The observer, when given, is told of the field added.
 void FillIfAbsent(const std::u16string& strField, const std::u16string& strTag, CADIFRecord& record,

@@ -9,12 +9,6 @@ namespace corvane {
 
 namespace {
 
-bool GetLookup(const CLookupData& lookupData, const std::u16string& strTag,
-               std::u16string& strValue) {
-    std::u16string strType;
-    return lookupData.GetField(strTag, strType, strValue) == 0;
-}
-
 // The QSL flags that count as set, compared with case.
 bool IsRouteFlagSet(const std::u16string& strValue) {
     return strValue == u"1" || strValue == u"Y" || strValue == u"y";
