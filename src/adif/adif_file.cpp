@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <limits>
 
 #include "adif/adif_record.h"
+#include "adif/byte_scan.h"
 #include "adif/file_exception.h"
 #include "adif/text.h"
 #include "adif/utf8_codec.h"
@@ -54,12 +56,46 @@ bool IsBlankByte(char ch) {
     return ch == ' ' || (ch >= '\t' && ch <= '\r');
 }
 
-// Whether every unit is ASCII; a loop the compiler vectorises.
-bool IsAsciiText(std::u16string_view text) {
-    char16_t nHigh = 0;
-    for (const char16_t ch : text)
-        nHigh |= ch;
-    return nHigh < 0x80;
+constexpr size_t kMaxLengthDigits = 20;
+
+// Writes the text's units as bytes to pOut while every unit is ASCII; false when one is not
+// (pOut then holds bytes to be written over). Eight units a step, a loop the compiler
+// vectorises, as names and values are short.
+bool NarrowAscii(std::u16string_view text, char* pOut) {
+    const char16_t* pIn = text.data();
+    const size_t n = text.size();
+    size_t i = 0;
+    // Four units a step (on a little-endian machine): each unit's low byte, the high bits
+    // collected to test once.
+    uint64_t nHigh = 0;
+    for (; std::endian::native == std::endian::little && i + 4 <= n; i += 4) {
+        uint64_t nUnits;
+        std::memcpy(&nUnits, pIn + i, 8);
+        nHigh |= nUnits;
+        const uint64_t nLow = nUnits & 0x00FF00FF00FF00FFull;
+        const uint64_t nPairs = (nLow | nLow >> 8) & 0x0000FFFF0000FFFFull;
+        const uint32_t nBytes = static_cast<uint32_t>(nPairs | nPairs >> 16);
+        std::memcpy(pOut + i, &nBytes, 4);
+    }
+    for (; i < n; ++i) {
+        pOut[i] = static_cast<char>(pIn[i]);
+        nHigh |= pIn[i];
+    }
+    return (nHigh & 0xFF80FF80FF80FF80ull) == 0;
+}
+
+// The number in decimal at pOut; gives the end. Lengths are mostly one or two digits.
+char* WriteDecimal(char* pOut, size_t n) {
+    if (n < 10) {
+        *pOut = static_cast<char>('0' + n);
+        return pOut + 1;
+    }
+    if (n < 100) {
+        pOut[0] = static_cast<char>('0' + n / 10);
+        pOut[1] = static_cast<char>('0' + n % 10);
+        return pOut + 2;
+    }
+    return std::to_chars(pOut, pOut + kMaxLengthDigits, n).ptr;
 }
 
 // Bytes of a chunk that decode into text: those before its first zero byte.
@@ -160,7 +196,7 @@ size_t CADIFile::ReadAt(uint64_t nPos, char* pDest, size_t nBytes) {
     return nDone;
 }
 
-size_t CADIFile::FillWindow(uint64_t nPos, size_t nWanted, const char*& pWindow) {
+size_t CADIFile::RefillWindow(uint64_t nPos, size_t nWanted, const char*& pWindow) {
     const bool bInside = nPos >= m_nBufferStart && nPos <= m_nBufferStart + m_nBufferLen;
     if (bInside) {
         const size_t nOffset = static_cast<size_t>(nPos - m_nBufferStart);
@@ -265,26 +301,51 @@ int CADIFile::ParseField(SFieldSpans& spans) {
     // decodes no other byte to ASCII, so the brackets, colons, digits and letters A-Z are found
     // and lower-cased on the bytes.
     const size_t nText = GetTextLength(p, n);
-    const char* pOpen = static_cast<const char*>(std::memchr(w, '<', nText));
-    if (pOpen == nullptr)
-        return -1;
+    // The next tag most often starts right after the value or one blank after it.
+    size_t c = 0;
+    if (nText > 1 && w[0] != '<' && w[1] == '<') {
+        c = 1;
+    } else if (nText == 0 || w[0] != '<') {
+        const char* pOpen = static_cast<const char*>(std::memchr(w, '<', nText));
+        if (pOpen == nullptr)
+            return -1;
+        c = static_cast<size_t>(pOpen - w);
+    }
     // The tag closes at the first ">" after its "<": text before the tag, a ">" left there by
-    // a declared length that ran past the value included, is skipped as between fields.
-    const size_t c = static_cast<size_t>(pOpen - w);
-    const char* pClose = static_cast<const char*>(std::memchr(pOpen, '>', nText - c));
-    if (pClose == nullptr)
-        return -1;
-    const size_t e = static_cast<size_t>(pClose - w);
-    size_t k1 = std::string::npos;  // colon positions within the tag
+    // a declared length that ran past the value included, is skipped as between fields. One
+    // walk finds it and the first two colons within the tag.
+    size_t k1 = std::string::npos;
     size_t k2 = std::string::npos;
-    for (size_t i = c + 1; i < e; ++i) {
-        if (w[i] == ':') {
-            if (k1 == std::string::npos)
-                k1 = i - c - 1;
-            else if (k2 == std::string::npos)
-                k2 = i - c - 1;
+    auto noteColon = [&](size_t nAt) {
+        if (k1 == std::string::npos)
+            k1 = nAt - c - 1;
+        else if (k2 == std::string::npos)
+            k2 = nAt - c - 1;
+    };
+    size_t e = c + 1;
+    bool bClosed = false;
+    if constexpr (bytescan::kWordScan) {
+        for (; e + 8 <= nText; e += 8) {
+            const uint64_t nWord = bytescan::LoadWord(w + e);
+            const uint64_t nClose = bytescan::MatchBytes(nWord, '>');
+            uint64_t nColons = bytescan::MatchBytes(nWord, ':');
+            if (nClose != 0)
+                nColons &= (nClose & (0 - nClose)) - 1;  // those before the ">"
+            for (; nColons != 0; nColons &= nColons - 1)
+                noteColon(e + bytescan::FirstMatch(nColons));
+            if (nClose != 0) {
+                e += bytescan::FirstMatch(nClose);
+                bClosed = true;
+                break;
+            }
         }
     }
+    for (; !bClosed && e < nText && w[e] != '>'; ++e) {
+        if (w[e] == ':')
+            noteColon(e);
+    }
+    if (e >= nText)
+        return -1;
     const char* pTag = w + c + 1;
     const size_t nTag = e - c - 1;
     spans.m_pName = pTag;
@@ -311,7 +372,7 @@ int CADIFile::ParseField(SFieldSpans& spans) {
     spans.m_nValue = nTake;
     spans.m_bMultiByte = false;
     m_nPosition = p + e + 1 + static_cast<uint64_t>(nLen);
-    if (m_bUtf8)
+    if (m_bUtf8 && !utf8::IsAscii(spans.m_pValue, nTake))  // ASCII: bytes and characters agree
         FitUtf8Value(w, nText, n, e + 1, nLen, p, spans);
     return 0;
 }
@@ -320,11 +381,6 @@ void CADIFile::FitUtf8Value(const char* w, size_t nText, size_t nWindow, size_t 
                             int64_t nLen, uint64_t nFieldPos, SFieldSpans& spans) {
     const unsigned char* pText = reinterpret_cast<const unsigned char*>(w);
     const size_t nTake = spans.m_nValue;
-    unsigned char nHigh = 0;
-    for (size_t i = 0; i < nTake; ++i)
-        nHigh |= pText[nValueStart + i];
-    if ((nHigh & 0x80) == 0)
-        return;  // ASCII: bytes and characters agree
     spans.m_bMultiByte = true;
     // The end of the whole characters within nBytes of the value.
     auto charEdge = [&](size_t nBytes) {
@@ -428,7 +484,11 @@ const CADIFile::SNameEntry& CADIFile::LookUpName(const char* pBytes, size_t nByt
 }
 
 void CADIFile::DecodeLower(const char* pBytes, size_t nBytes, std::u16string& strOut) const {
-    if (m_bUtf8 && nBytes > 0) {
+    if (nBytes == 0) {
+        strOut.clear();  // most fields have no type
+        return;
+    }
+    if (m_bUtf8 && !utf8::IsAscii(pBytes, nBytes)) {
         utf8::Decode(pBytes, nBytes, strOut);
     } else {
         strOut.resize(nBytes);
@@ -438,9 +498,9 @@ void CADIFile::DecodeLower(const char* pBytes, size_t nBytes, std::u16string& st
         ch = ToLowerAZ(ch);
 }
 
-int64_t CADIFile::ReadLength(const char* pBytes, size_t nBytes) const {
-    // Digits only, the usual case, straight from the bytes; anything else (blanks, a sign)
-    // through the common number reader on the decoded text. Negative lengths count as 0.
+int64_t CADIFile::ReadOtherLength(const char* pBytes, size_t nBytes) const {
+    // Digits straight from the bytes; anything else (blanks, a sign) through the common number
+    // reader on the decoded text. Negative lengths count as 0.
     if (nBytes > 0 && pBytes[0] >= '0' && pBytes[0] <= '9') {
         constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
         int64_t nValue = 0;
@@ -564,7 +624,7 @@ void CADIFile::WriteText(std::u16string_view text, bool bNewline) {
 
 int CADIFile::WriteField(std::u16string_view name, std::u16string_view type,
                          std::u16string_view value) {
-    if (name == u"eor") {
+    if (name.size() == 3 && name == std::u16string_view(u"eor", 3)) {
         AppendPending("<eor>\r\n", 7);
         ++m_nRecordsWritten;
         if (m_flushInterval.count() <= 0 || m_nPending >= kMaxPendingBytes || !m_bWroteOnce ||
@@ -574,20 +634,19 @@ int CADIFile::WriteField(std::u16string_view name, std::u16string_view type,
     }
     if (value.empty())
         return 0;
+    // ASCII, most of a log, is written alike in every encoding: one byte per unit.
+    if (WriteAsciiField(name, type, value))
+        return 0;
     if (m_bUtf8) {
         WriteUtf8Field(name, type, value);
         return 0;
     }
     // "<" name ":" length [":" type] ">" value, one byte per unit.
-    char szLength[24];
-    const size_t nLengthChars = static_cast<size_t>(
-        std::to_chars(szLength, szLength + sizeof szLength, value.size()).ptr - szLength);
-    char* pOut = ReservePending(4 + name.size() + nLengthChars + type.size() + value.size());
+    char* pOut = ReservePending(4 + name.size() + kMaxLengthDigits + type.size() + value.size());
     *pOut++ = '<';
     pOut = m_codePage.Encode(name, pOut);
     *pOut++ = ':';
-    for (size_t i = 0; i < nLengthChars; ++i)
-        *pOut++ = szLength[i];
+    pOut = WriteDecimal(pOut, value.size());
     if (!type.empty()) {
         *pOut++ = ':';
         pOut = m_codePage.Encode(type, pOut);
@@ -598,28 +657,47 @@ int CADIFile::WriteField(std::u16string_view name, std::u16string_view type,
     return 0;
 }
 
-void CADIFile::WriteUtf8Field(std::u16string_view name, std::u16string_view type,
-                              std::u16string_view value) {
-    // The declared length counts the value's bytes. ASCII, most of a log, is written as the
-    // code page writes it.
-    const bool bAsciiValue = IsAsciiText(value);
-    const bool bAsciiName = IsAsciiText(name) && IsAsciiText(type);
-    const size_t nValueBytes = bAsciiValue ? value.size() : utf8::GetEncodedLength(value);
-    char szLength[24];
-    const size_t nLengthChars = static_cast<size_t>(
-        std::to_chars(szLength, szLength + sizeof szLength, nValueBytes).ptr - szLength);
-    char* pOut = ReservePending(4 + 3 * (name.size() + type.size()) + nLengthChars + nValueBytes);
+bool CADIFile::WriteAsciiField(std::u16string_view name, std::u16string_view type,
+                               std::u16string_view value) {
+    // Written into the pending bytes but kept only when every unit proved ASCII; otherwise the
+    // caller writes the field again over them.
+    char* pOut = ReservePending(4 + name.size() + kMaxLengthDigits + type.size() + value.size());
     *pOut++ = '<';
-    pOut = bAsciiName ? m_codePage.Encode(name, pOut) : utf8::Encode(name, pOut);
+    if (!NarrowAscii(name, pOut))
+        return false;
+    pOut += name.size();
     *pOut++ = ':';
-    for (size_t i = 0; i < nLengthChars; ++i)
-        *pOut++ = szLength[i];
+    pOut = WriteDecimal(pOut, value.size());
     if (!type.empty()) {
         *pOut++ = ':';
-        pOut = bAsciiName ? m_codePage.Encode(type, pOut) : utf8::Encode(type, pOut);
+        if (!NarrowAscii(type, pOut))
+            return false;
+        pOut += type.size();
     }
     *pOut++ = '>';
-    pOut = bAsciiValue ? m_codePage.Encode(value, pOut) : utf8::Encode(value, pOut);
+    if (!NarrowAscii(value, pOut))
+        return false;
+    pOut += value.size();
+    m_nPending = static_cast<size_t>(pOut - m_vecPending.data());
+    return true;
+}
+
+void CADIFile::WriteUtf8Field(std::u16string_view name, std::u16string_view type,
+                              std::u16string_view value) {
+    // The declared length counts the value's bytes.
+    const size_t nValueBytes = utf8::GetEncodedLength(value);
+    char* pOut =
+        ReservePending(4 + 3 * (name.size() + type.size()) + kMaxLengthDigits + nValueBytes);
+    *pOut++ = '<';
+    pOut = utf8::Encode(name, pOut);
+    *pOut++ = ':';
+    pOut = WriteDecimal(pOut, nValueBytes);
+    if (!type.empty()) {
+        *pOut++ = ':';
+        pOut = utf8::Encode(type, pOut);
+    }
+    *pOut++ = '>';
+    pOut = utf8::Encode(value, pOut);
     m_nPending = static_cast<size_t>(pOut - m_vecPending.data());
 }
 

@@ -130,7 +130,14 @@ private:
     void GrowPending(size_t nBytes);
     void AppendPending(const char* pBytes, size_t nBytes);
     // Makes [pos, pos + n) readable from the buffer with n = min(nWanted, bytes to the end).
-    size_t FillWindow(uint64_t nPos, size_t nWanted, const char*& pWindow);
+    size_t FillWindow(uint64_t nPos, size_t nWanted, const char*& pWindow) {
+        if (nPos >= m_nBufferStart && nPos - m_nBufferStart + nWanted <= m_nBufferLen) {
+            pWindow = m_vecBuffer.data() + (nPos - m_nBufferStart);
+            return nWanted;  // the usual case: the window lies in the buffer
+        }
+        return RefillWindow(nPos, nWanted, pWindow);
+    }
+    size_t RefillWindow(uint64_t nPos, size_t nWanted, const char*& pWindow);
     size_t ReadAt(uint64_t nPos, char* pDest, size_t nBytes);
     void WritePending();
     // The bytes as text, letters A-Z lower-cased.
@@ -149,11 +156,26 @@ private:
         strValue.resize(spans.m_nValue);
         m_codePage.Decode(spans.m_pValue, spans.m_nValue, strValue.data());
     }
+    // The field when name, type and value are ASCII (true); false, nothing written, otherwise.
+    bool WriteAsciiField(std::u16string_view name, std::u16string_view type,
+                         std::u16string_view value);
     void WriteUtf8Field(std::u16string_view name, std::u16string_view type,
                         std::u16string_view value);
     // The declared length from the length text's bytes, as the number reader reads the decoded
-    // text; 0 for a negative one.
-    int64_t ReadLength(const char* pBytes, size_t nBytes) const;
+    // text; 0 for a negative one. Digits only, the usual case, are read here.
+    int64_t ReadLength(const char* pBytes, size_t nBytes) const {
+        if (nBytes == 0 || nBytes > 9)
+            return ReadOtherLength(pBytes, nBytes);
+        int64_t nValue = 0;
+        for (size_t i = 0; i < nBytes; ++i) {
+            const unsigned nDigit = static_cast<unsigned char>(pBytes[i]) - unsigned{'0'};
+            if (nDigit > 9)
+                return ReadOtherLength(pBytes, nBytes);
+            nValue = nValue * 10 + nDigit;
+        }
+        return nValue;
+    }
+    int64_t ReadOtherLength(const char* pBytes, size_t nBytes) const;
 
     const CCodePage& m_codePage;
     const bool m_bUtf8 = false;

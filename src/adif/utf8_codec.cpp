@@ -11,21 +11,6 @@ bool IsContinuation(unsigned char b, unsigned char nLow = 0x80, unsigned char nH
     return b >= nLow && b <= nHigh;
 }
 
-// Whether the n bytes hold only ASCII, eight at a time.
-bool IsAscii(const char* p, size_t n) {
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t nWord;
-        std::memcpy(&nWord, p + i, 8);
-        if (nWord & 0x8080808080808080ull)
-            return false;
-    }
-    unsigned char nHigh = 0;
-    for (; i < n; ++i)
-        nHigh |= static_cast<unsigned char>(p[i]);
-    return (nHigh & 0x80) == 0;
-}
-
 }  // namespace
 
 size_t GetSequenceLength(const unsigned char* p, size_t nAvailable) {

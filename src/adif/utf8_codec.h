@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,21 @@ namespace utf8 {
 inline constexpr char16_t kEscapeBase = 0xDC00;
 inline constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 inline constexpr size_t kByteOrderMarkBytes = 3;
+
+// Whether the n bytes hold only ASCII; eight at a time, as most text is ASCII throughout.
+inline bool IsAscii(const char* p, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t nWord;
+        std::memcpy(&nWord, p + i, 8);
+        if (nWord & 0x8080808080808080ull)
+            return false;
+    }
+    unsigned char nHigh = 0;
+    for (; i < n; ++i)
+        nHigh |= static_cast<unsigned char>(p[i]);
+    return (nHigh & 0x80) == 0;
+}
 
 // The length (2 to 4) of the well-formed multi-byte sequence at p within nAvailable bytes; 0
 // when the bytes there start none (an ASCII byte included).

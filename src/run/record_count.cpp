@@ -6,9 +6,36 @@
 #include <vector>
 
 #include "adif/adif_file.h"
+#include "adif/byte_scan.h"
 #include "adif/utf8_codec.h"
 
 namespace corvane {
+
+namespace {
+
+// "<eor>" tags (any case) lying wholly within the n bytes.
+int64_t CountRecordEndTags(const char* p, size_t n) {
+    auto isEorAt = [p](size_t i) {
+        return (p[i + 1] | 0x20) == 'e' && (p[i + 2] | 0x20) == 'o' && (p[i + 3] | 0x20) == 'r' &&
+               p[i + 4] == '>';
+    };
+    int64_t nCount = 0;
+    size_t i = 0;
+    if constexpr (bytescan::kWordScan) {
+        // Only five-byte tags have a "<" with a ">" four bytes on.
+        for (; i + 12 <= n; i += 8) {
+            uint64_t nMatches = bytescan::MatchBytes(bytescan::LoadWord(p + i), '<') &
+                                bytescan::MatchBytes(bytescan::LoadWord(p + i + 4), '>');
+            for (; nMatches != 0; nMatches &= nMatches - 1)
+                nCount += isEorAt(i + bytescan::FirstMatch(nMatches));
+        }
+    }
+    for (; i + 5 <= n; ++i)
+        nCount += p[i] == '<' && isEorAt(i);
+    return nCount;
+}
+
+}  // namespace
 
 SInputScan ScanInput(const std::string& u8Path) {
     SInputScan scan;
@@ -38,18 +65,7 @@ SInputScan ScanInput(const std::string& u8Path) {
         }
         if (bValidating)
             bValidating = validator.Feed(p + nCarry, static_cast<size_t>(n));
-        for (size_t i = 0; i + kTagLen <= nLen;) {
-            const void* pOpen = std::memchr(p + i, '<', nLen - i);
-            if (pOpen == nullptr)
-                break;
-            i = static_cast<size_t>(static_cast<const char*>(pOpen) - p);
-            if (i + kTagLen > nLen)
-                break;
-            if ((p[i + 1] | 0x20) == 'e' && (p[i + 2] | 0x20) == 'o' && (p[i + 3] | 0x20) == 'r' &&
-                p[i + 4] == '>')
-                ++scan.m_nRecordEnds;
-            ++i;
-        }
+        scan.m_nRecordEnds += CountRecordEndTags(p, nLen);
         nCarry = nLen < kTagLen - 1 ? nLen : kTagLen - 1;
         std::memmove(buffer.data(), buffer.data() + nLen - nCarry, nCarry);
     }
