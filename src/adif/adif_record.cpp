@@ -17,10 +17,18 @@ uint32_t FieldHash(std::u16string_view name) {
 
 namespace {
 
-// Equality by memory compare (the character traits compare unit by unit).
+// Equality of two texts; names are short, so up to eight units are compared in place of a
+// library call.
 bool SameText(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() &&
-           std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+    const size_t n = a.size();
+    if (n != b.size())
+        return false;
+    if (n > 8)
+        return std::memcmp(a.data(), b.data(), n * sizeof(char16_t)) == 0;
+    char16_t nDiff = 0;
+    for (size_t i = 0; i < n; ++i)
+        nDiff |= a[i] ^ b[i];
+    return nDiff == 0;
 }
 
 // Copies the text into the string, reusing its storage (plain assign takes a slower path).
@@ -46,16 +54,9 @@ int32_t CADIFRecord::FindEntry(std::u16string_view name, uint32_t nHash) const {
     return -1;
 }
 
-CADIFField& CADIFRecord::AddEntry(uint32_t nHash) {
-    const size_t nIndex = static_cast<size_t>(m_nCount);
-    if (nIndex == m_vecFields.size()) {
-        m_vecFields.emplace_back();
-        m_vecLinks.emplace_back();
-    }
-    int32_t& nHead = m_anHead[nHash % kBucketCount];
-    m_vecLinks[nIndex] = SLink{nHash, nHead};
-    nHead = m_nCount++;
-    return m_vecFields[nIndex];
+void CADIFRecord::AppendEntry() {
+    m_vecFields.emplace_back();
+    m_vecLinks.emplace_back();
 }
 
 int CADIFRecord::SetField(std::u16string_view name, std::u16string_view type,

@@ -61,7 +61,17 @@ public:
 
 private:
     // The entry for a new name (its texts still to be set), reusing storage left by Clear.
-    CADIFField& AddEntry(uint32_t nHash);
+    CADIFField& AddEntry(uint32_t nHash) {
+        const size_t nIndex = static_cast<size_t>(m_nCount);
+        if (nIndex == m_vecFields.size())
+            AppendEntry();
+        int32_t& nHead = m_anHead[nHash % kBucketCount];
+        m_vecLinks[nIndex] = SLink{nHash, nHead};
+        nHead = m_nCount++;
+        return m_vecFields[nIndex];
+    }
+    // One more unused entry at the end.
+    void AppendEntry();
     // Whether adding a field moves the fields (and so the texts they hold) elsewhere.
     bool WillGrow() const {
         return static_cast<size_t>(m_nCount) == m_vecFields.size() &&
