@@ -37,7 +37,7 @@ seed() {
     [ -z "$(ls -A "$dir" 2>/dev/null)" ] || return 0
     case "$target" in
         fuzz_adif_reader | fuzz_passthrough)
-            cp "$fixtures"/adif/*.adi "$dir"/ 2>/dev/null || true
+            cp "$fixtures"/adif/*.adi tests/data/adif/*.adi "$dir"/ 2>/dev/null || true
             printf '<call:6>N0CALL<qso_date:8:d>20240101<eor>\r\n' >"$dir/seed-record.adi"
             printf 'hdr\r\n<EOH>\r\n<CALL:4>N0CA<comment:5>a<b>c<eor>\r\n<call:-3>x<eor>' \
                 >"$dir/seed-header.adi"

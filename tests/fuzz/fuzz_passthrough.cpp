@@ -5,7 +5,8 @@
 // which every declared length equals the bytes of its value, each record ended by "<eor>" CR
 // LF; the output's records are the input's records as the reader reads them, field for field
 // in map order; every lookup asked for a call sign of the input, percent-encoded so that the
-// service received it unchanged.
+// service received it unchanged. Inputs whose last byte is odd are run as UTF-8, where any byte
+// that is not part of a well-formed character must come through unchanged too.
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +17,8 @@
 
 #include "adif/adif_file.h"
 #include "adif/adif_record.h"
+#include "adif/file_encoding.h"
+#include "adif/utf8_codec.h"
 #include "adif/text.h"
 #include "callbook/home_call.h"
 #include "callbook/http_client.h"
@@ -124,9 +127,15 @@ std::vector<SRecordBytes> ParseWrittenRecords(const std::string& u8Out, size_t n
     return records;
 }
 
-std::string Encode(const std::u16string& text) {
+// The text's bytes in the encoding the run reads and writes.
+std::string Encode(const std::u16string& text, const CFileEncoding& encoding) {
     std::string u8Bytes;
-    CCodePage::GetDefault().AppendEncoded(text, u8Bytes);
+    if (encoding.IsUtf8()) {
+        u8Bytes.resize(utf8::GetEncodedLength(text));
+        utf8::Encode(text, u8Bytes.data());
+    } else {
+        encoding.GetCodePage().AppendEncoded(text, u8Bytes);
+    }
     return u8Bytes;
 }
 
@@ -143,24 +152,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     const std::string u8Bytes(reinterpret_cast<const char*>(pData), nSize);
     WriteFileBytes(u8Input, pData, nSize);
 
+    // Inputs whose last byte is odd are read and written as UTF-8, stray bytes and all.
+    const bool bUtf8 = nSize > 0 && (pData[nSize - 1] & 1) != 0;
+    const CFileEncoding encoding =
+        bUtf8 ? CFileEncoding::Utf8() : CFileEncoding::SingleByte(CCodePage::GetDefault());
+    auto encode = [&encoding](const std::u16string& text) { return Encode(text, encoding); };
+
     // What the reader gives for the input, record by record as the run groups them.
     std::u16string strHeader;
+    bool bByteOrderMark = false;
     std::vector<SRecordBytes> expected;
     std::set<std::string> setCalls;
     {
-        CADIFile input;
+        CADIFile input(encoding);
         FUZZ_CHECK(input.Open(u8Input, CADIFile::EMode::kRead));
         input.ReadHeader(strHeader);
+        bByteOrderMark = input.HasByteOrderMark();
         for (bool bMore = true; bMore;) {
             CADIFRecord record;
             bMore = ReadRecord(input, record) == 0;
             if (record.GetCount() == 0)
                 continue;
             SRecordBytes fields;
-            record.Walk([&fields](const CADIFField& field) {
+            record.Walk([&fields, &encode](const CADIFField& field) {
                 if (!field.m_strValue.empty())
-                    fields.push_back({Encode(field.m_strName), Encode(field.m_strType),
-                                      Encode(field.m_strValue)});
+                    fields.push_back({encode(field.m_strName), encode(field.m_strType),
+                                      encode(field.m_strValue)});
             });
             expected.push_back(fields);
             if (const CADIFField* pCall = record.FindField(u"call"))
@@ -171,7 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     s_pHarness->m_fake.ClearRequests();
     unlink(u8Output.c_str());  // each input starts without an output
     CQuietUi ui;
-    const CRunOptions options;  // CRLF, and No for every field
+    CRunOptions options;  // CRLF, and No for every field
+    options.m_eEncoding = bUtf8 ? EEncodingChoice::kUtf8 : EEncodingChoice::kCodePage;
     const ERunOutcome eOutcome = RunAutofill(options, u8Input, u8Output, ui, s_pHarness->m_profile);
 
     FUZZ_CHECK(ReadBytes(u8Input) == u8Bytes, "the input changed");
@@ -198,8 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     }
 
     const std::string u8Out = ReadBytes(u8Output);
-    const std::string u8Head =
-        std::string(kUpdateLineUtf8) + "\r\n" + Encode(strHeader) + "\r\n<eoh>\r\n";
+    const std::string u8Head = (bByteOrderMark ? std::string(utf8::kByteOrderMark) : "") +
+                               kUpdateLineUtf8 + "\r\n" + encode(strHeader) + "\r\n<eoh>\r\n";
     FUZZ_CHECK(u8Out.compare(0, u8Head.size(), u8Head) == 0, "output header");
     const std::vector<SRecordBytes> written = ParseWrittenRecords(u8Out, u8Head.size());
     FUZZ_CHECK(written.size() == expected.size(), "%zu records written, %zu read", written.size(),
@@ -215,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
             nonEmpty.push_back(fields);
     }
     {
-        CADIFile output;
+        CADIFile output(encoding);
         FUZZ_CHECK(output.Open(u8Output, CADIFile::EMode::kRead));
         std::u16string strOutHeader;
         FUZZ_CHECK(output.ReadHeader(strOutHeader) == 0, "the output's header cannot be read");
@@ -226,9 +244,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
             if (record.GetCount() == 0)
                 continue;
             SRecordBytes fields;
-            record.Walk([&fields](const CADIFField& field) {
+            record.Walk([&fields, &encode](const CADIFField& field) {
                 fields.push_back(
-                    {Encode(field.m_strName), Encode(field.m_strType), Encode(field.m_strValue)});
+                    {encode(field.m_strName), encode(field.m_strType), encode(field.m_strValue)});
             });
             if (fields.empty())
                 continue;
