@@ -79,6 +79,40 @@ TEST(Utf8Codec, ValidatorAcrossPieces) {
     EXPECT_FALSE(ascii.HasMultiByte());
 }
 
+// The ASCII tests read and write words, not bytes: one character outside ASCII is seen at any
+// place in texts of every length around a word's.
+TEST(Utf8Codec, OneNonAsciiCharacterIsSeenAnywhere) {
+    CTempDir dir;
+    for (size_t n = 0; n <= 17; ++n) {
+        const std::string u8Ascii(n, 'a');
+        EXPECT_TRUE(utf8::IsAscii(u8Ascii.data(), n)) << n;
+        for (size_t k = 0; k < n; ++k) {
+            SCOPED_TRACE("length " + std::to_string(n) + ", at " + std::to_string(k));
+            std::string u8Bytes = u8Ascii;
+            u8Bytes[k] = '\xE9';
+            EXPECT_FALSE(utf8::IsAscii(u8Bytes.data(), n));
+            // Written as a value, a name and a type, in both encodings.
+            std::u16string strText(n, u'a');
+            strText[k] = u'\u00e9';
+            for (const bool bUtf8 : {false, true}) {
+                const std::string u8Path = dir.Path("out.adi");
+                {
+                    CADIFile file(bUtf8 ? CFileEncoding::Utf8()
+                                        : CFileEncoding::SingleByte(CCodePage::GetDefault()));
+                    ASSERT_TRUE(file.Open(u8Path, CADIFile::EMode::kCreateWrite));
+                    file.WriteField(u"v", u"", strText);
+                    file.WriteField(strText, strText, u"x");
+                    file.Close();
+                }
+                const std::string u8Text = bUtf8 ? EncodeBytes(strText) : u8Bytes;
+                EXPECT_EQ(ReadBytes(u8Path), "<v:" + std::to_string(u8Text.size()) + ">" + u8Text +
+                                                 "<" + u8Text + ":1:" + u8Text + ">x")
+                    << (bUtf8 ? "UTF-8" : "windows-1252");
+            }
+        }
+    }
+}
+
 // The values of the fields a UTF-8 reader gives for a file's bytes, "|" between them.
 std::string ReadValues(const CTempDir& dir, const std::string& u8Bytes) {
     CADIFile file(CFileEncoding::Utf8());
