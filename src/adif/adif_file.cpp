@@ -58,32 +58,6 @@ bool IsBlankByte(char ch) {
 
 constexpr size_t kMaxLengthDigits = 20;
 
-// Writes the text's units as bytes to pOut while every unit is ASCII; false when one is not
-// (pOut then holds bytes to be written over). Eight units a step, a loop the compiler
-// vectorises, as names and values are short.
-bool NarrowAscii(std::u16string_view text, char* pOut) {
-    const char16_t* pIn = text.data();
-    const size_t n = text.size();
-    size_t i = 0;
-    // Four units a step (on a little-endian machine): each unit's low byte, the high bits
-    // collected to test once.
-    uint64_t nHigh = 0;
-    for (; std::endian::native == std::endian::little && i + 4 <= n; i += 4) {
-        uint64_t nUnits;
-        std::memcpy(&nUnits, pIn + i, 8);
-        nHigh |= nUnits;
-        const uint64_t nLow = nUnits & 0x00FF00FF00FF00FFull;
-        const uint64_t nPairs = (nLow | nLow >> 8) & 0x0000FFFF0000FFFFull;
-        const uint32_t nBytes = static_cast<uint32_t>(nPairs | nPairs >> 16);
-        std::memcpy(pOut + i, &nBytes, 4);
-    }
-    for (; i < n; ++i) {
-        pOut[i] = static_cast<char>(pIn[i]);
-        nHigh |= pIn[i];
-    }
-    return (nHigh & 0xFF80FF80FF80FF80ull) == 0;
-}
-
 // The number in decimal at pOut; gives the end. Lengths are mostly one or two digits.
 char* WriteDecimal(char* pOut, size_t n) {
     if (n < 10) {
@@ -622,24 +596,19 @@ void CADIFile::WriteText(std::u16string_view text, bool bNewline) {
     WritePending();
 }
 
-int CADIFile::WriteField(std::u16string_view name, std::u16string_view type,
-                         std::u16string_view value) {
-    if (name.size() == 3 && name == std::u16string_view(u"eor", 3)) {
-        AppendPending("<eor>\r\n", 7);
-        ++m_nRecordsWritten;
-        if (m_flushInterval.count() <= 0 || m_nPending >= kMaxPendingBytes || !m_bWroteOnce ||
-            std::chrono::steady_clock::now() - m_lastWrite >= m_flushInterval)
-            WritePending();
-        return 0;
-    }
-    if (value.empty())
-        return 0;
-    // ASCII, most of a log, is written alike in every encoding: one byte per unit.
-    if (WriteAsciiField(name, type, value))
-        return 0;
+void CADIFile::WriteRecordEnd() {
+    AppendPending("<eor>\r\n", 7);
+    ++m_nRecordsWritten;
+    if (m_flushInterval.count() <= 0 || m_nPending >= kMaxPendingBytes || !m_bWroteOnce ||
+        std::chrono::steady_clock::now() - m_lastWrite >= m_flushInterval)
+        WritePending();
+}
+
+void CADIFile::WriteOtherField(std::u16string_view name, std::u16string_view type,
+                               std::u16string_view value) {
     if (m_bUtf8) {
         WriteUtf8Field(name, type, value);
-        return 0;
+        return;
     }
     // "<" name ":" length [":" type] ">" value, one byte per unit.
     char* pOut = ReservePending(4 + name.size() + kMaxLengthDigits + type.size() + value.size());
@@ -654,7 +623,6 @@ int CADIFile::WriteField(std::u16string_view name, std::u16string_view type,
     *pOut++ = '>';
     pOut = m_codePage.Encode(value, pOut);
     m_nPending = static_cast<size_t>(pOut - m_vecPending.data());
-    return 0;
 }
 
 bool CADIFile::WriteAsciiField(std::u16string_view name, std::u16string_view type,
@@ -663,19 +631,19 @@ bool CADIFile::WriteAsciiField(std::u16string_view name, std::u16string_view typ
     // caller writes the field again over them.
     char* pOut = ReservePending(4 + name.size() + kMaxLengthDigits + type.size() + value.size());
     *pOut++ = '<';
-    if (!NarrowAscii(name, pOut))
+    if (!bytescan::NarrowAscii(name.data(), name.size(), pOut))
         return false;
     pOut += name.size();
     *pOut++ = ':';
     pOut = WriteDecimal(pOut, value.size());
     if (!type.empty()) {
         *pOut++ = ':';
-        if (!NarrowAscii(type, pOut))
+        if (!bytescan::NarrowAscii(type.data(), type.size(), pOut))
             return false;
         pOut += type.size();
     }
     *pOut++ = '>';
-    if (!NarrowAscii(value, pOut))
+    if (!bytescan::NarrowAscii(value.data(), value.size(), pOut))
         return false;
     pOut += value.size();
     m_nPending = static_cast<size_t>(pOut - m_vecPending.data());

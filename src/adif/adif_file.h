@@ -80,7 +80,14 @@ public:
     void WriteText(std::u16string_view text, bool bNewline);
     // "<name:len>value" or "<name:len:type>value"; nothing for an empty value; "<eor>" CR LF for
     // the name "eor", which also writes out the record (see SetFlushInterval). Always 0.
-    int WriteField(std::u16string_view name, std::u16string_view type, std::u16string_view value);
+    int WriteField(std::u16string_view name, std::u16string_view type, std::u16string_view value) {
+        // ASCII, most of a log, is written alike in every encoding: one byte per unit.
+        if (name.size() == 3 && name == std::u16string_view(u"eor", 3))
+            WriteRecordEnd();
+        else if (!value.empty() && !WriteAsciiField(name, type, value))
+            WriteOtherField(name, type, value);
+        return 0;
+    }
     // The byte-order mark, in UTF-8 only; written first, before any text.
     void WriteByteOrderMark();
     // Writes out whatever is pending.
@@ -156,6 +163,10 @@ private:
         strValue.resize(spans.m_nValue);
         m_codePage.Decode(spans.m_pValue, spans.m_nValue, strValue.data());
     }
+    void WriteRecordEnd();
+    // A field with a unit outside ASCII, in the file's encoding.
+    void WriteOtherField(std::u16string_view name, std::u16string_view type,
+                         std::u16string_view value);
     // The field when name, type and value are ASCII (true); false, nothing written, otherwise.
     bool WriteAsciiField(std::u16string_view name, std::u16string_view type,
                          std::u16string_view value);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "adif/byte_scan.h"
+
 namespace corvane {
 
 // A single-byte, ASCII-compatible code page as a 256-entry table. Every byte decodes to exactly
@@ -30,23 +32,8 @@ public:
     void AppendEncoded(std::u16string_view text, std::string& u8Out) const;
     // nBytes units from the bytes into pOut.
     void Decode(const char* pBytes, size_t nBytes, char16_t* pOut) const {
-        if (nBytes < 16) {
-            // Most field texts are short: one pass, bytes of 0x80 and up through the table.
-            for (size_t i = 0; i < nBytes; ++i) {
-                const unsigned char b = static_cast<unsigned char>(pBytes[i]);
-                pOut[i] = b < 0x80 ? b : m_aToUnit[b];
-            }
-            return;
-        }
-        // Widen first (a loop the compiler vectorises); bytes of 0x80 and up, rare in logs,
-        // then go through the table.
-        unsigned char nHigh = 0;
-        for (size_t i = 0; i < nBytes; ++i) {
-            const unsigned char b = static_cast<unsigned char>(pBytes[i]);
-            pOut[i] = b;
-            nHigh |= b;
-        }
-        if (nHigh & 0x80) {
+        // Bytes of 0x80 and up, rare in logs, go through the table.
+        if (!bytescan::WidenAscii(pBytes, nBytes, pOut)) {
             for (size_t i = 0; i < nBytes; ++i)
                 pOut[i] = m_aToUnit[static_cast<unsigned char>(pBytes[i])];
         }
