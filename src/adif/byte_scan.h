@@ -8,8 +8,8 @@
 namespace corvane::bytescan {
 
 // Eight bytes at a time: a log is hundreds of megabytes of short tags and values, and a
-// library call per tag or value costs more than the tag. Byte k of a word is the k-th byte in memory
-// on a little-endian machine; elsewhere callers take their byte-by-byte path.
+// library call per tag or value costs more than the tag. Byte k of a word is the k-th byte in
+// memory on a little-endian machine; elsewhere callers take their byte-by-byte path.
 inline constexpr bool kWordScan = std::endian::native == std::endian::little;
 
 inline uint64_t LoadWord(const char* p) {
