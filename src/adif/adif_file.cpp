@@ -30,27 +30,6 @@ char LowerAsciiByte(char ch) {
     return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + ('a' - 'A')) : ch;
 }
 
-// Whether n bytes at a and b are equal; for the few bytes of a name, words compared in place
-// of a library call.
-bool SameBytes(const char* a, const char* b, size_t n) {
-    if (n >= 8 && n <= 16) {
-        uint64_t nA1, nB1, nA2, nB2;
-        std::memcpy(&nA1, a, 8);
-        std::memcpy(&nB1, b, 8);
-        std::memcpy(&nA2, a + n - 8, 8);
-        std::memcpy(&nB2, b + n - 8, 8);
-        return nA1 == nB1 && nA2 == nB2;
-    }
-    if (n < 8) {
-        for (size_t i = 0; i < n; ++i) {
-            if (a[i] != b[i])
-                return false;
-        }
-        return true;
-    }
-    return std::memcmp(a, b, n) == 0;
-}
-
 // ASCII white space: what may stand between a value and the next tag.
 bool IsBlankByte(char ch) {
     return ch == ' ' || (ch >= '\t' && ch <= '\r');
@@ -440,28 +419,14 @@ int CADIFile::ReadFieldInto(CADIFRecord& record, bool& bEndOfRecord) {
     return 0;
 }
 
-const CADIFile::SNameEntry& CADIFile::LookUpName(const char* pBytes, size_t nBytes) {
-    // A log program writes its fields in the same order record after record, so the name at a
-    // place in a record is most often the name the previous record had there: keep each
-    // place's name with its text and hash, and compare the bytes.
-    const size_t nPlace = m_nFieldPlace < kNamePlaces ? m_nFieldPlace : kNamePlaces;
-    SNameEntry& entry = m_aNames[nPlace];
-    if (nPlace == kNamePlaces || entry.m_u8Bytes.size() != nBytes ||
-        !SameBytes(pBytes, entry.m_u8Bytes.data(), nBytes)) {
-        entry.m_u8Bytes.assign(pBytes, nBytes);
-        DecodeLower(pBytes, nBytes, entry.m_strName);
-        entry.m_nHash = FieldHash(entry.m_strName);
-        entry.m_bEor = entry.m_strName == u"eor";
-    }
-    m_nFieldPlace = entry.m_bEor ? 0 : m_nFieldPlace + 1;
-    return entry;
+void CADIFile::SetName(SNameEntry& entry, const char* pBytes, size_t nBytes) const {
+    entry.m_u8Bytes.assign(pBytes, nBytes);
+    DecodeLower(pBytes, nBytes, entry.m_strName);
+    entry.m_nHash = FieldHash(entry.m_strName);
+    entry.m_bEor = entry.m_strName == u"eor";
 }
 
-void CADIFile::DecodeLower(const char* pBytes, size_t nBytes, std::u16string& strOut) const {
-    if (nBytes == 0) {
-        strOut.clear();  // most fields have no type
-        return;
-    }
+void CADIFile::DecodeLowerText(const char* pBytes, size_t nBytes, std::u16string& strOut) const {
     if (m_bUtf8 && !utf8::IsAscii(pBytes, nBytes)) {
         utf8::Decode(pBytes, nBytes, strOut);
     } else {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "adif/byte_scan.h"
 #include "adif/code_page.h"
 #include "adif/file_encoding.h"
 #include "adif/utf8_codec.h"
@@ -127,7 +128,19 @@ private:
         bool m_bEor = false;
     };
     static constexpr size_t kNamePlaces = 64;
-    const SNameEntry& LookUpName(const char* pBytes, size_t nBytes);
+    const SNameEntry& LookUpName(const char* pBytes, size_t nBytes) {
+        // A log program writes its fields in the same order record after record, so the name
+        // at a place in a record is most often the name the previous record had there: keep
+        // each place's name with its text and hash, and compare the bytes.
+        const size_t nPlace = m_nFieldPlace < kNamePlaces ? m_nFieldPlace : kNamePlaces;
+        SNameEntry& entry = m_aNames[nPlace];
+        if (nPlace == kNamePlaces || entry.m_u8Bytes.size() != nBytes ||
+            !bytescan::SameBytes(pBytes, entry.m_u8Bytes.data(), nBytes))
+            SetName(entry, pBytes, nBytes);
+        m_nFieldPlace = entry.m_bEor ? 0 : m_nFieldPlace + 1;
+        return entry;
+    }
+    void SetName(SNameEntry& entry, const char* pBytes, size_t nBytes) const;
     // Room for nBytes more pending bytes; gives where they go.
     char* ReservePending(size_t nBytes) {
         if (m_nPending + nBytes > m_vecPending.size())
@@ -148,7 +161,13 @@ private:
     size_t ReadAt(uint64_t nPos, char* pDest, size_t nBytes);
     void WritePending();
     // The bytes as text, letters A-Z lower-cased.
-    void DecodeLower(const char* pBytes, size_t nBytes, std::u16string& strOut) const;
+    void DecodeLower(const char* pBytes, size_t nBytes, std::u16string& strOut) const {
+        if (nBytes == 0)
+            strOut.clear();  // most fields have no type
+        else
+            DecodeLowerText(pBytes, nBytes, strOut);
+    }
+    void DecodeLowerText(const char* pBytes, size_t nBytes, std::u16string& strOut) const;
     // UTF-8: the value's end moved to the character count or to a character's edge (see the
     // class comment); w, nText and nWindow as ParseField sees its window.
     void FitUtf8Value(const char* w, size_t nText, size_t nWindow, size_t nValueStart, int64_t nLen,

@@ -31,6 +31,21 @@ inline size_t FirstMatch(uint64_t nMatches) {
     return static_cast<size_t>(std::countr_zero(nMatches)) / 8;
 }
 
+// Whether n bytes at a and b are equal; for the few bytes of a name, words compared in place of
+// a library call.
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+    if (n >= 8 && n <= 16)
+        return LoadWord(a) == LoadWord(b) && LoadWord(a + n - 8) == LoadWord(b + n - 8);
+    if (n < 8) {
+        for (size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
+    }
+    return std::memcmp(a, b, n) == 0;
+}
+
 // Writes the bytes as units to pOut while every byte is ASCII; false when one is not (pOut then
 // holds units to be written over). Texts are short: four bytes a step, the last step
 // overlapping the one before.

@@ -65,6 +65,8 @@ public:
     // false when the bytes fed ended inside a sequence (or were not well-formed).
     bool Finish() const { return m_bValid && m_nPending == 0; }
     bool HasMultiByte() const { return m_bMultiByte; }
+    // Whether the bytes fed so far end on a character's edge (no sequence is left open).
+    bool IsBetweenCharacters() const { return m_nPending == 0; }
 
 private:
     bool m_bValid = true;

@@ -13,27 +13,84 @@ namespace corvane {
 
 namespace {
 
-// "<eor>" tags (any case) lying wholly within the n bytes.
-int64_t CountRecordEndTags(const char* p, size_t n) {
-    auto isEorAt = [p](size_t i) {
-        return (p[i + 1] | 0x20) == 'e' && (p[i + 2] | 0x20) == 'o' && (p[i + 3] | 0x20) == 'r' &&
-               p[i + 4] == '>';
-    };
-    int64_t nCount = 0;
-    size_t i = 0;
-    if constexpr (bytescan::kWordScan) {
-        // Only five-byte tags have a "<" with a ">" four bytes on.
-        for (; i + 12 <= n; i += 8) {
-            uint64_t nMatches = bytescan::MatchBytes(bytescan::LoadWord(p + i), '<') &
-                                bytescan::MatchBytes(bytescan::LoadWord(p + i + 4), '>');
-            for (; nMatches != 0; nMatches &= nMatches - 1)
-                nCount += isEorAt(i + bytescan::FirstMatch(nMatches));
-        }
-    }
-    for (; i + 5 <= n; ++i)
-        nCount += p[i] == '<' && isEorAt(i);
-    return nCount;
+// Sixteen bytes as one value: a generic vector of GCC and Clang, compiled to the machine's
+// vector instructions. Lane k is the k-th byte in memory.
+typedef unsigned char TBlock __attribute__((vector_size(16)));
+
+TBlock LoadBlock(const char* p) {
+    TBlock block;
+    std::memcpy(&block, p, sizeof block);
+    return block;
 }
+
+// The lanes' high bits as a MatchBytes result of each half.
+void SplitBlock(TBlock block, uint64_t& nLow, uint64_t& nHigh) {
+    std::memcpy(&nLow, &block, 8);
+    std::memcpy(&nHigh, reinterpret_cast<const char*>(&block) + 8, 8);
+    nLow &= 0x8080808080808080ull;
+    nHigh &= 0x8080808080808080ull;
+}
+
+// One chunk of the input: counts the "<eor>" tags (any case) lying wholly within its n bytes,
+// and while bChecking feeds the validator the bytes from nCheckFrom on that it must see. ASCII
+// between characters is well-formed UTF-8, so a block of it is skipped unless a character
+// started before it is still open.
+class CChunkScan {
+public:
+    CChunkScan(const char* p, size_t n) : m_p(p), m_n(n) {}
+
+    int64_t Scan(size_t nCheckFrom, utf8::CValidator& validator, bool& bChecking) {
+        m_nChecked = nCheckFrom;
+        size_t i = 0;
+        if constexpr (bytescan::kWordScan) {
+            for (; i + 20 <= m_n; i += 16) {
+                // Only five-byte tags have a "<" with a ">" four bytes on.
+                const TBlock block = LoadBlock(m_p + i);
+                uint64_t nLow, nHigh;
+                SplitBlock(
+                    reinterpret_cast<TBlock>((block == '<') & (LoadBlock(m_p + i + 4) == '>')),
+                    nLow, nHigh);
+                for (; nLow != 0; nLow &= nLow - 1)
+                    CountAt(i + bytescan::FirstMatch(nLow));
+                for (; nHigh != 0; nHigh &= nHigh - 1)
+                    CountAt(i + 8 + bytescan::FirstMatch(nHigh));
+                if (!bChecking)
+                    continue;
+                SplitBlock(block, nLow, nHigh);
+                if ((nLow | nHigh) != 0 || !validator.IsBetweenCharacters())
+                    bChecking = Check(validator, i + 16);
+                else if (m_nChecked < i + 16)
+                    m_nChecked = i + 16;
+            }
+        }
+        for (; i + 5 <= m_n; ++i) {
+            if (m_p[i] == '<')
+                CountAt(i);
+        }
+        if (bChecking)
+            bChecking = Check(validator, m_n);
+        return m_nCount;
+    }
+
+private:
+    void CountAt(size_t i) {
+        m_nCount += (m_p[i + 1] | 0x20) == 'e' && (m_p[i + 2] | 0x20) == 'o' &&
+                    (m_p[i + 3] | 0x20) == 'r' && m_p[i + 4] == '>';
+    }
+    // Feeds the bytes not yet checked up to nEnd.
+    bool Check(utf8::CValidator& validator, size_t nEnd) {
+        if (nEnd <= m_nChecked)
+            return true;
+        const size_t nFrom = m_nChecked;
+        m_nChecked = nEnd;
+        return validator.Feed(m_p + nFrom, nEnd - nFrom);
+    }
+
+    const char* m_p;
+    size_t m_n;
+    size_t m_nChecked = 0;
+    int64_t m_nCount = 0;
+};
 
 }  // namespace
 
@@ -48,7 +105,7 @@ SInputScan ScanInput(const std::string& u8Path) {
     std::vector<char> buffer(kChunk + kTagLen);
     size_t nCarry = 0;  // bytes of the previous chunk's tail kept so a tag across chunks counts
     utf8::CValidator validator;
-    bool bValidating = true;  // until the bytes are known not to be UTF-8, or the mark decides
+    bool bChecking = true;  // until the bytes are known not to be UTF-8, or the mark decides
     bool bFirst = true;
     for (;;) {
         const ssize_t n = ::read(nFd, buffer.data() + nCarry, kChunk);
@@ -61,11 +118,9 @@ SInputScan ScanInput(const std::string& u8Path) {
             scan.m_bByteOrderMark =
                 nLen >= utf8::kByteOrderMarkBytes &&
                 std::memcmp(p, utf8::kByteOrderMark, utf8::kByteOrderMarkBytes) == 0;
-            bValidating = !scan.m_bByteOrderMark;
+            bChecking = !scan.m_bByteOrderMark;
         }
-        if (bValidating)
-            bValidating = validator.Feed(p + nCarry, static_cast<size_t>(n));
-        scan.m_nRecordEnds += CountRecordEndTags(p, nLen);
+        scan.m_nRecordEnds += CChunkScan(p, nLen).Scan(nCarry, validator, bChecking);
         nCarry = nLen < kTagLen - 1 ? nLen : kTagLen - 1;
         std::memmove(buffer.data(), buffer.data() + nLen - nCarry, nCarry);
     }

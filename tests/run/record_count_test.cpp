@@ -48,5 +48,38 @@ TEST(RecordCountTest, CountsTagsAcrossTheReadChunksEdges) {
     }
 }
 
+// The same pass decides whether the input is UTF-8: a character, well-formed or not, is seen at
+// every place around the 16-byte steps the pass takes and around a read chunk's end.
+TEST(RecordCountTest, DecidesUtf8WhereverTheCharacterLies) {
+    struct SCase {
+        const char* m_pszName;
+        std::string m_u8Character;
+        bool m_bUtf8;
+    };
+    const SCase aCases[] = {
+        {"two bytes", "\xC3\xA9", true},
+        {"four bytes", "\xF0\x9F\x98\x80", true},
+        {"a windows-1252 letter", "\xE9", false},
+        {"a sequence cut short", "\xE2\x82", false},
+        {"a stray continuation byte", "\x80", false},
+        {"a character split by text", "\xE2\x82" + std::string(16, 'x') + "\xAC", false},
+    };
+    constexpr size_t kChunk = size_t{1} << 20;
+    CTempDir dir;
+    for (const SCase& c : aCases) {
+        for (const size_t nBase : {size_t{0}, kChunk - 40}) {
+            for (size_t nAt = nBase; nAt < nBase + 40; ++nAt) {
+                SCOPED_TRACE(std::string(c.m_pszName) + " at " + std::to_string(nAt));
+                std::string u8Text(nAt, 'a');
+                u8Text += c.m_u8Character;
+                u8Text += "<eor>" + std::string(40, 'b');
+                const SInputScan scan = ScanInput(dir.Write("log.adi", u8Text));
+                EXPECT_EQ(scan.m_bUtf8, c.m_bUtf8);
+                EXPECT_EQ(scan.m_nRecordEnds, 1);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace corvane
