@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "adif/adif_file.h"
+#include "adif/byte_scan.h"
 
 namespace corvane {
 
@@ -17,18 +18,11 @@ uint32_t FieldHash(std::u16string_view name) {
 
 namespace {
 
-// Equality of two texts; names are short, so up to eight units are compared in place of a
-// library call.
+// Equality of two texts.
 bool SameText(std::u16string_view a, std::u16string_view b) {
-    const size_t n = a.size();
-    if (n != b.size())
-        return false;
-    if (n > 8)
-        return std::memcmp(a.data(), b.data(), n * sizeof(char16_t)) == 0;
-    char16_t nDiff = 0;
-    for (size_t i = 0; i < n; ++i)
-        nDiff |= a[i] ^ b[i];
-    return nDiff == 0;
+    return a.size() == b.size() && bytescan::SameBytes(reinterpret_cast<const char*>(a.data()),
+                                                       reinterpret_cast<const char*>(b.data()),
+                                                       a.size() * sizeof(char16_t));
 }
 
 // Copies the text into the string, reusing its storage (plain assign takes a slower path).

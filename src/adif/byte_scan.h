@@ -32,18 +32,27 @@ inline size_t FirstMatch(uint64_t nMatches) {
 }
 
 // Whether n bytes at a and b are equal; for the few bytes of a name, words compared in place of
-// a library call.
+// a library call, the last word overlapping the one before.
 inline bool SameBytes(const char* a, const char* b, size_t n) {
-    if (n >= 8 && n <= 16)
-        return LoadWord(a) == LoadWord(b) && LoadWord(a + n - 8) == LoadWord(b + n - 8);
-    if (n < 8) {
-        for (size_t i = 0; i < n; ++i) {
-            if (a[i] != b[i])
-                return false;
-        }
-        return true;
+    if (n >= 8) {
+        uint64_t nDiff = 0;
+        for (size_t i = 0; i + 8 < n; i += 8)
+            nDiff |= LoadWord(a + i) ^ LoadWord(b + i);
+        return (nDiff | (LoadWord(a + n - 8) ^ LoadWord(b + n - 8))) == 0;
     }
-    return std::memcmp(a, b, n) == 0;
+    if (n >= 4) {
+        uint32_t nA1, nB1, nA2, nB2;
+        std::memcpy(&nA1, a, 4);
+        std::memcpy(&nB1, b, 4);
+        std::memcpy(&nA2, a + n - 4, 4);
+        std::memcpy(&nB2, b + n - 4, 4);
+        return ((nA1 ^ nB1) | (nA2 ^ nB2)) == 0;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
 }
 
 // Writes the bytes as units to pOut while every byte is ASCII; false when one is not (pOut then
