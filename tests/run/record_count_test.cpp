@@ -81,5 +81,38 @@ TEST(RecordCountTest, DecidesUtf8WhereverTheCharacterLies) {
     }
 }
 
+// A large file is scanned as two halves at once: a tag or a character across the middle is
+// counted and checked once, wherever it lies.
+TEST(RecordCountTest, TwoHalvesMeetCleanly) {
+    constexpr size_t kSize = (size_t{16} << 20) + 6;
+    constexpr size_t kMiddle = kSize / 2;
+    struct SCase {
+        const char* m_pszName;
+        std::string m_u8Bytes;
+        int64_t m_nRecordEnds;
+        bool m_bUtf8;
+    };
+    const SCase aCases[] = {
+        {"a tag", "<eor>", 1, false},
+        {"a tag and a character", "<eor>\xF0\x9F\x98\x80", 1, true},
+        {"a character cut short", "\xE2\x82", 0, false},
+        {"five continuation bytes", "\xC3\xA9\x80\x80\x80\x80\x80", 0, false},
+    };
+    CTempDir dir;
+    const std::string u8Path = dir.Write("big.adi", std::string(kSize, 'a'));
+    for (const SCase& c : aCases) {
+        for (size_t nAt = kMiddle - 8; nAt <= kMiddle + 2; ++nAt) {
+            SCOPED_TRACE(std::string(c.m_pszName) + " at the middle " +
+                         std::to_string(static_cast<int64_t>(nAt) - static_cast<int64_t>(kMiddle)));
+            std::string u8Text(kSize, 'a');
+            u8Text.replace(nAt, c.m_u8Bytes.size(), c.m_u8Bytes);
+            dir.Write("big.adi", u8Text);
+            const SInputScan scan = ScanInput(u8Path);
+            EXPECT_EQ(scan.m_nRecordEnds, c.m_nRecordEnds);
+            EXPECT_EQ(scan.m_bUtf8, c.m_bUtf8);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace corvane
