@@ -50,10 +50,14 @@ int CopyBlocks(const std::string& u8In, const std::string& u8Out) {
 
 // The run's own loop without the lookups: header, update line, then record by record. bAuto:
 // first the pass that counts the records and decides the encoding, as a run under auto makes.
-int PassThrough(const std::string& u8In, const std::string& u8Out, bool bAuto, int64_t& nRecords) {
+// dScanSeconds: the time of that first pass.
+int PassThrough(const std::string& u8In, const std::string& u8Out, bool bAuto, int64_t& nRecords,
+                double& dScanSeconds) {
     CFileEncoding encoding = CFileEncoding::SingleByte(CCodePage::GetDefault());
+    const double dScanStart = NowSeconds();
     if (bAuto && ScanInput(u8In).m_bUtf8)
         encoding = CFileEncoding::Utf8();
+    dScanSeconds = NowSeconds() - dScanStart;
     CADIFile input(encoding);
     CADIFile output(encoding);
     if (!input.Open(u8In, CADIFile::EMode::kRead) ||
@@ -87,20 +91,24 @@ int PassThrough(const std::string& u8In, const std::string& u8Out, bool bAuto, i
 int RunChildMode(const std::string& u8Mode, const std::string& u8In, const std::string& u8Out) {
     const double dStart = NowSeconds();
     int64_t nRecords = 0;
-    const int nResult = u8Mode == "copy" ? CopyBlocks(u8In, u8Out)
-                                         : PassThrough(u8In, u8Out, u8Mode == "auto", nRecords);
+    double dScanSeconds = 0;
+    const int nResult = u8Mode == "copy"
+                            ? CopyBlocks(u8In, u8Out)
+                            : PassThrough(u8In, u8Out, u8Mode == "auto", nRecords, dScanSeconds);
     const double dSeconds = NowSeconds() - dStart;
     if (nResult != 0) {
         std::fprintf(stderr, "adif_passthrough: %s of %s failed\n", u8Mode.c_str(), u8In.c_str());
         return 1;
     }
-    std::printf("seconds=%.6f records=%lld\n", dSeconds, static_cast<long long>(nRecords));
+    std::printf("seconds=%.6f records=%lld scan=%.6f\n", dSeconds, static_cast<long long>(nRecords),
+                dScanSeconds);
     return 0;
 }
 
-double ParseSeconds(const std::string& u8Out) {
-    const size_t nPos = u8Out.find("seconds=");
-    return nPos == std::string::npos ? -1 : std::atof(u8Out.c_str() + nPos + 8);
+// The value of "name=" in a child's report; -1 when absent.
+double ParseFigure(const std::string& u8Out, const std::string& u8Name) {
+    const size_t nPos = u8Out.find(u8Name + "=");
+    return nPos == std::string::npos ? -1 : std::atof(u8Out.c_str() + nPos + u8Name.size() + 1);
 }
 
 int64_t FileSize(const std::string& u8Path) {
@@ -162,7 +170,7 @@ int Main(int argc, char** argv) {
     const std::string u8CopyOut = u8Dir + "/passthrough-copy.out";
     const std::string u8AdifOut = u8Dir + "/passthrough-adif.out";
 
-    std::vector<double> vecCopy, vecAdif;
+    std::vector<double> vecCopy, vecAdif, vecScan;
     std::vector<int64_t> vecCopyRss, vecAdifRss;
     for (int r = 0; r < nReps; ++r) {
         for (const char* pszMode : {"copy", bUtf8 ? "auto" : "adif"}) {
@@ -174,7 +182,9 @@ int Main(int argc, char** argv) {
                 std::fprintf(stderr, "adif_passthrough: the %s child failed\n", pszMode);
                 return 1;
             }
-            (bCopy ? vecCopy : vecAdif).push_back(ParseSeconds(result.m_u8Stdout));
+            (bCopy ? vecCopy : vecAdif).push_back(ParseFigure(result.m_u8Stdout, "seconds"));
+            if (!bCopy)
+                vecScan.push_back(ParseFigure(result.m_u8Stdout, "scan"));
             (bCopy ? vecCopyRss : vecAdifRss).push_back(result.m_nPeakRssKb);
         }
     }
@@ -198,6 +208,12 @@ int Main(int argc, char** argv) {
                 dMb / dCopy, static_cast<double>(Median(vecCopyRss)) / 1024.0);
     std::printf("  CADIFile pass-through%8.3f s  %8.1f MB/s  peak RSS %5.1f MB (max %.1f MB)\n",
                 dAdif, dMb / dAdif, dAdifRssMb, dMaxAdifRssMb);
+    if (bUtf8) {
+        std::printf(
+            "    of which the pass that counts the records and decides the encoding "
+            "%.3f s\n",
+            Median(vecScan));
+    }
     if (bJudgeRatio) {
         std::printf("  ratio pass-through / copy: %.2f (target <= %.0f) %s\n", dRatio, kMaxRatio,
                     bRatioOk ? "PASS" : "FAIL");
