@@ -409,17 +409,27 @@ int CADIFile::ReadFieldInto(CADIFRecord& record, bool& bEndOfRecord) {
     SFieldSpans spans;
     if (ParseField(spans) != 0)
         return -1;
-    const SNameEntry& name = LookUpName(spans.m_pName, spans.m_nName);
+    SNameEntry& name = LookUpName(spans.m_pName, spans.m_nName);
     bEndOfRecord = name.m_bEor;
     if (bEndOfRecord)
         return 0;  // the record does not hold it
     CADIFField& field = record.FindOrAddField(name.m_strName, name.m_nHash);
-    DecodeLower(spans.m_pType, spans.m_nType, field.m_strType);
+    if (spans.m_nType != 0 &&
+        (name.m_u8TypeBytes.size() != spans.m_nType ||
+         !bytescan::SameBytes(spans.m_pType, name.m_u8TypeBytes.data(), spans.m_nType))) {
+        name.m_u8TypeBytes.assign(spans.m_pType, spans.m_nType);
+        DecodeLower(spans.m_pType, spans.m_nType, name.m_strType);
+    }
+    if (spans.m_nType == 0)
+        field.m_strType.clear();
+    else
+        field.m_strType = name.m_strType;
     DecodeValue(spans, field.m_strValue);
     return 0;
 }
 
 void CADIFile::SetName(SNameEntry& entry, const char* pBytes, size_t nBytes) const {
+    entry.m_u8TypeBytes.clear();
     entry.m_u8Bytes.assign(pBytes, nBytes);
     DecodeLower(pBytes, nBytes, entry.m_strName);
     entry.m_nHash = FieldHash(entry.m_strName);

@@ -121,14 +121,17 @@ private:
     // Bytes of the buffered window [nPos, nPos + nBytes) before its first zero byte.
     size_t GetTextLength(uint64_t nPos, size_t nBytes);
     // A field name as read: its bytes, its text (lower-cased) and its record hash.
+    // With it, the type the field at that place had last (a field's type seldom changes).
     struct SNameEntry {
         std::string m_u8Bytes;
         std::u16string m_strName;
         uint32_t m_nHash = 0;
         bool m_bEor = false;
+        std::string m_u8TypeBytes;
+        std::u16string m_strType;
     };
     static constexpr size_t kNamePlaces = 64;
-    const SNameEntry& LookUpName(const char* pBytes, size_t nBytes) {
+    SNameEntry& LookUpName(const char* pBytes, size_t nBytes) {
         // A log program writes its fields in the same order record after record, so the name
         // at a place in a record is most often the name the previous record had there: keep
         // each place's name with its text and hash, and compare the bytes.

@@ -419,6 +419,24 @@ std::vector<std::u16string> RecordsAsText(const std::vector<SField>& fields) {
     return records;
 }
 
+// The reader keeps the last name and type it saw at each place in a record: a type that
+// changes there, or a name that changes, is read afresh each time.
+TEST(Reader, TypesChangingAtOnePlaceAreReadEachTime) {
+    CTempDir dir;
+    const std::string u8Path =
+        dir.Write("types.adi",
+                  "<f:1:D>a<eor><f:1:N>b<eor><f:1>c<eor><f:1:d>d<eor><f:1:Nx>e<eor><g:1:N>f<eor>");
+    CRecordFields byField, byRecord;
+    ReadRecordsBothWays(u8Path, 0, byField, byRecord);
+    EXPECT_EQ(byRecord, byField);
+    const std::u16string aTypes[] = {u"d", u"n", u"", u"d", u"nx", u"n"};
+    ASSERT_GE(byRecord.size(), std::size(aTypes));
+    for (size_t i = 0; i < std::size(aTypes); ++i) {
+        ASSERT_EQ(byRecord[i].size(), 1u) << i;
+        EXPECT_EQ(byRecord[i][0].m_strType, aTypes[i]) << i;
+    }
+}
+
 TEST(Reader, OwnLogsReadAsWritten) {
     struct SRow {
         const char* m_pszFile;
