@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -325,7 +324,7 @@ int CADIFile::ParseField(SFieldSpans& spans) {
     spans.m_nValue = nTake;
     spans.m_bMultiByte = false;
     m_nPosition = p + e + 1 + static_cast<uint64_t>(nLen);
-    if (m_bUtf8 && !utf8::IsAscii(spans.m_pValue, nTake))  // ASCII: bytes and characters agree
+    if (m_bUtf8 && !bytescan::IsAscii(spans.m_pValue, nTake))  // ASCII: bytes and characters agree
         FitUtf8Value(w, nText, n, e + 1, nLen, p, spans);
     return 0;
 }
@@ -414,22 +413,21 @@ int CADIFile::ReadFieldInto(CADIFRecord& record, bool& bEndOfRecord) {
     if (bEndOfRecord)
         return 0;  // the record does not hold it
     CADIFField& field = record.FindOrAddField(name.m_strName, name.m_nHash);
-    if (spans.m_nType != 0 &&
-        (name.m_u8TypeBytes.size() != spans.m_nType ||
-         !bytescan::SameBytes(spans.m_pType, name.m_u8TypeBytes.data(), spans.m_nType))) {
-        name.m_u8TypeBytes.assign(spans.m_pType, spans.m_nType);
-        DecodeLower(spans.m_pType, spans.m_nType, name.m_strType);
-    }
-    if (spans.m_nType == 0)
+    if (spans.m_nType == 0) {
         field.m_strType.clear();
-    else
+    } else {
+        if (name.m_u8TypeBytes.size() != spans.m_nType ||
+            !bytescan::SameBytes(spans.m_pType, name.m_u8TypeBytes.data(), spans.m_nType)) {
+            name.m_u8TypeBytes.assign(spans.m_pType, spans.m_nType);
+            DecodeLower(spans.m_pType, spans.m_nType, name.m_strType);
+        }
         field.m_strType = name.m_strType;
+    }
     DecodeValue(spans, field.m_strValue);
     return 0;
 }
 
 void CADIFile::SetName(SNameEntry& entry, const char* pBytes, size_t nBytes) const {
-    entry.m_u8TypeBytes.clear();
     entry.m_u8Bytes.assign(pBytes, nBytes);
     DecodeLower(pBytes, nBytes, entry.m_strName);
     entry.m_nHash = FieldHash(entry.m_strName);
@@ -437,7 +435,7 @@ void CADIFile::SetName(SNameEntry& entry, const char* pBytes, size_t nBytes) con
 }
 
 void CADIFile::DecodeLowerText(const char* pBytes, size_t nBytes, std::u16string& strOut) const {
-    if (m_bUtf8 && !utf8::IsAscii(pBytes, nBytes)) {
+    if (m_bUtf8) {
         utf8::Decode(pBytes, nBytes, strOut);
     } else {
         strOut.resize(nBytes);

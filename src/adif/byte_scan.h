@@ -31,6 +31,28 @@ inline size_t FirstMatch(uint64_t nMatches) {
     return static_cast<size_t>(std::countr_zero(nMatches)) / 8;
 }
 
+// Whether the n bytes hold only ASCII: a word at a time, a short text in two overlapping loads.
+inline bool IsAscii(const char* p, size_t n) {
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    if (n >= 8) {
+        uint64_t nHigh = 0;
+        for (size_t i = 0; i + 8 < n; i += 8)
+            nHigh |= LoadWord(p + i);
+        return ((nHigh | LoadWord(p + n - 8)) & kHighBits) == 0;
+    }
+    if (n >= 4) {
+        uint32_t nFirst, nLast;
+        std::memcpy(&nFirst, p, 4);
+        std::memcpy(&nLast, p + n - 4, 4);
+        return ((nFirst | nLast) & 0x80808080u) == 0;
+    }
+    if (n == 0)
+        return true;
+    return ((static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) |
+             static_cast<unsigned char>(p[n - 1])) &
+            0x80) == 0;
+}
+
 // Whether n bytes at a and b are equal; for the few bytes of a name, words compared in place of
 // a library call, the last word overlapping the one before.
 inline bool SameBytes(const char* a, const char* b, size_t n) {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "adif/byte_scan.h"
+
 namespace corvane::utf8 {
 
 namespace {
@@ -50,11 +52,8 @@ void AppendDecoded(const char* pBytes, size_t nBytes, std::u16string& strOut) {
     const size_t nOld = strOut.size();
     strOut.resize(nOld + nBytes);  // never more units than bytes
     char16_t* pOut = strOut.data() + nOld;
-    if (IsAscii(pBytes, nBytes)) {
-        for (size_t i = 0; i < nBytes; ++i)
-            pOut[i] = static_cast<unsigned char>(pBytes[i]);
-        return;
-    }
+    if (bytescan::WidenAscii(pBytes, nBytes, pOut))
+        return;  // most text is ASCII throughout
     const unsigned char* p = reinterpret_cast<const unsigned char*>(pBytes);
     size_t nUnits = 0;
     for (size_t i = 0; i < nBytes;) {

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -16,33 +14,6 @@ namespace utf8 {
 inline constexpr char16_t kEscapeBase = 0xDC00;
 inline constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 inline constexpr size_t kByteOrderMarkBytes = 3;
-
-// Whether the n bytes hold only ASCII; eight at a time, as most text is ASCII throughout, and
-// a short text in two overlapping loads.
-inline bool IsAscii(const char* p, size_t n) {
-    constexpr uint64_t kHighBits = 0x8080808080808080ull;
-    if (n >= 8) {
-        uint64_t nWord;
-        for (size_t i = 0; i + 8 <= n; i += 8) {
-            std::memcpy(&nWord, p + i, 8);
-            if (nWord & kHighBits)
-                return false;
-        }
-        std::memcpy(&nWord, p + n - 8, 8);
-        return (nWord & kHighBits) == 0;
-    }
-    if (n >= 4) {
-        uint32_t nFirst, nLast;
-        std::memcpy(&nFirst, p, 4);
-        std::memcpy(&nLast, p + n - 4, 4);
-        return ((nFirst | nLast) & 0x80808080u) == 0;
-    }
-    if (n == 0)
-        return true;
-    return ((static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) |
-             static_cast<unsigned char>(p[n - 1])) &
-            0x80) == 0;
-}
 
 // The length (2 to 4) of the well-formed multi-byte sequence at p within nAvailable bytes; 0
 // when the bytes there start none (an ASCII byte included).

@@ -37,8 +37,8 @@ void SplitBlock(TBlock block, uint64_t& nLow, uint64_t& nHigh) {
 }
 
 // One chunk of the input: counts the "<eor>" tags (any case) lying wholly within its n bytes,
-// and while bChecking feeds the validator the bytes from nCheckFrom on that it must see. ASCII
-// between characters is well-formed UTF-8, so a block of it is skipped unless a character
+// and while bChecking feeds the validator those of the bytes [nCheckFrom, nCheckTo) it must see.
+// ASCII between characters is well-formed UTF-8, so a block of it is skipped unless a character
 // started before it is still open.
 class CChunkScan {
 public:

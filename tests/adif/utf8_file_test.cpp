@@ -5,6 +5,7 @@
 
 #include "adif/adif_file.h"
 #include "adif/adif_record.h"
+#include "adif/byte_scan.h"
 #include "adif/text.h"
 #include "adif/utf8_codec.h"
 #include "support/temp_dir.h"
@@ -85,12 +86,12 @@ TEST(Utf8Codec, OneNonAsciiCharacterIsSeenAnywhere) {
     CTempDir dir;
     for (size_t n = 0; n <= 17; ++n) {
         const std::string u8Ascii(n, 'a');
-        EXPECT_TRUE(utf8::IsAscii(u8Ascii.data(), n)) << n;
+        EXPECT_TRUE(bytescan::IsAscii(u8Ascii.data(), n)) << n;
         for (size_t k = 0; k < n; ++k) {
             SCOPED_TRACE("length " + std::to_string(n) + ", at " + std::to_string(k));
             std::string u8Bytes = u8Ascii;
             u8Bytes[k] = '\xE9';
-            EXPECT_FALSE(utf8::IsAscii(u8Bytes.data(), n));
+            EXPECT_FALSE(bytescan::IsAscii(u8Bytes.data(), n));
             // Written as a value, a name and a type, in both encodings.
             std::u16string strText(n, u'a');
             strText[k] = u'\u00e9';
