@@ -43,15 +43,12 @@ std::string FormatUtc(int64_t nTime) {
 }  // namespace
 
 CCacheCommand::CCacheCommand(CLI::App& app)
-    : m_pCommand(app.add_subcommand("cache", "show or drop the saved answers")) {
-    m_pCommand->add_option("ACTION", m_u8Action, "stats, clear, or forget CALL")
+    : CSubcommand(app, "cache", "show or drop the saved answers") {
+    GetCommand()
+        .add_option("ACTION", m_u8Action, "stats, clear, or forget CALL")
         ->required()
         ->check(CLI::IsMember({"stats", "clear", "forget"}).description(""));
-    m_pCommand->add_option("CALL", m_u8Call, "the call sign whose saved answers forget drops");
-}
-
-bool CCacheCommand::IsChosen() const {
-    return m_pCommand->parsed();
+    GetCommand().add_option("CALL", m_u8Call, "the call sign whose saved answers forget drops");
 }
 
 int CCacheCommand::Run() const {

@@ -3,29 +3,21 @@
 #include <ostream>
 #include <string>
 
-namespace CLI {
-class App;
-}
+#include "cli/subcommand.h"
 
 namespace corvane {
 
-// "corvane-cli cache": shows or drops the saved answers in their usual place. CLI11 writes
-// into this object's members, so it stays in place until the command has run.
-class CCacheCommand {
+// "corvane-cli cache": shows or drops the saved answers in their usual place.
+class CCacheCommand : public CSubcommand {
 public:
     // Declares the subcommand and its arguments on app.
     explicit CCacheCommand(CLI::App& app);
-    CCacheCommand(const CCacheCommand&) = delete;
-    CCacheCommand& operator=(const CCacheCommand&) = delete;
 
-    // Whether the command line chose this command.
-    bool IsChosen() const;
     // The program's exit status: completed, failed, or a usage error for a CALL missing or
     // given where it does not belong.
     int Run() const;
 
 private:
-    CLI::App* m_pCommand = nullptr;
     std::string m_u8Action;
     std::string m_u8Call;
 };

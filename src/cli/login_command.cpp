@@ -26,17 +26,13 @@ std::u16string GetDefaultSite(IProfileStore& profile, ECallbookRole eRole) {
 }  // namespace
 
 CLoginCommand::CLoginCommand(CLI::App& app)
-    : m_pCommand(app.add_subcommand("login", "store the callbook site, user ID and password")) {
-    m_pCommand->add_option("--site", m_site, "site label: QRZ.com or HamQTH");
-    m_pCommand->add_option("--user", m_user, "user ID at the callbook");
-    m_pCommand->add_flag("--password-stdin", m_bPasswordStdin,
-                         "read the password as one line from stdin");
-    m_pCommand->add_flag("--fallback", m_bFallback,
-                         "store the fallback callbook's site, user ID and password");
-}
-
-bool CLoginCommand::IsChosen() const {
-    return m_pCommand->parsed();
+    : CSubcommand(app, "login", "store the callbook site, user ID and password") {
+    GetCommand().add_option("--site", m_site, "site label: QRZ.com or HamQTH");
+    GetCommand().add_option("--user", m_user, "user ID at the callbook");
+    GetCommand().add_flag("--password-stdin", m_bPasswordStdin,
+                          "read the password as one line from stdin");
+    GetCommand().add_flag("--fallback", m_bFallback,
+                          "store the fallback callbook's site, user ID and password");
 }
 
 int CLoginCommand::Run(IProfileStore& profile) const {

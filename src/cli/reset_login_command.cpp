@@ -12,13 +12,9 @@
 namespace corvane {
 
 CResetLoginCommand::CResetLoginCommand(CLI::App& app)
-    : m_pCommand(app.add_subcommand(
-          "reset-login", "erase the stored site, user ID and password (the fallback's too)")) {
-    m_pCommand->add_flag("--yes", m_bYes, "erase without asking");
-}
-
-bool CResetLoginCommand::IsChosen() const {
-    return m_pCommand->parsed();
+    : CSubcommand(app, "reset-login",
+                  "erase the stored site, user ID and password (the fallback's too)") {
+    GetCommand().add_flag("--yes", m_bYes, "erase without asking");
 }
 
 int CResetLoginCommand::Run(IProfileStore& profile) const {
