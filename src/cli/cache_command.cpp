@@ -1,11 +1,15 @@
 #include "cli/cache_command.h"
 
+#include <CLI/CLI.hpp>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <iostream>
 
 #include "adif/text.h"
 #include "cache/answer_cache.h"
+#include "cli/exit_status.h"
 
 namespace corvane {
 
@@ -37,6 +41,26 @@ std::string FormatUtc(int64_t nTime) {
 }
 
 }  // namespace
+
+CCacheCommand::CCacheCommand(CLI::App& app)
+    : CSubcommand(app, "cache", "show or drop the saved answers") {
+    GetCommand()
+        .add_option("ACTION", m_u8Action, "stats, clear, or forget CALL")
+        ->required()
+        ->check(CLI::IsMember({"stats", "clear", "forget"}).description(""));
+    GetCommand().add_option("CALL", m_u8Call, "the call sign whose saved answers forget drops");
+}
+
+int CCacheCommand::Run() const {
+    if ((m_u8Action == "forget") == m_u8Call.empty()) {
+        std::cerr << "corvane-cli cache: forget needs a CALL, stats and clear take none\n";
+        return kExitUsage;
+    }
+    return RunCacheCommand(CAnswerCache::GetDefaultPath(), m_u8Action, m_u8Call, std::cout,
+                           std::cerr) == 0
+               ? kExitCompleted
+               : kExitFailed;
+}
 
 int RunCacheCommand(const std::string& u8Path, const std::string& u8Action,
                     const std::string& u8Call, std::ostream& out, std::ostream& err) {

@@ -1,5 +1,7 @@
 #include "cli/review_commands.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -29,6 +31,20 @@ bool WriteReport(const std::optional<std::string>& reportPath, const CChangePlan
 }
 
 }  // namespace
+
+void AddReviewOptions(CLI::App& app, SReviewArguments& review) {
+    CLI::Option* pReview = app.add_option("--review", review.m_reviewPlan,
+                                          "look up and fill INPUT, then write the proposed changes "
+                                          "to PLAN.csv instead of an output (no OUTPUT)")
+                               ->type_name("PLAN.csv");
+    app.add_option("--apply", review.m_applyPlan,
+                   "write OUTPUT from INPUT with the accept/reject decisions of PLAN.csv, "
+                   "without lookups")
+        ->type_name("PLAN.csv")
+        ->excludes(pReview);
+    app.add_option("--report", review.m_reportPath, "write every field changed to CHANGES.csv")
+        ->type_name("CHANGES.csv");
+}
 
 ERunOutcome RunReviewCommand(const CRunOptions& options, const std::string& u8PlanPath,
                              const std::string& u8InputPath,

@@ -8,7 +8,23 @@
 #include "run/run_options.h"
 #include "run/run_ui.h"
 
+namespace CLI {
+class App;
+}
+
 namespace corvane {
+
+// The review's options as given: a plan written instead of an output, a plan's decisions
+// applied, a change report beside either or beside a normal run.
+struct SReviewArguments {
+    std::optional<std::string> m_reviewPlan;  // --review PLAN.csv
+    std::optional<std::string> m_applyPlan;   // --apply PLAN.csv
+    std::optional<std::string> m_reportPath;  // --report CHANGES.csv
+};
+
+// Declares --review, --apply and --report on app; CLI11 writes them into review, which stays
+// in place until they are used.
+void AddReviewOptions(CLI::App& app, SReviewArguments& review);
 
 // --review: the review of the input written as a plan (CSV) instead of an output; the report,
 // when asked for, lists nothing, as nothing was changed. The run's outcome, or kFailed when

@@ -1,0 +1,102 @@
+#include "cli/run_command.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "adif/dxcc_table.h"
+#include "cli/exit_status.h"
+#include "cli/stop_on_interrupt.h"
+#include "cli/terminal.h"
+#include "cli/terminal_ui.h"
+#include "run/autofill.h"
+
+namespace corvane {
+
+namespace {
+
+// Whether the input can be opened for reading; says why not on standard error.
+bool CheckInputReadable(const std::string& u8Input) {
+    const int nFile = ::open(u8Input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (nFile < 0) {
+        const int nError = errno;
+        std::cerr << "corvane-cli: cannot read " << u8Input << ": " << std::strerror(nError)
+                  << '\n';
+        return false;
+    }
+    ::close(nFile);
+    return true;
+}
+
+}  // namespace
+
+CRunCommand::CRunCommand(CLI::App& app) {
+    app.add_option("INPUT", m_u8Input, "input ADIF file");
+    app.add_option("OUTPUT", m_u8Output, "output ADIF file");
+    app.add_flag("--overwrite", m_bOverwrite, "overwrite an existing output file without asking");
+    m_arguments.AddOptions(app);
+    AddReviewOptions(app, m_review);
+    m_arguments.AddSavedAnswerOptions(app);
+}
+
+int CRunCommand::CheckOptions() {
+    return m_arguments.CheckPolicies();
+}
+
+int CRunCommand::Run(IProfileStore& profile) {
+    if (!CheckFiles())
+        return kExitUsage;
+    const CDXCCTable dxccTable;
+    CTerminalUi ui(profile, dxccTable, m_bOverwrite);
+    if (m_review.m_applyPlan) {
+        // The plan's own run decided the changes: no lookups, options or code page here.
+        return ExitCodeOf(RunApplyCommand(*m_review.m_applyPlan, m_u8Input, m_u8Output,
+                                          m_review.m_reportPath, ui));
+    }
+
+    const CStopOnInterrupt stopOnInterrupt;  // Ctrl-C stops the run as Stop does
+    CRunOptions options;
+    if (m_arguments.GetRunOptions(profile, options) != 0)
+        return kExitUsage;
+    options.m_bCountRecords = ui.ShowsProgress();
+    if (const int nExit = CheckCanAsk(options); nExit != 0)
+        return nExit;
+
+    if (m_review.m_reviewPlan) {
+        return ExitCodeOf(RunReviewCommand(options, *m_review.m_reviewPlan, m_u8Input,
+                                           m_review.m_reportPath, ui, profile));
+    }
+    if (m_review.m_reportPath) {
+        return ExitCodeOf(
+            RunWithReport(options, m_u8Input, m_u8Output, *m_review.m_reportPath, ui, profile));
+    }
+    return ExitCodeOf(RunAutofill(options, m_u8Input, m_u8Output, ui, profile));
+}
+
+bool CRunCommand::CheckFiles() const {
+    if (m_review.m_reviewPlan && (m_u8Input.empty() || !m_u8Output.empty())) {
+        std::cerr << "corvane-cli: --review takes INPUT only (see --help)\n";
+        return false;
+    }
+    if (!m_review.m_reviewPlan && (m_u8Input.empty() || m_u8Output.empty())) {
+        std::cerr << "corvane-cli: INPUT and OUTPUT are required (see --help)\n";
+        return false;
+    }
+    return true;
+}
+
+int CRunCommand::CheckCanAsk(const CRunOptions& options) const {
+    if (m_review.m_reviewPlan || !AsksAny(options.m_fill) || IsStdinTerminal())
+        return 0;
+    if (!CheckInputReadable(m_u8Input))
+        return kExitFailed;  // as the run itself fails on an input it cannot read
+    std::cerr << "corvane-cli: an Ask policy needs a terminal to ask on; choose No or Yes for "
+                 "every field when standard input is not a terminal\n";
+    return kExitUsage;
+}
+
+}  // namespace corvane
