@@ -16,7 +16,6 @@
 #include "run/run_files.h"
 #include "ui/control_ids.h"
 #include "ui/qt_text.h"
-#include "ui/review_dlg.h"
 #include "ui/run_control.h"
 #include "ui/window_commands.h"
 #include "ui/window_settings.h"

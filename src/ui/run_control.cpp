@@ -48,6 +48,10 @@ void CRunControl::EndBeforeClose() {
         m_runThread.join();
 }
 
+CReviewDlg* CRunControl::GetReviewWindow() const {
+    return m_pReviewDlg;
+}
+
 void CRunControl::StartAutofill() {
     if (m_bRunning || m_runThread.joinable())
         return;

@@ -45,13 +45,14 @@ public:
     // closes the window.
     bool AskBeforeClose();
     // The window is going away: the run is asked to stop and served, every further question
-    // answered the way that ends it soonest, until it has ended.
+    // answered the way that ends it soonest, until it has ended. Called by the window's
+    // destructor while the window is still whole.
     void EndBeforeClose();
 
     bool IsRunning() const { return m_bRunning; }
     CWindowRunUi& GetRunUi() { return m_runUi; }
     // The review window of the review that just ran; null when none is open.
-    CReviewDlg* GetReviewWindow() const { return m_pReviewDlg; }
+    CReviewDlg* GetReviewWindow() const;
     // The changes of the last completed run or Write; null before one.
     const std::shared_ptr<CChangePlan>& GetWrittenChanges() const { return m_pWritten; }
 

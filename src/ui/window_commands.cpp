@@ -65,6 +65,10 @@ void CWindowCommands::ResetLoginInfo() {
     EraseFallbackCredentials(m_profile);
 }
 
+CReviewDlg* CWindowCommands::GetChangesWindow() const {
+    return m_pChangesDlg;
+}
+
 void CWindowCommands::ShowChanges() {
     if (!m_run.GetWrittenChanges() || m_run.IsRunning())
         return;

@@ -26,7 +26,7 @@ public:
     QAction* GetAboutAction() const { return m_pAboutAction; }
     QAction* GetClearSavedAnswersAction() const { return m_pClearSavedAction; }
     // The window of "Show changes..." while it is open, else null.
-    CReviewDlg* GetChangesWindow() const { return m_pChangesDlg; }
+    CReviewDlg* GetChangesWindow() const;
 
     void ShowAboutBox();
     // Empties the saved answers and says so on the message line.
