@@ -1,39 +1,40 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <QPointer>
 
-#include "run/autofill.h"
 #include "ui/form_dialog.h"
 #include "ui/window_run_ui.h"
 
 class QAction;
-class QComboBox;
 
 namespace corvane {
 
 class CDXCCTable;
-class CDialogAbort;
-class CChangePlan;
-class CDialogFieldReplace;
 class CReviewDlg;
+class CRunControl;
+class CWindowCommands;
+class CWindowSettings;
 class IProfileStore;
 
 // The main window (dialog 102): the two paths with their indicators, the Multiline Separator
 // and the eight override policies, Autofill, Reset Login Info, the message line (1025) and the
 // status line (1003), with a progress bar (1030) and a Stop button (1031) under it.
-// With "Review changes before writing" (1040) a run proposes its changes in the review window
+// With "Review changes before writing" (1042) a run proposes its changes in the review window
 // and writes only on Write; after a run the message line summarises the changes written and
-// "Show changes..." (1041) lists them.
+// "Show changes..." (1043) lists them.
+//
+// The window lays out the form and keeps the path fields, the lines and the progress bar; its
+// parts have a class each: the settings and selectors (CWindowSettings), the runs and their
+// ends (CRunControl, which asks the run's questions through CWindowRunUi and CRunQuestions)
+// and the other commands (CWindowCommands).
 //
 // A run executes on a worker thread, so the window keeps painting; while it runs, everything
-// that could start or change a run is disabled, and every question it asks is shown modally
-// here while it waits (CWindowRunUi). Closing the window during a run first asks to stop it.
+// that could start or change a run is disabled. Closing the window during a run first asks to
+// stop it.
 class CCorvaneDlg : public CFormDialog {
     Q_OBJECT
 
@@ -48,40 +49,28 @@ public:
     // arrives. Without one, no check is made.
     void SetUpdateNoticeFunction(UpdateNoticeFunction fnGetNotice);
 
-    // The selectors' indexes as last chosen or loaded: Multiline, Grid, State, County, DXCC,
-    // CQ, QTH, Name, LatLong.
-    const CSelectorSettings& GetSettings() const { return m_settings; }
-    bool IsRunning() const { return m_bRunning; }
+    bool IsRunning() const;
     // The window's side of a run, for driving it through the interface.
-    CWindowRunUi& GetRunUi() { return m_runUi; }
-    QAction* GetAboutAction() const { return m_pAboutAction; }
+    CWindowRunUi& GetRunUi();
+    QAction* GetAboutAction() const;
+    // "Clear saved answers" on the window's context menu.
+    QAction* GetClearSavedAnswersAction() const;
     // The review window of the review that just ran, or of the changes written; null when none
     // is open.
     CReviewDlg* GetReviewWindow() const;
-    // "Clear saved answers" on the window's context menu.
-    QAction* GetClearSavedAnswersAction() const { return m_pClearSavedAction; }
 
-    void LoadSettings();
-    void OnAutofill();
-    void OnResetLoginInfo();
-    void OnStop();
-    void ShowAboutBox();
-    // "Show changes...": the changes the last run wrote, read-only.
-    void OnShowChanges();
-    // Empties the saved answers and says so on the message line.
-    void OnClearSavedAnswers();
+    // A path field's text as the file system names it.
+    std::string GetPath(int nId) const;
+    // The input's and the output's indicators for the files as they are now.
+    void UpdatePathIndicators();
+    // During a run, everything that could start or change a run is disabled and Stop has the
+    // focus; after it, the focus goes back where it was.
+    void ShowRunning(bool bRunning);
 
     // UI thread: what the run's calls come to.
     void ShowStatusLine(const QString& strText);
     void ShowLoginMessage(const QString& strText);
     void ShowProgress(int64_t nDone, int64_t nTotal);
-    bool RunOverwriteDialog(const std::u16string& strMessage);
-    bool RunCredentialsDialog();
-    bool RunFallbackCredentialsDialog(const std::u16string& strSiteLabel);
-    int RunReplacementDialog(const std::u16string& strSummary, const std::u16string& strField,
-                             const std::u16string& strLogged, const std::u16string& strSiteValue,
-                             bool& bDoSame);
-    int RunAbortDialog();
 
     // Exit, Esc and the close box: during a run, first asks to stop it.
     void reject() override;
@@ -102,58 +91,17 @@ private:
     void OnInputPathChanged();
     void OnOutputPathChanged();
     void OnBrowse(int nId);
-    void OnSelectorChanged(int nSelector);
-    // The Fallback selector's choice as the setting keeps it: empty for None.
-    void LoadFallbackChoice();
-    void StoreFallbackChoice();
-    // The check box stores CacheDays: the days last in use when ticked, 0 when not.
-    void OnUseSavedAnswersChanged();
+    void StartUpdateCheck();
     void OnUpdateNotice(const QString& strNotice);
-    void OnRunFinished();
-    // After a completed run: the summary and the changes to show; after a review: its window.
-    void OnChangesKnown();
-    // Write in the review window: the plan's decisions written on the worker thread.
-    void StartWrite();
-    void StartWorker(std::function<void()> fnWork);
-    void SetRunning(bool bRunning);
-    // Asks "Confirm Abort" for the window itself (Stop or closing), holding the run meanwhile;
-    // Abort asks the run to stop. 1 Abort, 2 Continue, 0 when
-    // nothing was asked (a question of the run is on its way) or the run ended meanwhile.
-    int AskStopRun();
-    std::string GetPath(int nId) const;
 
-    IProfileStore& m_profile;
-    const CDXCCTable& m_dxccTable;
-    CWindowRunUi m_runUi;
-    CSelectorSettings m_settings;
     UpdateNoticeFunction m_fnGetNotice;
+    std::unique_ptr<CWindowSettings> m_pSettings;
+    std::unique_ptr<CRunControl> m_pRun;
+    std::unique_ptr<CWindowCommands> m_pCommands;
 
-    bool m_bOverwrite = false;
-    bool m_bRunning = false;
-    bool m_bCloseAfterRun = false;
-    bool m_bClosing = false;
     bool m_bLoginMessageShown = false;
     bool m_bInputExists = false;
-    std::thread m_runThread;
-    CDialogAbort* m_pStopDialog = nullptr;
-    // One replacement dialog for a run: a question asked again after Abort, Continue keeps
-    // what the user ticked.
-    std::unique_ptr<CDialogFieldReplace> m_pReplaceDialog;
     QPointer<QWidget> m_pFocusBeforeRun;
-    QAction* m_pAboutAction = nullptr;
-
-    // What the worker ran last, its outcome and its changes (a review's plan, or the changes a
-    // run or a Write made); set by the worker before it hands back.
-    enum class EWork { kRun, kReview, kWrite };
-    EWork m_eWork = EWork::kRun;
-    ERunOutcome m_eOutcome = ERunOutcome::kFailed;
-    std::shared_ptr<CChangePlan> m_pPlan;
-    std::shared_ptr<CChangePlan> m_pWritten;  // the changes of the last completed run
-    std::string m_u8PlanInput;
-    std::string m_u8PlanOutput;
-    QPointer<CReviewDlg> m_pReviewDlg;
-    QAction* m_pClearSavedAction = nullptr;
-    int m_nSavedAnswerDays = 0;  // what the check box stores when ticked
 };
 
 }  // namespace corvane

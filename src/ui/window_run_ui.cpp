@@ -5,10 +5,12 @@
 
 #include "ui/corvane_dlg.h"
 #include "ui/qt_text.h"
+#include "ui/run_questions.h"
 
 namespace corvane {
 
-CWindowRunUi::CWindowRunUi(CCorvaneDlg& dlg) : m_dlg(dlg) {}
+CWindowRunUi::CWindowRunUi(CCorvaneDlg& dlg, CRunQuestions& questions)
+    : m_dlg(dlg), m_questions(questions) {}
 
 void CWindowRunUi::BeginRun() {
     m_bStopRequested = false;
@@ -91,19 +93,19 @@ void CWindowRunUi::SetProgress(int64_t nDone, int64_t nTotal) {
 
 bool CWindowRunUi::AskOverwrite(const std::u16string& strMessage) {
     bool bOverwrite = false;
-    AskOnUi([&] { bOverwrite = m_dlg.RunOverwriteDialog(strMessage); });
+    AskOnUi([&] { bOverwrite = m_questions.AskOverwrite(strMessage); });
     return bOverwrite;
 }
 
 bool CWindowRunUi::AskCredentials() {
     bool bSaved = false;
-    AskOnUi([&] { bSaved = m_dlg.RunCredentialsDialog(); });
+    AskOnUi([&] { bSaved = m_questions.AskCredentials(); });
     return bSaved;
 }
 
 bool CWindowRunUi::AskFallbackCredentials(const std::u16string& strSiteLabel) {
     bool bSaved = false;
-    AskOnUi([&] { bSaved = m_dlg.RunFallbackCredentialsDialog(strSiteLabel); });
+    AskOnUi([&] { bSaved = m_questions.AskFallbackCredentials(strSiteLabel); });
     return bSaved;
 }
 
@@ -117,7 +119,7 @@ int CWindowRunUi::ShowReplacement(const std::u16string& strSummary, const std::u
     bool bDoSame = false;
     AskOnUi([&] {
         nAnswer =
-            m_dlg.RunReplacementDialog(strSummary, strField, strLogged, strSiteValue, bDoSame);
+            m_questions.AskReplacement(strSummary, strField, strLogged, strSiteValue, bDoSame);
     });
     // An abort is never remembered: it is confirmed, and may be withdrawn, each time.
     if (bDoSame && (nAnswer == kReplace || nAnswer == kLeaveAsIs))
@@ -127,7 +129,7 @@ int CWindowRunUi::ShowReplacement(const std::u16string& strSummary, const std::u
 
 int CWindowRunUi::ConfirmAbort() {
     int nAnswer = kContinue;
-    AskOnUi([&] { nAnswer = m_dlg.RunAbortDialog(); });
+    AskOnUi([&] { nAnswer = m_questions.ConfirmAbort(); });
     return nAnswer;
 }
 

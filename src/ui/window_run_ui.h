@@ -11,11 +11,12 @@
 namespace corvane {
 
 class CCorvaneDlg;
+class CRunQuestions;
 
 // The main window as the run sees it. The run calls it on its worker thread; every call is
-// carried out on the UI thread in the order made. Texts and progress are posted and the run
-// goes on; a question waits for its dialog's answer. Called on the UI thread itself, each
-// call is carried out directly.
+// carried out on the UI thread in the order made. Texts and progress are posted to the window
+// and the run goes on; a question waits for its dialog's answer (CRunQuestions). Called on the UI
+// thread itself, each call is carried out directly.
 //
 // Questions and the window's own modal dialogs (Stop, closing during a run, About) never
 // stack: while one of the window's dialogs is open the run's next question waits, and while a
@@ -28,7 +29,7 @@ class CCorvaneDlg;
 // open the run waits at its next record boundary (IsStopRequested) for the answer.
 class CWindowRunUi : public IRunUi {
 public:
-    explicit CWindowRunUi(CCorvaneDlg& dlg);
+    CWindowRunUi(CCorvaneDlg& dlg, CRunQuestions& questions);
 
     // UI thread, before a run's worker starts: forgets the remembered answers and the stop.
     void BeginRun();
@@ -62,6 +63,7 @@ private:
     void PostToUi(TFunction&& fn);
 
     CCorvaneDlg& m_dlg;
+    CRunQuestions& m_questions;
     std::atomic<bool> m_bStopRequested{false};
 
     // One question at a time, whichever thread of the run asks.

@@ -10,13 +10,9 @@
 #include <QTableView>
 #include <QTimer>
 
-#include "adif/dxcc_table.h"
-#include "callbook/credentials.h"
-#include "support/fake_callbook.h"
+#include "callbook_window_test.h"
 #include "ui/control_ids.h"
-#include "ui/corvane_dlg.h"
 #include "ui/review_dlg.h"
-#include "ui_test_util.h"
 
 namespace corvane {
 namespace {
@@ -26,47 +22,28 @@ namespace mw = ids::main_window;
 constexpr int kYes = 1;
 constexpr int kAsk = 2;
 
-class ReviewWindowTest : public ::testing::Test {
+class ReviewWindowTest : public test::CallbookWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_EQ(m_fake.Start(), 0);
-        m_fake.WriteServiceAddresses(*m_pProfile);
-        m_fake.AddAccount("W1TEST", "secret");
+        ASSERT_NO_FATAL_FAILURE(CallbookWindowTest::SetUp());
         m_fake.AddStation("W1AW",
                           {{"call", "W1AW"}, {"grid", "FN31pr"}, {"state", "CT"}, {"dxcc", "291"}});
         m_fake.AddStation("K1ABC", {{"call", "K1ABC"}, {"grid", "FN42aa"}, {"state", "NH"}});
-        StoreCredentials(*m_pProfile, {kSiteLabelQRZ, u"W1TEST", u"secret"});
-        m_pWindow = std::make_unique<CCorvaneDlg>(*m_pProfile, m_dxccTable);
-        m_pWindow->show();
-        test::WriteBytes(m_folder / "in.adi",
+        test::WriteBytes(m_pathInput,
                          "<call:4>W1AW<qso_date:8>20240102<gridsquare:6>AA00aa<state:2>NY"
                          "<dxcc:3>110<eor>\r\n"
                          "<call:5>K1ABC<qso_date:8>20240103<gridsquare:6>BB11bb<eor>\r\n"
                          "<call:4>W1AW<qso_date:8>20240104<gridsquare:6>CC22cc<eor>\r\n");
-        m_pWindow->GetControl<QLineEdit>(mw::kInputPath)
-            ->setText(test::ToQPath(m_folder / "in.adi"));
-        m_pWindow->GetControl<QLineEdit>(mw::kOutputPath)
-            ->setText(test::ToQPath(m_folder / "out.adi"));
+        SetPaths();
         m_pWindow->GetControl<QComboBox>(mw::kGrid)->setCurrentIndex(kAsk);
         m_pWindow->GetControl<QComboBox>(mw::kDXCC)->setCurrentIndex(kAsk);
         m_pWindow->GetControl<QComboBox>(mw::kState)->setCurrentIndex(kYes);
     }
 
-    // Autofill (or another button) and the wait until the window is ready again.
-    bool ClickAndWait(int nId) {
-        QSignalSpy finished(m_pWindow.get(), &CCorvaneDlg::RunFinished);
-        m_pWindow->GetControl<QPushButton>(nId)->click();
-        return finished.count() > 0 || finished.wait(30000);
-    }
-    bool ClickInReviewAndWait(CReviewDlg& review, const char* pszButton) {
-        QSignalSpy finished(m_pWindow.get(), &CCorvaneDlg::RunFinished);
-        review.findChild<QPushButton*>(pszButton)->click();
-        return finished.count() > 0 || finished.wait(30000);
-    }
     // The review window after a review run, or null.
     CReviewDlg* Review() {
         m_pWindow->GetControl<QCheckBox>(mw::kReviewChanges)->setChecked(true);
-        if (!ClickAndWait(mw::kAutofill))
+        if (!Run())
             return nullptr;
         CReviewDlg* pReview = m_pWindow->GetReviewWindow();
         return pReview != nullptr && pReview->isVisible() ? pReview : nullptr;
@@ -88,13 +65,6 @@ protected:
         }
         return -1;
     }
-
-    test::CTempFolder m_folder;
-    std::unique_ptr<CQSettingsProfileStore> m_pProfile =
-        test::MakeProfileStore(m_folder / "config");
-    const CDXCCTable m_dxccTable;
-    CFakeCallbook m_fake;
-    std::unique_ptr<CCorvaneDlg> m_pWindow;
 };
 
 TEST_F(ReviewWindowTest, FiltersAndBulkDecisionsThenWrite) {
@@ -153,7 +123,7 @@ TEST_F(ReviewWindowTest, FiltersAndBulkDecisionsThenWrite) {
     EXPECT_TRUE(pFooter->text().endsWith(QStringLiteral("1 to decide; %1 shown").arg(nAll)))
         << pFooter->text().toStdString();
 
-    ASSERT_TRUE(ClickInReviewAndWait(*pReview, "write"));
+    ASSERT_TRUE(ClickAndWait(pReview->findChild<QPushButton*>("write")));
     const std::string u8Output = test::ReadBytes(m_folder / "out.adi");
     for (const char* pszWritten :
          {"<gridsquare:6>FN31pr<state:2>NY", "<dxcc:3>291",
@@ -204,7 +174,7 @@ TEST_F(ReviewWindowTest, CancelLeavesAnExistingOutputUntouched) {
 TEST_F(ReviewWindowTest, NormalRunSummarisesItsChanges) {
     m_pWindow->GetControl<QComboBox>(mw::kGrid)->setCurrentIndex(kYes);
     m_pWindow->GetControl<QComboBox>(mw::kDXCC)->setCurrentIndex(kYes);
-    ASSERT_TRUE(ClickAndWait(mw::kAutofill));
+    ASSERT_TRUE(Run());
     EXPECT_FALSE(m_pWindow->GetReviewWindow());
     EXPECT_TRUE(m_pWindow->GetControlText(mw::kMessageLine).startsWith("3 records changed: "))
         << m_pWindow->GetControlText(mw::kMessageLine).toStdString();

@@ -8,14 +8,10 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
-#include "adif/dxcc_table.h"
-#include "callbook/credentials.h"
 #include "callbook/settings.h"
+#include "callbook_window_test.h"
 #include "corvane_version.h"
-#include "support/fake_callbook.h"
 #include "ui/control_ids.h"
-#include "ui/corvane_dlg.h"
-#include "ui_test_util.h"
 
 namespace corvane {
 namespace {
@@ -59,30 +55,19 @@ size_t CountRecords(const std::string& u8Text) {
     return nCount;
 }
 
-class RunWindowTest : public ::testing::Test {
+class RunWindowTest : public test::CallbookWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_EQ(m_fake.Start(), 0);
-        m_fake.WriteServiceAddresses(*m_pProfile);
-        m_fake.AddAccount("W1TEST", "secret");
+        ASSERT_NO_FATAL_FAILURE(CallbookWindowTest::SetUp());
         m_fake.AddStation("W1AW", {{"call", "W1AW"}, {"grid", "FN31pr"}, {"state", "CT"}});
         m_fake.AddStation("K1ABC", {{"call", "K1ABC"}, {"grid", "FN42aa"}, {"state", "NH"}});
         m_fake.AddStation("N0CALL", {{"call", "N0CALL"}, {"grid", "EN34xx"}, {"state", "MN"}});
         m_fake.AddStation("W2XYZ", {{"call", "W2XYZ"}, {"grid", "FN20xx"}, {"state", "NJ"}});
-        StoreCredentials(*m_pProfile, {kSiteLabelQRZ, u"W1TEST", u"secret"});
-
-        m_pWindow = std::make_unique<CCorvaneDlg>(*m_pProfile, m_dxccTable);
-        QObject::connect(m_pWindow.get(), &CCorvaneDlg::StatusLineChanged,
-                         [this](const QString& strText) { m_vecStatus.push_back(strText); });
-        m_pWindow->show();
-        m_pathInput = m_folder / "in.adi";
-        m_pathOutput = m_folder / "out.adi";
     }
 
     void WriteInput(const std::string& u8Records) {
         test::WriteBytes(m_pathInput, "Test log\r\n<eoh>\r\n" + u8Records);
-        m_pWindow->GetControl<QLineEdit>(mw::kInputPath)->setText(test::ToQPath(m_pathInput));
-        m_pWindow->GetControl<QLineEdit>(mw::kOutputPath)->setText(test::ToQPath(m_pathOutput));
+        SetPaths();
     }
     // A run that looks up one record after another, every call a new one, each answer held
     // back this long: slow enough to be stopped while it goes on.
@@ -97,13 +82,6 @@ protected:
     void SetSelector(int nId, int nIndex) {
         m_pWindow->GetControl<QComboBox>(nId)->setCurrentIndex(nIndex);
     }
-    // Starts a run with Autofill and waits for the window to be ready again.
-    bool Run() {
-        QSignalSpy finished(m_pWindow.get(), &CCorvaneDlg::RunFinished);
-        m_vecStatus.clear();
-        m_pWindow->GetControl<QPushButton>(mw::kAutofill)->click();
-        return finished.count() > 0 || finished.wait(30000);
-    }
     QProgressBar* Progress() const { return m_pWindow->GetControl<QProgressBar>(mw::kProgress); }
     std::string Output() const { return test::ReadBytes(m_pathOutput); }
     // Whether anything that could start or change a run can be used.
@@ -116,16 +94,6 @@ protected:
             bEnabled = bEnabled || m_pWindow->GetControl(nId)->isEnabled();
         return bEnabled;
     }
-
-    test::CTempFolder m_folder;
-    std::unique_ptr<CQSettingsProfileStore> m_pProfile =
-        test::MakeProfileStore(m_folder / "config");
-    const CDXCCTable m_dxccTable;
-    CFakeCallbook m_fake;
-    std::unique_ptr<CCorvaneDlg> m_pWindow;
-    std::vector<QString> m_vecStatus;
-    std::filesystem::path m_pathInput;
-    std::filesystem::path m_pathOutput;
 };
 
 // Replace, Leave as is, Abort then Continue, Abort then Abort, answered in the real dialogs

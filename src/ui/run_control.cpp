@@ -1,0 +1,201 @@
+#include "ui/run_control.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <chrono>
+
+#include "adif/file_encoding.h"
+#include "adif/file_exception.h"
+#include "adif/text.h"
+#include "review/apply_plan.h"
+#include "review/change_plan.h"
+#include "review/review_run.h"
+#include "ui/control_ids.h"
+#include "ui/corvane_dlg.h"
+#include "ui/dialog_abort.h"
+#include "ui/qt_text.h"
+#include "ui/review_dlg.h"
+#include "ui/window_settings.h"
+
+namespace corvane {
+
+using namespace ids::main_window;
+
+CRunControl::CRunControl(CCorvaneDlg& dlg, CWindowSettings& settings, IProfileStore& profile,
+                         const CDXCCTable& dxccTable)
+    : m_dlg(dlg),
+      m_settings(settings),
+      m_profile(profile),
+      m_dxccTable(dxccTable),
+      m_questions(dlg, profile, dxccTable),
+      m_runUi(dlg, m_questions) {}
+
+CRunControl::~CRunControl() = default;
+
+void CRunControl::EndBeforeClose() {
+    if (m_runThread.joinable()) {
+        // The run may be waiting for the UI thread: keep serving it until it has ended.
+        m_bClosing = true;
+        m_questions.DeclineAll();
+        m_runUi.RequestStop();
+        while (m_bRunning) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (m_bRunning)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    if (m_runThread.joinable())
+        m_runThread.join();
+}
+
+CReviewDlg* CRunControl::GetReviewWindow() const {
+    return m_pReviewDlg;
+}
+
+void CRunControl::StartAutofill() {
+    if (m_bRunning || m_runThread.joinable())
+        return;
+    const std::string u8InputPath = m_dlg.GetPath(kInputPath);
+    const std::string u8OutputPath = m_dlg.GetPath(kOutputPath);
+    // Stored whatever the outcome of the run, before anything is opened.
+    m_settings.StoreForRun();
+
+    SEncodingSetting encoding;
+    QString strError;
+    if (m_settings.ReadEncoding(encoding, strError) != 0) {
+        m_dlg.ShowLoginMessage(strError);
+        m_dlg.ShowStatusLine(ToQString(kStatusFailed));
+        return;
+    }
+
+    const bool bReview = m_dlg.GetControl<QCheckBox>(kReviewChanges)->isChecked();
+    m_eWork = bReview ? EWork::kReview : EWork::kRun;
+    m_pPlan = std::make_shared<CChangePlan>(bReview);
+    m_u8PlanInput = u8InputPath;
+    m_u8PlanOutput = u8OutputPath;
+    const CSelectorSettings selectors = m_settings.GetSelectors();
+    StartWorker([this, bReview, selectors, u8InputPath, u8OutputPath, encoding] {
+        CRunOptions options;
+        options.m_pCodePage = encoding.m_pCodePage.get();
+        options.m_eEncoding = encoding.m_eChoice;
+        GatherOptions(selectors, options.m_fill);
+        options.m_bCountRecords = true;
+        m_eOutcome = bReview ? ReviewLog(options, u8InputPath, m_runUi, m_profile, *m_pPlan)
+                             : RunAutofillWithReport(options, u8InputPath, u8OutputPath, m_runUi,
+                                                     m_profile, *m_pPlan);
+    });
+}
+
+void CRunControl::StartWorker(std::function<void()> fnWork) {
+    m_runUi.BeginRun();
+    m_questions.BeginRun();
+    m_dlg.ShowProgress(0, 0);
+    SetRunning(true);
+    m_runThread = std::thread([this, fnWork = std::move(fnWork)] {
+        fnWork();
+        // Queued behind the run's last status text.
+        QMetaObject::invokeMethod(
+            &m_dlg, [this] { OnWorkerDone(); }, Qt::QueuedConnection);
+    });
+}
+
+void CRunControl::StartWrite() {
+    m_eWork = EWork::kWrite;
+    StartWorker([this] {
+        m_runUi.SetMessageLine(u"");
+        m_runUi.SetStatusLine(kStatusRunning);
+        try {
+            m_eOutcome = ApplyPlan(*m_pPlan, m_u8PlanInput, m_u8PlanOutput, m_runUi) == 0
+                             ? ERunOutcome::kCompleted
+                             : ERunOutcome::kFailed;
+        } catch (const CFileException& e) {
+            m_eOutcome = ERunOutcome::kAborted;
+            m_runUi.SetMessageLine(
+                FromUtf8("The output could not be written: " + e.GetReason() + "."));
+        }
+        m_runUi.SetStatusLine(GetOutcomeText(m_eOutcome));
+    });
+}
+
+void CRunControl::OnWorkerDone() {
+    if (m_runThread.joinable())
+        m_runThread.join();
+    SetRunning(false);
+    if (m_bClosing)
+        return;
+    // The run may have created the output: the indicators show the files as they are now.
+    m_dlg.UpdatePathIndicators();
+    if (m_pStopDialog != nullptr)
+        m_pStopDialog->done(0);
+    OnChangesKnown();
+    emit RunFinished();
+    if (m_bCloseAfterRun) {
+        m_bCloseAfterRun = false;
+        m_dlg.reject();  // no run now: the window closes at once
+    }
+}
+
+void CRunControl::OnChangesKnown() {
+    const bool bCompleted =
+        m_eOutcome == ERunOutcome::kCompleted || m_eOutcome == ERunOutcome::kCompletedWithFailures;
+    if (m_eWork == EWork::kReview) {
+        if (!bCompleted || m_bCloseAfterRun)
+            return;
+        m_pReviewDlg = new CReviewDlg(*m_pPlan, m_dxccTable, false, &m_dlg);
+        m_pReviewDlg->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_pReviewDlg, &QDialog::accepted, this, &CRunControl::StartWrite);
+        connect(m_pReviewDlg, &QDialog::rejected, this, [this] {
+            m_dlg.ShowLoginMessage(QStringLiteral("Review cancelled: nothing was written."));
+        });
+        m_pReviewDlg->open();
+        return;
+    }
+    // A run with lookup failures keeps their counts on the message line.
+    if (m_eOutcome != ERunOutcome::kCompleted)
+        return;
+    m_pWritten = m_pPlan;
+    // The summary comes first, then what the run's last message said (its encoding, the
+    // service's count of today's lookups).
+    const QString strRunMessage = m_dlg.GetControlText(kMessageLine);
+    m_dlg.ShowLoginMessage(
+        ToQString(m_pWritten->GetSummary()) +
+        (strRunMessage.isEmpty() ? QString() : QStringLiteral(". ") + strRunMessage));
+    m_dlg.GetControl(kShowChanges)->setEnabled(true);
+}
+
+void CRunControl::SetRunning(bool bRunning) {
+    m_bRunning = bRunning;
+    m_dlg.ShowRunning(bRunning);
+}
+
+bool CRunControl::AskBeforeClose() {
+    const int nAnswer = AskStopRun();
+    if (nAnswer == CDialogAbort::kAbort && m_bRunning) {
+        m_bCloseAfterRun = true;
+        m_questions.DeclineAll();
+        return false;
+    }
+    return nAnswer != CDialogAbort::kContinue && !m_bRunning;
+}
+
+int CRunControl::AskStopRun() {
+    // The run waits at its next record boundary while the question is open.
+    if (!m_runUi.BeginOwnModal(true))
+        return 0;
+    CDialogAbort dialog(&m_dlg);
+    m_pStopDialog = &dialog;
+    const int nAnswer = dialog.DoModal();
+    m_pStopDialog = nullptr;
+    // Decided before the run is let go, so it stops at the boundary it waits at.
+    if (nAnswer == CDialogAbort::kAbort && m_bRunning)
+        m_runUi.RequestStop();
+    m_runUi.EndOwnModal();
+    return nAnswer;
+}
+
+void CRunControl::OnStop() {
+    if (m_bRunning)
+        AskStopRun();
+}
+
+}  // namespace corvane

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace corvane {
+
+class CDialogFieldReplace;
+class CDXCCTable;
+class IProfileStore;
+
+// The run's questions as the main window's dialogs, each shown modally over the window on the
+// UI thread. Once the window is closing, every further question of the run gets the answer that
+// ends the run soonest, without a dialog.
+class CRunQuestions {
+public:
+    CRunQuestions(QWidget& window, IProfileStore& profile, const CDXCCTable& dxccTable);
+    ~CRunQuestions();
+
+    // Before a run: questions are shown again, and the replacement dialog starts afresh.
+    void BeginRun();
+    // Until the next run: no more dialogs.
+    void DeclineAll() { m_bDeclineAll = true; }
+
+    // "File Exists": true for Overwrite.
+    bool AskOverwrite(const std::u16string& strMessage);
+    // The credentials dialog of the main service, or of the fallback site: true when saved.
+    bool AskCredentials();
+    bool AskFallbackCredentials(const std::u16string& strSiteLabel);
+    // "Field Replacement": kReplace, kLeaveAsIs or kAbort; bDoSame whether "Do the same for the
+    // rest of this run" was ticked. One dialog serves a run, so a question asked again after
+    // Abort, Continue shows what the user ticked.
+    int AskReplacement(const std::u16string& strSummary, const std::u16string& strField,
+                       const std::u16string& strLogged, const std::u16string& strSiteValue,
+                       bool& bDoSame);
+    // "Confirm Abort": kAbort or kContinue.
+    int ConfirmAbort();
+
+private:
+    QWidget& m_window;
+    IProfileStore& m_profile;
+    const CDXCCTable& m_dxccTable;
+    bool m_bDeclineAll = false;
+    std::unique_ptr<CDialogFieldReplace> m_pReplaceDialog;
+};
+
+}  // namespace corvane
