@@ -36,27 +36,9 @@ std::string FormatUtc(int64_t nTime) {
     return szText;
 }
 
-}  // namespace
-
-int RunCacheCommand(const std::string& u8Path, const std::string& u8Action,
-                    const std::string& u8Call, std::ostream& out, std::ostream& err) {
-    if (u8Path.empty()) {
-        err << "corvane-cli cache: no cache folder (neither XDG_CACHE_HOME nor HOME is set)\n";
-        return 1;
-    }
-    CAnswerCache cache;
-    const int64_t nNow = std::chrono::duration_cast<std::chrono::seconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
-    if (cache.Open(u8Path, nNow) != 0) {
-        err << "corvane-cli cache: the saved answers at " << u8Path
-            << " cannot be used: " << cache.GetLastError() << '\n';
-        return 1;
-    }
-    if (!cache.GetMovedAsidePath().empty()) {
-        err << "The saved answers were damaged: the file was moved aside as "
-            << cache.GetMovedAsidePath() << " and a new one was made.\n";
-    }
+// The action on the open store: 0 done, 1 when the store failed.
+int RunCacheAction(CAnswerCache& cache, const std::string& u8Path, const std::string& u8Action,
+                   const std::string& u8Call, std::ostream& out, std::ostream& err) {
     if (u8Action == "stats") {
         SAnswerCacheStats stats;
         if (cache.GetStats(stats) != 0) {
@@ -85,6 +67,32 @@ int RunCacheCommand(const std::string& u8Path, const std::string& u8Action,
     }
     out << "Saved answers of " << u8Call << " dropped: " << FormatCount(nDropped) << ".\n";
     return 0;
+}
+
+}  // namespace
+
+int RunCacheCommand(const std::string& u8Path, const std::string& u8Action,
+                    const std::string& u8Call, std::ostream& out, std::ostream& err) {
+    if (u8Path.empty()) {
+        err << "corvane-cli cache: no cache folder (neither XDG_CACHE_HOME nor HOME is set)\n";
+        return 1;
+    }
+    CAnswerCache cache;
+    const int64_t nNow = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    if (cache.Open(u8Path, nNow) != 0) {
+        err << "corvane-cli cache: the saved answers at " << u8Path
+            << " cannot be used: " << cache.GetLastError() << '\n';
+        return 1;
+    }
+    const int nExit = RunCacheAction(cache, u8Path, u8Action, u8Call, out, err);
+    // Damage is found when the file is opened or by the action itself.
+    if (!cache.GetMovedAsidePath().empty()) {
+        err << "The saved answers were damaged: the file was moved aside as "
+            << cache.GetMovedAsidePath() << " and a new one was made.\n";
+    }
+    return nExit;
 }
 
 }  // namespace corvane

@@ -11,6 +11,7 @@
 #include "callbook/settings.h"
 #include "corvane_version.h"
 #include "process_runner.h"
+#include "support/damaged_store.h"
 #include "support/fake_callbook.h"
 #include "support/temp_dir.h"
 
@@ -233,6 +234,46 @@ TEST_F(CliTest, SavedAnswersOfflineAndTheCacheCommands) {
         SCOPED_TRACE(vecArgs[1]);
         EXPECT_EQ(Cli(vecArgs).m_nExitCode, 2);
     }
+}
+
+// A store with random bytes in the middle: each cache command moves it aside, says so, does its
+// work on a new store and exits 0; the next run saves its answers again.
+TEST_F(CliTest, TheCacheCommandsMoveADamagedStoreAsideAndGoOn) {
+    Login();
+    m_mapEnv["XDG_CACHE_HOME"] = m_dir.Path("cache");
+    const std::string u8Store = m_dir.Path("cache/Pellan/Corvane/answers.sqlite");
+    struct SCase {
+        std::vector<std::string> vecArgs;
+        const char* pszOut;
+    };
+    const SCase aCases[] = {
+        {{"cache", "stats"}, "Entries: 0 (0 found, 0 not found)\n"},
+        {{"cache", "clear"}, "Saved answers cleared.\n"},
+        {{"cache", "forget", "K1"}, "Saved answers of K1 dropped: 0.\n"},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.vecArgs[1]);
+        std::filesystem::remove_all(m_dir.Path("cache"));
+        std::filesystem::create_directories(m_dir.Path("cache/Pellan/Corvane"));
+        ASSERT_TRUE(MakeStoreDamagedInTheMiddle(u8Store, 1765700000));
+        const SProcessResult result = Cli(c.vecArgs);
+        EXPECT_EQ(result.m_nExitCode, 0) << result.m_u8Stderr;
+        EXPECT_NE(result.m_u8Stdout.find(c.pszOut), std::string::npos) << result.m_u8Stdout;
+        EXPECT_NE(result.m_u8Stderr.find("The saved answers were damaged: the file was moved aside "
+                                         "as " +
+                                         u8Store + ".damaged-"),
+                  std::string::npos)
+            << result.m_u8Stderr;
+    }
+    const std::string u8Input = m_dir.Write("in.adi", "<call:5>K1ABC<eor>");
+    const SProcessResult run = Cli({"--grid", "Yes", u8Input, m_dir.Path("out.adi")});
+    EXPECT_EQ(run.m_nExitCode, 0) << run.m_u8Stderr;
+    EXPECT_EQ(run.m_u8Stderr.find("saved answers cannot be used"), std::string::npos)
+        << run.m_u8Stderr;
+    const SProcessResult stats = Cli({"cache", "stats"});
+    EXPECT_EQ(stats.m_nExitCode, 0) << stats.m_u8Stderr;
+    EXPECT_NE(stats.m_u8Stdout.find("Entries: 1 (1 found, 0 not found)\n"), std::string::npos)
+        << stats.m_u8Stdout;
 }
 
 TEST_F(CliTest, NoCredentialsWithoutTerminalPointsToLogin) {
