@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -498,6 +499,78 @@ std::vector<std::vector<CADIFField>> ReadRecords(const std::string& u8Path) {
             records.push_back(fields);
     }
     return records;
+}
+
+// Control characters in a callbook's values never reach the output: line breaks and tabs become
+// one space, everything else is dropped; the address keeps only the line breaks filling puts
+// between its lines, which follow the Multiline separator. (A zero byte ends an answer where it
+// comes: see the parser's table in tests/fill.)
+TEST_F(RunTest, HostileTextFromTheCallbookLosesItsControlCharacters) {
+    struct SCase {
+        const char* pszName;
+        std::string u8Hostile;
+        std::string u8Clean;
+    };
+    const SCase aCases[] = {
+        {"ESC sequence setting the title", "\x1b]0;owned\x07", "]0;owned"},
+        {"ESC sequence clearing the screen", "\x1b[2J\x1b[H", "[2J[H"},
+        {"BEL", "\x07\x07", ""},
+        {"CR", "Cary\rTown", "Cary Town"},
+        {"LF", "Line1\nLine2", "Line1 Line2"},
+        {"CR LF", "Line1\r\nLine2", "Line1 Line2"},
+        {"tab", "a\tb", "a b"},
+        {"DEL", "a\x7f", "a"},
+        {"C1 control (CSI)",
+         "\xc2\x9b"
+         "2J",
+         "2J"},
+    };
+    const char* const apszTags[] = {"fname",   "name",   "addr1", "addr2", "state", "zip",
+                                    "country", "county", "email", "url",   "qslmgr"};
+    std::string u8Log;
+    for (size_t i = 0; i < std::size(aCases); ++i) {
+        const std::string u8Call = "W" + std::to_string(i) + "CC";
+        CStation station{{"call", u8Call}, {"dxcc", "291"}};
+        for (const char* pszTag : apszTags)
+            station[pszTag] = "X" + aCases[i].u8Hostile + "Y";
+        m_fake.AddStation(u8Call, station);
+        u8Log += "<call:" + std::to_string(u8Call.size()) + ">" + u8Call + "<eor>\r\n";
+    }
+    for (const char* pszSeparator : {"CRLF", "LF"}) {
+        SCOPED_TRACE(pszSeparator);
+        CRunOptions options;
+        SetEveryPolicy(options, u"Yes");
+        options.m_fill.m_strSeparator = GetSeparator(FromUtf8(pszSeparator));
+        const std::string u8Output = m_dir.Path(std::string(pszSeparator) + ".adi");
+        ASSERT_EQ(RunAutofill(options, m_dir.Write("in.adi", u8Log), u8Output, m_ui, m_profile),
+                  ERunOutcome::kCompleted);
+        const auto records = ReadRecords(u8Output);
+        ASSERT_EQ(records.size(), std::size(aCases));
+        for (size_t i = 0; i < records.size(); ++i) {
+            SCOPED_TRACE(aCases[i].pszName);
+            const std::u16string strValue = FromUtf8("X" + aCases[i].u8Clean + "Y");
+            const std::u16string& strSep = options.m_fill.m_strSeparator;
+            std::map<std::u16string, std::u16string> mapFields;
+            for (const CADIFField& field : records[i])
+                mapFields[field.m_strName] = field.m_strValue;
+            EXPECT_EQ(mapFields[u"name"], strValue + u" " + strValue);
+            EXPECT_EQ(mapFields[u"address"], strValue + u" " + strValue + strSep + strValue +
+                                                 strSep + strValue + u", " + strValue + u" " +
+                                                 strValue + strSep + strValue);
+            EXPECT_EQ(mapFields[u"qth"], strValue + u", " + strValue);
+            EXPECT_EQ(mapFields[u"cnty"], strValue + u"," + strValue);
+            EXPECT_EQ(mapFields[u"email"], strValue);
+            EXPECT_EQ(mapFields[u"qsl_via"], strValue);
+            for (const auto& [strName, strField] : mapFields) {
+                const std::u16string strLines = strName == u"address" ? strSep : u"";
+                for (char16_t ch : strField) {
+                    EXPECT_FALSE((ch < 0x20 || (ch >= 0x7f && ch <= 0x9f)) &&
+                                 strLines.find(ch) == std::u16string::npos)
+                        << ToUtf8(strName) << " holds U+" << static_cast<int>(ch);
+                }
+            }
+        }
+    }
 }
 
 // Runs over whole logs against a callbook without stations: every record comes out as it went in.
