@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "adif/text.h"
 #include "app/settings_store.h"
@@ -403,6 +406,29 @@ TEST_F(CliTest, CtrlCDuringARunStopsAfterTheCurrentRecord) {
     const std::string u8Written = ReadBytes(u8Output);
     EXPECT_NE(u8Written.find("<call:5>K1ABC<lat:11>N042 30.000"), std::string::npos) << u8Written;
     EXPECT_EQ(u8Written.find("N0NONE"), std::string::npos) << u8Written;
+}
+
+// SIGKILL in the middle of a run, when nothing can clean up: the output's folder is left as it
+// was, as the output has no name until the run ends.
+TEST_F(CliTest, ARunKilledInTheMiddleLeavesNoFile) {
+    Login();
+    m_fake.SetLatency(std::chrono::milliseconds(2000));
+    std::filesystem::create_directories(m_dir.Path("out"));
+    const pid_t pid = StartProcess({CORVANE_CLI_PATH, "--concurrency", "1",
+                                    m_dir.Write("in.adi", kLog), m_dir.Path("out/out.adi")},
+                                   m_mapEnv);
+    ASSERT_GT(pid, 0);
+    // The first lookup arrives after the output was opened, and is held back.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (m_fake.CountRequests(EFakeRequestKind::kLookup) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(m_fake.CountRequests(EFakeRequestKind::kLookup), 1);
+    ::kill(pid, SIGKILL);
+    int nStatus = 0;
+    ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGKILL) << nStatus;
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir.Path("out")));
 }
 
 TEST_F(CliTest, UsageErrorsSayWhatIsWrong) {
