@@ -252,15 +252,16 @@ int CAnswerCache::SaveOnce(const std::string& u8Service, const std::string& u8Ca
     return SQLITE_OK;
 }
 
-int64_t CAnswerCache::DropFetchedBefore(int64_t nTime) {
+template <typename TBind>
+int64_t CAnswerCache::DeleteRows(const char* pszSql, TBind fnBind) {
     if (!IsOpen() || Commit() != 0)
         return -2;
     int64_t nDropped = 0;
     const int nCode = WithNewFileIfDamaged([&] {
-        CSqliteStatement drop = m_db.Prepare("DELETE FROM answers WHERE fetched < ?1");
+        CSqliteStatement drop = m_db.Prepare(pszSql);
         if (!drop.IsValid())
             return Failed(m_db.GetLastCode());
-        drop.BindInt(1, nTime);
+        fnBind(drop);
         const int nStep = m_db.Check(drop.Step());
         nDropped = m_db.GetChanges();
         return nStep == SQLITE_DONE ? SQLITE_OK : Failed(nStep);
@@ -268,21 +269,14 @@ int64_t CAnswerCache::DropFetchedBefore(int64_t nTime) {
     return nCode == SQLITE_OK ? nDropped : -2;
 }
 
+int64_t CAnswerCache::DropFetchedBefore(int64_t nTime) {
+    return DeleteRows("DELETE FROM answers WHERE fetched < ?1",
+                      [nTime](CSqliteStatement& drop) { drop.BindInt(1, nTime); });
+}
+
 int64_t CAnswerCache::Forget(const std::string& u8Call) {
-    if (!IsOpen() || Commit() != 0)
-        return -2;
-    int64_t nDropped = 0;
-    const int nCode = WithNewFileIfDamaged([&] {
-        CSqliteStatement forget =
-            m_db.Prepare("DELETE FROM answers WHERE call = ?1 COLLATE NOCASE");
-        if (!forget.IsValid())
-            return Failed(m_db.GetLastCode());
-        forget.BindText(1, u8Call);
-        const int nStep = m_db.Check(forget.Step());
-        nDropped = m_db.GetChanges();
-        return nStep == SQLITE_DONE ? SQLITE_OK : Failed(nStep);
-    });
-    return nCode == SQLITE_OK ? nDropped : -2;
+    return DeleteRows("DELETE FROM answers WHERE call = ?1 COLLATE NOCASE",
+                      [&u8Call](CSqliteStatement& drop) { drop.BindText(1, u8Call); });
 }
 
 int CAnswerCache::Clear() {

@@ -95,6 +95,9 @@ private:
     int SaveOnce(const std::string& u8Service, const std::string& u8Call,
                  const SSavedAnswer& answer);
     int CommitOnce();
+    // Runs one DELETE, its parameters bound by fnBind: the rows dropped, or -2.
+    template <typename TBind>
+    int64_t DeleteRows(const char* pszSql, TBind fnBind);
     // The statement's failing result, with its reason taken for GetLastError.
     int Failed(int nCode);
     int Fail(const std::string& u8What);
