@@ -61,14 +61,19 @@ void CSavedAnswers::Open(const std::string& u8Path) {
         Disable(pCache->GetLastError());
         return;
     }
-    if (!pCache->GetMovedAsidePath().empty()) {
-        m_strNotice = u"The saved answers were damaged: the file was moved aside as " +
-                      FromUtf8(GetFileName(pCache->GetMovedAsidePath())) +
-                      u" and a new one was made.";
-    }
     m_pCache = std::move(pCache);
+    NoteMovedAside();
     if (m_pCache->DropFetchedBefore(nNow - kKeepDays * kSecondsPerDay) < 0)
         Disable(m_pCache->GetLastError());
+    NoteMovedAside();
+}
+
+void CSavedAnswers::NoteMovedAside() {
+    if (!m_pCache || m_pCache->GetMovedAsidePath() == m_u8MovedAside)
+        return;
+    m_u8MovedAside = m_pCache->GetMovedAsidePath();
+    m_strNotice = u"The saved answers were damaged: the file was moved aside as " +
+                  FromUtf8(GetFileName(m_u8MovedAside)) + u" and a new one was made.";
 }
 
 void CSavedAnswers::Disable(const std::string& u8Reason) {
@@ -87,11 +92,13 @@ void CSavedAnswers::Disable(const std::string& u8Reason) {
 void CSavedAnswers::Commit() {
     if (m_pCache && m_pCache->Commit() != 0)
         Disable(m_pCache->GetLastError());
+    NoteMovedAside();
 }
 
 void CSavedAnswers::CommitIfDue() {
     if (m_pCache && m_pCache->CommitIfDue() != 0)
         Disable(m_pCache->GetLastError());
+    NoteMovedAside();
 }
 
 std::u16string CSavedAnswers::TakeNotice() {
@@ -106,6 +113,7 @@ int CSavedAnswers::Find(const std::u16string& strService, const std::u16string& 
     const int nResult = m_pCache->Find(ToUtf8(strService), ToUtf8(strCall), saved);
     if (nResult == -2)
         Disable(m_pCache->GetLastError());
+    NoteMovedAside();
     if (nResult != 0)
         return -1;
     // An entry from the future (the clock was set back) has no known age: it is not taken.
@@ -134,6 +142,7 @@ void CSavedAnswers::Save(ECallbookSite eSite, const std::u16string& strService,
     saved.m_nFetchedAt = Now();
     if (m_pCache->Save(ToUtf8(strService), ToUtf8(strCall), saved) != 0)
         Disable(m_pCache->GetLastError());
+    NoteMovedAside();
 }
 
 }  // namespace corvane

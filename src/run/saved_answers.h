@@ -32,8 +32,9 @@ public:
     CSavedAnswers(const CSavedAnswers&) = delete;
     CSavedAnswers& operator=(const CSavedAnswers&) = delete;
 
-    // Opens the store at the path and drops entries older than kKeepDays. A fault leaves the
-    // run without saved answers and a notice; a damaged file moved aside leaves a notice too.
+    // Opens the store at the path and drops entries older than kKeepDays. A fault (a store that
+    // is not the user's own included) leaves the run without saved answers and a notice; a
+    // damaged file moved aside, now or later in the run, leaves a notice too.
     void Open(const std::string& u8Path);
 
     bool IsOffline() const { return m_options.m_bOffline; }
@@ -59,10 +60,13 @@ private:
     int64_t Now() const;
     // The store failed: the run goes on without it, and says so once.
     void Disable(const std::string& u8Reason);
+    // A damaged file the store moved aside (when it was opened or later) is said in the notice.
+    void NoteMovedAside();
 
     const SOptions m_options;
     std::unique_ptr<CAnswerCache> m_pCache;  // null: no saved answers in this run
     std::u16string m_strNotice;
+    std::string m_u8MovedAside;  // the last one said
     bool m_bFaultSaid = false;
 };
 

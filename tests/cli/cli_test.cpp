@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "adif/text.h"
 #include "app/settings_store.h"
@@ -11,6 +14,7 @@
 #include "callbook/settings.h"
 #include "corvane_version.h"
 #include "process_runner.h"
+#include "support/damaged_store.h"
 #include "support/fake_callbook.h"
 #include "support/temp_dir.h"
 
@@ -235,6 +239,46 @@ TEST_F(CliTest, SavedAnswersOfflineAndTheCacheCommands) {
     }
 }
 
+// A store with random bytes in the middle: each cache command moves it aside, says so, does its
+// work on a new store and exits 0; the next run saves its answers again.
+TEST_F(CliTest, TheCacheCommandsMoveADamagedStoreAsideAndGoOn) {
+    Login();
+    m_mapEnv["XDG_CACHE_HOME"] = m_dir.Path("cache");
+    const std::string u8Store = m_dir.Path("cache/Pellan/Corvane/answers.sqlite");
+    struct SCase {
+        std::vector<std::string> vecArgs;
+        const char* pszOut;
+    };
+    const SCase aCases[] = {
+        {{"cache", "stats"}, "Entries: 0 (0 found, 0 not found)\n"},
+        {{"cache", "clear"}, "Saved answers cleared.\n"},
+        {{"cache", "forget", "K1"}, "Saved answers of K1 dropped: 0.\n"},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.vecArgs[1]);
+        std::filesystem::remove_all(m_dir.Path("cache"));
+        std::filesystem::create_directories(m_dir.Path("cache/Pellan/Corvane"));
+        ASSERT_TRUE(MakeStoreDamagedInTheMiddle(u8Store, 1765700000));
+        const SProcessResult result = Cli(c.vecArgs);
+        EXPECT_EQ(result.m_nExitCode, 0) << result.m_u8Stderr;
+        EXPECT_NE(result.m_u8Stdout.find(c.pszOut), std::string::npos) << result.m_u8Stdout;
+        EXPECT_NE(result.m_u8Stderr.find("The saved answers were damaged: the file was moved aside "
+                                         "as " +
+                                         u8Store + ".damaged-"),
+                  std::string::npos)
+            << result.m_u8Stderr;
+    }
+    const std::string u8Input = m_dir.Write("in.adi", "<call:5>K1ABC<eor>");
+    const SProcessResult run = Cli({"--grid", "Yes", u8Input, m_dir.Path("out.adi")});
+    EXPECT_EQ(run.m_nExitCode, 0) << run.m_u8Stderr;
+    EXPECT_EQ(run.m_u8Stderr.find("saved answers cannot be used"), std::string::npos)
+        << run.m_u8Stderr;
+    const SProcessResult stats = Cli({"cache", "stats"});
+    EXPECT_EQ(stats.m_nExitCode, 0) << stats.m_u8Stderr;
+    EXPECT_NE(stats.m_u8Stdout.find("Entries: 1 (1 found, 0 not found)\n"), std::string::npos)
+        << stats.m_u8Stdout;
+}
+
 TEST_F(CliTest, NoCredentialsWithoutTerminalPointsToLogin) {
     const SProcessResult result = Cli({m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")});
     EXPECT_EQ(result.m_nExitCode, 1);
@@ -362,6 +406,29 @@ TEST_F(CliTest, CtrlCDuringARunStopsAfterTheCurrentRecord) {
     const std::string u8Written = ReadBytes(u8Output);
     EXPECT_NE(u8Written.find("<call:5>K1ABC<lat:11>N042 30.000"), std::string::npos) << u8Written;
     EXPECT_EQ(u8Written.find("N0NONE"), std::string::npos) << u8Written;
+}
+
+// SIGKILL in the middle of a run, when nothing can clean up: the output's folder is left as it
+// was, as the output has no name until the run ends.
+TEST_F(CliTest, ARunKilledInTheMiddleLeavesNoFile) {
+    Login();
+    m_fake.SetLatency(std::chrono::milliseconds(2000));
+    std::filesystem::create_directories(m_dir.Path("out"));
+    const pid_t pid = StartProcess({CORVANE_CLI_PATH, "--concurrency", "1",
+                                    m_dir.Write("in.adi", kLog), m_dir.Path("out/out.adi")},
+                                   m_mapEnv);
+    ASSERT_GT(pid, 0);
+    // The first lookup arrives after the output was opened, and is held back.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (m_fake.CountRequests(EFakeRequestKind::kLookup) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(m_fake.CountRequests(EFakeRequestKind::kLookup), 1);
+    ::kill(pid, SIGKILL);
+    int nStatus = 0;
+    ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGKILL) << nStatus;
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir.Path("out")));
 }
 
 TEST_F(CliTest, UsageErrorsSayWhatIsWrong) {
