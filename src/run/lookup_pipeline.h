@@ -31,7 +31,9 @@ namespace corvane {
 // session has lapsed (or no key at all) is left to the run's thread, which looks that record's
 // call up itself with the session's Lookup, login and questions included, exactly when a
 // sequential run would; as the worker's answer already showed the lapse, that login comes
-// before the run's thread sends anything with the dropped key. A failed request is handed to the
+// before the run's thread sends anything with the dropped key, and the worker's lapse counts
+// as that lookup's one lapse, so a call answered with a lapse again after the new login costs
+// the same requests as in a sequential run. A failed request is handed to the
 // one record that made it and is not kept: the next record with that call asks again. Destruction,
 // at the end of a run or when an abort or a stop leaves it, cuts the requests in flight off at
 // once.
