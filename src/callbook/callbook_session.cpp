@@ -87,11 +87,15 @@ int CCallbookSession::LoginAgain() {
 }
 
 void CCallbookSession::DropLapsedKey(const std::u16string& strKey) {
-    if (m_strKey == strKey)
+    if (m_strKey == strKey) {
         m_strKey.clear();
+        m_bLapseMet = true;
+    }
 }
 
 int CCallbookSession::Lookup(const std::u16string& strCall) {
+    const bool bLapseMet = m_bLapseMet;
+    m_bLapseMet = false;
     if (m_bGivenUp)
         return -2;
     if (m_strKey.empty() && LoginAgain() != 0)
@@ -102,8 +106,9 @@ int CCallbookSession::Lookup(const std::u16string& strCall) {
         m_strLastError = FromUtf8(m_http.GetLastError());
         return -1;
     }
-    if (IsSessionLapsedAnswer(GetSite(), strAnswer)) {
-        // One new login and one repeat per lookup; a second lapse is parsed like any answer.
+    if (!bLapseMet && IsSessionLapsedAnswer(GetSite(), strAnswer)) {
+        // One new login and one repeat per lookup; a second lapse is parsed like any answer,
+        // and so is a lapse right after the login a dropped key led to.
         m_strKey.clear();
         if (LoginAgain() != 0)
             return -2;

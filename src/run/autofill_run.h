@@ -13,8 +13,10 @@
 
 namespace corvane {
 
+class CCallbookSession;
 class CLookupPipeline;
 class CRecordLookup;
+class CRunLookups;
 class CSavedAnswers;
 class CServiceCounters;
 
@@ -40,7 +42,22 @@ public:
 private:
     // A review: the input only, every record looked up and filled, nothing written.
     int RunReview(const std::string& u8InputPath, CADIFile& input, CADIFile& output);
+    // Log in, copy the header, then look up, fill and write every record; the result as Run's.
     int ProcessFile(CADIFile& input, CADIFile& output);
+    // Opens the saved answers when the run takes them (lookups reused or offline, and found
+    // answers kept nFoundDays > 0), saying any fault. The saved answers the lookups use: these,
+    // also offline when none are taken (every call then fails); null: none.
+    CSavedAnswers* OpenSavedAnswers(CSavedAnswers& saved, int nFoundDays,
+                                    CServiceCounters& counters);
+    // The primary service's login, its answer observed and the notices shown; -1 when the
+    // login was cancelled.
+    int LoginPrimary(CCallbookSession& session, CSavedAnswers& saved, CServiceCounters& counters);
+    // Copies the header and notes the UTF-8 encoding; from here the output holds finished
+    // records a little while.
+    void BeginOutput(CADIFile& input, CADIFile& output);
+    // Every record in order, with the progress after each; a stop throws CRunAbort.
+    void ProcessRecords(CADIFile& input, CADIFile& output, CRunLookups& lookups,
+                        CSavedAnswers& saved, CServiceCounters& counters);
     // Status line, lookup, filling and writing of record number nRecord (from 1); nothing for
     // an empty one.
     void ProcessRecord(CADIFRecord& record, int64_t nRecord, CADIFile& output,
