@@ -95,22 +95,20 @@ const std::vector<std::u16string_view>& CRecordSelection::GetBandNames() {
 }
 
 int CRecordSelection::SetSince(std::u16string_view strDate, std::u16string& strError) {
-    const int32_t nDay = ParseTypedDay(TrimView(strDate));
-    if (nDay == 0) {
-        strError = Quote(strDate) + u" is not a day written YYYY-MM-DD.";
-        return -1;
-    }
-    m_nSince = nDay;
-    return 0;
+    return SetDay(strDate, m_nSince, strError);
 }
 
 int CRecordSelection::SetUntil(std::u16string_view strDate, std::u16string& strError) {
-    const int32_t nDay = ParseTypedDay(TrimView(strDate));
-    if (nDay == 0) {
+    return SetDay(strDate, m_nUntil, strError);
+}
+
+int CRecordSelection::SetDay(std::u16string_view strDate, int32_t& nDay, std::u16string& strError) {
+    const int32_t nParsed = ParseTypedDay(TrimView(strDate));
+    if (nParsed == 0) {
         strError = Quote(strDate) + u" is not a day written YYYY-MM-DD.";
         return -1;
     }
-    m_nUntil = nDay;
+    nDay = nParsed;
     return 0;
 }
 

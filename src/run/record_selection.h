@@ -10,8 +10,9 @@
 namespace corvane {
 
 // Which records of a log a run fills; the others are copied unchanged and never looked up.
-// Every condition set must hold; with none set every record is selected. Deciding costs no
-// allocation: only fields the record already holds are looked at.
+// Every condition set must hold; with none set every record is selected. Deciding looks only
+// at fields the record already holds and allocates nothing (but for a call sign of more than
+// 63 bytes under a call pattern).
 //
 // The conditions: "qso_date" from a first to a last day, both included (a record without a
 // valid date is outside); "band" one of a list of ADIF band names and "mode" or "submode" one
@@ -43,6 +44,8 @@ public:
     static const std::vector<std::u16string_view>& GetBandNames();
 
 private:
+    // Sets nDay (YYYYMMDD) from a typed day: 0; -1 with strError.
+    static int SetDay(std::u16string_view strDate, int32_t& nDay, std::u16string& strError);
     bool MatchesCall(std::u16string_view call) const;
 
     int32_t m_nSince = 0;   // YYYYMMDD; 0: no first day
