@@ -21,10 +21,10 @@ void CCallbookSession::LoadCredentials() {
     m_strSite = std::move(credentials.m_strSite);
 }
 
-std::u16string CCallbookSession::GetServiceAddress() const {
+std::u16string ReadServiceAddress(IProfileStore& profile, ECallbookSite eSite) {
     std::u16string strAddress =
-        ReadSetting(m_profile, GetSite() == ECallbookSite::kHamQTH ? settings::kServiceHamQTH
-                                                                   : settings::kServiceQRZ);
+        ReadSetting(profile, eSite == ECallbookSite::kHamQTH ? settings::kServiceHamQTH
+                                                             : settings::kServiceQRZ);
     // The paths are appended with their own "/"; a stored address may end with one.
     strAddress = Trim(strAddress);
     while (!strAddress.empty() && strAddress.back() == u'/')
@@ -33,7 +33,7 @@ std::u16string CCallbookSession::GetServiceAddress() const {
 }
 
 SLookupTarget CCallbookSession::GetLookupTarget() const {
-    return SLookupTarget{GetSite(), GetServiceAddress(), m_strKey};
+    return SLookupTarget{GetSite(), ReadServiceAddress(m_profile, GetSite()), m_strKey};
 }
 
 int CCallbookSession::Login() {
@@ -44,8 +44,8 @@ int CCallbookSession::Login() {
         const std::u16string_view keyName = bHamQTH ? u"session_id" : u"Key";
 
         std::u16string strAnswer;
-        const std::u16string strAddress =
-            BuildLoginAddress(GetSite(), GetServiceAddress(), m_strCall, m_strPassword);
+        const std::u16string strAddress = BuildLoginAddress(
+            GetSite(), ReadServiceAddress(m_profile, GetSite()), m_strCall, m_strPassword);
         std::u16string strMessage;  // shown on the message line, when any
         if (m_http.Get(strAddress, strAnswer) == 0) {
             m_strLastAnswer = strAnswer;

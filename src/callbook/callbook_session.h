@@ -13,6 +13,9 @@
 
 namespace corvane {
 
+// The site's service address as the settings give it, without blanks around or a final "/".
+std::u16string ReadServiceAddress(IProfileStore& profile, ECallbookSite eSite);
+
 // One run's connection to the chosen callbook: credentials, session key and the latest
 // lookup data. Used on one thread.
 class CCallbookSession {
@@ -64,7 +67,6 @@ public:
 
 private:
     void LoadCredentials();
-    std::u16string GetServiceAddress() const;
     // The login after a lapse: 0 with a key; -1 marks the session as given up.
     int LoginAgain();
 

@@ -88,6 +88,10 @@ inline constexpr SIntSetting kPortableHomeCall{kSectionCorvane, u"PortableHomeCa
 // are used or saved).
 inline constexpr SIntSetting kCacheDays{kSectionCorvane, u"CacheDays", 30};
 inline constexpr SIntSetting kCacheNotFoundDays{kSectionCorvane, u"CacheNotFoundDays", 7};
+// Lookup requests a run sends to each service at most; 0: no limit.
+inline constexpr SIntSetting kMaxLookups{kSectionCorvane, u"MaxLookups", 0};
+// The form of the name written to "name": "full", "first" or "nickname" (ParseNameFormat).
+inline constexpr SStringSetting kNameFormat{kSectionCorvane, u"NameFormat", u"full"};
 
 }  // namespace settings
 

@@ -1,6 +1,7 @@
 #include "fill/compare_and_replace.h"
 
 #include "adif/text.h"
+#include "fill/field_presence.h"
 #include "fill/location_format.h"
 
 namespace corvane {
@@ -34,8 +35,7 @@ void CompareAndReplace(const std::u16string& strField, const std::u16string& str
     strLogged = Trim(strLogged);
 
     // A zero location, whatever its direction letter, counts as no location.
-    if (IsLocationField(strField) && !strLogged.empty() &&
-        strLogged.compare(1, std::u16string::npos, u"000 00.000") == 0)
+    if (IsLocationField(strField) && IsZeroLocation(strLogged))
         strLogged.clear();
 
     if (ePolicy == EPolicy::kNo && !strLogged.empty())

@@ -29,6 +29,21 @@ std::u16string GetAnswerService(const SLookupTarget& target) {
     return strAddress;
 }
 
+SSavedAnswerUse GetSavedAnswerUse(const CRunOptions& options, IProfileStore& profile) {
+    SSavedAnswerUse use;
+    const int nCacheDays = options.m_nCacheDays >= 0 ? options.m_nCacheDays
+                                                     : ReadSetting(profile, settings::kCacheDays);
+    use.m_options.m_nFoundDays = nCacheDays;
+    use.m_options.m_nNotFoundDays = ReadSetting(profile, settings::kCacheNotFoundDays);
+    use.m_options.m_bRefresh = options.m_bRefresh;
+    use.m_options.m_bOffline = options.m_bOffline;
+    use.m_options.m_fnNow = options.m_fnNow;
+    use.m_bOpen = (options.m_bReuseLookups || options.m_bOffline) && nCacheDays > 0;
+    use.m_u8Path =
+        options.m_u8CachePath.empty() ? CAnswerCache::GetDefaultPath() : options.m_u8CachePath;
+    return use;
+}
+
 bool NamesStation(const CLookupData& data) {
     for (const char16_t* pszName : {u"call", u"callsign"}) {
         const CADIFField* pField = data.FindField(pszName);
@@ -107,9 +122,17 @@ std::u16string CSavedAnswers::TakeNotice() {
 
 int CSavedAnswers::Find(const std::u16string& strService, const std::u16string& strCall,
                         std::u16string& strAnswer) {
+    SSavedAnswer saved;
+    if (FindEntry(strService, strCall, saved) != 0)
+        return -1;
+    strAnswer = FromUtf8(saved.m_u8Text);
+    return 0;
+}
+
+int CSavedAnswers::FindEntry(const std::u16string& strService, const std::u16string& strCall,
+                             SSavedAnswer& saved) {
     if (!m_pCache || m_options.m_bRefresh)
         return -1;
-    SSavedAnswer saved;
     const int nResult = m_pCache->Find(ToUtf8(strService), ToUtf8(strCall), saved);
     if (nResult == -2)
         Disable(m_pCache->GetLastError());
@@ -121,7 +144,6 @@ int CSavedAnswers::Find(const std::u16string& strService, const std::u16string& 
     const int64_t nDays = saved.m_bFound ? m_options.m_nFoundDays : m_options.m_nNotFoundDays;
     if (nAge < 0 || nAge >= nDays * kSecondsPerDay)
         return -1;
-    strAnswer = FromUtf8(saved.m_u8Text);
     return 0;
 }
 

@@ -7,7 +7,9 @@
 
 #include "adif/adif_record.h"
 #include "cache/answer_cache.h"
+#include "callbook/profile_store.h"
 #include "callbook/service_address.h"
+#include "run/run_options.h"
 
 namespace corvane {
 
@@ -42,6 +44,10 @@ public:
     // there is none (or it is too old, or --refresh).
     int Find(const std::u16string& strService, const std::u16string& strCall,
              std::u16string& strAnswer);
+    // The same entry as stored (its text UTF-8, whether it names a station), without decoding
+    // the text: 0 with it, -1 when there is none to take.
+    int FindEntry(const std::u16string& strService, const std::u16string& strCall,
+                  SSavedAnswer& saved);
     // Saves an answer received from the service when it names a station or is the service's
     // not-found answer; lapsed sessions, other errors and empty answers are never saved.
     void Save(ECallbookSite eSite, const std::u16string& strService, const std::u16string& strCall,
@@ -69,6 +75,16 @@ private:
     std::string m_u8MovedAside;  // the last one said
     bool m_bFaultSaid = false;
 };
+
+// How a run with these options and settings uses the saved answers.
+struct SSavedAnswerUse {
+    CSavedAnswers::SOptions m_options;
+    // The store is opened: answers are reused and the days a found answer is taken are above 0.
+    // Otherwise nothing is taken or saved (offline, every call then fails).
+    bool m_bOpen = false;
+    std::string m_u8Path;  // the store's path
+};
+SSavedAnswerUse GetSavedAnswerUse(const CRunOptions& options, IProfileStore& profile);
 
 // The key of a service's answers: its lookup address without the query, e.g.
 // "https://xmldata.qrz.com/xml/current/".
