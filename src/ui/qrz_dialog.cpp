@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 
 #include "adif/text.h"
 #include "callbook/credentials.h"
@@ -48,13 +49,19 @@ void CQRZDialog::OnInitDialog() {
         auto* pSite = GetControl<QComboBox>(ids::credentials::kSite);
         pSite->setEditText(strSite);
         pSite->setEnabled(false);
-        return;
+    } else {
+        AddInfoLine(strReason.isEmpty() ? tr("Enter the user ID and password of your callbook.")
+                                        : tr("The last login failed: %1").arg(strReason));
+        // Only the exact HamQTH label selects HamQTH; anything else shows the QRZ label.
+        GetControl<QComboBox>(ids::credentials::kSite)
+            ->setCurrentIndex(stored.m_strSite == kSiteLabelHamQTH ? 1 : 0);
     }
-    AddInfoLine(strReason.isEmpty() ? tr("Enter the user ID and password of your callbook.")
-                                    : tr("The last login failed: %1").arg(strReason));
-    // Only the exact HamQTH label selects HamQTH; anything else shows the QRZ label.
-    GetControl<QComboBox>(ids::credentials::kSite)
-        ->setCurrentIndex(stored.m_strSite == kSiteLabelHamQTH ? 1 : 0);
+    if (!strReason.isEmpty()) {
+        // After a failed login the password is the likely culprit.
+        auto* pPassword = GetControl<QLineEdit>(ids::credentials::kPassword);
+        pPassword->setFocus();
+        pPassword->selectAll();
+    }
 }
 
 void CQRZDialog::AddInfoLine(const QString& strText) {

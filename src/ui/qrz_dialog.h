@@ -16,8 +16,9 @@ class IProfileStore;
 // ends with 1. Cancel, Esc and the close box write nothing and end with 2.
 // For the fallback service the caption names it, the site is the one given and cannot be
 // changed, and Save writes "FallbackCall" and "FallbackPassword".
-// A line above the fields says why the dialog opened: why the last login failed, or, with no
-// reason given, what the user ID and password are for.
+// A line above the fields says why the dialog opened: why the last login failed (the password
+// then has the focus, selected), or, with no reason given, what the user ID and password are
+// for.
 class CQRZDialog : public CFormDialog {
     Q_OBJECT
 

@@ -212,6 +212,11 @@ void CRunControl::SetRunning(bool bRunning) {
 }
 
 bool CRunControl::AskBeforeClose() {
+    if (m_bWorkerDone) {
+        // The run is over but for its ending: the window closes right after it.
+        m_bCloseAfterRun = true;
+        return false;
+    }
     const int nAnswer = AskStopRun();
     if (nAnswer == CDialogAbort::kAbort && m_bRunning) {
         m_bCloseAfterRun = true;

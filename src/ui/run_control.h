@@ -47,7 +47,8 @@ public:
     void OnStop();
     // Closing the window during a run: asks to stop it first. True when the window may close
     // now; after Abort the run ends after its current record, asking nothing more, and then
-    // closes the window.
+    // closes the window. A run past its last record is not asked about: the window closes
+    // when it has ended.
     bool AskBeforeClose();
     // The window is going away: the run is asked to stop and served, every further question
     // answered the way that ends it soonest, until it has ended. Called by the window's

@@ -232,6 +232,9 @@ TEST_F(RunFeedbackTest, TheLoginSaysWhatHappened) {
         ASSERT_EQ(vecSeen.size(), 2u);
         for (const SSeen& seen : vecSeen)
             EXPECT_EQ(seen.strInfo, "The last login failed: Username/password incorrect");
+        // The password, the likely culprit, has the focus.
+        for (const test::SSeenDialog& seen : driver.GetSeen())
+            EXPECT_EQ(seen.m_strFocus, QString::number(creds::kPassword));
         EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), "Autofill completed.");
     }
 }
