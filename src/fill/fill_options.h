@@ -12,8 +12,8 @@ enum class EPolicy { kNo, kYes, kAsk };
 // "A..." Ask, anything else, the empty text included, No).
 EPolicy ParsePolicy(std::u16string_view strText);
 
-// What field filling needs of a run's options: the eight policies and the line separator of a
-// composed address (CR LF, CR or LF).
+// What field filling needs of a run's options: the eight policies, the line separator of a
+// composed address (CR LF, CR or LF) and the guards that keep logged values.
 struct CFillOptions {
     EPolicy m_eGrid = EPolicy::kNo;
     EPolicy m_eState = EPolicy::kNo;
@@ -24,6 +24,11 @@ struct CFillOptions {
     EPolicy m_eName = EPolicy::kNo;
     EPolicy m_eLatLong = EPolicy::kNo;
     std::u16string m_strSeparator = u"\r\n";
+    // A confirmed QSO keeps its award fields that hold a value: Yes and Ask do not replace them.
+    bool m_bProtectConfirmed = true;
+    // A QSO dated before this day (YYYYMMDD) has its Yes and Ask policies act as No; empty: no
+    // such limit.
+    std::u16string m_strReplaceFrom;
 
     // Every policy set to one value.
     void SetEveryPolicy(EPolicy ePolicy);

@@ -4,6 +4,7 @@
 #include "fill/compare_and_replace.h"
 #include "fill/field_change.h"
 #include "fill/fill_record.h"
+#include "fill/record_guards.h"
 
 namespace corvane {
 
@@ -52,6 +53,7 @@ std::u16string ComposeQslRoute(const CLookupData& lookupData) {
 void FillPersonFields(CLookupData& lookupData, CADIFRecord& record, const CFillOptions& options,
                       IReplacementUi& ui, IFieldChangeObserver* pObserver) {
     // The steps of FillRecord that concern these fields, in the same order.
+    const SRecordGuards guards = GetRecordGuards(record, options);
     NormalizeTagNames(lookupData);
     const std::u16string strFullName = ComposeFullName(lookupData);
     if (record.FindField(u"name") == nullptr)
@@ -62,7 +64,8 @@ void FillPersonFields(CLookupData& lookupData, CADIFRecord& record, const CFillO
     FillIfAbsent(u"email", u"email", record, lookupData, pObserver);
     FillIfAbsent(u"web", u"url", record, lookupData, pObserver);
     lookupData.SetField(u"fullname", u"", strFullName);
-    CompareAndReplace(u"name", u"fullname", record, options.m_eName, lookupData, ui, pObserver);
+    CompareAndReplace(u"name", u"fullname", record, options.m_eName, lookupData, ui, pObserver,
+                      guards);
 }
 
 }  // namespace corvane

@@ -158,9 +158,12 @@ protected:
         EXPECT_EQ(ApplyPlan(plan, u8Input, m_dir.Path(u8Name), m_ui), 0);
         return ReadBytes(m_dir.Path(u8Name));
     }
+    // Every change decided; the values a guard kept stay rejected, as a run keeps them.
     static void DecideAll(CChangePlan& plan, EDecision eDecision) {
-        for (SProposedChange& change : plan.GetChanges())
-            change.m_eDecision = eDecision;
+        for (SProposedChange& change : plan.GetChanges()) {
+            if (!IsKeptKind(change.m_eKind))
+                change.m_eDecision = eDecision;
+        }
     }
 };
 
@@ -179,7 +182,8 @@ TEST_P(ReviewTest, AcceptAllRejectAllAndMixedDecisions) {
     EXPECT_TRUE(m_ui.m_vecReplacementFields.empty()) << "a review asks no question";
     ASSERT_FALSE(plan.GetChanges().empty());
     for (const SProposedChange& change : plan.GetChanges()) {
-        EXPECT_EQ(change.m_eDecision, change.m_eKind == EChangeKind::kAnsweredReplace
+        EXPECT_EQ(change.m_eDecision, IsKeptKind(change.m_eKind) ? EDecision::kReject
+                                      : change.m_eKind == EChangeKind::kAnsweredReplace
                                           ? EDecision::kUndecided
                                           : EDecision::kAccept);
         EXPECT_EQ(plan.GetSource(change), u"QRZ.com");
@@ -198,6 +202,8 @@ TEST_P(ReviewTest, AcceptAllRejectAllAndMixedDecisions) {
     std::map<std::pair<int64_t, std::u16string>, bool> mapAccepted;
     for (size_t i = 0; i < mixed.GetChanges().size(); ++i) {
         SProposedChange& change = mixed.GetChanges()[i];
+        if (IsKeptKind(change.m_eKind))
+            continue;
         change.m_eDecision = i % 2 == 0 ? EDecision::kAccept : EDecision::kUndecided;
         mapAccepted[{mixed.GetRecord(change).m_nRecord, mixed.GetField(change)}] = i % 2 == 0;
     }
