@@ -138,8 +138,8 @@ const char kK1CFLogged[] =
     "<call:4>K1CF<qso_date:8>20240101<state:2>MA<gridsquare:6>FN42aa<dxcc:3>110<cqz:1>4"
     "<cnty:6>MA,Foo<lat:11>N042 00.000<lon:11>W071 00.000<name:3>Bob";
 
-// Whether every award field of the record holds the values given.
-void ExpectAwardFields(const CFields& record, const CFields& expected) {
+// Whether the record holds each field with the value given ("(absent)": no such field).
+void ExpectFields(const CFields& record, const CFields& expected) {
     for (const auto& [u8Field, u8Value] : expected)
         EXPECT_EQ(record.count(u8Field) ? record.at(u8Field) : "(absent)", u8Value) << u8Field;
 }
@@ -177,7 +177,7 @@ TEST_F(GuardRunTest, ConfirmedQsosKeepTheirAwardFields) {
         const auto& c = kCases[i];
         SCOPED_TRACE(c.m_pszMark);
         const CFields& record = result.m_vecRecords[i];
-        ExpectAwardFields(record, c.m_bConfirmed ? kLoggedAward : kSiteAward);
+        ExpectFields(record, c.m_bConfirmed ? kLoggedAward : kSiteAward);
         EXPECT_EQ(result.Kept(static_cast<int64_t>(i + 1)),
                   c.m_bConfirmed ? keptConfirmed : CReported{});
         // Not an award field: replaced in every record. An absent award field is filled.
@@ -191,9 +191,9 @@ TEST_F(GuardRunTest, ConfirmedQsosKeepTheirAwardFields) {
     CRunOptions off = Options(EPolicy::kYes);
     off.m_nProtectConfirmed = 0;
     const std::string u8Confirmed = kK1CFLogged + std::string("<qsl_rcvd:1>Y<eor>");
-    ExpectAwardFields(Run(u8Confirmed, off).m_vecRecords.at(0), kSiteAward);
+    ExpectFields(Run(u8Confirmed, off).m_vecRecords.at(0), kSiteAward);
     WriteSetting(m_profile, settings::kProtectConfirmed, 0);
-    ExpectAwardFields(Run(u8Confirmed, Options(EPolicy::kYes)).m_vecRecords.at(0), kSiteAward);
+    ExpectFields(Run(u8Confirmed, Options(EPolicy::kYes)).m_vecRecords.at(0), kSiteAward);
 }
 
 // In a confirmed QSO, Ask asks nothing about an award field; an empty, zero or absent award
@@ -206,12 +206,11 @@ TEST_F(GuardRunTest, ConfirmedQsosStillFillAndRefineWithoutAQuestion) {
             "<dxcc:3>110<name:3>Bob<eor>",
             Options(EPolicy::kAsk));
     EXPECT_EQ(m_ui.m_vecReplacementFields, std::vector<std::u16string>{u"name"});
-    const CFields& record = result.m_vecRecords.at(0);
-    EXPECT_EQ(record.at("state"), "CT");
-    EXPECT_EQ(record.at("gridsquare"), "FN31pr");
-    EXPECT_EQ(record.at("lat"), "N041 30.000");
-    EXPECT_EQ(record.at("dxcc"), "110");
-    EXPECT_EQ(record.at("name"), "Carl Field");
+    ExpectFields(result.m_vecRecords.at(0), {{"state", "CT"},
+                                             {"gridsquare", "FN31pr"},
+                                             {"lat", "N041 30.000"},
+                                             {"dxcc", "110"},
+                                             {"name", "Carl Field"}});
     const CReported reported = result.Reported(1);
     EXPECT_EQ(reported.at("gridsquare"), "refined FN31pr");
     EXPECT_EQ(reported.at("state"), "filled CT");
@@ -542,14 +541,13 @@ TEST_F(GuardRunTest, ChangedRecordsAreMarkedForUploadAgain) {
     CRunOptions mark = Options(EPolicy::kYes);
     mark.m_nMarkModified = 1;
     const SResult marked = Run(u8Log, mark);
-    const CFields& changed = marked.m_vecRecords.at(0);
-    EXPECT_EQ(changed.at("qrzcom_qso_upload_status"), "M");
-    EXPECT_EQ(changed.at("clublog_qso_upload_status"), "N");
-    EXPECT_EQ(changed.at("hrdlog_qso_upload_status"), "M");
-    EXPECT_EQ(changed.at("hamlogeu_qso_upload_status"), "M");
-    EXPECT_EQ(changed.at("hamqth_qso_upload_status"), "M");
-    EXPECT_EQ(changed.at("lotw_qsl_sent"), "Y");
-    EXPECT_EQ(changed.at("eqsl_qsl_sent"), "Y");
+    ExpectFields(marked.m_vecRecords.at(0), {{"qrzcom_qso_upload_status", "M"},
+                                             {"clublog_qso_upload_status", "N"},
+                                             {"hrdlog_qso_upload_status", "M"},
+                                             {"hamlogeu_qso_upload_status", "M"},
+                                             {"hamqth_qso_upload_status", "M"},
+                                             {"lotw_qsl_sent", "Y"},
+                                             {"eqsl_qsl_sent", "Y"}});
     EXPECT_EQ(marked.Reported(1), (CReported{{"cqz", "filled 5"},
                                              {"qrzcom_qso_upload_status", "marked M"},
                                              {"hamlogeu_qso_upload_status", "marked M"},
