@@ -28,7 +28,8 @@ std::u16string GetFieldLabel(const std::u16string& strField) {
 
 void CompareAndReplace(const std::u16string& strField, const std::u16string& strTag,
                        CADIFRecord& record, EPolicy ePolicy, const CLookupData& lookupData,
-                       IReplacementUi& ui, IFieldChangeObserver* pObserver) {
+                       IReplacementUi& ui, IFieldChangeObserver* pObserver,
+                       const SRecordGuards& guards) {
     std::u16string strType;
     std::u16string strLogged;
     record.GetField(strField, strType, strLogged);  // absent reads as empty
@@ -59,6 +60,10 @@ void CompareAndReplace(const std::u16string& strField, const std::u16string& str
     if (strLogged.empty()) {
         ePolicy = EPolicy::kYes;
         eKind = EChangeKind::kFilled;
+    } else if (FindKeepingGuard(guards, strField, strLogged, strSite, eKind)) {
+        // Kept without a question, under Yes and Ask alike.
+        ReportKeptValue(record, strField, u"", strSite, eKind, pObserver);
+        return;
     }
 
     if (ePolicy == EPolicy::kAsk) {

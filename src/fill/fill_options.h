@@ -22,7 +22,7 @@ enum class ENameFormat { kFull, kFirst, kNickname };
 int ParseNameFormat(std::u16string_view strText, ENameFormat& eFormat);
 
 // What field filling needs of a run's options: the eight policies, the line separator of a
-// composed address (CR LF, CR or LF) and the name format.
+// composed address (CR LF, CR or LF), the name format and the guards that keep logged values.
 struct CFillOptions {
     EPolicy m_eGrid = EPolicy::kNo;
     EPolicy m_eState = EPolicy::kNo;
@@ -34,6 +34,11 @@ struct CFillOptions {
     EPolicy m_eLatLong = EPolicy::kNo;
     std::u16string m_strSeparator = u"\r\n";
     ENameFormat m_eNameFormat = ENameFormat::kFull;
+    // A confirmed QSO keeps its award fields that hold a value: Yes and Ask do not replace them.
+    bool m_bProtectConfirmed = true;
+    // A QSO dated before this day (YYYYMMDD) has its Yes and Ask policies act as No; empty: no
+    // such limit.
+    std::u16string m_strReplaceFrom;
 
     // Every policy set to one value.
     void SetEveryPolicy(EPolicy ePolicy);

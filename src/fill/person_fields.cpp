@@ -5,6 +5,7 @@
 #include "fill/compare_and_replace.h"
 #include "fill/field_change.h"
 #include "fill/fill_record.h"
+#include "fill/record_guards.h"
 
 namespace corvane {
 
@@ -60,9 +61,11 @@ std::u16string ComposeName(const CLookupData& lookupData, ENameFormat eFormat) {
 }
 
 void CompareName(const std::u16string& strName, CLookupData& lookupData, CADIFRecord& record,
-                 const CFillOptions& options, IReplacementUi& ui, IFieldChangeObserver* pObserver) {
+                 const CFillOptions& options, IReplacementUi& ui, IFieldChangeObserver* pObserver,
+                 const SRecordGuards& guards) {
     lookupData.SetField(u"writtenname", u"", strName);
-    CompareAndReplace(u"name", u"writtenname", record, options.m_eName, lookupData, ui, pObserver);
+    CompareAndReplace(u"name", u"writtenname", record, options.m_eName, lookupData, ui, pObserver,
+                      guards);
 }
 
 std::u16string ComposeQslRoute(const CLookupData& lookupData) {
@@ -88,6 +91,7 @@ std::u16string ComposeQslRoute(const CLookupData& lookupData) {
 void FillPersonFields(CLookupData& lookupData, CADIFRecord& record, const CFillOptions& options,
                       IReplacementUi& ui, IFieldChangeObserver* pObserver) {
     // The steps of FillRecord that concern these fields, in the same order.
+    const SRecordGuards guards = GetRecordGuards(record, options);
     NormalizeTagNames(lookupData);
     const std::u16string strFullName = ComposeFullName(lookupData);
     const std::u16string strName = ComposeName(lookupData, options.m_eNameFormat);
@@ -99,7 +103,7 @@ void FillPersonFields(CLookupData& lookupData, CADIFRecord& record, const CFillO
     FillIfAbsent(u"email", u"email", record, lookupData, pObserver);
     FillIfAbsent(u"web", u"url", record, lookupData, pObserver);
     lookupData.SetField(u"fullname", u"", strFullName);
-    CompareName(strName, lookupData, record, options, ui, pObserver);
+    CompareName(strName, lookupData, record, options, ui, pObserver, guards);
 }
 
 }  // namespace corvane

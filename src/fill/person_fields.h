@@ -5,6 +5,7 @@
 #include "adif/adif_record.h"
 #include "fill/field_change.h"
 #include "fill/fill_options.h"
+#include "fill/record_guards.h"
 #include "fill/replacement_ui.h"
 
 namespace corvane {
@@ -25,7 +26,8 @@ std::u16string ComposeName(const CLookupData& lookupData, ENameFormat eFormat);
 // The Name policy applied to the record's "name" with strName, the name to write (see
 // ComposeName), which goes into the lookup data as "writtenname". "fullname" is not touched.
 void CompareName(const std::u16string& strName, CLookupData& lookupData, CADIFRecord& record,
-                 const CFillOptions& options, IReplacementUi& ui, IFieldChangeObserver* pObserver);
+                 const CFillOptions& options, IReplacementUi& ui, IFieldChangeObserver* pObserver,
+                 const SRecordGuards& guards = SRecordGuards{});
 
 // The QSL route list: the manager ("qslmgr"), then LoTW, eQSL, Direct and Bureau for the flags
 // set to "1", "Y" or "y", joined by ",".

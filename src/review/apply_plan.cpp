@@ -126,7 +126,7 @@ int ApplyPlan(const CChangePlan& plan, const std::string& u8InputPath,
             }
             for (size_t i = nFirst; i < nNext; ++i) {
                 const SProposedChange& change = vecChanges[i];
-                if (change.m_eDecision == EDecision::kAccept)
+                if (plan.IsWritten(i))
                     record.SetField(plan.GetField(change), plan.GetTypeAfter(change),
                                     FromUtf8(plan.GetAfter(change)));
             }

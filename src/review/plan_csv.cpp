@@ -82,28 +82,16 @@ const char* GetSeparatorName(const std::u16string& strSeparator) {
     return "CRLF";
 }
 
-const char* GetKindName(EChangeKind eKind) {
-    switch (eKind) {
-        case EChangeKind::kYes:
-            return "yes";
-        case EChangeKind::kAnsweredReplace:
-            return "ask";
-        case EChangeKind::kFilled:
-            break;
-    }
-    return "filled";
-}
-
+// The report's words for how a field changed; a kept value or a mark by its kind's name.
 const char* GetHowName(EChangeKind eKind) {
     switch (eKind) {
         case EChangeKind::kYes:
             return "Yes";
         case EChangeKind::kAnsweredReplace:
             return "answered Replace";
-        case EChangeKind::kFilled:
-            break;
+        default:
+            return GetChangeKindName(eKind);
     }
-    return "filled";
 }
 
 bool Is(const std::string& u8Text, const char* pszWord) {
@@ -194,7 +182,7 @@ void FormatPlanRows(const CChangePlan& plan, std::string& u8Out,
         vecRow[kBefore] = plan.GetBefore(change);
         vecRow[kAbsent] = change.m_bHadBefore ? "" : "absent";
         vecRow[kAfter] = plan.GetAfter(change);
-        vecRow[kKind] = GetKindName(change.m_eKind);
+        vecRow[kKind] = GetChangeKindName(change.m_eKind);
         vecRow[kDecision] = change.m_eDecision == EDecision::kAccept   ? "accept"
                             : change.m_eDecision == EDecision::kReject ? "reject"
                                                                        : "ask";
@@ -411,10 +399,7 @@ int ParsePlanCsv(const std::string& u8Text, CChangePlan& plan, std::string& u8Er
             return -1;
         }
         EChangeKind eKind = EChangeKind::kFilled;
-        if (Is(vecRow[kKind], "yes"))
-            eKind = EChangeKind::kYes;
-        else if (Is(vecRow[kKind], "ask"))
-            eKind = EChangeKind::kAnsweredReplace;
+        ParseChangeKindName(vecRow[kKind], eKind);
         SProposedChange& change = plan.AddChange(
             FromUtf8(vecRow[kField]), FromUtf8(vecRow[kColumns.size()]), FromUtf8(vecRow[kSource]));
         change.m_bHadBefore = !Is(vecRow[kAbsent], "absent");
@@ -436,8 +421,11 @@ std::string FormatReportCsv(const CChangePlan& plan, bool bReviewed) {
     AppendCsvRow(u8Out, {"record", "call", "qso_date", "time_on", "field", "before", "after", "how",
                          "source"});
     std::vector<std::string> vecRow(9);
-    for (const SProposedChange& change : plan.GetChanges()) {
-        if (change.m_eDecision != EDecision::kAccept)
+    for (size_t i = 0; i < plan.GetChanges().size(); ++i) {
+        const SProposedChange& change = plan.GetChanges()[i];
+        // Every change written, and every value a guard kept that was not.
+        const bool bWritten = plan.IsWritten(i);
+        if (!bWritten && !IsKeptKind(change.m_eKind))
             continue;
         const SPlanRecord& record = plan.GetRecord(change);
         vecRow[0] = std::to_string(record.m_nRecord);
@@ -447,7 +435,7 @@ std::string FormatReportCsv(const CChangePlan& plan, bool bReviewed) {
         vecRow[4] = ToUtf8(plan.GetField(change));
         vecRow[5] = plan.GetBefore(change);
         vecRow[6] = plan.GetAfter(change);
-        vecRow[7] = bReviewed ? "reviewed" : GetHowName(change.m_eKind);
+        vecRow[7] = bReviewed && bWritten ? "reviewed" : GetHowName(change.m_eKind);
         vecRow[8] = ToUtf8(plan.GetSource(change));
         AppendCsvRow(u8Out, vecRow);
     }

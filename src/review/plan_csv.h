@@ -22,9 +22,10 @@ int WritePlanCsv(const CChangePlan& plan, const std::string& u8Path);
 // breaks in an after value are read as the run's address line separator.
 int ParsePlanCsv(const std::string& u8Text, CChangePlan& plan, std::string& u8Error);
 
-// The change report: one row per accepted change (record, call, qso_date, time_on, field,
-// before, after, how, source). how: "filled", "Yes", "answered Replace", or "reviewed" for
-// every row when bReviewed.
+// The change report: one row per change written and per value a guard kept that was not
+// (record, call, qso_date, time_on, field, before, after, how, source). how: "filled",
+// "refined", "Yes", "answered Replace", "marked", a kept value's kind ("kept: confirmed", ...),
+// or "reviewed" for every change written when bReviewed.
 std::string FormatReportCsv(const CChangePlan& plan, bool bReviewed);
 
 // Writes the text to the file (created or emptied); 0, or -1 with errno.

@@ -1,19 +1,15 @@
 #include "run/autofill_run.h"
 
-#include <algorithm>
-#include <optional>
+#include <ctime>
 
 #include "adif/file_exception.h"
 #include "adif/text.h"
 #include "callbook/callbook_session.h"
-#include "fill/field_elements.h"
-#include "fill/fill_record.h"
-#include "fill/person_fields.h"
-#include "fill/transliteration.h"
 #include "run/lookup_pipeline.h"
 #include "run/output_target.h"
 #include "run/read_ahead.h"
 #include "run/record_count.h"
+#include "run/record_filler.h"
 #include "run/record_lookup.h"
 #include "run/run_files.h"
 #include "run/run_lookups.h"
@@ -51,53 +47,6 @@ private:
     CSavedAnswers& m_saved;
 };
 
-// A review's answer to every replacement question: Replace, without asking.
-class CAnswerReplace : public IReplacementUi {
-public:
-    int ShowReplacement(const std::u16string&, const std::u16string&, const std::u16string&,
-                        const std::u16string&) override {
-        return kReplace;
-    }
-    int ConfirmAbort() override { return kContinue; }
-};
-
-// Tells the run's change observer, before each change, which service the changed field's value
-// came from: the source of the first element the value is made from that the answer holds.
-class CSourcedChanges : public IFieldChangeObserver {
-public:
-    CSourcedChanges(IRecordChangeObserver& changes, const SRecordAnswer& answer,
-                    const std::u16string& strPrimaryLabel)
-        : m_changes(changes), m_answer(answer), m_strDefault(strPrimaryLabel) {
-        // An answer from one service alone (a home call's may come from the fallback) names
-        // it for every field.
-        const CElementSources& mapSources = answer.m_mapSources;
-        if (!mapSources.empty() &&
-            std::all_of(mapSources.begin(), mapSources.end(), [&](const auto& entry) {
-                return entry.second == mapSources.begin()->second;
-            }))
-            m_strDefault = mapSources.begin()->second;
-    }
-
-    void OnFieldChanged(const SFieldChange& change) override {
-        m_changes.SetSource(FindSource(change.m_strField));
-        m_changes.OnFieldChanged(change);
-    }
-
-private:
-    const std::u16string& FindSource(const std::u16string& strField) const {
-        for (std::u16string_view element : GetFieldElements(strField)) {
-            const auto it = m_answer.m_mapSources.find(std::u16string(element));
-            if (it != m_answer.m_mapSources.end())
-                return it->second;
-        }
-        return m_strDefault;
-    }
-
-    IRecordChangeObserver& m_changes;
-    const SRecordAnswer& m_answer;
-    std::u16string m_strDefault;
-};
-
 // The saved answers' ages and modes for this run: the found answers' days from the options,
 // else from the settings.
 CSavedAnswers::SOptions GetSavedAnswersOptions(const CRunOptions& options, IProfileStore& profile) {
@@ -115,7 +64,12 @@ CSavedAnswers::SOptions GetSavedAnswersOptions(const CRunOptions& options, IProf
 }  // namespace
 
 CAutofillRun::CAutofillRun(const CRunOptions& options, IRunUi& ui, IProfileStore& profile)
-    : m_options(options), m_ui(ui), m_profile(profile) {}
+    : m_options(options),
+      m_ui(ui),
+      m_profile(profile),
+      m_guards(GetGuardSettings(options, profile)) {}
+
+CAutofillRun::~CAutofillRun() = default;
 
 int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8OutputPath) {
     // One pass counts the records and, under auto, decides the encoding.
@@ -127,6 +81,9 @@ int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8Outpu
     m_encoding = m_options.m_eEncoding == EEncodingChoice::kUtf8 || (bAuto && scan.m_bUtf8)
                      ? CFileEncoding::Utf8()
                      : CFileEncoding::SingleByte(*m_options.m_pCodePage);
+    m_pFiller = std::make_unique<CRecordFiller>(
+        m_options, m_guards, m_encoding,
+        m_options.m_fnNow ? m_options.m_fnNow() : static_cast<int64_t>(std::time(nullptr)));
     CADIFile input(m_encoding);
     CADIFile output(m_encoding);
     COutputTarget target;
@@ -245,6 +202,7 @@ void CAutofillRun::ProcessRecords(CADIFile& input, CADIFile& output, CRunLookups
             primary.Announce(pCall->m_strValue);
     });
     CRecordLookup& recordLookups = lookups.GetRecordLookup();
+    recordLookups.SetUseCentreLocations(m_guards.m_bCentroidLocations);
     int64_t nDone = 0;
     bool bEndOfInput = false;
     while (!bEndOfInput) {
@@ -282,22 +240,11 @@ void CAutofillRun::ProcessRecord(CADIFRecord& record, int64_t nRecord, CADIFile&
         SRecordAnswer answer;
         const int nResult = lookups.Lookup(strCall, answer);
         if (nResult == 0) {
-            // What the output cannot hold is transliterated before it is compared or written.
-            FitLookupData(*answer.m_pData, m_encoding);
-            std::optional<CSourcedChanges> changes;
-            if (m_options.m_pChanges != nullptr) {
-                m_options.m_pChanges->BeginRecord(nRecord, record);
-                changes.emplace(*m_options.m_pChanges, answer, lookups.GetPrimaryLabel());
-            }
-            IFieldChangeObserver* pChanges = changes ? &*changes : nullptr;
             CFlushBeforeAsking askingUi(m_ui, output, saved);
             CAnswerReplace reviewUi;
             IReplacementUi& ui = m_options.m_bReview ? static_cast<IReplacementUi&>(reviewUi)
                                                      : static_cast<IReplacementUi&>(askingUi);
-            if (answer.m_bPersonFieldsOnly)
-                FillPersonFields(*answer.m_pData, record, m_options.m_fill, ui, pChanges);
-            else
-                FillRecord(*answer.m_pData, record, m_options.m_fill, ui, pChanges);
+            m_pFiller->Fill(record, nRecord, answer, lookups.GetPrimaryLabel(), ui);
         } else if (nResult == -2 && m_nNothingFilledFrom == 0) {
             // No more logins or questions: the rest of the log is copied as it is.
             m_nNothingFilledFrom = nRecord;
@@ -328,11 +275,17 @@ int CAutofillRun::ReportLookupFailures(const CLookupPipeline& lookups,
     auto showFinal = [this, nLookupsToday](std::u16string strText) {
         if (!m_strEncodingNote.empty())
             strText = m_strEncodingNote + (strText.empty() ? u"" : u" ") + strText;
-        if (nLookupsToday >= 0) {
+        auto append = [&strText](const std::u16string& strMore) {
             if (!strText.empty())
                 strText += strText.back() == u'.' ? u" " : u". ";
-            strText += u"QRZ.com lookups today: " + CountToText(nLookupsToday);
-        }
+            strText += strMore;
+        };
+        // What the guards kept.
+        const std::u16string strGuards = m_pFiller->GetNote();
+        if (!strGuards.empty())
+            append(strGuards);
+        if (nLookupsToday >= 0)
+            append(u"QRZ.com lookups today: " + CountToText(nLookupsToday));
         if (!strText.empty())
             m_ui.SetMessageLine(strText);
     };

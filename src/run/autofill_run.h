@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "adif/adif_file.h"
@@ -15,6 +16,7 @@ namespace corvane {
 
 class CCallbookSession;
 class CLookupPipeline;
+class CRecordFiller;
 class CRecordLookup;
 class CRunLookups;
 class CSavedAnswers;
@@ -29,6 +31,7 @@ inline constexpr std::chrono::milliseconds kRunFlushInterval{20};
 class CAutofillRun {
 public:
     CAutofillRun(const CRunOptions& options, IRunUi& ui, IProfileStore& profile);
+    ~CAutofillRun();
 
     // 0 when the file was processed; -2 when it was processed but some lookups got no answer
     // (the message line gives the counts); -1 when the files could not be opened, the
@@ -85,6 +88,9 @@ private:
     int64_t m_nNothingFilledFrom = 0;  // the record from which no login could be had; 0: none
     // What the run reads and writes in, decided before the files are opened.
     CFileEncoding m_encoding = CFileEncoding::SingleByte(CCodePage::GetDefault());
+    const SGuardSettings m_guards;
+    // Fills the records, once the encoding is known.
+    std::unique_ptr<CRecordFiller> m_pFiller;
 };
 
 }  // namespace corvane

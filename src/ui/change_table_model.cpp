@@ -25,10 +25,9 @@ QString GetKindText(EChangeKind eKind) {
             return QStringLiteral("replaced (Yes)");
         case EChangeKind::kAnsweredReplace:
             return QStringLiteral("to decide (Ask)");
-        case EChangeKind::kFilled:
-            break;
+        default:
+            return QString::fromLatin1(GetChangeKindName(eKind));
     }
-    return QStringLiteral("filled");
 }
 
 }  // namespace
@@ -104,7 +103,9 @@ QVariant CChangeTableModel::data(const QModelIndex& index, int nRole) const {
             return GetKindText(change.m_eKind);
         case kDecision:
             if (m_bReadOnly)
-                return QStringLiteral("written");
+                return m_plan.IsWritten(m_vecRows[static_cast<size_t>(index.row())])
+                           ? QStringLiteral("written")
+                           : QStringLiteral("not written");
             return change.m_eDecision == EDecision::kAccept   ? QStringLiteral("accept")
                    : change.m_eDecision == EDecision::kReject ? QStringLiteral("reject")
                                                               : QStringLiteral("undecided");
@@ -147,8 +148,8 @@ bool CChangeTableModel::setData(const QModelIndex& index, const QVariant& value,
 }
 
 bool CChangeTableModel::Passes(const SProposedChange& change) const {
-    // Read-only, the table shows what was written.
-    if (m_bReadOnly && change.m_eDecision != EDecision::kAccept)
+    // Read-only, the table shows what was written and the values the guards kept.
+    if (m_bReadOnly && change.m_eDecision != EDecision::kAccept && !IsKeptKind(change.m_eKind))
         return false;
     if (m_group && m_plan.GetGroup(change) != *m_group)
         return false;
@@ -190,8 +191,9 @@ void CChangeTableModel::DecideWhere(const std::function<bool(const SProposedChan
                                     EDecision eDecision) {
     if (m_bReadOnly)
         return;
+    // A value a guard kept is decided only row by row.
     for (SProposedChange& change : m_plan.GetChanges()) {
-        if (fnMatches(change))
+        if (fnMatches(change) && !IsKeptKind(change.m_eKind))
             change.m_eDecision = eDecision;
     }
     if (rowCount() > 0)
@@ -225,7 +227,8 @@ QString CChangeTableModel::GetFooterText() const {
     const auto count = [](int64_t n) { return ToQString(CountToText(n)); };
     const int64_t nTotal = static_cast<int64_t>(m_plan.GetChanges().size());
     if (m_bReadOnly)
-        return QStringLiteral("%1 changes written; %2 shown").arg(count(nTotal), count(rowCount()));
+        return QStringLiteral("%1 changes written; %2 shown")
+            .arg(count(CountDecided(EDecision::kAccept)), count(rowCount()));
     return QStringLiteral("%1 changes: %2 accepted, %3 rejected, %4 to decide; %5 shown")
         .arg(count(nTotal), count(CountDecided(EDecision::kAccept)),
              count(CountDecided(EDecision::kReject)), count(CountDecided(EDecision::kUndecided)),

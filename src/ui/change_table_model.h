@@ -16,7 +16,8 @@ class CDXCCTable;
 // from the site, kind and a decision check box (checked accept, unchecked reject, partly
 // checked still to decide). The rows shown are those the filters let through, kept as a list
 // of indexes so 100,000 changes filter and scroll without a widget per row. Read-only, the
-// decision column shows no check box and nothing can be changed.
+// decision column shows no check box and nothing can be changed. A value a guard kept is
+// decided row by row only: deciding a field group or a call leaves it as it is.
 class CChangeTableModel : public QAbstractTableModel {
     Q_OBJECT
 

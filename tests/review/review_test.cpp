@@ -158,9 +158,12 @@ protected:
         EXPECT_EQ(ApplyPlan(plan, u8Input, m_dir.Path(u8Name), m_ui), 0);
         return ReadBytes(m_dir.Path(u8Name));
     }
+    // Every change decided; the values a guard kept stay rejected, as a run keeps them.
     static void DecideAll(CChangePlan& plan, EDecision eDecision) {
-        for (SProposedChange& change : plan.GetChanges())
-            change.m_eDecision = eDecision;
+        for (SProposedChange& change : plan.GetChanges()) {
+            if (!IsKeptKind(change.m_eKind))
+                change.m_eDecision = eDecision;
+        }
     }
 };
 
@@ -179,7 +182,8 @@ TEST_P(ReviewTest, AcceptAllRejectAllAndMixedDecisions) {
     EXPECT_TRUE(m_ui.m_vecReplacementFields.empty()) << "a review asks no question";
     ASSERT_FALSE(plan.GetChanges().empty());
     for (const SProposedChange& change : plan.GetChanges()) {
-        EXPECT_EQ(change.m_eDecision, change.m_eKind == EChangeKind::kAnsweredReplace
+        EXPECT_EQ(change.m_eDecision, IsKeptKind(change.m_eKind) ? EDecision::kReject
+                                      : change.m_eKind == EChangeKind::kAnsweredReplace
                                           ? EDecision::kUndecided
                                           : EDecision::kAccept);
         EXPECT_EQ(plan.GetSource(change), u"QRZ.com");
@@ -198,6 +202,8 @@ TEST_P(ReviewTest, AcceptAllRejectAllAndMixedDecisions) {
     std::map<std::pair<int64_t, std::u16string>, bool> mapAccepted;
     for (size_t i = 0; i < mixed.GetChanges().size(); ++i) {
         SProposedChange& change = mixed.GetChanges()[i];
+        if (IsKeptKind(change.m_eKind))
+            continue;
         change.m_eDecision = i % 2 == 0 ? EDecision::kAccept : EDecision::kUndecided;
         mapAccepted[{mixed.GetRecord(change).m_nRecord, mixed.GetField(change)}] = i % 2 == 0;
     }
@@ -392,6 +398,82 @@ TEST_F(ReviewRefusalTest, ReportListsEveryChangeOfANormalRun) {
               "1,K1ABC,20240101,1200,gridsquare,FN30,FN31pr,Yes,QRZ.com\r\n"
               "1,K1ABC,20240101,1200,name,Bob,Al,answered Replace,QRZ.com\r\n");
     EXPECT_EQ(report.GetSummary(), u"1 record changed: address 1, grid 1, name 1");
+}
+
+using ReviewGuardTest = TLoggedInRun<>;
+
+// A value a guard kept is in the plan as rejected, with the value the site offered; the plan as
+// proposed writes what a run writes, and accepting the kept value writes it, also after the
+// plan went through a spreadsheet. A record's mark for upload goes with its changes written.
+TEST_F(ReviewGuardTest, AKeptValueAcceptedInAReviewIsWritten) {
+    m_fake.AddStation("K1GD", {{"call", "K1GD"}, {"state", "CT"}, {"cqzone", "5"}});
+    const std::string u8Input = m_dir.Write(
+        "in.adi",
+        "<call:4>K1GD<qso_date:8>20240101<time_on:4>1200<state:2>MA<cqz:1>5<qsl_rcvd:1>Y"
+        "<address:1>A<qth:1>Q<qrzcom_qso_upload_status:1>Y<eor>\r\n"
+        "<call:4>K1GD<qso_date:8>20240102<time_on:4>1300<state:2>MA<address:1>A<qth:1>Q"
+        "<qrzcom_qso_upload_status:1>Y<eor>\r\n");
+    CRunOptions options;
+    options.m_fill = Policies(Yes, Yes, Yes, Yes, Yes, No, Yes, Yes);
+    options.m_nMarkModified = 1;
+    CChangePlan report(false);
+    ASSERT_EQ(
+        RunAutofillWithReport(options, u8Input, m_dir.Path("run.adi"), m_ui, m_profile, report),
+        ERunOutcome::kCompleted);
+    const std::string u8Run = ReadBytes(m_dir.Path("run.adi"));
+    EXPECT_EQ(FormatReportCsv(report, false),
+              "record,call,qso_date,time_on,field,before,after,how,source\r\n"
+              "1,K1GD,20240101,1200,state,MA,CT,kept: confirmed,QRZ.com\r\n"
+              "2,K1GD,20240102,1300,cqz,,5,filled,QRZ.com\r\n"
+              "2,K1GD,20240102,1300,state,MA,CT,Yes,QRZ.com\r\n"
+              "2,K1GD,20240102,1300,qrzcom_qso_upload_status,Y,M,marked,\r\n");
+
+    auto apply = [&](const CChangePlan& plan, const std::string& u8Name) {
+        EXPECT_EQ(ApplyPlan(plan, u8Input, m_dir.Path(u8Name), m_ui), 0);
+        return ReadBytes(m_dir.Path(u8Name));
+    };
+
+    CChangePlan plan;
+    ASSERT_EQ(ReviewLog(options, u8Input, m_ui, m_profile, plan), ERunOutcome::kCompleted);
+    std::vector<std::string> vecRows;
+    for (const SProposedChange& change : plan.GetChanges())
+        vecRows.push_back(std::to_string(plan.GetRecord(change).m_nRecord) + " " +
+                          ToUtf8(plan.GetField(change)) + " " + std::string(plan.GetAfter(change)) +
+                          " " + GetChangeKindName(change.m_eKind) + " " +
+                          (change.m_eDecision == EDecision::kAccept ? "accept" : "reject"));
+    EXPECT_EQ(vecRows, (std::vector<std::string>{
+                           "1 state CT kept: confirmed reject",
+                           // Proposed, as the kept value may be accepted.
+                           "1 qrzcom_qso_upload_status M marked accept",
+                           "2 cqz 5 filled accept",
+                           "2 state CT yes accept",
+                           "2 qrzcom_qso_upload_status M marked accept",
+                       }));
+    EXPECT_EQ(apply(plan, "proposed.adi"), u8Run);
+    EXPECT_EQ(plan.GetSummary(),
+              u"1 record changed: state 1, qrzcom_qso_upload_status 1, cq zone 1");
+
+    CChangePlan accepted = plan;
+    accepted.GetChanges()[0].m_eDecision = EDecision::kAccept;
+    const std::string u8Accepted = apply(accepted, "accepted.adi");
+    const std::vector<CFields> vecRun = ReadRecords(m_dir.Path("run.adi"));
+    std::vector<CFields> vecExpected = vecRun;
+    vecExpected.at(0)[u"state"] = {u"", u"CT"};
+    vecExpected.at(0)[u"qrzcom_qso_upload_status"] = {u"", u"M"};
+    EXPECT_EQ(ReadRecords(m_dir.Path("accepted.adi")), vecExpected);
+
+    // Through the CSV: the kinds stay, and the kept value accepted there is written.
+    std::string u8Csv = FormatPlanCsv(plan);
+    const size_t nKept = u8Csv.find(",kept: confirmed,reject,");
+    ASSERT_NE(nKept, std::string::npos);
+    EXPECT_NE(u8Csv.find(",marked,accept,"), std::string::npos);
+    u8Csv.replace(nKept, 24, ",kept: confirmed,accept,");
+    CChangePlan edited;
+    std::string u8Error;
+    ASSERT_EQ(ParsePlanCsv(u8Csv, edited, u8Error), 0) << u8Error;
+    EXPECT_EQ(edited.GetChanges()[0].m_eKind, EChangeKind::kKeptConfirmed);
+    EXPECT_EQ(edited.GetChanges()[1].m_eKind, EChangeKind::kMarked);
+    EXPECT_EQ(apply(edited, "edited.adi"), u8Accepted);
 }
 
 }  // namespace

@@ -181,5 +181,41 @@ TEST_F(ReviewWindowTest, NormalRunSummarisesItsChanges) {
     EXPECT_TRUE(m_pWindow->GetControl(mw::kShowChanges)->isEnabled());
 }
 
+// A value a guard kept shows its kind and starts rejected; deciding its field group leaves it,
+// accepting its row writes it. A normal run's message line counts it.
+TEST_F(ReviewWindowTest, AKeptValueIsWrittenOnlyWhenItsRowIsAccepted) {
+    test::WriteBytes(m_folder / "in.adi",
+                     "<call:4>W1AW<qso_date:8>20240102<state:2>NY<lotw_qsl_rcvd:1>Y<eor>\r\n");
+    CReviewDlg* pReview = Review();
+    ASSERT_NE(pReview, nullptr);
+    CChangeTableModel& model = pReview->GetModel();
+    const int nState = FindRow(*pReview, "W1AW", "State");
+    ASSERT_GE(nState, 0);
+    EXPECT_EQ(model.index(nState, CChangeTableModel::kKind).data().toString(), "kept: confirmed");
+    EXPECT_EQ(model.index(nState, CChangeTableModel::kSite).data().toString(), "CT");
+    auto decision = [&] {
+        return model.index(nState, CChangeTableModel::kDecision).data(Qt::CheckStateRole);
+    };
+    EXPECT_EQ(decision(), QVariant(Qt::Unchecked));
+    pReview->findChild<QComboBox*>("groupFilter")->setCurrentIndex(2);  // State
+    pReview->findChild<QPushButton*>("acceptGroup")->click();
+    pReview->findChild<QComboBox*>("groupFilter")->setCurrentIndex(0);
+    EXPECT_EQ(decision(), QVariant(Qt::Unchecked));
+    pReview->GetTable()->selectionModel()->select(
+        model.index(nState, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    pReview->findChild<QPushButton*>("acceptSelection")->click();
+    EXPECT_EQ(decision(), QVariant(Qt::Checked));
+    ASSERT_TRUE(ClickInReviewAndWait(*pReview, "write"));
+    EXPECT_NE(test::ReadBytes(m_folder / "out.adi").find("<state:2>CT"), std::string::npos);
+
+    m_pWindow->GetControl<QCheckBox>(mw::kReviewChanges)->setChecked(false);
+    std::filesystem::remove(m_folder / "out.adi");
+    ASSERT_TRUE(ClickAndWait(mw::kAutofill));
+    EXPECT_NE(test::ReadBytes(m_folder / "out.adi").find("<state:2>NY"), std::string::npos);
+    EXPECT_TRUE(
+        m_pWindow->GetControlText(mw::kMessageLine).contains("1 value kept: 1 in a confirmed QSO."))
+        << m_pWindow->GetControlText(mw::kMessageLine).toStdString();
+}
+
 }  // namespace
 }  // namespace corvane

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "adif/adif_record.h"
+#include "fill/field_change.h"
+#include "fill/fill_options.h"
+
+namespace corvane {
+
+// What the guards know of one record, taken from it as read, before it is filled.
+struct SRecordGuards {
+    bool m_bConfirmed = false;  // confirmed, and its award fields protected
+    bool m_bOld = false;        // dated before the replacing limit: Yes and Ask act as No
+};
+
+// A QSL_RCVD, LOTW_QSL_RCVD, EQSL_QSL_RCVD or DCL_QSL_RCVD of "Y" or "V" (letter case and
+// blanks around aside), or a CREDIT_GRANTED that is not blank.
+bool IsConfirmedQso(const CADIFRecord& record);
+// Whether the QSO_DATE (YYYYMMDD, blanks around aside) lies before strDay (YYYYMMDD); false
+// when strDay is empty or the date is not eight digits.
+bool IsDatedBefore(const CADIFRecord& record, std::u16string_view strDay);
+// The record's guards under the options.
+SRecordGuards GetRecordGuards(const CADIFRecord& record, const CFillOptions& options);
+
+// The fields that back awards: "dxcc", "country", "cqz", "ituz", "gridsquare", "state",
+// "cnty", "iota", "lat", "lon".
+bool IsAwardField(std::u16string_view strField);
+
+// Whether a guard keeps the logged value of the field (trimmed, not empty) where a policy
+// would replace it with the differing site value; eKind then says which guard: a confirmed
+// QSO's award field, a locator that only the site's shorter one starts, an old QSO.
+bool FindKeepingGuard(const SRecordGuards& guards, std::u16string_view strField,
+                      std::u16string_view strLogged, std::u16string_view strSite,
+                      EChangeKind& eKind);
+
+}  // namespace corvane
