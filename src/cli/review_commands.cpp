@@ -11,23 +11,34 @@
 #include "review/apply_plan.h"
 #include "review/plan_csv.h"
 #include "review/review_run.h"
+#include "run/side_file.h"
 
 namespace corvane {
 
 namespace {
 
-// Writes a CSV file; false (said on standard error) when it cannot be written.
-bool WriteCsv(const std::string& u8Path, const std::string& u8Text) {
-    if (WriteTextFile(u8Path, u8Text) == 0)
+// Moves a side file into place; false (said on standard error) when it cannot be written.
+bool CommitCsv(CSideFile& file, const std::string& u8Path) {
+    if (file.Commit() == 0)
         return true;
     const int nErrno = errno;
     std::cerr << "corvane-cli: cannot write " << u8Path << ": " << std::strerror(nErrno) << '\n';
     return false;
 }
 
-bool WriteReport(const std::optional<std::string>& reportPath, const CChangePlan& plan,
-                 bool bReviewed) {
-    return !reportPath || WriteCsv(*reportPath, FormatReportCsv(plan, bReviewed));
+// Readies the report, when one was asked for, before the run: never one of vecGuarded, an
+// existing file replaced only after "File Exists", a path that cannot be written found now.
+bool PrepareReport(const std::optional<std::string>& reportPath, CSideFile& file,
+                   const std::vector<SGuardedPath>& vecGuarded, IRunUi& ui) {
+    return !reportPath || PrepareSideFile(file, *reportPath, "report file", vecGuarded, ui) == 0;
+}
+
+bool WriteReport(const std::optional<std::string>& reportPath, CSideFile& file,
+                 const CChangePlan& plan, bool bReviewed) {
+    if (!reportPath)
+        return true;
+    file.Write(FormatReportCsv(plan, bReviewed));
+    return CommitCsv(file, *reportPath);
 }
 
 }  // namespace
@@ -50,16 +61,19 @@ ERunOutcome RunReviewCommand(const CRunOptions& options, const std::string& u8Pl
                              const std::string& u8InputPath,
                              const std::optional<std::string>& reportPath, IRunUi& ui,
                              IProfileStore& profile) {
+    CSideFile planFile;
+    CSideFile reportFile;
+    if (PrepareSideFile(planFile, u8PlanPath, "plan file", {{"input log", u8InputPath}}, ui) != 0 ||
+        !PrepareReport(reportPath, reportFile, {{"input log", u8InputPath}, {"plan", u8PlanPath}},
+                       ui))
+        return ERunOutcome::kFailed;
     CChangePlan plan;
     const ERunOutcome eOutcome = ReviewLog(options, u8InputPath, ui, profile, plan);
     if (eOutcome != ERunOutcome::kCompleted && eOutcome != ERunOutcome::kCompletedWithFailures)
         return eOutcome;
-    if (WritePlanCsv(plan, u8PlanPath) != 0) {
-        const int nErrno = errno;
-        std::cerr << "corvane-cli: cannot write " << u8PlanPath << ": " << std::strerror(nErrno)
-                  << '\n';
+    WritePlanCsv(plan, planFile);
+    if (!CommitCsv(planFile, u8PlanPath))
         return ERunOutcome::kFailed;
-    }
     int64_t nUndecided = 0;
     for (const SProposedChange& change : plan.GetChanges())
         nUndecided += change.m_eDecision == EDecision::kUndecided ? 1 : 0;
@@ -67,7 +81,8 @@ ERunOutcome RunReviewCommand(const CRunOptions& options, const std::string& u8Pl
               << " proposed changes (" << ToUtf8(CountToText(nUndecided))
               << " to decide) written to " << u8PlanPath
               << "; set each decision to accept or reject, then use --apply.\n";
-    return WriteReport(reportPath, CChangePlan(false), false) ? eOutcome : ERunOutcome::kFailed;
+    return WriteReport(reportPath, reportFile, CChangePlan(false), false) ? eOutcome
+                                                                          : ERunOutcome::kFailed;
 }
 
 ERunOutcome RunApplyCommand(const std::string& u8PlanPath, const std::string& u8InputPath,
@@ -86,6 +101,11 @@ ERunOutcome RunApplyCommand(const std::string& u8PlanPath, const std::string& u8
         std::cerr << "corvane-cli: " << u8PlanPath << ": " << u8Error << '\n';
         return ERunOutcome::kFailed;
     }
+    CSideFile reportFile;
+    if (!PrepareReport(
+            reportPath, reportFile,
+            {{"input log", u8InputPath}, {"output log", u8OutputPath}, {"plan", u8PlanPath}}, ui))
+        return ERunOutcome::kFailed;
     int nResult = -1;
     try {
         nResult = ApplyPlan(plan, u8InputPath, u8OutputPath, ui);
@@ -96,18 +116,24 @@ ERunOutcome RunApplyCommand(const std::string& u8PlanPath, const std::string& u8
     if (nResult != 0)
         return ERunOutcome::kFailed;
     std::cerr << ToUtf8(plan.GetSummary()) << '\n';
-    return WriteReport(reportPath, plan, true) ? ERunOutcome::kCompleted : ERunOutcome::kFailed;
+    return WriteReport(reportPath, reportFile, plan, true) ? ERunOutcome::kCompleted
+                                                           : ERunOutcome::kFailed;
 }
 
 ERunOutcome RunWithReport(const CRunOptions& options, const std::string& u8InputPath,
                           const std::string& u8OutputPath, const std::string& u8ReportPath,
                           IRunUi& ui, IProfileStore& profile) {
+    const std::optional<std::string> reportPath = u8ReportPath;
+    CSideFile reportFile;
+    if (!PrepareReport(reportPath, reportFile,
+                       {{"input log", u8InputPath}, {"output log", u8OutputPath}}, ui))
+        return ERunOutcome::kFailed;
     CChangePlan report(false);
     const ERunOutcome eOutcome =
         RunAutofillWithReport(options, u8InputPath, u8OutputPath, ui, profile, report);
     // The report lists what the written output holds: a run that kept no output changed
     // nothing.
-    return WriteReport(u8ReportPath, report, false) ? eOutcome : ERunOutcome::kFailed;
+    return WriteReport(reportPath, reportFile, report, false) ? eOutcome : ERunOutcome::kFailed;
 }
 
 }  // namespace corvane

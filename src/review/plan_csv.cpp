@@ -14,6 +14,7 @@
 
 #include "adif/text.h"
 #include "review/csv.h"
+#include "run/side_file.h"
 
 namespace corvane {
 
@@ -126,20 +127,6 @@ std::string RewriteLineBreaks(const std::string& u8Text, const std::string& u8Br
     return u8Out;
 }
 
-// Writes all of the text to the descriptor; 0, or -1 with errno.
-int WriteAll(int nFd, std::string_view u8Text) {
-    size_t nDone = 0;
-    while (nDone < u8Text.size()) {
-        const ssize_t n = ::write(nFd, u8Text.data() + nDone, u8Text.size() - nDone);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        nDone += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
 std::string LineText(int64_t nLine) {
     return "line " + std::to_string(nLine);
 }
@@ -207,20 +194,11 @@ std::string FormatPlanCsv(const CChangePlan& plan) {
     return u8All;
 }
 
-int WritePlanCsv(const CChangePlan& plan, const std::string& u8Path) {
-    const int nFd = ::open(u8Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (nFd < 0)
-        return -1;
-    int nErrno = 0;
-    FormatPlanRows(plan, *std::make_unique<std::string>(), [nFd, &nErrno](std::string& u8Chunk) {
-        if (nErrno == 0 && WriteAll(nFd, u8Chunk) != 0)
-            nErrno = errno;
+void WritePlanCsv(const CChangePlan& plan, CSideFile& file) {
+    FormatPlanRows(plan, *std::make_unique<std::string>(), [&file](std::string& u8Chunk) {
+        file.Write(u8Chunk);
         u8Chunk.clear();
     });
-    if (::close(nFd) != 0 && nErrno == 0)
-        nErrno = errno;
-    errno = nErrno;
-    return nErrno == 0 ? 0 : -1;
 }
 
 int ParsePlanCsv(const std::string& u8Text, CChangePlan& plan, std::string& u8Error) {
@@ -440,19 +418,6 @@ std::string FormatReportCsv(const CChangePlan& plan, bool bReviewed) {
         AppendCsvRow(u8Out, vecRow);
     }
     return u8Out;
-}
-
-int WriteTextFile(const std::string& u8Path, const std::string& u8Text) {
-    const int nFd = ::open(u8Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (nFd < 0)
-        return -1;
-    if (WriteAll(nFd, u8Text) != 0) {
-        const int nErrno = errno;
-        ::close(nFd);
-        errno = nErrno;
-        return -1;
-    }
-    return ::close(nFd) == 0 ? 0 : -1;
 }
 
 int ReadTextFile(const std::string& u8Path, std::string& u8Text) {

@@ -18,6 +18,7 @@
 #include <set>
 
 #include "review/plan_csv.h"
+#include "ui/save_side_file.h"
 
 namespace corvane {
 
@@ -160,19 +161,14 @@ void CReviewDlg::DecideCurrentCall(EDecision eDecision) {
 }
 
 int CReviewDlg::SaveCsv(const QString& strPath) {
-    if (WriteTextFile(QFile::encodeName(strPath).toStdString(),
-                      FormatReportCsv(m_plan, m_plan.IsReview())) == 0)
-        return 0;
-    const int nErrno = errno;
-    QMessageBox::warning(this, windowTitle(),
-                         tr("%1 cannot be written: %2.")
-                             .arg(strPath, QString::fromLocal8Bit(std::strerror(nErrno))));
-    return -1;
+    return SaveSideFile(this, windowTitle(), strPath, "CSV file", m_vecGuarded,
+                        FormatReportCsv(m_plan, m_plan.IsReview()));
 }
 
 void CReviewDlg::OnSaveCsv() {
-    const QString strPath = QFileDialog::getSaveFileName(this, tr("Save Changes as CSV"), QString(),
-                                                         tr("CSV Files (*.csv);;All Files (*)"));
+    const QString strPath = QFileDialog::getSaveFileName(
+        this, tr("Save Changes as CSV"), QString(), tr("CSV Files (*.csv);;All Files (*)"), nullptr,
+        QFileDialog::DontConfirmOverwrite);
     if (!strPath.isEmpty())
         SaveCsv(strPath);
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "review/change_plan.h"
+#include "run/side_file.h"
 #include "ui/change_table_model.h"
 
 class QCheckBox;
@@ -35,7 +36,12 @@ public:
     void DecideSelection(EDecision eDecision);
     void DecideChosenGroup(EDecision eDecision);
     void DecideCurrentCall(EDecision eDecision);
-    // Writes the change report of the accepted changes; 0, or -1 (said in a message box).
+    // The logs "Save as CSV..." must never write over.
+    void SetGuardedPaths(std::vector<SGuardedPath> vecGuarded) {
+        m_vecGuarded = std::move(vecGuarded);
+    }
+    // Writes the change report of the accepted changes (see SaveSideFile); 0, or -1 (said in a
+    // message box).
     int SaveCsv(const QString& strPath);
 
 private:
@@ -53,6 +59,7 @@ private:
     QLabel* m_pFooter = nullptr;
     QPushButton* m_pAcceptGroup = nullptr;
     QPushButton* m_pRejectGroup = nullptr;
+    std::vector<SGuardedPath> m_vecGuarded;
 };
 
 }  // namespace corvane

@@ -677,5 +677,89 @@ TEST_F(CliTest, CodePageOptionNamesAutoUtf8AndTheSingleBytePages) {
               std::string::npos);
 }
 
+TEST_F(CliTest, SideFilesNeverReplaceALogAndAreWrittenPrivately) {
+    Login();
+    const std::string u8Input = m_dir.Write("in.adi", kLog);
+    const std::string u8Output = m_dir.Write("out.adi", "the older output");
+    const std::string u8New = m_dir.Path("new.adi");  // does not exist
+    std::filesystem::create_symlink(u8Input, m_dir.Path("to-log.csv"));
+    std::filesystem::create_symlink(u8New, m_dir.Path("dangling.csv"));
+    std::filesystem::create_hard_link(u8Input, m_dir.Path("hard.csv"));
+    const std::string u8Plan = m_dir.Write("plan.csv", "an older plan");
+    const std::string u8Report = m_dir.Write("report.csv", "an older report");
+    const size_t nRequests = m_fake.GetRequests().size();
+
+    struct SCase {
+        std::vector<std::string> vecArgs;
+        std::string u8Error;  // on standard error
+    };
+    const std::vector<SCase> vecCases = {
+        {{"--review", u8Input, u8Input},
+         "The plan file is the same file as the input log: " + u8Input},
+        {{"--report", u8Input, u8Input, u8New},
+         "The report file is the same file as the input log: " + u8Input},
+        {{"--report", u8Output, u8Input, u8Output},
+         "The report file is the same file as the output log: " + u8Output},
+        {{"--report", u8New, u8Input, u8New},
+         "The report file is the same file as the output log: " + u8New},
+        {{"--report", m_dir.Path("to-log.csv"), u8Input, u8Output},
+         "The report file is the same file as the input log: " + m_dir.Path("to-log.csv")},
+        {{"--report", m_dir.Path("dangling.csv"), u8Input, u8New},
+         "The report file is the same file as the output log: " + m_dir.Path("dangling.csv")},
+        {{"--report", m_dir.Path("hard.csv"), u8Input, u8Output},
+         "The report file is the same file as the input log: " + m_dir.Path("hard.csv")},
+        {{"--review", m_dir.Path("p.csv"), "--report", m_dir.Path("./p.csv"), u8Input},
+         "The report file is the same file as the plan: " + m_dir.Path("./p.csv")},
+        {{"--report", m_dir.Path("missing/report.csv"), u8Input, u8Output},
+         "The report file cannot be written: No such file or directory."},
+    };
+    for (const SCase& test : vecCases) {
+        std::vector<std::string> vecArgs = {"--grid", "yes", "--overwrite"};
+        vecArgs.insert(vecArgs.end(), test.vecArgs.begin(), test.vecArgs.end());
+        const SProcessResult result = Cli(vecArgs);
+        EXPECT_EQ(result.m_nExitCode, 1) << test.u8Error;
+        EXPECT_NE(result.m_u8Stderr.find(test.u8Error), std::string::npos) << result.m_u8Stderr;
+        EXPECT_EQ(LastLine(result.m_u8Stdout), "Autofill failed.") << test.u8Error;
+        // Refused before the run: no lookup, every file as it was.
+        EXPECT_EQ(m_fake.GetRequests().size(), nRequests) << test.u8Error;
+        EXPECT_EQ(ReadBytes(u8Input), kLog);
+        EXPECT_EQ(ReadBytes(u8Output), "the older output");
+        EXPECT_FALSE(std::filesystem::exists(u8New)) << test.u8Error;
+        EXPECT_FALSE(std::filesystem::exists(m_dir.Path("p.csv"))) << test.u8Error;
+    }
+
+    // An existing plan or report is replaced only with --overwrite, as the output is.
+    for (const std::vector<std::string>& vecArgs :
+         {std::vector<std::string>{"--review", u8Plan, u8Input},
+          std::vector<std::string>{"--report", u8Report, u8Input, u8New}}) {
+        const SProcessResult result = Cli(vecArgs);
+        EXPECT_EQ(result.m_nExitCode, 1) << vecArgs[1];
+        EXPECT_NE(result.m_u8Stderr.find("already exists"), std::string::npos) << result.m_u8Stderr;
+        EXPECT_FALSE(std::filesystem::exists(u8New));
+    }
+    EXPECT_EQ(ReadBytes(u8Plan), "an older plan");
+    EXPECT_EQ(ReadBytes(u8Report), "an older report");
+
+    for (const std::vector<std::string>& vecArgs :
+         {std::vector<std::string>{"--overwrite", "--review", u8Plan, u8Input},
+          std::vector<std::string>{"--overwrite", "--report", u8Report, u8Input, u8Output}}) {
+        const SProcessResult result = Cli(vecArgs);
+        ASSERT_EQ(result.m_nExitCode, 0) << result.m_u8Stderr;
+        EXPECT_EQ(LastLine(result.m_u8Stdout), "Autofill completed.");
+    }
+    EXPECT_TRUE(ReadBytes(u8Plan).starts_with("change,")) << ReadBytes(u8Plan);
+    EXPECT_TRUE(ReadBytes(u8Report).starts_with("record,call,")) << ReadBytes(u8Report);
+    EXPECT_NE(ReadBytes(u8Output), "the older output");
+    for (const std::string& u8Path : {u8Plan, u8Report}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(u8Path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << u8Path;
+    }
+    // No temporary file is left beside them.
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.GetPath()))
+        EXPECT_EQ(entry.path().filename().string().find("corvane-partial"), std::string::npos)
+            << entry.path();
+}
+
 }  // namespace
 }  // namespace corvane

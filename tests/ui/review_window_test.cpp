@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -140,6 +142,10 @@ TEST_F(ReviewWindowTest, FiltersAndBulkDecisionsThenWrite) {
     ASSERT_TRUE(pShow->isEnabled());
     int nShown = -1;
     bool bCheckable = true;
+    int nOnInput = 0;
+    int nSaved = -1;
+    QString strWarning;
+    const std::string u8Input = test::ReadBytes(m_pathInput);
     QTimer::singleShot(0, [&] {
         CReviewDlg* pShown = m_pWindow->GetReviewWindow();
         if (pShown == nullptr)
@@ -147,12 +153,27 @@ TEST_F(ReviewWindowTest, FiltersAndBulkDecisionsThenWrite) {
         nShown = pShown->GetModel().rowCount();
         bCheckable =
             pShown->GetModel().flags(pShown->GetModel().index(0, 7)) & Qt::ItemIsUserCheckable;
-        pShown->SaveCsv(test::ToQPath(m_folder / "changes.csv"));
+        // The logs are refused, named in a warning.
+        QTimer::singleShot(0, [&] {
+            if (auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                strWarning = pBox->text();
+                pBox->reject();
+            }
+        });
+        nOnInput = pShown->SaveCsv(test::ToQPath(m_pathInput));
+        nSaved = pShown->SaveCsv(test::ToQPath(m_folder / "changes.csv"));
         pShown->accept();
     });
     pShow->click();
     EXPECT_EQ(nShown, static_cast<int>(model.CountDecided(EDecision::kAccept)));
     EXPECT_FALSE(bCheckable);
+    EXPECT_EQ(nOnInput, -1);
+    EXPECT_EQ(strWarning.toStdString(),
+              "The CSV file is the same file as the input log: " + m_pathInput.string() + ".");
+    EXPECT_EQ(test::ReadBytes(m_pathInput), u8Input);
+    EXPECT_EQ(nSaved, 0);
+    EXPECT_EQ(std::filesystem::status(m_folder / "changes.csv").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     const std::string u8Csv = test::ReadBytes(m_folder / "changes.csv");
     EXPECT_NE(u8Csv.find("\r\n1,W1AW,20240102,,dxcc,110,291,reviewed,QRZ.com\r\n"),
               std::string::npos)
