@@ -29,6 +29,7 @@
 #include "log_generator.h"
 #include "review/apply_plan.h"
 #include "review/plan_csv.h"
+#include "review/plan_reader.h"
 #include "review/review_run.h"
 #include "run/run_files.h"
 #include "support/fake_callbook.h"

@@ -8,6 +8,7 @@
 #include "adif/text.h"
 #include "review/apply_plan.h"
 #include "review/plan_csv.h"
+#include "review/plan_reader.h"
 #include "review/review_run.h"
 
 namespace corvane {

@@ -8,6 +8,7 @@
 #include "fuzz/fuzz_support.h"
 #include "review/csv.h"
 #include "review/plan_csv.h"
+#include "review/plan_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     using namespace corvane;

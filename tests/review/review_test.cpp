@@ -11,6 +11,7 @@
 #include "review/apply_plan.h"
 #include "review/csv.h"
 #include "review/plan_csv.h"
+#include "review/plan_reader.h"
 #include "review/review_run.h"
 #include "run/logged_in_run.h"
 #include "run/run_files.h"
