@@ -41,28 +41,6 @@ namespace {
 constexpr double kMaxSeconds = 5.0;
 constexpr double kMaxRssMb = 200.0;
 
-// A station for any call, its values derived from the call, so every record gets changes.
-CStation MakeStation(const std::string& u8Call) {
-    const uint32_t nHash = FieldHash(FromUtf8(u8Call));
-    static const char* const kStates[] = {"MA", "NY", "TX", "CA", "OH", "WA", "FL", "CO"};
-    return {{"call", u8Call},
-            {"fname", "Alex"},
-            {"name", "Station" + std::to_string(nHash % 1000)},
-            {"addr1", std::to_string(1 + nHash % 900) + " Main Street"},
-            {"addr2", "Springfield"},
-            {"state", kStates[nHash % 8]},
-            {"zip", std::to_string(10000 + nHash % 89999)},
-            {"country", "United States"},
-            {"grid", std::string("FN") + std::to_string(10 + nHash % 80) + "ab"},
-            {"lat", "42." + std::to_string(nHash % 1000)},
-            {"lon", "-71." + std::to_string(nHash % 997)},
-            {"county", "Essex"},
-            {"cqzone", std::to_string(1 + nHash % 40)},
-            {"ituzone", std::to_string(1 + nHash % 90)},
-            {"dxcc", "291"},
-            {"email", "op@example.org"}};
-}
-
 // Asks nothing: a review never asks.
 class CSilentUi : public IRunUi {
 public:
