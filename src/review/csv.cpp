@@ -2,19 +2,30 @@
 
 namespace corvane {
 
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The first characters that make a spreadsheet read a cell as a formula, and the mark itself.
+constexpr std::string_view kMarkedStarts = "=+-@\t\r'";
+
+}  // namespace
+
 void AppendCsvRow(std::string& u8Out, const std::vector<std::string>& vecCells) {
     for (size_t i = 0; i < vecCells.size(); ++i) {
         if (i > 0)
             u8Out += ',';
         const std::string& u8Cell = vecCells[i];
+        const bool bMarked = !u8Cell.empty() && kMarkedStarts.find(u8Cell[0]) != std::string::npos;
         // A cell that starts with the byte-order mark is quoted: unquoted at the start of a
         // text, a reader would take the mark for the text's own.
         if (u8Cell.find_first_of(",\"\r\n") == std::string::npos &&
-            !u8Cell.starts_with("\xEF\xBB\xBF")) {
+            (bMarked || !u8Cell.starts_with(kByteOrderMark))) {
+            if (bMarked)
+                u8Out += '\'';
             u8Out += u8Cell;
             continue;
         }
-        u8Out += '"';
+        u8Out += bMarked ? "\"'" : "\"";
         for (const char ch : u8Cell) {
             if (ch == '"')
                 u8Out += '"';
@@ -67,6 +78,8 @@ int CCsvReader::ReadRow(std::vector<std::string>& vecCells) {
                    m_text[m_nPos] != '\n')
                 u8Cell += m_text[m_nPos++];
         }
+        if (!u8Cell.empty() && u8Cell[0] == '\'')
+            u8Cell.erase(0, 1);
         vecCells.push_back(u8Cell);
         if (m_nPos >= m_text.size())
             return 0;

@@ -8,11 +8,14 @@
 namespace corvane {
 
 // Appends one CSV row (RFC 4180) and CR LF: a cell holding a comma, a quote, CR or LF is quoted
-// with its quotes doubled.
+// with its quotes doubled. A cell a spreadsheet would take for a formula (one that starts with
+// =, +, -, @, a tab or CR) is written with a leading ', and so is a cell that starts with ' (then
+// two), so that CCsvReader, which takes one leading ' away, gives every cell back exactly.
 void AppendCsvRow(std::string& u8Out, const std::vector<std::string>& vecCells);
 
 // Reads CSV rows (RFC 4180) from UTF-8 text: quoted cells may hold commas, doubled quotes and
-// line breaks; rows end with CR LF, LF or CR; a leading byte order mark is skipped.
+// line breaks; rows end with CR LF, LF or CR; a leading byte order mark is skipped; one leading
+// ' of a cell is taken away.
 class CCsvReader {
 public:
     explicit CCsvReader(std::string_view text);
