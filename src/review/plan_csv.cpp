@@ -9,6 +9,7 @@
 
 #include "adif/text.h"
 #include "review/csv.h"
+#include "review/plan_check.h"
 #include "review/plan_format.h"
 
 namespace corvane {
@@ -43,25 +44,37 @@ int WriteAll(int nFd, std::string_view u8Text) {
     return 0;
 }
 
+// The row with its check value in the check column.
+void AppendCheckedRow(std::string& u8Out, std::vector<std::string>& vecRow,
+                      const CPlanCheck& check) {
+    std::vector<std::string_view> vecChecked;
+    vecChecked.reserve(kCheckedColumns.size());
+    for (const EColumn eColumn : kCheckedColumns)
+        vecChecked.emplace_back(vecRow[eColumn]);
+    vecRow[kCheck] = check.Make(vecChecked);
+    AppendCsvRow(u8Out, vecRow);
+}
+
 // Appends the plan's rows to u8Out, handing it to fnFlush (which empties it) whenever it
 // holds a megabyte or more, and at the end.
-void FormatPlanRows(const CChangePlan& plan, std::string& u8Out,
+void FormatPlanRows(const CChangePlan& plan, const PlanKey& key, std::string& u8Out,
                     const std::function<void(std::string&)>& fnFlush) {
+    const CPlanCheck check(key);
     std::vector<std::string> vecRow(kColumns.begin(), kColumns.end());
     AppendCsvRow(u8Out, vecRow);
-    auto appendRun = [&u8Out](const std::string& u8Key, const std::string& u8Value) {
+    auto appendRun = [&u8Out, &check](const std::string& u8Key, const std::string& u8Value) {
         std::vector<std::string> vecRunRow(kColumnCount);
         vecRunRow[kChange] = kRunWord;
         vecRunRow[kField] = u8Key;
         vecRunRow[kAfter] = u8Value;
-        AppendCsvRow(u8Out, vecRunRow);
+        AppendCheckedRow(u8Out, vecRunRow, check);
     };
     const SPlanRun& run = plan.GetRun();
     appendRun(kFormatKey, kFormatValue);
     appendRun(kShaKey, kShaPrefix + run.m_u8InputSha256);
     appendRun(kCodePageKey, run.m_u8CodePage);
-    for (const SPolicyKey& key : kPolicyKeys)
-        appendRun(key.m_pszKey, GetPolicyName(run.m_fill.*(key.m_pMember)));
+    for (const SPolicyKey& policyKey : kPolicyKeys)
+        appendRun(policyKey.m_pszKey, GetPolicyName(run.m_fill.*(policyKey.m_pMember)));
     appendRun(kMultilineKey, GetSeparatorName(run.m_fill.m_strSeparator));
     appendRun(kChangesKey, std::to_string(plan.GetChanges().size()));
     int64_t nChange = 0;
@@ -74,7 +87,7 @@ void FormatPlanRows(const CChangePlan& plan, std::string& u8Out,
         vecRow[kTime] = record.m_u8Time;
         vecRow[kField] = ToUtf8(plan.GetField(change));
         vecRow[kBefore] = plan.GetBefore(change);
-        vecRow[kAbsent] = change.m_bHadBefore ? "" : "absent";
+        vecRow[kAbsent] = change.m_bHadBefore ? "" : kAbsentWord;
         vecRow[kAfter] = plan.GetAfter(change);
         vecRow[kKind] = GetKindName(change.m_eKind);
         vecRow[kDecision] = change.m_eDecision == EDecision::kAccept   ? "accept"
@@ -82,7 +95,7 @@ void FormatPlanRows(const CChangePlan& plan, std::string& u8Out,
                                                                        : "ask";
         vecRow[kSource] = ToUtf8(plan.GetSource(change));
         vecRow[kType] = ToUtf8(plan.GetTypeAfter(change));
-        AppendCsvRow(u8Out, vecRow);
+        AppendCheckedRow(u8Out, vecRow, check);
         if (u8Out.size() >= (1u << 20))
             fnFlush(u8Out);
     }
@@ -91,26 +104,27 @@ void FormatPlanRows(const CChangePlan& plan, std::string& u8Out,
 
 }  // namespace
 
-std::string FormatPlanCsv(const CChangePlan& plan) {
+std::string FormatPlanCsv(const CChangePlan& plan, const PlanKey& key) {
     std::string u8Out;
     std::string u8All;
-    FormatPlanRows(plan, u8Out, [&u8All](std::string& u8Chunk) {
+    FormatPlanRows(plan, key, u8Out, [&u8All](std::string& u8Chunk) {
         u8All += u8Chunk;
         u8Chunk.clear();
     });
     return u8All;
 }
 
-int WritePlanCsv(const CChangePlan& plan, const std::string& u8Path) {
+int WritePlanCsv(const CChangePlan& plan, const PlanKey& key, const std::string& u8Path) {
     const int nFd = ::open(u8Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (nFd < 0)
         return -1;
     int nErrno = 0;
-    FormatPlanRows(plan, *std::make_unique<std::string>(), [nFd, &nErrno](std::string& u8Chunk) {
-        if (nErrno == 0 && WriteAll(nFd, u8Chunk) != 0)
-            nErrno = errno;
-        u8Chunk.clear();
-    });
+    FormatPlanRows(plan, key, *std::make_unique<std::string>(),
+                   [nFd, &nErrno](std::string& u8Chunk) {
+                       if (nErrno == 0 && WriteAll(nFd, u8Chunk) != 0)
+                           nErrno = errno;
+                       u8Chunk.clear();
+                   });
     if (::close(nFd) != 0 && nErrno == 0)
         nErrno = errno;
     errno = nErrno;
@@ -151,30 +165,6 @@ int WriteTextFile(const std::string& u8Path, const std::string& u8Text) {
         return -1;
     }
     return ::close(nFd) == 0 ? 0 : -1;
-}
-
-int ReadTextFile(const std::string& u8Path, std::string& u8Text) {
-    const int nFd = ::open(u8Path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (nFd < 0)
-        return -1;
-    u8Text.clear();
-    char aBuffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(nFd, aBuffer, sizeof aBuffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int nErrno = errno;
-            ::close(nFd);
-            errno = nErrno;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        u8Text.append(aBuffer, static_cast<size_t>(n));
-    }
-    ::close(nFd);
-    return 0;
 }
 
 }  // namespace corvane

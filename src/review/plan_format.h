@@ -10,7 +10,7 @@
 namespace corvane::plan_csv {
 
 inline constexpr char kFormatKey[] = "format";
-inline constexpr char kFormatValue[] = "corvane change plan 1";
+inline constexpr char kFormatValue[] = "corvane change plan 2";
 inline constexpr char kShaKey[] = "input_sha256";
 inline constexpr char kShaPrefix[] = "sha256:";
 inline constexpr char kCodePageKey[] = "codepage";
@@ -35,11 +35,17 @@ enum EColumn {
     kSource,
     // The after value's ADIF data type indicator, when filling gives one ("M" for the address).
     kType,
+    // The row's check value (CPlanCheck) over every other cell but the decision.
+    kCheck,
     kColumnCount
 };
 inline constexpr std::array<const char*, kColumnCount> kColumns = {
     "change", "record", "call", "qso_date", "time_on", "field", "before",
-    "absent", "after",  "kind", "decision", "source",  "type"};
+    "absent", "after",  "kind", "decision", "source",  "type",  "check"};
+// The cells a row's check value covers, in this order: every cell but the decision, the one a
+// user may edit.
+inline constexpr std::array<EColumn, 12> kCheckedColumns = {
+    kChange, kRecord, kCall, kDate, kTime, kField, kBefore, kAbsent, kAfter, kKind, kSource, kType};
 
 struct SPolicyKey {
     const char* m_pszKey;
@@ -60,6 +66,8 @@ inline constexpr std::array<SPolicyKey, 8> kPolicyKeys = {{
 const char* GetPolicyName(EPolicy ePolicy);
 // "CR", "LF" or "CRLF".
 const char* GetSeparatorName(const std::u16string& strSeparator);
+// The absent column's word for a field the record did not have.
+inline constexpr char kAbsentWord[] = "absent";
 // The kind column's word: "yes", "ask" or "filled".
 const char* GetKindName(EChangeKind eKind);
 

@@ -12,6 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     using namespace corvane;
+    static const PlanKey kKey = {0x43, 0x6f, 0x72, 0x76, 0x61, 0x6e, 0x65};
     const std::string u8Text(reinterpret_cast<const char*>(pData), nSize);
 
     CCsvReader reader(u8Text);
@@ -31,11 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
 
     CChangePlan plan;
     std::string u8Error;
-    if (ParsePlanCsv(u8Text, plan, u8Error) != 0)
+    if (ParsePlanCsv(u8Text, kKey, plan, u8Error) != 0)
         return 0;
-    const std::string u8Plan = FormatPlanCsv(plan);
+    const std::string u8Plan = FormatPlanCsv(plan, kKey);
     CChangePlan reread;
-    FUZZ_CHECK(ParsePlanCsv(u8Plan, reread, u8Error) == 0, "a written plan does not parse");
-    FUZZ_CHECK(FormatPlanCsv(reread) == u8Plan, "a written plan reads back changed");
+    FUZZ_CHECK(ParsePlanCsv(u8Plan, kKey, reread, u8Error) == 0, "a written plan does not parse");
+    FUZZ_CHECK(FormatPlanCsv(reread, kKey) == u8Plan, "a written plan reads back changed");
     return 0;
 }
