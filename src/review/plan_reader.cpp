@@ -299,7 +299,7 @@ private:
         change.m_eKind = eKind;
         change.m_eDecision = eDecision;
         m_vecNumbers.push_back(nChange);
-        m_vecLines.push_back(m_nLine);
+        m_plan.SetLine(m_vecNumbers.size() - 1, m_nLine);
         return CheckRowCount();
     }
 
@@ -368,29 +368,40 @@ private:
     // The changes in the order of their numbers, which must be 1 to the run's count, each
     // record's changes together and each of its fields once.
     int OrderChanges() {
-        std::vector<uint32_t> vecOrder(m_vecNumbers.size());
-        std::iota(vecOrder.begin(), vecOrder.end(), 0);
-        std::stable_sort(vecOrder.begin(), vecOrder.end(), [this](uint32_t a, uint32_t b) {
-            return m_vecNumbers[a] < m_vecNumbers[b];
-        });
-        for (size_t i = 1; i < vecOrder.size(); ++i) {
-            const uint32_t a = vecOrder[i - 1], b = vecOrder[i];
-            if (m_vecNumbers[a] == m_vecNumbers[b])
-                return Fail(LineText(std::max(m_vecLines[a], m_vecLines[b])) + ": change " +
-                            std::to_string(m_vecNumbers[b]) + " is given twice");
-        }
-        if (static_cast<int64_t>(vecOrder.size()) != m_nChanges ||
-            (!vecOrder.empty() && m_vecNumbers[vecOrder.back()] != m_nChanges))
-            return Fail("the plan lists " + std::to_string(vecOrder.size()) + " of its " +
-                        std::to_string(m_nChanges) + " changes; rows were removed or renumbered");
+        const size_t nRows = m_vecNumbers.size();
         std::vector<SProposedChange>& vecChanges = m_plan.GetChanges();
-        std::vector<SProposedChange> vecOrdered;
-        vecOrdered.reserve(vecChanges.size());
-        for (size_t i = 0; i < vecOrder.size(); ++i) {
-            vecOrdered.push_back(vecChanges[vecOrder[i]]);
-            m_plan.SetLine(i, m_vecLines[vecOrder[i]]);
+        // Rows a spreadsheet sorted otherwise: the changes, their lines and numbers put back in
+        // order (the plan as written needs no copy).
+        if (!std::is_sorted(m_vecNumbers.begin(), m_vecNumbers.end())) {
+            std::vector<uint32_t> vecOrder(nRows);
+            std::iota(vecOrder.begin(), vecOrder.end(), 0);
+            std::stable_sort(vecOrder.begin(), vecOrder.end(), [this](uint32_t a, uint32_t b) {
+                return m_vecNumbers[a] < m_vecNumbers[b];
+            });
+            std::vector<SProposedChange> vecOrdered;
+            std::vector<int64_t> vecLines, vecNumbers;
+            vecOrdered.reserve(nRows);
+            vecLines.reserve(nRows);
+            vecNumbers.reserve(nRows);
+            for (const uint32_t nRow : vecOrder) {
+                vecOrdered.push_back(vecChanges[nRow]);
+                vecLines.push_back(m_plan.GetLine(nRow));
+                vecNumbers.push_back(m_vecNumbers[nRow]);
+            }
+            vecChanges = std::move(vecOrdered);
+            for (size_t i = 0; i < nRows; ++i)
+                m_plan.SetLine(i, vecLines[i]);
+            m_vecNumbers = std::move(vecNumbers);
         }
-        vecChanges = std::move(vecOrdered);
+        for (size_t i = 1; i < nRows; ++i) {
+            if (m_vecNumbers[i] == m_vecNumbers[i - 1])
+                return Fail(LineText(std::max(m_plan.GetLine(i), m_plan.GetLine(i - 1))) +
+                            ": change " + std::to_string(m_vecNumbers[i]) + " is given twice");
+        }
+        if (static_cast<int64_t>(nRows) != m_nChanges ||
+            (nRows != 0 && m_vecNumbers.back() != m_nChanges))
+            return Fail("the plan lists " + std::to_string(nRows) + " of its " +
+                        std::to_string(m_nChanges) + " changes; rows were removed or renumbered");
         size_t nFirst = 0;  // the first change of the current record
         for (size_t i = 1; i < vecChanges.size(); ++i) {
             const int64_t nRecord = m_plan.GetRecord(vecChanges[i]).m_nRecord;
@@ -425,9 +436,8 @@ private:
     CPlanRow m_row;
     std::map<std::string, std::string> m_mapRun;
     int64_t m_nChanges = 0;
-    // Each change row's number and line, in the order read.
+    // Each change row's number, in the order read.
     std::vector<int64_t> m_vecNumbers;
-    std::vector<int64_t> m_vecLines;
     std::unordered_map<int64_t, uint32_t> m_mapRecords;  // record number to index in the plan
     std::set<std::string> m_setSources;
 };

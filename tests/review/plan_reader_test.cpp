@@ -69,7 +69,8 @@ std::string ReplaceFirst(std::string u8Text, const std::string& u8From, const st
     return nAt == std::string::npos ? u8Text : u8Text.replace(nAt, u8From.size(), u8To);
 }
 
-// The text of the plan's line (from 1) with its line end.
+// The text up to the plan's nth CR LF (from 1), after the one before it: the row of line n
+// while no cell before it holds a CR LF.
 std::string LineOf(const std::string& u8Text, int nLine) {
     size_t nAt = 0;
     for (int i = 1; i < nLine; ++i)
@@ -144,6 +145,8 @@ TEST(PlanReader, EveryEditButTheDecisionIsRefusedNamingLineAndColumn) {
         {"a row added and the count raised",
          ReplaceFirst(u8Csv, "changes,,,5,", "changes,,,6,") + "6" + u8FirstChange.substr(1),
          "line 14: the after value was changed (5 \xE2\x86\x92 '6')" + kOnlyDecisions},
+        {"a row copied over another (the county's, line 22)",
+         ReplaceFirst(u8Csv, LineOf(u8Csv, 20), u8FirstChange), "line 22: change 1 is given twice"},
         {"a row copied", u8Csv + u8FirstChange,
          "line 23: the plan holds more change rows than its 5 changes; rows were added"},
         {"a row renumbered", ReplaceFirst(u8Csv, "\r\n1,1,", "\r\n6,1,"),
