@@ -45,5 +45,7 @@ echo "== What changed, record by record"
 "$bin/tools/corvane-adif-diff" tools/demo/sample.adi "$work/filled.adi"
 
 echo
-echo "== The filled log"
-cat "$work/filled.adi"
+# The run keeps the log's code page (windows-1252 for this plain ASCII log, under the "auto"
+# code page): converted here so the names with accents show on a UTF-8 terminal.
+echo "== The filled log (windows-1252, shown converted to UTF-8)"
+iconv -f WINDOWS-1252 -t UTF-8 "$work/filled.adi"

@@ -4,12 +4,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "adif/file_exception.h"
 #include "adif/text.h"
+#include "app/key_file_store.h"
+#include "app/settings_store.h"
 #include "review/apply_plan.h"
 #include "review/plan_csv.h"
+#include "review/plan_reader.h"
 #include "review/review_run.h"
 #include "run/side_file.h"
 
@@ -23,6 +27,27 @@ bool CommitCsv(CSideFile& file, const std::string& u8Path) {
         return true;
     const int nErrno = errno;
     std::cerr << "corvane-cli: cannot write " << u8Path << ": " << std::strerror(nErrno) << '\n';
+    return false;
+}
+
+// The user's plan key, from the settings folder; made there first when bCreate (a review).
+// False (said on standard error) when there is none to be had.
+bool LoadPlanKey(bool bCreate, const std::string& u8PlanPath, PlanKey& key) {
+    const std::filesystem::path pathKey =
+        CQSettingsProfileStore::GetPlanKeyFilePath(CQSettingsProfileStore::GetDefaultConfigHome());
+    CKeyFileStore store(pathKey);
+    errno = 0;
+    if ((bCreate ? store.LoadOrCreateKey(key) : store.LoadKey(key)) == 0)
+        return true;
+    if (bCreate)
+        std::cerr << "corvane-cli: cannot make the plan key " << pathKey.string() << ": "
+                  << std::strerror(errno != 0 ? errno : EIO) << '\n';
+    else
+        std::cerr << "corvane-cli: " << u8PlanPath
+                  << ": the plan was checked with another key: no plan key can be read from "
+                  << pathKey.string()
+                  << ", and a plan is applied by the user who reviewed it, with that user's "
+                     "settings folder. Review again to get a new plan.\n";
     return false;
 }
 
@@ -61,6 +86,8 @@ ERunOutcome RunReviewCommand(const CRunOptions& options, const std::string& u8Pl
                              const std::string& u8InputPath,
                              const std::optional<std::string>& reportPath, IRunUi& ui,
                              IProfileStore& profile) {
+    PlanKey key{};
+    if (!LoadPlanKey(true, u8PlanPath, key))
     CSideFile planFile;
     CSideFile reportFile;
     if (PrepareSideFile(planFile, u8PlanPath, "plan file", {{"input log", u8InputPath}}, ui) != 0 ||
@@ -71,7 +98,7 @@ ERunOutcome RunReviewCommand(const CRunOptions& options, const std::string& u8Pl
     const ERunOutcome eOutcome = ReviewLog(options, u8InputPath, ui, profile, plan);
     if (eOutcome != ERunOutcome::kCompleted && eOutcome != ERunOutcome::kCompletedWithFailures)
         return eOutcome;
-    WritePlanCsv(plan, planFile);
+    WritePlanCsv(plan, key, planFile);
     if (!CommitCsv(planFile, u8PlanPath))
         return ERunOutcome::kFailed;
     int64_t nUndecided = 0;
@@ -88,16 +115,12 @@ ERunOutcome RunReviewCommand(const CRunOptions& options, const std::string& u8Pl
 ERunOutcome RunApplyCommand(const std::string& u8PlanPath, const std::string& u8InputPath,
                             const std::string& u8OutputPath,
                             const std::optional<std::string>& reportPath, IRunUi& ui) {
-    std::string u8Text;
-    if (ReadTextFile(u8PlanPath, u8Text) != 0) {
-        const int nErrno = errno;
-        std::cerr << "corvane-cli: cannot read " << u8PlanPath << ": " << std::strerror(nErrno)
-                  << '\n';
+    PlanKey key{};
+    if (!LoadPlanKey(false, u8PlanPath, key))
         return ERunOutcome::kFailed;
-    }
     CChangePlan plan;
     std::string u8Error;
-    if (ParsePlanCsv(u8Text, plan, u8Error) != 0) {
+    if (ReadPlanFile(u8PlanPath, key, plan, u8Error) != 0) {
         std::cerr << "corvane-cli: " << u8PlanPath << ": " << u8Error << '\n';
         return ERunOutcome::kFailed;
     }

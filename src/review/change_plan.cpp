@@ -151,11 +151,11 @@ uint32_t CChangePlan::AddRecord(SPlanRecord record) {
     return static_cast<uint32_t>(m_vecRecords.size() - 1);
 }
 
-SProposedChange& CChangePlan::AddChange(const std::u16string& strField,
+SProposedChange& CChangePlan::AddChange(uint32_t nRecord, const std::u16string& strField,
                                         const std::u16string& strTypeAfter,
                                         const std::u16string& strSource) {
     SProposedChange& added = m_vecChanges.emplace_back();
-    added.m_nRecord = static_cast<uint32_t>(m_vecRecords.size() - 1);
+    added.m_nRecord = nRecord;
     added.m_nField = InternField(strField);
     added.m_nTypeAfter = Intern(m_vecTypes, strTypeAfter);
     added.m_nSource = Intern(m_vecSources, strSource);

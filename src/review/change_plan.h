@@ -94,9 +94,9 @@ public:
 
     // Appends a record and gives its index (for a plan read from a file).
     uint32_t AddRecord(SPlanRecord record);
-    // Appends a change for the last record added, with field, type and source by name.
-    SProposedChange& AddChange(const std::u16string& strField, const std::u16string& strTypeAfter,
-                               const std::u16string& strSource);
+    // Appends a change for the record with this index, with field, type and source by name.
+    SProposedChange& AddChange(uint32_t nRecord, const std::u16string& strField,
+                               const std::u16string& strTypeAfter, const std::u16string& strSource);
 
     SPlanRun& GetRun() { return m_run; }
     const SPlanRun& GetRun() const { return m_run; }

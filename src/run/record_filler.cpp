@@ -87,6 +87,13 @@ public:
 
 }  // namespace
 
+bool IsUploadStatusField(std::u16string_view strField) {
+    for (std::u16string_view strName : kUploadStatusFields)
+        if (strName == strField)
+            return true;
+    return false;
+}
+
 // Counts each change and kept value, then hands it on.
 class CRecordFiller::CCounting : public IFieldChangeObserver {
 public:

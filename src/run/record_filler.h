@@ -25,6 +25,9 @@ public:
     int ConfirmAbort() override { return kContinue; }
 };
 
+// Whether the field is one of the upload status fields that a changed record marks "M".
+bool IsUploadStatusField(std::u16string_view strField);
+
 // The day nYears years before the day (local time) of nNow, seconds since 1970, as YYYYMMDD.
 std::u16string GetDayYearsBefore(int64_t nNow, int nYears);
 

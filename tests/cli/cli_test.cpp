@@ -607,19 +607,42 @@ TEST_F(CliTest, ReviewThenApplyAnEditedPlanWithReports) {
     std::string u8Plan = ReadBytes(m_dir.Path("plan.csv"));
     const size_t nAsk = u8Plan.find(",Bob,,Ann Lee,ask,ask,");
     ASSERT_NE(nAsk, std::string::npos) << u8Plan;
-    EXPECT_NE(u8Plan.find("\r\nrun,,,,,grid,,,Ask,,,,\r\n"), std::string::npos) << u8Plan;
+    EXPECT_NE(u8Plan.find("\r\nrun,,,,,grid,,,Ask,,,,,"), std::string::npos) << u8Plan;
+    // The key of the plan's check values was made beside the settings, for the user alone.
+    struct stat st {};
+    ASSERT_EQ(::stat((m_u8Config + "/Pellan/Corvane.plan-key").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 
+    // Refused with the message, exit status 1 and no output written.
+    auto expectRefused = [&](const std::string& u8PlanName, const std::string& u8Message) {
+        const SProcessResult refused =
+            Cli({"--apply", m_dir.Path(u8PlanName), u8Input, m_dir.Path("out.adi")});
+        EXPECT_EQ(refused.m_nExitCode, 1);
+        EXPECT_NE(refused.m_u8Stderr.find(u8PlanName + ": " + u8Message), std::string::npos)
+            << refused.m_u8Stderr;
+        EXPECT_FALSE(std::filesystem::exists(m_dir.Path("out.adi")));
+    };
     // The undecided change must be decided first; the line is named.
-    const SProcessResult undecided =
-        Cli({"--apply", m_dir.Path("plan.csv"), u8Input, m_dir.Path("out.adi")});
-    EXPECT_EQ(undecided.m_nExitCode, 1);
-    EXPECT_NE(undecided.m_u8Stderr.find("plan.csv: line 23: the decision \"ask\""),
-              std::string::npos)
-        << undecided.m_u8Stderr;
-    EXPECT_FALSE(std::filesystem::exists(m_dir.Path("out.adi")));
+    expectRefused("plan.csv", "line 23: the decision \"ask\"");
+    // A value edited by hand is refused, naming line and column.
+    std::string u8Edited = u8Plan;
+    u8Edited.replace(nAsk, 22, ",Bob,,Ann LEE,ask,accept,");
+    m_dir.Write("edited.csv", u8Edited);
+    expectRefused("edited.csv",
+                  "line 23: the after value was changed (Ann Lee \xE2\x86\x92 'Ann LEE'); only the "
+                  "decision column may be edited. Review again to get a new plan.");
 
     u8Plan.replace(nAsk, 22, ",Bob,,Ann Lee,ask,accept,");
     m_dir.Write("plan.csv", u8Plan);
+    // Another user, or another settings folder, has no key or another one.
+    const std::map<std::string, std::string> mapEnv = m_mapEnv;
+    m_mapEnv["XDG_CONFIG_HOME"] = m_dir.Path("other-config");
+    expectRefused("plan.csv",
+                  "the plan was checked with another key: no plan key can be read from ");
+    Cli({"--review", m_dir.Path("other.csv"), u8Input});  // makes that folder's key
+    expectRefused("plan.csv", "line 2: the plan was checked with another key");
+    m_mapEnv = mapEnv;
+
     const SProcessResult apply = Cli({"--apply", m_dir.Path("plan.csv"), "--report",
                                       m_dir.Path("r1.csv"), u8Input, m_dir.Path("out.adi")});
     ASSERT_EQ(apply.m_nExitCode, 0) << apply.m_u8Stderr;
