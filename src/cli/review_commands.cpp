@@ -88,6 +88,7 @@ ERunOutcome RunReviewCommand(const CRunOptions& options, const std::string& u8Pl
                              IProfileStore& profile) {
     PlanKey key{};
     if (!LoadPlanKey(true, u8PlanPath, key))
+        return ERunOutcome::kFailed;
     CSideFile planFile;
     CSideFile reportFile;
     if (PrepareSideFile(planFile, u8PlanPath, "plan file", {{"input log", u8InputPath}}, ui) != 0 ||
