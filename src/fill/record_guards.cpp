@@ -22,11 +22,6 @@ std::u16string_view GetTrimmed(const CADIFRecord& record, std::u16string_view st
     return pField ? TrimView(pField->m_strValue) : std::u16string_view();
 }
 
-bool IsConfirmation(std::u16string_view strValue) {
-    return strValue.size() == 1 &&
-           (ToLowerAZ(strValue[0]) == u'y' || ToLowerAZ(strValue[0]) == u'v');
-}
-
 bool IsDay(std::u16string_view strDay) {
     if (strDay.size() != 8)
         return false;
@@ -38,15 +33,6 @@ bool IsDay(std::u16string_view strDay) {
 }
 
 }  // namespace
-
-bool IsConfirmedQso(const CADIFRecord& record) {
-    for (std::u16string_view strField :
-         {u"qsl_rcvd", u"lotw_qsl_rcvd", u"eqsl_qsl_rcvd", u"dcl_qsl_rcvd"}) {
-        if (IsConfirmation(GetTrimmed(record, strField)))
-            return true;
-    }
-    return !GetTrimmed(record, u"credit_granted").empty();
-}
 
 bool IsDatedBefore(const CADIFRecord& record, std::u16string_view strDay) {
     if (strDay.empty())

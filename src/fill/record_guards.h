@@ -6,6 +6,7 @@
 #include "adif/adif_record.h"
 #include "fill/field_change.h"
 #include "fill/fill_options.h"
+#include "fill/qso_confirmation.h"
 
 namespace corvane {
 
@@ -15,9 +16,6 @@ struct SRecordGuards {
     bool m_bOld = false;        // dated before the replacing limit: Yes and Ask act as No
 };
 
-// A QSL_RCVD, LOTW_QSL_RCVD, EQSL_QSL_RCVD or DCL_QSL_RCVD of "Y" or "V" (letter case and
-// blanks around aside), or a CREDIT_GRANTED that is not blank.
-bool IsConfirmedQso(const CADIFRecord& record);
 // Whether the QSO_DATE (YYYYMMDD, blanks around aside) lies before strDay (YYYYMMDD); false
 // when strDay is empty or the date is not eight digits.
 bool IsDatedBefore(const CADIFRecord& record, std::u16string_view strDay);
