@@ -103,6 +103,14 @@ void WritePlanCsv(const CChangePlan& plan, const PlanKey& key, CSideFile& file) 
     });
 }
 
+int WritePlanCsv(const CChangePlan& plan, const PlanKey& key, const std::string& u8Path) {
+    CSideFile file;
+    if (file.Open(u8Path) != 0)
+        return -1;
+    WritePlanCsv(plan, key, file);
+    return file.Commit();
+}
+
 std::string FormatReportCsv(const CChangePlan& plan, bool bReviewed) {
     std::string u8Out;
     AppendCsvRow(u8Out, {"record", "call", "qso_date", "time_on", "field", "before", "after", "how",

@@ -20,6 +20,8 @@ std::string FormatPlanCsv(const CChangePlan& plan, const PlanKey& key);
 // The same text written to the side file a megabyte at a time, so a large plan is never held
 // twice; a failure shows when the file is committed.
 void WritePlanCsv(const CChangePlan& plan, const PlanKey& key, CSideFile& file);
+// The same written whole to the path through a side file; 0, or -1 with errno.
+int WritePlanCsv(const CChangePlan& plan, const PlanKey& key, const std::string& u8Path);
 
 // The change report: one row per change written and per value a guard kept that was not
 // (record, call, qso_date, time_on, field, before, after, how, source). how: "filled",

@@ -422,14 +422,15 @@ TEST_F(ReviewGuardTest, AKeptValueAcceptedInAReviewIsWritten) {
     EXPECT_EQ(ReadRecords(m_dir.Path("accepted.adi")), vecExpected);
 
     // Through the CSV: the kinds stay, and the kept value accepted there is written.
-    std::string u8Csv = FormatPlanCsv(plan);
+    const PlanKey key = {9, 8, 7};
+    std::string u8Csv = FormatPlanCsv(plan, key);
     const size_t nKept = u8Csv.find(",kept: confirmed,reject,");
     ASSERT_NE(nKept, std::string::npos);
     EXPECT_NE(u8Csv.find(",marked,accept,"), std::string::npos);
     u8Csv.replace(nKept, 24, ",kept: confirmed,accept,");
     CChangePlan edited;
     std::string u8Error;
-    ASSERT_EQ(ParsePlanCsv(u8Csv, edited, u8Error), 0) << u8Error;
+    ASSERT_EQ(ParsePlanCsv(u8Csv, key, edited, u8Error), 0) << u8Error;
     EXPECT_EQ(edited.GetChanges()[0].m_eKind, EChangeKind::kKeptConfirmed);
     EXPECT_EQ(edited.GetChanges()[1].m_eKind, EChangeKind::kMarked);
     EXPECT_EQ(apply(edited, "edited.adi"), u8Accepted);

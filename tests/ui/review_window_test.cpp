@@ -226,12 +226,12 @@ TEST_F(ReviewWindowTest, AKeptValueIsWrittenOnlyWhenItsRowIsAccepted) {
         model.index(nState, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     pReview->findChild<QPushButton*>("acceptSelection")->click();
     EXPECT_EQ(decision(), QVariant(Qt::Checked));
-    ASSERT_TRUE(ClickInReviewAndWait(*pReview, "write"));
+    ASSERT_TRUE(ClickAndWait(pReview->findChild<QPushButton*>("write")));
     EXPECT_NE(test::ReadBytes(m_folder / "out.adi").find("<state:2>CT"), std::string::npos);
 
     m_pWindow->GetControl<QCheckBox>(mw::kReviewChanges)->setChecked(false);
     std::filesystem::remove(m_folder / "out.adi");
-    ASSERT_TRUE(ClickAndWait(mw::kAutofill));
+    ASSERT_TRUE(ClickAndWait(m_pWindow->GetControl<QPushButton>(mw::kAutofill)));
     EXPECT_NE(test::ReadBytes(m_folder / "out.adi").find("<state:2>NY"), std::string::npos);
     EXPECT_TRUE(
         m_pWindow->GetControlText(mw::kMessageLine).contains("1 value kept: 1 in a confirmed QSO."))
