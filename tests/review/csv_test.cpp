@@ -141,7 +141,8 @@ TEST(Csv, AFileReadsAsItsTextAcrossBlocksUpToTheRowLimit) {
         ::close(nFd);
     }
     // Past the limit, reading stops with the reason.
-    CCsvReader limited("a,b\r\n" + u8Long, 1000);
+    const std::string u8TooLong = "a,b\r\n" + u8Long;  // the reader views the text it reads
+    CCsvReader limited(u8TooLong, 1000);
     std::vector<std::string> vecCells;
     EXPECT_EQ(limited.ReadRow(vecCells), 0);
     EXPECT_EQ(limited.ReadRow(vecCells), -1);
