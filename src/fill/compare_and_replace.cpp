@@ -60,7 +60,7 @@ void CompareAndReplace(const std::u16string& strField, const std::u16string& str
     if (strLogged.empty()) {
         ePolicy = EPolicy::kYes;
         eKind = EChangeKind::kFilled;
-    } else if (FindKeepingGuard(guards, strField, strLogged, strSite, eKind)) {
+    } else if (FindKeepingGuard(guards, record, strField, strLogged, strSite, eKind)) {
         // Kept without a question, under Yes and Ask alike.
         ReportKeptValue(record, strField, u"", strSite, eKind, pObserver);
         return;

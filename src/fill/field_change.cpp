@@ -44,25 +44,19 @@ void SetObservedField(CADIFRecord& record, const std::u16string& strField,
         record.SetField(strField, strType, strValue);
         return;
     }
-    const CADIFField* pBefore = record.FindField(strField);
-    // Nothing changes: no copies of the old texts are needed.
-    if (pBefore != nullptr && pBefore->m_strType == strType && pBefore->m_strValue == strValue)
+    // One search: a field added here comes with an empty type and value.
+    const int nCount = record.GetCount();
+    CADIFField& field = record.FindOrAddField(strField);
+    const bool bHadBefore = record.GetCount() == nCount;
+    if (bHadBefore && field.m_strType == strType && field.m_strValue == strValue)
         return;
-    // An empty field is not written: adding one changes nothing in the output.
-    if (pBefore == nullptr && strValue.empty()) {
-        record.SetField(strField, strType, strValue);
-        return;
-    }
-    std::u16string strTypeBefore;
-    std::u16string strBefore;
-    const bool bHadBefore = pBefore != nullptr;
-    if (bHadBefore) {
-        strTypeBefore = pBefore->m_strType;
-        strBefore = pBefore->m_strValue;
-    }
-    record.SetField(strField, strType, strValue);
-    pObserver->OnFieldChanged(
-        SFieldChange{strField, bHadBefore, strTypeBefore, strBefore, strType, strValue, eKind});
+    // Told before the field is set, so the old texts need no copies. An empty field added is
+    // not written: it changes nothing in the output.
+    if (bHadBefore || !strValue.empty())
+        pObserver->OnFieldChanged(SFieldChange{strField, bHadBefore, field.m_strType,
+                                               field.m_strValue, strType, strValue, eKind});
+    field.m_strType = strType;
+    field.m_strValue = strValue;
 }
 
 void ReportKeptValue(const CADIFRecord& record, const std::u16string& strField,

@@ -58,7 +58,8 @@ public:
 };
 
 // record.SetField, telling the observer (when there is one) if the field's type or value
-// changed or a field with a value was added.
+// changes or a field with a value is added: just before the record changes, so the observer
+// must not change the record, and strType and strValue must not be texts of the record.
 void SetObservedField(CADIFRecord& record, const std::u16string& strField,
                       const std::u16string& strType, const std::u16string& strValue,
                       EChangeKind eKind, IFieldChangeObserver* pObserver);

@@ -43,7 +43,7 @@ bool IsDatedBefore(const CADIFRecord& record, std::u16string_view strDay) {
 
 SRecordGuards GetRecordGuards(const CADIFRecord& record, const CFillOptions& options) {
     SRecordGuards guards;
-    guards.m_bConfirmed = options.m_bProtectConfirmed && IsConfirmedQso(record);
+    guards.m_bProtectConfirmed = options.m_bProtectConfirmed;
     guards.m_bOld = IsDatedBefore(record, options.m_strReplaceFrom);
     return guards;
 }
@@ -59,12 +59,16 @@ bool IsAwardField(std::u16string_view strField) {
     return false;
 }
 
-bool FindKeepingGuard(const SRecordGuards& guards, std::u16string_view strField,
-                      std::u16string_view strLogged, std::u16string_view strSite,
-                      EChangeKind& eKind) {
-    if (guards.m_bConfirmed && IsAwardField(strField)) {
-        eKind = EChangeKind::kKeptConfirmed;
-        return true;
+bool FindKeepingGuard(const SRecordGuards& guards, const CADIFRecord& record,
+                      std::u16string_view strField, std::u16string_view strLogged,
+                      std::u16string_view strSite, EChangeKind& eKind) {
+    if (guards.m_bProtectConfirmed && IsAwardField(strField)) {
+        if (guards.m_nConfirmed < 0)
+            guards.m_nConfirmed = IsConfirmedQso(record) ? 1 : 0;
+        if (guards.m_nConfirmed == 1) {
+            eKind = EChangeKind::kKeptConfirmed;
+            return true;
+        }
     }
     // A locator only gains precision.
     if (strField == u"gridsquare" && strSite.size() < strLogged.size() &&

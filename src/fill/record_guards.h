@@ -10,10 +10,13 @@
 
 namespace corvane {
 
-// What the guards know of one record, taken from it as read, before it is filled.
+// What the guards know of one record, taken from it before it is filled.
 struct SRecordGuards {
-    bool m_bConfirmed = false;  // confirmed, and its award fields protected
-    bool m_bOld = false;        // dated before the replacing limit: Yes and Ask act as No
+    bool m_bProtectConfirmed = false;  // a confirmed QSO keeps its award fields
+    bool m_bOld = false;               // dated before the replacing limit: Yes and Ask act as No
+    // Whether the QSO is confirmed, read from the record when first needed (filling never sets
+    // the fields that say it): -1 not read yet, else 0 or 1.
+    mutable int m_nConfirmed = -1;
 };
 
 // Whether the QSO_DATE (YYYYMMDD, blanks around aside) lies before strDay (YYYYMMDD); false
@@ -29,8 +32,8 @@ bool IsAwardField(std::u16string_view strField);
 // Whether a guard keeps the logged value of the field (trimmed, not empty) where a policy
 // would replace it with the differing site value; eKind then says which guard: a confirmed
 // QSO's award field, a locator that only the site's shorter one starts, an old QSO.
-bool FindKeepingGuard(const SRecordGuards& guards, std::u16string_view strField,
-                      std::u16string_view strLogged, std::u16string_view strSite,
-                      EChangeKind& eKind);
+bool FindKeepingGuard(const SRecordGuards& guards, const CADIFRecord& record,
+                      std::u16string_view strField, std::u16string_view strLogged,
+                      std::u16string_view strSite, EChangeKind& eKind);
 
 }  // namespace corvane

@@ -162,7 +162,8 @@ void CRecordFiller::Fill(CADIFRecord& record, int64_t nRecord, SRecordAnswer& an
         FitLookupData(*wider.m_pData, m_encoding);
     if (m_pChanges != nullptr)
         m_pChanges->BeginRecord(nRecord, record);
-    m_bRecordOld = IsDatedBefore(record, m_strTenYearsBefore);
+    m_pRecord = &record;
+    m_nRecordOld = -1;
     m_bRecordChanged = false;
     m_bRecordKept = false;
 
@@ -272,8 +273,12 @@ void CRecordFiller::Count(EChangeKind eKind) {
     if (eKind == EChangeKind::kMarked)
         return;
     m_bRecordChanged = true;
-    if (m_bRecordOld && (eKind == EChangeKind::kYes || eKind == EChangeKind::kAnsweredReplace))
-        ++m_nOldReplaced;
+    if (eKind != EChangeKind::kYes && eKind != EChangeKind::kAnsweredReplace)
+        return;
+    // Its date is read once, at the first value replaced.
+    if (m_nRecordOld < 0)
+        m_nRecordOld = IsDatedBefore(*m_pRecord, m_strTenYearsBefore) ? 1 : 0;
+    m_nOldReplaced += m_nRecordOld;
 }
 
 std::u16string CRecordFiller::GetNote() const {

@@ -76,7 +76,8 @@ private:
     std::u16string m_strTenYearsBefore;
 
     // Of the record being filled.
-    bool m_bRecordOld = false;  // dated before m_strTenYearsBefore
+    const CADIFRecord* m_pRecord = nullptr;
+    int m_nRecordOld = -1;  // dated before m_strTenYearsBefore: 1, not: 0, not read yet: -1
     bool m_bRecordChanged = false;
     bool m_bRecordKept = false;
 

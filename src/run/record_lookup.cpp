@@ -16,7 +16,9 @@ CRecordLookup::CRecordLookup(CLookupPipeline& primary, std::u16string strPrimary
       m_strPrimaryLabel(std::move(strPrimaryLabel)),
       m_pFallback(pFallback),
       m_strFallbackLabel(std::move(strFallbackLabel)),
-      m_bHomeCall(bHomeCall) {}
+      m_bHomeCall(bHomeCall),
+      m_bPrimaryQRZ(GetCallbookSite(m_strPrimaryLabel) == ECallbookSite::kQRZ),
+      m_bFallbackQRZ(GetCallbookSite(m_strFallbackLabel) == ECallbookSite::kQRZ) {}
 
 int64_t CRecordLookup::GetLookupsDone() const {
     return m_primary.GetLookupsDone() + (m_pFallback ? m_pFallback->GetLookupsDone() : 0);
@@ -55,13 +57,10 @@ struct CRecordLookup::SNarrowing {
     }
 };
 
-CRecordLookup::SNarrowing CRecordLookup::CheckAnswer(const CLookupData& data,
-                                                     const std::u16string& strLabel,
+CRecordLookup::SNarrowing CRecordLookup::CheckAnswer(const CLookupData& data, bool bQRZ,
                                                      const std::u16string& strCall) const {
     SNarrowing narrowing;
-    narrowing.m_abApplies[0] = !m_bUseCentreLocations &&
-                               GetCallbookSite(strLabel) == ECallbookSite::kQRZ &&
-                               HasCentreLocation(data);
+    narrowing.m_abApplies[0] = !m_bUseCentreLocations && bQRZ && HasCentreLocation(data);
     narrowing.m_abApplies[1] = AnswersAnotherCall(data, strCall);
     return narrowing;
 }
@@ -93,7 +92,7 @@ int CRecordLookup::Lookup(const std::u16string& strCall, SRecordAnswer& answer) 
     const bool bPrimaryFound = !IsNotFoundAnswer(*pPrimary);
     SNarrowing primaryGuards;
     if (bPrimaryFound)
-        primaryGuards = CheckAnswer(*pPrimary, m_strPrimaryLabel, strCall);
+        primaryGuards = CheckAnswer(*pPrimary, m_bPrimaryQRZ, strCall);
     // The primary's answer as it came, kept only when some guard narrows an answer.
     std::unique_ptr<CLookupData> pPrimaryWide;
     if (primaryGuards.Any()) {
@@ -107,7 +106,7 @@ int CRecordLookup::Lookup(const std::u16string& strCall, SRecordAnswer& answer) 
         if (AskFallback(strCall, pFallback) != 0 || IsNotFoundAnswer(*pFallback)) {
             pFallback.reset();
         } else {
-            fallbackGuards = CheckAnswer(*pFallback, m_strFallbackLabel, strCall);
+            fallbackGuards = CheckAnswer(*pFallback, m_bFallbackQRZ, strCall);
             // Both name an entity of the station asked for, and they differ.
             const std::u16string strPrimaryEntity =
                 bPrimaryFound && !primaryGuards.IsOtherCall(kGuardOrder.size())

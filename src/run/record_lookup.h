@@ -77,10 +77,9 @@ public:
 private:
     struct SNarrowing;
 
-    // The guards that narrow a found answer of the service labelled strLabel for strCall (the
-    // country guard, which compares two answers, aside).
-    SNarrowing CheckAnswer(const CLookupData& data, const std::u16string& strLabel,
-                           const std::u16string& strCall) const;
+    // The guards that narrow a found answer for strCall, of QRZ.com or not (the country guard,
+    // which compares two answers, aside).
+    SNarrowing CheckAnswer(const CLookupData& data, bool bQRZ, const std::u16string& strCall) const;
     // The record's answer from the primary's and the fallback's (null: none) with the first
     // nGuards guards applied to each; the data, whether only the person fields may be filled,
     // and the element sources.
@@ -99,6 +98,8 @@ private:
     CLookupPipeline* m_pFallback;
     const std::u16string m_strFallbackLabel;
     const bool m_bHomeCall;
+    const bool m_bPrimaryQRZ;   // the primary is QRZ.com, whose answers carry "geoloc"
+    const bool m_bFallbackQRZ;  // the fallback is
     bool m_bUseCentreLocations = false;
     bool m_bFallbackGivenUp = false;
     int64_t m_nFallbackMissed = 0;
