@@ -82,6 +82,29 @@ void CRunArguments::AddOptions(CLI::App& app) {
         app.add_option(kPolicyOptions[i].m_pszFlag, m_policies[i], kPolicyOptions[i].m_pszHelp)
             ->type_name("No|Yes|Ask");
     }
+    AddGuardOptions(app);
+}
+
+void CRunArguments::AddGuardOptions(CLI::App& app) {
+    // A flag given overrides its setting; one not given leaves the setting in charge.
+    app.add_flag("--no-protect-confirmed", m_bNoProtectConfirmed,
+                 "replace DXCC, country, zones, grid, state, county, IOTA and lat/lon in confirmed "
+                 "QSOs too (default: kept, the " +
+                     ToUtf8(settings::kProtectConfirmed.m_pszEntry) + " setting)");
+    app.add_flag("--centroid-locations", m_bCentroidLocations,
+                 "use a grid and lat/lon the callbook gives as the centre of a country or state "
+                 "(default: not used, the " +
+                     ToUtf8(settings::kCentroidLocations.m_pszEntry) + " setting)");
+    app.add_option("--replace-within-years", m_replaceWithinYears,
+                   "QSOs more than YEARS years old are only filled, nothing in them replaced or "
+                   "asked; 0 for no limit (default: the " +
+                       ToUtf8(settings::kReplaceWithinYears.m_pszEntry) + " setting, else 0)")
+        ->check(CLI::Range(0, 200).description(""))
+        ->type_name("YEARS");
+    app.add_flag("--mark-modified", m_bMarkModified,
+                 "set upload status fields (QRZ.com, Club Log, HRDLog, HamLog.eu, HamQTH) from Y "
+                 "to M in changed records (default: the " +
+                     ToUtf8(settings::kMarkModified.m_pszEntry) + " setting)");
 }
 
 void CRunArguments::AddSavedAnswerOptions(CLI::App& app) {
@@ -127,6 +150,14 @@ int CRunArguments::GetRunOptions(IProfileStore& profile, CRunOptions& options) {
     options.m_bNoHomeCall = m_bNoHomeCall;
     if (m_cacheDays)
         options.m_nCacheDays = *m_cacheDays;
+    if (m_bNoProtectConfirmed)
+        options.m_nProtectConfirmed = 0;
+    if (m_bCentroidLocations)
+        options.m_nCentroidLocations = 1;
+    if (m_replaceWithinYears)
+        options.m_nReplaceWithinYears = *m_replaceWithinYears;
+    if (m_bMarkModified)
+        options.m_nMarkModified = 1;
     options.m_bOffline = m_bOffline;
     options.m_bRefresh = m_bRefresh;
     CSelectorSettings settings;

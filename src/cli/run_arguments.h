@@ -27,7 +27,8 @@ public:
     CRunArguments(const CRunArguments&) = delete;
     CRunArguments& operator=(const CRunArguments&) = delete;
 
-    // The files' code page, the address line separator, the lookups and the eight policies.
+    // The files' code page, the address line separator, the lookups, the eight policies and
+    // the guards on what a change may replace.
     void AddOptions(CLI::App& app);
     // The saved answers: --cache-days, --offline and --refresh (--help lists them after the
     // review's options, so they are declared apart).
@@ -43,12 +44,18 @@ public:
     int GetRunOptions(IProfileStore& profile, CRunOptions& options);
 
 private:
+    void AddGuardOptions(CLI::App& app);
+
     std::optional<std::string> m_codePage;
     std::optional<std::string> m_multiline;
     std::optional<int> m_concurrency;
     bool m_bNoReuse = false;
     bool m_bNoHomeCall = false;
     std::array<std::optional<std::string>, kPolicyCount> m_policies;
+    bool m_bNoProtectConfirmed = false;
+    bool m_bCentroidLocations = false;
+    std::optional<int> m_replaceWithinYears;
+    bool m_bMarkModified = false;
     std::optional<int> m_cacheDays;
     bool m_bOffline = false;
     bool m_bRefresh = false;

@@ -327,6 +327,62 @@ TEST_F(CliTest, OptionsNotGivenComeFromTheStoredSelectorsWhichStayUntouched) {
     EXPECT_EQ(store.GetProfileInt(u"Corvane", u"State", -1), -1);  // never written by the CLI
 }
 
+// Each guard option overrides its stored setting; without the option the setting decides.
+TEST_F(CliTest, GuardOptionsOverrideTheirSettings) {
+    Login();
+    m_fake.AddStation("K2CEN", {{"call", "K2CEN"}, {"grid", "FN20"}, {"geoloc", "dxcc"}});
+    // Confirmed through LoTW, made in 2001, uploaded to QRZ.com; the second station's grid is
+    // only the centre of its country.
+    const std::string u8Input =
+        m_dir.Write("in.adi",
+                    "<call:5>K1ABC<state:2>CT<lotw_qsl_rcvd:1>Y<qso_date:8>20010101"
+                    "<qrzcom_qso_upload_status:1>Y<eor>\r\n<call:5>K2CEN<eor>\r\n");
+    struct SCase {
+        const char* m_pszName;
+        std::vector<std::string> m_vecOptions;
+        std::vector<std::pair<std::u16string, int>> m_vecSettings;
+        std::vector<std::string> m_vecFound, m_vecAbsent;
+    };
+    const SCase kCases[] = {
+        {"defaults", {}, {}, {"<state:2>CT", "upload_status:1>Y"}, {"FN20"}},
+        {"replace in confirmed QSOs", {"--no-protect-confirmed"}, {}, {"<state:2>MA"}, {"CT"}},
+        {"the setting off", {}, {{u"ProtectConfirmed", 0}}, {"<state:2>MA"}, {"CT"}},
+        {"old QSOs only filled",
+         {"--no-protect-confirmed", "--replace-within-years", "20"},
+         {},
+         {"<state:2>CT"},
+         {}},
+        {"marked for upload", {"--mark-modified"}, {}, {"upload_status:1>M"}, {"status:1>Y"}},
+        {"marked by the setting", {}, {{u"MarkModified", 1}}, {"upload_status:1>M"}, {}},
+        {"centre of a country", {"--centroid-locations"}, {}, {"<gridsquare:4>FN20"}, {}},
+    };
+    for (const SCase& testCase : kCases) {
+        SCOPED_TRACE(testCase.m_pszName);
+        {
+            CQSettingsProfileStore store(m_u8Config);
+            for (const SIntSetting& key : {settings::kProtectConfirmed, settings::kMarkModified,
+                                           settings::kCentroidLocations})
+                WriteSetting(store, key, key.m_nDefault);
+            for (const auto& [strEntry, nValue] : testCase.m_vecSettings)
+                store.WriteProfileInt(u"Corvane", strEntry.c_str(), nValue);
+        }
+        std::vector<std::string> vecArgs = {"--overwrite", "--state", "Yes", "--grid", "Yes"};
+        vecArgs.insert(vecArgs.end(), testCase.m_vecOptions.begin(), testCase.m_vecOptions.end());
+        vecArgs.push_back(u8Input);
+        vecArgs.push_back(m_dir.Path("out.adi"));
+        const SProcessResult result = Cli(vecArgs);
+        ASSERT_EQ(result.m_nExitCode, 0) << result.m_u8Stderr;
+        const std::string u8Output = ReadBytes(m_dir.Path("out.adi"));
+        for (const std::string& u8Found : testCase.m_vecFound)
+            EXPECT_NE(u8Output.find(u8Found), std::string::npos) << u8Found << "\n" << u8Output;
+        for (const std::string& u8Absent : testCase.m_vecAbsent)
+            EXPECT_EQ(u8Output.find(u8Absent), std::string::npos) << u8Absent << "\n" << u8Output;
+    }
+    const SProcessResult bad = Cli({"--replace-within-years", "-1", u8Input, m_dir.Path("x.adi")});
+    EXPECT_NE(bad.m_nExitCode, 0);
+    EXPECT_NE(bad.m_u8Stderr.find("--replace-within-years"), std::string::npos) << bad.m_u8Stderr;
+}
+
 TEST_F(CliTest, CredentialsQuestionOnATerminal) {
     // Site 1 (QRZ.com), user ID, password with echo off, Save.
     const SProcessResult result = CliOnTerminal(
