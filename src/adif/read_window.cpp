@@ -19,8 +19,8 @@ void CReadWindow::Attach(int nFd) {
 
 void CReadWindow::Detach() {
     m_nFd = -1;
-    m_vecBuffer.clear();
-    m_vecBuffer.shrink_to_fit();
+    m_pBuffer.reset();
+    m_nBufferLen = 0;
 }
 
 size_t CReadWindow::ReadAt(uint64_t nPos, char* pDest, size_t nBytes) {
@@ -46,30 +46,30 @@ size_t CReadWindow::Refill(uint64_t nPos, size_t nWanted, const char*& pWindow) 
         const size_t nOffset = static_cast<size_t>(nPos - m_nBufferStart);
         const size_t nAvailable = m_nBufferLen - nOffset;
         if (nAvailable >= nWanted || m_bBufferReachesEnd) {
-            pWindow = m_vecBuffer.data() + nOffset;
+            pWindow = m_pBuffer.get() + nOffset;
             return nAvailable < nWanted ? nAvailable : nWanted;
         }
     }
-    if (m_vecBuffer.size() < kBufferBytes)
-        m_vecBuffer.resize(kBufferBytes);
+    if (!m_pBuffer)
+        m_pBuffer.reset(new char[kBufferBytes]);  // filled by reads: zeroing it would be waste
     size_t nKeep = 0;
     if (bInside) {
         const size_t nOffset = static_cast<size_t>(nPos - m_nBufferStart);
         nKeep = m_nBufferLen - nOffset;
-        std::memmove(m_vecBuffer.data(), m_vecBuffer.data() + nOffset, nKeep);
+        std::memmove(m_pBuffer.get(), m_pBuffer.get() + nOffset, nKeep);
     }
     m_nBufferStart = nPos;
     m_nZeroSearchTo = 0;  // what was known of zero bytes went with the old buffer
-    const size_t nRead = ReadAt(nPos + nKeep, m_vecBuffer.data() + nKeep, kBufferBytes - nKeep);
+    const size_t nRead = ReadAt(nPos + nKeep, m_pBuffer.get() + nKeep, kBufferBytes - nKeep);
     m_nBufferLen = nKeep + nRead;
     m_bBufferReachesEnd = m_nBufferLen < kBufferBytes;
-    pWindow = m_vecBuffer.data();
+    pWindow = m_pBuffer.get();
     return m_nBufferLen < nWanted ? m_nBufferLen : nWanted;
 }
 
 void CReadWindow::FindZero(uint64_t nPos) {
     const uint64_t nBufferEnd = m_nBufferStart + m_nBufferLen;
-    const char* pFrom = m_vecBuffer.data() + (nPos - m_nBufferStart);
+    const char* pFrom = m_pBuffer.get() + (nPos - m_nBufferStart);
     const size_t nRest = static_cast<size_t>(nBufferEnd - nPos);
     const void* pZero = std::memchr(pFrom, 0, nRest);
     m_nZeroSearchFrom = nPos;

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace corvane {
 
@@ -12,7 +12,13 @@ namespace corvane {
 // CFileException.
 class CReadWindow {
 public:
+#ifdef CORVANE_READ_BUFFER_BYTES
+    // A build may choose a smaller buffer: the fuzz targets cross its boundary on every input
+    // without making each input a megabyte long.
+    static constexpr size_t kBufferBytes = CORVANE_READ_BUFFER_BYTES;
+#else
     static constexpr size_t kBufferBytes = size_t{1} << 20;
+#endif
 
     // Reads from the descriptor (not owned) from now on, nothing buffered yet.
     void Attach(int nFd);
@@ -23,7 +29,7 @@ public:
     // gives n and where the bytes lie, valid until the next Fill.
     size_t Fill(uint64_t nPos, size_t nWanted, const char*& pWindow) {
         if (nPos >= m_nBufferStart && nPos - m_nBufferStart + nWanted <= m_nBufferLen) {
-            pWindow = m_vecBuffer.data() + (nPos - m_nBufferStart);
+            pWindow = m_pBuffer.get() + (nPos - m_nBufferStart);
             return nWanted;  // the usual case: the window lies in the buffer
         }
         return Refill(nPos, nWanted, pWindow);
@@ -44,7 +50,7 @@ private:
     void FindZero(uint64_t nPos);
 
     int m_nFd = -1;
-    std::vector<char> m_vecBuffer;
+    std::unique_ptr<char[]> m_pBuffer;  // kBufferBytes once anything was read; never zeroed
     uint64_t m_nBufferStart = 0;
     size_t m_nBufferLen = 0;
     bool m_bBufferReachesEnd = false;

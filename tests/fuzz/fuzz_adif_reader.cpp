@@ -10,6 +10,7 @@
 
 #include "adif/adif_file.h"
 #include "adif/code_page.h"
+#include "adif/read_window.h"
 #include "adif/text.h"
 #include "fuzz/fuzz_support.h"
 
@@ -17,7 +18,7 @@ namespace corvane::fuzz {
 namespace {
 
 // The reader's internal buffer size; inputs are also placed across a multiple of it.
-constexpr uint64_t kReaderBufferBytes = uint64_t{1} << 20;
+constexpr uint64_t kReaderBufferBytes = CReadWindow::kBufferBytes;
 
 // One window read per field, exactly as the format's reading rules say.
 class CWindowReader {

@@ -69,6 +69,8 @@ struct SHarness {
         // login: generous time-outs for the requests to the fake.
         CHttpClient::SetDefaultTimeouts(std::chrono::seconds(60), std::chrono::seconds(90));
         FUZZ_CHECK(m_fake.Start() == 0, "the fake callbook cannot listen");
+        // Compressing each answer would cost more than the run it answers.
+        m_fake.SetPlainAnswers(true);
         m_fake.AddAccount("N0FUZZ", "fuzz");
         m_fake.WriteServiceAddresses(m_profile);
         m_profile.WriteProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry,
@@ -188,6 +190,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     unlink(u8Output.c_str());  // each input starts without an output
     CQuietUi ui;
     CRunOptions options;  // CRLF, and No for every field
+    // Looked up one after another, but for one input length in eight through the look-ahead's
+    // workers: starting and joining threads would cost more than most runs.
+    options.m_nConcurrency = nSize % 8 == 0 ? 4 : 1;
     options.m_eEncoding = bUtf8 ? EEncodingChoice::kUtf8 : EEncodingChoice::kCodePage;
     const ERunOutcome eOutcome = RunAutofill(options, u8Input, u8Output, ui, s_pHarness->m_profile);
 
