@@ -116,6 +116,14 @@ ERunOutcome RunReviewCommand(const CRunOptions& options, const std::string& u8Pl
 ERunOutcome RunApplyCommand(const std::string& u8PlanPath, const std::string& u8InputPath,
                             const std::string& u8OutputPath,
                             const std::optional<std::string>& reportPath, IRunUi& ui) {
+    // The output replaces its file only when the run ends, so a plan given as the output
+    // would be lost after it was read.
+    std::string u8Clash;
+    if (CheckSidePath(u8OutputPath, "output log", {{"plan", u8PlanPath}}, u8Clash) != 0) {
+        ui.SetMessageLine(FromUtf8(u8Clash));
+        ui.SetStatusLine(kStatusFailed);
+        return ERunOutcome::kFailed;
+    }
     PlanKey key{};
     if (!LoadPlanKey(false, u8PlanPath, key))
         return ERunOutcome::kFailed;

@@ -791,6 +791,8 @@ TEST_F(CliTest, SideFilesNeverReplaceALogAndAreWrittenPrivately) {
          "The report file is the same file as the plan: " + m_dir.Path("./p.csv")},
         {{"--report", m_dir.Path("missing/report.csv"), u8Input, u8Output},
          "The report file cannot be written: No such file or directory."},
+        {{"--apply", u8Plan, u8Input, u8Plan},
+         "The output log is the same file as the plan: " + u8Plan},
     };
     for (const SCase& test : vecCases) {
         std::vector<std::string> vecArgs = {"--grid", "yes", "--overwrite"};
@@ -805,6 +807,7 @@ TEST_F(CliTest, SideFilesNeverReplaceALogAndAreWrittenPrivately) {
         EXPECT_EQ(ReadBytes(u8Output), "the older output");
         EXPECT_FALSE(std::filesystem::exists(u8New)) << test.u8Error;
         EXPECT_FALSE(std::filesystem::exists(m_dir.Path("p.csv"))) << test.u8Error;
+        EXPECT_EQ(ReadBytes(u8Plan), "an older plan");
     }
 
     // An existing plan or report is replaced only with --overwrite, as the output is.
