@@ -100,6 +100,11 @@ void CCorvaneDlg::OnInitDialog() {
     for (int nId : {kInputIndicator, kOutputIndicator, kStatusLine})
         GetControl(nId)->setFocusPolicy(Qt::ClickFocus);
     FitUnderMenuBar();
+    // The style's frame of a multi-line edit loses its top line at a screen scale of 1.5; a
+    // drawn border keeps all four sides at any scale.
+    GetControl(kStatusLine)
+        ->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid palette(mid); "
+                                       "border-radius: 2px; background: palette(window); }"));
 
     setWindowIcon(GetAppIcon());
     for (int nId : {kInputPath, kOutputPath})

@@ -232,8 +232,12 @@ QWidget* CFormDialog::CreateControl(const SFormControl& control, QWidget*& pBrow
                                                          : QPlainTextEdit::WidgetWidth);
                 pText->document()->setDocumentMargin(2);
                 pText->setTabChangesFocus(true);
-                if (control.m_bReadOnly)
+                if (control.m_bReadOnly) {
                     MarkReadOnly(pText);
+                    // Its area already has the window's colour; filled again, it covers the
+                    // frame where a fractional screen scale rounds the two apart.
+                    pText->viewport()->setAutoFillBackground(false);
+                }
                 pWidget = pText;
             } else {
                 auto* pEdit = new QLineEdit(this);
