@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "adif/dxcc_table.h"
 #include "cache/answer_cache.h"
@@ -323,6 +325,39 @@ TEST_F(MainWindowTest, PolicyChangesAreKeptWhenChanged) {
     auto pWindow = OpenWindow();
     EXPECT_EQ(pWindow->GetControlText(mw::kCQ), "Yes");
     EXPECT_EQ(pWindow->GetControlText(mw::kMultiline), "LF");
+}
+
+// The folders of the files of the last run are where the file dialogs open when a path field
+// is empty.
+TEST_F(MainWindowTest, FileDialogsOpenInTheLastFolders) {
+    std::filesystem::create_directories(m_folder / "logs");
+    std::filesystem::create_directories(m_folder / "filled");
+    test::WriteBytes(m_folder / "logs" / "log.adi", "<call:4>W1AW<eor>\r\n");
+    {
+        auto pWindow = OpenWindow();
+        SetPath(*pWindow, mw::kInputPath, m_folder / "logs" / "log.adi");
+        // A file name the run refuses: it ends before any lookup.
+        SetPath(*pWindow, mw::kOutputPath, m_folder / "filled" / "log.adi");
+        std::filesystem::remove(m_folder / "logs" / "log.adi");
+        QSignalSpy finished(pWindow.get(), &CCorvaneDlg::RunFinished);
+        pWindow->GetControl<QPushButton>(mw::kAutofill)->click();
+        ASSERT_TRUE(finished.wait(10000));
+    }
+    auto pWindow = OpenWindow();
+    for (const auto& [nId, pszFolder] :
+         {std::pair{mw::kInputPath, "logs"}, std::pair{mw::kOutputPath, "filled"}}) {
+        SCOPED_TRACE(pszFolder);
+        QString strOpenedIn;
+        QTimer::singleShot(0, [&strOpenedIn] {
+            auto* pDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (pDialog == nullptr)
+                return;
+            strOpenedIn = pDialog->directory().absolutePath();
+            pDialog->reject();
+        });
+        pWindow->GetBrowseButton(nId)->click();
+        EXPECT_EQ(strOpenedIn, test::ToQPath(m_folder / pszFolder));
+    }
 }
 
 // A path starting with "~/" is taken in the home folder, for the indicators and for the run.
