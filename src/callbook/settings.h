@@ -60,6 +60,11 @@ inline constexpr SIntSetting kLatLong{kSectionCorvane, u"LatLong", 0};
 inline constexpr std::array<SIntSetting, 9> kSelectors = {kMultiline, kGrid, kState, kCounty, kDXCC,
                                                           kCQ,        kQTH,  kName,  kLatLong};
 
+// The folders the desktop program last took an input and an output file from; its file
+// dialogs open there when the path field is empty.
+inline constexpr SStringSetting kInputFolder{kSectionCorvane, u"InputFolder", u""};
+inline constexpr SStringSetting kOutputFolder{kSectionCorvane, u"OutputFolder", u""};
+
 // The callbook credentials; an absent site reads as QRZ.
 inline constexpr SStringSetting kCall{kSectionCorvane, u"Call", u""};
 inline constexpr SSettingName kPassword{kSectionCorvane, u"Password"};

@@ -37,11 +37,8 @@ inline constexpr int kLatLong = 1021;
 inline constexpr int kMessageLine = 1025;
 inline constexpr int kProgress = 1030;
 inline constexpr int kStop = 1031;
-// The fallback callbook: "None" or a site label (settings::kFallback).
-inline constexpr int kFallback = 1040;
 inline constexpr int kReviewChanges = 1042;
 inline constexpr int kShowChanges = 1043;
-inline constexpr int kUseSavedAnswers = 1034;
 // The nine selectors in the order of their settings (settings::kSelectors).
 inline constexpr std::array kSelectors = {kMultiline, kGrid, kState, kCounty, kDXCC,
                                           kCQ,        kQTH,  kName,  kLatLong};
@@ -65,11 +62,48 @@ inline constexpr std::array kControls = {kAutofill,
                                          kMessageLine,
                                          kProgress,
                                          kStop,
-                                         kFallback,
                                          kReviewChanges,
-                                         kShowChanges,
-                                         kUseSavedAnswers};
+                                         kShowChanges};
 }  // namespace main_window
+
+// "Settings" (dialog_150.json): the settings a user changes rarely.
+namespace settings_dlg {
+inline constexpr int kForm = 150;
+inline constexpr int kOk = 1;
+inline constexpr int kCancel = 2;
+// "None" or the site label of the service that is not the primary (settings::kFallback).
+inline constexpr int kFallback = 1101;
+inline constexpr int kPortableHomeCall = 1102;
+inline constexpr int kMaxLookups = 1103;
+inline constexpr int kConcurrency = 1104;
+inline constexpr int kCacheDays = 1105;
+inline constexpr int kCacheNotFoundDays = 1106;
+inline constexpr int kProtectConfirmed = 1107;
+inline constexpr int kCentroidLocations = 1108;
+inline constexpr int kReplaceWithinYears = 1109;
+inline constexpr int kMarkModified = 1110;
+inline constexpr int kCodePage = 1111;
+inline constexpr int kNameFormat = 1112;
+inline constexpr int kRestoreDefaults = 1113;
+// Why the choices cannot be kept, shown in the dialog.
+inline constexpr int kError = 1114;
+inline constexpr std::array kControls = {kOk,
+                                         kCancel,
+                                         kFallback,
+                                         kPortableHomeCall,
+                                         kMaxLookups,
+                                         kConcurrency,
+                                         kCacheDays,
+                                         kCacheNotFoundDays,
+                                         kProtectConfirmed,
+                                         kCentroidLocations,
+                                         kReplaceWithinYears,
+                                         kMarkModified,
+                                         kCodePage,
+                                         kNameFormat,
+                                         kRestoreDefaults,
+                                         kError};
+}  // namespace settings_dlg
 
 // "Site credentials" (dialog_132.json).
 namespace credentials {

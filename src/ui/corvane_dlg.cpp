@@ -5,14 +5,17 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QToolButton>
 #include <algorithm>
 #include <limits>
 #include <thread>
 
+#include "callbook/settings.h"
 #include "corvane_version.h"
 #include "run/run_files.h"
 #include "ui/control_ids.h"
@@ -27,12 +30,25 @@ namespace {
 
 using namespace ids::main_window;
 
-const QString kFileFilter = QStringLiteral("ADIF Files (*.adi);;Text Files (*.txt);;All Files (*)");
+const QString kFileFilter =
+    QStringLiteral("ADIF Files (*.adi *.adif);;Text Files (*.txt);;All Files (*)");
+
+// Room kept right of and below the controls when the window is sized to them.
+constexpr int kMarginDlu = 7;
+
+QString ExpandHome(const QString& strPath) {
+    if (strPath == QStringLiteral("~"))
+        return QDir::homePath();
+    if (strPath.startsWith(QStringLiteral("~/")))
+        return QDir::homePath() + strPath.mid(1);
+    return strPath;
+}
 
 }  // namespace
 
 CCorvaneDlg::CCorvaneDlg(IProfileStore& profile, const CDXCCTable& dxccTable, QWidget* pParent)
     : CFormDialog(kForm, pParent),
+      m_profile(profile),
       m_pSettings(std::make_unique<CWindowSettings>(*this, profile)),
       m_pRun(std::make_unique<CRunControl>(*this, *m_pSettings, profile, dxccTable)),
       m_pCommands(std::make_unique<CWindowCommands>(*this, *m_pRun, profile, dxccTable)) {
@@ -60,6 +76,14 @@ QAction* CCorvaneDlg::GetAboutAction() const {
     return m_pCommands->GetAboutAction();
 }
 
+QMenuBar* CCorvaneDlg::GetMenuBar() const {
+    return m_pCommands->GetMenuBar();
+}
+
+QAction* CCorvaneDlg::GetSettingsAction() const {
+    return m_pCommands->GetSettingsAction();
+}
+
 QAction* CCorvaneDlg::GetClearSavedAnswersAction() const {
     return m_pCommands->GetClearSavedAnswersAction();
 }
@@ -72,6 +96,15 @@ CReviewDlg* CCorvaneDlg::GetReviewWindow() const {
 
 void CCorvaneDlg::OnInitDialog() {
     m_pCommands->CreateActions();
+    // The read-only boxes take the focus from the mouse (to copy their text), not from Tab.
+    for (int nId : {kInputIndicator, kOutputIndicator, kStatusLine})
+        GetControl(nId)->setFocusPolicy(Qt::ClickFocus);
+    FitUnderMenuBar();
+    // The style's frame of a multi-line edit loses its top line at a screen scale of 1.5; a
+    // drawn border keeps all four sides at any scale.
+    GetControl(kStatusLine)
+        ->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid palette(mid); "
+                                       "border-radius: 2px; background: palette(window); }"));
 
     setWindowIcon(GetAppIcon());
     for (int nId : {kInputPath, kOutputPath})
@@ -97,6 +130,25 @@ void CCorvaneDlg::OnInitDialog() {
     GetControl(kInputPath)->setFocus();
 }
 
+void CCorvaneDlg::FitUnderMenuBar() {
+    QMenuBar* pMenuBar = m_pCommands->GetMenuBar();
+    const int nMenuHeight = pMenuBar->sizeHint().height();
+    QRect rectControls;
+    for (QWidget* pChild : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (pChild == pMenuBar)
+            continue;
+        pChild->move(pChild->x(), pChild->y() + nMenuHeight);
+        rectControls |= pChild->geometry();
+    }
+    // Where the font is larger than the form assumed, labels grew to their right: the window
+    // grows with them rather than cutting them off.
+    const int nWidth = std::max(width(), rectControls.right() + 1 + ToPixelsX(kMarginDlu));
+    const int nHeight =
+        std::max(height() + nMenuHeight, rectControls.bottom() + 1 + ToPixelsY(kMarginDlu));
+    pMenuBar->setGeometry(0, 0, nWidth, nMenuHeight);
+    setFixedSize(nWidth, nHeight);
+}
+
 void CCorvaneDlg::StartUpdateCheck() {
     if (!m_fnGetNotice)
         return;
@@ -117,15 +169,19 @@ void CCorvaneDlg::StartUpdateCheck() {
     }).detach();
 }
 
+QString CCorvaneDlg::GetExpandedPath(int nId) const {
+    return ExpandHome(GetControlText(nId));
+}
+
 void CCorvaneDlg::OnInputPathChanged() {
-    const QString strPath = GetControlText(kInputPath);
+    const QString strPath = GetExpandedPath(kInputPath);
     m_bInputExists = !strPath.isEmpty() && QFileInfo::exists(strPath);
     SetControlText(kInputIndicator, m_bInputExists ? QString() : QStringLiteral("< Not Found!"));
     GetControl(kAutofill)->setEnabled(m_bInputExists && !IsRunning());
 }
 
 void CCorvaneDlg::OnOutputPathChanged() {
-    const QString strPath = GetControlText(kOutputPath);
+    const QString strPath = GetExpandedPath(kOutputPath);
     const bool bExists = !strPath.isEmpty() && OutputPathExists(GetPath(kOutputPath));
     SetControlText(kOutputIndicator, bExists ? QStringLiteral("< Exists, Overwrite!") : QString());
 }
@@ -150,19 +206,40 @@ void CCorvaneDlg::OnBrowse(int nId) {
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     }
-    const QString strCurrent = GetControlText(nId);
+    const QString strCurrent = GetExpandedPath(nId);
     if (!strCurrent.isEmpty()) {
         const QFileInfo info(strCurrent);
         dialog.setDirectory(info.absolutePath());
         dialog.selectFile(info.fileName());
+    } else {
+        // An empty field: the folder a file was last taken from (or written to).
+        const QString strFolder = ToQString(
+            ReadSetting(m_profile, bInput ? settings::kInputFolder : settings::kOutputFolder));
+        if (!strFolder.isEmpty() && QFileInfo(strFolder).isDir())
+            dialog.setDirectory(strFolder);
     }
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         GetControl<QLineEdit>(nId)->setText(
             QDir::toNativeSeparators(dialog.selectedFiles().first()));
+        StoreFolders();
+    }
+}
+
+void CCorvaneDlg::StoreFolders() {
+    const std::pair<int, const SStringSetting*> aFolders[] = {
+        {kInputPath, &settings::kInputFolder}, {kOutputPath, &settings::kOutputFolder}};
+    for (const auto& [nId, pKey] : aFolders) {
+        const QString strPath = GetExpandedPath(nId);
+        if (strPath.isEmpty())
+            continue;
+        const QString strFolder = QFileInfo(strPath).absolutePath();
+        if (QFileInfo(strFolder).isDir())
+            WriteSetting(m_profile, *pKey, FromQString(strFolder));
+    }
 }
 
 std::string CCorvaneDlg::GetPath(int nId) const {
-    return QFile::encodeName(GetControlText(nId)).toStdString();
+    return QFile::encodeName(GetExpandedPath(nId)).toStdString();
 }
 
 void CCorvaneDlg::ShowRunning(bool bRunning) {
@@ -190,6 +267,7 @@ void CCorvaneDlg::ShowRunning(bool bRunning) {
 void CCorvaneDlg::OnButtonClicked(int nId) {
     switch (nId) {
         case kAutofill:
+            StoreFolders();
             m_pRun->StartAutofill();
             break;
         case kExit:
@@ -207,6 +285,16 @@ void CCorvaneDlg::OnButtonClicked(int nId) {
         default:
             break;
     }
+}
+
+void CCorvaneDlg::keyPressEvent(QKeyEvent* pEvent) {
+    if (pEvent->key() == Qt::Key_Escape && pEvent->modifiers() == Qt::NoModifier) {
+        if (IsRunning())
+            m_pRun->OnStop();
+        pEvent->accept();
+        return;
+    }
+    CFormDialog::keyPressEvent(pEvent);
 }
 
 void CCorvaneDlg::reject() {
@@ -230,6 +318,17 @@ void CCorvaneDlg::ShowLoginMessage(const QString& strText) {
     m_bLoginMessageShown = true;
     SetControlText(kMessageLine, strText);
     GetControl(kMessageLine)->setToolTip(strText);
+}
+
+void CCorvaneDlg::ShowSettingsMessage(const QString& strText) {
+    ShowLoginMessage(strText);
+    m_strSettingsMessage = strText;
+}
+
+void CCorvaneDlg::OnSettingsChanged() {
+    if (!m_strSettingsMessage.isEmpty() && GetControlText(kMessageLine) == m_strSettingsMessage)
+        ShowLoginMessage(QString());
+    m_strSettingsMessage.clear();
 }
 
 void CCorvaneDlg::ShowProgress(int64_t nDone, int64_t nTotal) {

@@ -10,6 +10,8 @@
 #include "ui/window_run_ui.h"
 
 class QAction;
+class QKeyEvent;
+class QMenuBar;
 
 namespace corvane {
 
@@ -20,9 +22,11 @@ class CWindowCommands;
 class CWindowSettings;
 class IProfileStore;
 
-// The main window (dialog 102): the two paths with their indicators, the Multiline Separator
-// and the eight override policies, Autofill, Reset Login Info, the message line (1025) and the
-// status line (1003), with a progress bar (1030) and a Stop button (1031) under it.
+// The main window (dialog 102) under its menu bar: the two paths with their indicators, the
+// Multiline Separator and the eight override policies, Autofill, Reset Login Info, the message
+// line (1025) and the status line (1003), with a progress bar (1030) and a Stop button (1031)
+// under it. The settings a user changes rarely are in the Settings dialog (Tools menu).
+// The window keeps its size: it is as large as its form and its controls need.
 // With "Review changes before writing" (1042) a run proposes its changes in the review window
 // and writes only on Write; after a run the message line summarises the changes written and
 // "Show changes..." (1043) lists them.
@@ -52,14 +56,15 @@ public:
     bool IsRunning() const;
     // The window's side of a run, for driving it through the interface.
     CWindowRunUi& GetRunUi();
+    QMenuBar* GetMenuBar() const;
     QAction* GetAboutAction() const;
-    // "Clear saved answers" on the window's context menu.
+    QAction* GetSettingsAction() const;
     QAction* GetClearSavedAnswersAction() const;
     // The review window of the review that just ran, or of the changes written; null when none
     // is open.
     CReviewDlg* GetReviewWindow() const;
 
-    // A path field's text as the file system names it.
+    // A path field's text as the file system names it, a leading "~/" taken as the home folder.
     std::string GetPath(int nId) const;
     // The input's and the output's indicators for the files as they are now.
     void UpdatePathIndicators();
@@ -70,9 +75,14 @@ public:
     // UI thread: what the run's calls come to.
     void ShowStatusLine(const QString& strText);
     void ShowLoginMessage(const QString& strText);
+    // A message about the settings (a code page that cannot be used): cleared when the
+    // settings are next changed.
+    void ShowSettingsMessage(const QString& strText);
+    // After the Settings dialog was closed with OK.
+    void OnSettingsChanged();
     void ShowProgress(int64_t nDone, int64_t nTotal);
 
-    // Exit, Esc and the close box: during a run, first asks to stop it.
+    // Exit and the close box: during a run, first asks to stop it.
     void reject() override;
 
 signals:
@@ -86,20 +96,30 @@ signals:
 protected:
     void OnInitDialog() override;
     void OnButtonClicked(int nId) override;
+    // Esc does not close the window: during a run it asks to stop the run, as Stop does.
+    void keyPressEvent(QKeyEvent* pEvent) override;
 
 private:
     void OnInputPathChanged();
     void OnOutputPathChanged();
     void OnBrowse(int nId);
+    // The path field's text with a leading "~/" taken as the home folder.
+    QString GetExpandedPath(int nId) const;
+    // The folders of the two paths, for the file dialogs of later sessions.
+    void StoreFolders();
+    // Under the menu bar, as large as the controls need, and of a fixed size.
+    void FitUnderMenuBar();
     void StartUpdateCheck();
     void OnUpdateNotice(const QString& strNotice);
 
+    IProfileStore& m_profile;
     UpdateNoticeFunction m_fnGetNotice;
     std::unique_ptr<CWindowSettings> m_pSettings;
     std::unique_ptr<CRunControl> m_pRun;
     std::unique_ptr<CWindowCommands> m_pCommands;
 
     bool m_bLoginMessageShown = false;
+    QString m_strSettingsMessage;
     bool m_bInputExists = false;
     QPointer<QWidget> m_pFocusBeforeRun;
 };

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTextDocument>
 #include <QToolButton>
 #include <cmath>
@@ -192,6 +193,12 @@ void CFormDialog::BuildControls() {
             pPrevious = pStop;
         }
     }
+    for (int i = 0; i < m_form.m_aControls.size(); ++i) {
+        const int nBuddy = m_form.m_aControls[i].m_nBuddy;
+        auto* pLabel = qobject_cast<QLabel*>(m_vecControls[i]);
+        if (pLabel != nullptr && nBuddy >= 0 && GetControl(nBuddy) != nullptr)
+            pLabel->setBuddy(GetControl(nBuddy));
+    }
 }
 
 QWidget* CFormDialog::CreateControl(const SFormControl& control, QWidget*& pBrowseButton) {
@@ -225,8 +232,12 @@ QWidget* CFormDialog::CreateControl(const SFormControl& control, QWidget*& pBrow
                                                          : QPlainTextEdit::WidgetWidth);
                 pText->document()->setDocumentMargin(2);
                 pText->setTabChangesFocus(true);
-                if (control.m_bReadOnly)
+                if (control.m_bReadOnly) {
                     MarkReadOnly(pText);
+                    // Its area already has the window's colour; filled again, it covers the
+                    // frame where a fractional screen scale rounds the two apart.
+                    pText->viewport()->setAutoFillBackground(false);
+                }
                 pWidget = pText;
             } else {
                 auto* pEdit = new QLineEdit(this);
@@ -295,6 +306,12 @@ QWidget* CFormDialog::CreateControl(const SFormControl& control, QWidget*& pBrow
         case EControlKind::kCheck:
             pWidget = new QCheckBox(control.m_strText, this);
             break;
+        case EControlKind::kSpin: {
+            auto* pSpin = new QSpinBox(this);
+            pSpin->setRange(control.m_nMinimum, control.m_nMaximum);
+            pWidget = pSpin;
+            break;
+        }
     }
     pWidget->setGeometry(rect);
     if (control.m_eKind != EControlKind::kProgress &&

@@ -19,7 +19,7 @@ constexpr SKindName kKindNames[] = {
     {"button", EControlKind::kButton}, {"droplist", EControlKind::kDropList},
     {"combo", EControlKind::kCombo},   {"browse", EControlKind::kBrowse},
     {"icon", EControlKind::kIcon},     {"progress", EControlKind::kProgress},
-    {"check", EControlKind::kCheck},
+    {"check", EControlKind::kCheck},   {"spin", EControlKind::kSpin},
 };
 
 bool ReadRect(const QJsonValue& value, QRect& rect) {
@@ -85,6 +85,12 @@ int CFormTable::Parse(const QByteArray& json, QString& strError) {
         for (const QJsonValue& item : obj.value("items").toArray())
             control.m_astrItems.append(item.toString());
         control.m_nIcon = obj.value("icon").toInt();
+        const QJsonArray range = obj.value("range").toArray();
+        if (range.size() == 2) {
+            control.m_nMinimum = range[0].toInt();
+            control.m_nMaximum = range[1].toInt();
+        }
+        control.m_nBuddy = obj.value("buddy").toInt(-1);
         control.m_bDefault = obj.value("default").toBool();
         control.m_bDisabled = obj.value("disabled").toBool();
         control.m_bReadOnly = obj.value("readonly").toBool();

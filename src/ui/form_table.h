@@ -20,6 +20,7 @@ enum class EControlKind {
     kIcon,      // an icon resource
     kProgress,  // progress bar
     kCheck,     // check box
+    kSpin,      // number field with up and down arrows, within a range
 };
 
 // One control of a form. Positions and sizes are in dialog units.
@@ -30,6 +31,11 @@ struct SFormControl {
     QStringList m_astrItems;
     QRect m_rectDlu;
     int m_nIcon = 0;
+    // A spin box's lowest and highest value.
+    int m_nMinimum = 0;
+    int m_nMaximum = 99;
+    // A static text's mnemonic moves the focus to the control with this number (-1: none).
+    int m_nBuddy = -1;
     bool m_bDefault = false;
     bool m_bDisabled = false;
     bool m_bReadOnly = false;

@@ -89,7 +89,7 @@ void CRunControl::StartAutofill() {
     SEncodingSetting encoding;
     QString strError;
     if (m_settings.ReadEncoding(encoding, strError) != 0) {
-        m_dlg.ShowLoginMessage(strError);
+        m_dlg.ShowSettingsMessage(strError);
         m_dlg.ShowStatusLine(ToQString(kStatusFailed));
         return;
     }

@@ -1,31 +1,56 @@
 #include "ui/window_commands.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <chrono>
 
+#include "adif/text.h"
 #include "cache/answer_cache.h"
 #include "callbook/credentials.h"
 #include "ui/about_dlg.h"
 #include "ui/control_ids.h"
 #include "ui/corvane_dlg.h"
 #include "ui/dialog_erase_warning.h"
+#include "ui/qt_text.h"
 #include "ui/review_dlg.h"
 #include "ui/run_control.h"
+#include "ui/settings_dlg.h"
 
 namespace corvane {
+
+namespace {
+
+QString CountText(int64_t nCount) {
+    return ToQString(CountToText(nCount));
+}
+
+}  // namespace
 
 CWindowCommands::CWindowCommands(CCorvaneDlg& dlg, CRunControl& run, IProfileStore& profile,
                                  const CDXCCTable& dxccTable)
     : m_dlg(dlg), m_run(run), m_profile(profile), m_dxccTable(dxccTable) {}
 
 void CWindowCommands::CreateActions() {
-    m_pAboutAction = new QAction(QObject::tr("&About Corvane..."), &m_dlg);
-    QObject::connect(m_pAboutAction, &QAction::triggered, &m_dlg, [this] { ShowAboutBox(); });
-    m_dlg.addAction(m_pAboutAction);
-    m_pClearSavedAction = new QAction(QObject::tr("Clear saved answers"), &m_dlg);
-    QObject::connect(m_pClearSavedAction, &QAction::triggered, &m_dlg,
-                     [this] { ClearSavedAnswers(); });
-    m_dlg.addAction(m_pClearSavedAction);
+    m_pMenuBar = new QMenuBar(&m_dlg);
+    m_pMenuBar->setObjectName(QStringLiteral("menu"));
+    QMenu* pFile = m_pMenuBar->addMenu(QObject::tr("&File"));
+    pFile->addAction(QObject::tr("E&xit"), &m_dlg, [this] { m_dlg.reject(); });
+
+    QMenu* pTools = m_pMenuBar->addMenu(QObject::tr("&Tools"));
+    m_pSettingsAction =
+        pTools->addAction(QObject::tr("&Settings..."), &m_dlg, [this] { ShowSettings(); });
+    m_pSettingsAction->setShortcut(QKeySequence::Preferences);
+    m_pClearSavedAction = pTools->addAction(QObject::tr("&Clear saved answers..."), &m_dlg,
+                                            [this] { ClearSavedAnswers(); });
+
+    QMenu* pHelp = m_pMenuBar->addMenu(QObject::tr("&Help"));
+    m_pAboutAction =
+        pHelp->addAction(QObject::tr("&About Corvane..."), &m_dlg, [this] { ShowAboutBox(); });
+
+    for (QAction* pAction : {m_pSettingsAction, m_pClearSavedAction, m_pAboutAction})
+        m_dlg.addAction(pAction);
     m_dlg.setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
@@ -37,6 +62,16 @@ void CWindowCommands::ShowAboutBox() {
     m_run.GetRunUi().EndOwnModal();
 }
 
+void CWindowCommands::ShowSettings() {
+    if (m_run.IsRunning() || !m_run.GetRunUi().BeginOwnModal())
+        return;
+    CSettingsDlg dialog(m_profile, &m_dlg);
+    const bool bChanged = dialog.DoModal() == kIdOk;
+    m_run.GetRunUi().EndOwnModal();
+    if (bChanged)
+        m_dlg.OnSettingsChanged();
+}
+
 void CWindowCommands::ClearSavedAnswers() {
     if (m_run.IsRunning())
         return;
@@ -45,14 +80,35 @@ void CWindowCommands::ClearSavedAnswers() {
     const int64_t nNow = std::chrono::duration_cast<std::chrono::seconds>(
                              std::chrono::system_clock::now().time_since_epoch())
                              .count();
-    if (u8Path.empty() || cache.Open(u8Path, nNow) != 0 || cache.Clear() != 0) {
+    SAnswerCacheStats stats;
+    if (u8Path.empty() || cache.Open(u8Path, nNow) != 0 || cache.GetStats(stats) != 0) {
         m_dlg.ShowLoginMessage(QStringLiteral("The saved answers cannot be cleared: %1.")
                                    .arg(u8Path.empty()
                                             ? QStringLiteral("no cache folder")
                                             : QString::fromStdString(cache.GetLastError())));
         return;
     }
-    m_dlg.ShowLoginMessage(QObject::tr("Saved answers cleared."));
+    if (stats.m_nEntries == 0) {
+        m_dlg.ShowLoginMessage(QObject::tr("There are no saved answers to clear."));
+        return;
+    }
+    const QString strQuestion =
+        QObject::tr(
+            "Clear the %1 saved answers? The next runs ask the services again for "
+            "every call.")
+            .arg(CountText(stats.m_nEntries));
+    if (QMessageBox::question(&m_dlg, QObject::tr("Clear saved answers"), strQuestion,
+                              QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (cache.Clear() != 0) {
+        m_dlg.ShowLoginMessage(QStringLiteral("The saved answers cannot be cleared: %1.")
+                                   .arg(QString::fromStdString(cache.GetLastError())));
+        return;
+    }
+    m_dlg.ShowLoginMessage(QObject::tr("Saved answers cleared: %1 (%2 found, %3 not found).")
+                               .arg(CountText(stats.m_nEntries), CountText(stats.m_nFound),
+                                    CountText(stats.m_nNotFound)));
 }
 
 void CWindowCommands::ResetLoginInfo() {
@@ -63,6 +119,8 @@ void CWindowCommands::ResetLoginInfo() {
         return;
     EraseCredentials(m_profile);
     EraseFallbackCredentials(m_profile);
+    m_dlg.ShowLoginMessage(
+        QObject::tr("Login info erased: the next run asks for the call and password."));
 }
 
 CReviewDlg* CWindowCommands::GetChangesWindow() const {
@@ -81,6 +139,7 @@ void CWindowCommands::ShowChanges() {
 
 void CWindowCommands::SetEnabled(bool bEnabled) {
     m_dlg.GetControl(ids::main_window::kResetLoginInfo)->setEnabled(bEnabled);
+    m_pSettingsAction->setEnabled(bEnabled);
     m_pClearSavedAction->setEnabled(bEnabled);
 }
 

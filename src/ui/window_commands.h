@@ -3,6 +3,7 @@
 #include <QPointer>
 
 class QAction;
+class QMenuBar;
 
 namespace corvane {
 
@@ -12,26 +13,29 @@ class CReviewDlg;
 class CRunControl;
 class IProfileStore;
 
-// The main window's commands besides the run: About and "Clear saved answers" on the window's
-// context menu (Linux desktops give a program no system menu of its own to extend), Reset
-// Login Info, and "Show changes..." for the changes the last run wrote. None of them acts
-// during a run.
+// The main window's commands besides the run: its menu bar (File: Exit; Tools: Settings...,
+// Clear saved answers...; Help: About), Reset Login Info, and "Show changes..." for the changes
+// the last run wrote. The Tools and Help commands are on the window's context menu as well.
+// None of them acts during a run.
 class CWindowCommands {
 public:
     CWindowCommands(CCorvaneDlg& dlg, CRunControl& run, IProfileStore& profile,
                     const CDXCCTable& dxccTable);
 
-    // The context menu's actions, added to the window.
+    // The menu bar and the actions, added to the window.
     void CreateActions();
+    QMenuBar* GetMenuBar() const { return m_pMenuBar; }
     QAction* GetAboutAction() const { return m_pAboutAction; }
+    QAction* GetSettingsAction() const { return m_pSettingsAction; }
     QAction* GetClearSavedAnswersAction() const { return m_pClearSavedAction; }
     // The window of "Show changes..." while it is open, else null.
     CReviewDlg* GetChangesWindow() const;
 
     void ShowAboutBox();
-    // Empties the saved answers and says so on the message line.
+    void ShowSettings();
+    // Asks first, then empties the saved answers and says what it cleared on the message line.
     void ClearSavedAnswers();
-    // Erases the stored logins of the service and of the fallback, when confirmed.
+    // Erases the stored logins of the service and of the fallback, when confirmed, and says so.
     void ResetLoginInfo();
     // The changes the last run wrote, read-only.
     void ShowChanges();
@@ -44,7 +48,9 @@ private:
     CRunControl& m_run;
     IProfileStore& m_profile;
     const CDXCCTable& m_dxccTable;
+    QMenuBar* m_pMenuBar = nullptr;
     QAction* m_pAboutAction = nullptr;
+    QAction* m_pSettingsAction = nullptr;
     QAction* m_pClearSavedAction = nullptr;
     QPointer<CReviewDlg> m_pChangesDlg;
 };

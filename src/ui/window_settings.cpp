@@ -1,6 +1,5 @@
 #include "ui/window_settings.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QObject>
 
@@ -34,12 +33,9 @@ void CWindowSettings::Init() {
                          &QComboBox::currentIndexChanged, &m_window,
                          [this, i] { OnSelectorChanged(i); });
     }
-    QObject::connect(m_window.GetControl<QCheckBox>(kUseSavedAnswers), &QCheckBox::toggled,
-                     &m_window, [this] { OnUseSavedAnswersChanged(); });
 }
 
 void CWindowSettings::Load() {
-    LoadFallbackChoice();
     m_selectors.Load(m_profile);
     for (int i = 0; i < CSelectorSettings::kCount; ++i) {
         const int nIndex = m_selectors.m_anIndex[i];
@@ -47,43 +43,16 @@ void CWindowSettings::Load() {
         const QSignalBlocker blocker(pSelector);
         pSelector->setCurrentIndex(nIndex >= 0 && nIndex < pSelector->count() ? nIndex : -1);
     }
-    const int nDays = ReadSetting(m_profile, settings::kCacheDays);
-    m_nSavedAnswerDays = nDays > 0 ? nDays : settings::kCacheDays.m_nDefault;
-    auto* pUseSaved = m_window.GetControl<QCheckBox>(kUseSavedAnswers);
-    const QSignalBlocker blocker(pUseSaved);
-    pUseSaved->setText(QObject::tr("Use saved answers (%1 days)").arg(m_nSavedAnswerDays));
-    pUseSaved->setChecked(nDays > 0);
-}
-
-void CWindowSettings::OnUseSavedAnswersChanged() {
-    const bool bUse = m_window.GetControl<QCheckBox>(kUseSavedAnswers)->isChecked();
-    WriteSetting(m_profile, settings::kCacheDays, bUse ? m_nSavedAnswerDays : 0);
-}
-
-void CWindowSettings::LoadFallbackChoice() {
-    // Item 0 stands for the empty setting; a label typed into the settings file by hand
-    // matches no item and shows none, and is kept.
-    const QString strStored = ToQString(ReadSetting(m_profile, settings::kFallback));
-    auto* pSelector = m_window.GetControl<QComboBox>(kFallback);
-    pSelector->setCurrentIndex(strStored.isEmpty() ? 0 : pSelector->findText(strStored));
-}
-
-void CWindowSettings::StoreFallbackChoice() {
-    auto* pSelector = m_window.GetControl<QComboBox>(kFallback);
-    const int nIndex = pSelector->currentIndex();
-    if (nIndex >= 0)
-        WriteSetting(m_profile, settings::kFallback,
-                     nIndex == 0 ? std::u16string() : FromQString(pSelector->currentText()));
 }
 
 void CWindowSettings::OnSelectorChanged(int nSelector) {
-    m_selectors.m_anIndex[nSelector] =
-        m_window.GetControl<QComboBox>(kSelectors[nSelector])->currentIndex();
+    const int nIndex = m_window.GetControl<QComboBox>(kSelectors[nSelector])->currentIndex();
+    m_selectors.m_anIndex[nSelector] = nIndex;
+    WriteSetting(m_profile, settings::kSelectors[nSelector], nIndex);
 }
 
 void CWindowSettings::StoreForRun() {
     m_selectors.Store(m_profile);
-    StoreFallbackChoice();
 }
 
 int CWindowSettings::ReadEncoding(SEncodingSetting& encoding, QString& strError) const {
@@ -99,8 +68,6 @@ int CWindowSettings::ReadEncoding(SEncodingSetting& encoding, QString& strError)
 void CWindowSettings::SetEnabled(bool bEnabled) {
     for (int nId : kSelectors)
         m_window.GetControl(nId)->setEnabled(bEnabled);
-    m_window.GetControl(kFallback)->setEnabled(bEnabled);
-    m_window.GetControl(kUseSavedAnswers)->setEnabled(bEnabled);
 }
 
 }  // namespace corvane

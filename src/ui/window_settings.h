@@ -10,11 +10,10 @@ class CFormDialog;
 class IProfileStore;
 struct SEncodingSetting;
 
-// The main window's settings: the nine selectors, the Fallback selector and "Use saved
-// answers", shown as the settings store holds them when the window opens. The selectors'
-// choices and the Fallback are stored at the start of each run (the run reads them from the
-// store), "Use saved answers" as soon as it changes. The code page, which the window does not
-// show, is read afresh for each run.
+// The main window's settings: the nine selectors, shown as the settings store holds them when
+// the window opens and stored as soon as one is changed (and all nine again at the start of
+// each run, so an index no selector shows is written back as it was). The settings a user
+// changes rarely are in the Settings dialog; the run reads them from the store.
 class CWindowSettings {
 public:
     CWindowSettings(CFormDialog& window, IProfileStore& profile);
@@ -25,7 +24,7 @@ public:
     // The selectors' indexes as last chosen or loaded: Multiline, Grid, State, County, DXCC,
     // CQ, QTH, Name, LatLong.
     const CSelectorSettings& GetSelectors() const { return m_selectors; }
-    // The selectors and the Fallback choice into the store.
+    // The selectors into the store.
     void StoreForRun();
     // The CodePage setting as a run uses it; -1 with the message to show when it cannot be used.
     int ReadEncoding(SEncodingSetting& encoding, QString& strError) const;
@@ -35,17 +34,11 @@ public:
 
 private:
     void Load();
-    // The Fallback selector's choice as the setting keeps it: empty for None.
-    void LoadFallbackChoice();
-    void StoreFallbackChoice();
     void OnSelectorChanged(int nSelector);
-    // The check box stores CacheDays: the days last in use when ticked, 0 when not.
-    void OnUseSavedAnswersChanged();
 
     CFormDialog& m_window;
     IProfileStore& m_profile;
     CSelectorSettings m_selectors;
-    int m_nSavedAnswerDays = 0;  // what the check box stores when ticked
 };
 
 }  // namespace corvane

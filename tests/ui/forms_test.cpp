@@ -45,6 +45,7 @@ const SNamedForm kNamedForms[] = {
     Named(replace::kForm, replace::kControls),
     Named(ids::erase_warning::kForm, ids::erase_warning::kControls),
     Named(ids::confirm_abort::kForm, ids::confirm_abort::kControls),
+    Named(ids::settings_dlg::kForm, ids::settings_dlg::kControls),
 };
 
 // The next control that Tab can reach.
@@ -237,7 +238,8 @@ TEST(FormsTest, TextsFitTheirControls) {
                     if (pLabel->wordWrap() || pLabel->text().isEmpty())
                         continue;
                     SCOPED_TRACE(pLabel->text().toStdString());
-                    EXPECT_GE(pLabel->width(), metrics.horizontalAdvance(pLabel->text()));
+                    EXPECT_GE(pLabel->width(),
+                              metrics.horizontalAdvance(QString(pLabel->text()).remove('&')));
                     for (int j = 0; j < aControls.size(); ++j) {
                         if (j == i || aControls[i].m_rectDlu.intersects(aControls[j].m_rectDlu))
                             continue;
@@ -248,7 +250,9 @@ TEST(FormsTest, TextsFitTheirControls) {
                     }
                 } else if (auto* pButton = qobject_cast<QPushButton*>(pControl)) {
                     SCOPED_TRACE(pButton->text().toStdString());
-                    EXPECT_GE(pButton->width(), metrics.horizontalAdvance(pButton->text()) + 4);
+                    // A mnemonic's "&" is not drawn.
+                    const QString strShown = QString(pButton->text()).remove(QLatin1Char('&'));
+                    EXPECT_GE(pButton->width(), metrics.horizontalAdvance(strShown) + 4);
                 } else if (auto* pCheck = qobject_cast<QCheckBox*>(pControl)) {
                     EXPECT_GE(pCheck->width(), pCheck->sizeHint().width());
                 }

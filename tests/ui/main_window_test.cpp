@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
-#include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include "adif/dxcc_table.h"
 #include "cache/answer_cache.h"
@@ -28,6 +36,22 @@ namespace mw = ids::main_window;
 // The selector entries as the settings file names them, in the order of mw::kSelectors.
 constexpr const char16_t* kSelectorEntries[] = {u"Multiline", u"Grid", u"State", u"County", u"DXCC",
                                                 u"CQ",        u"QTH",  u"Name",  u"LatLong"};
+
+// Answers the next message box with this button, keeping its text; armed before it opens.
+void AnswerMessageBox(QMessageBox::StandardButton eButton, QString* pText) {
+    auto* pTimer = new QTimer(qApp);
+    QObject::connect(pTimer, &QTimer::timeout, pTimer, [pTimer, eButton, pText] {
+        auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (pBox == nullptr || !pBox->isVisible())
+            return;
+        if (pText != nullptr)
+            *pText = pBox->text();
+        pBox->button(eButton)->click();
+        pTimer->deleteLater();
+        pTimer->stop();
+    });
+    pTimer->start(10);
+}
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -159,44 +183,6 @@ TEST_F(MainWindowTest, SettingsAreStoredAtTheStartOfEveryRun) {
     }
 }
 
-// The Fallback selector shows the stored choice (None for none, nothing for a label it does not
-// offer) and stores its own at the start of a run; a label it does not offer stays stored.
-TEST_F(MainWindowTest, FallbackSelectorFollowsItsSetting) {
-    const struct {
-        const char* m_pszName;
-        const char16_t* m_pszStored;  // null: absent
-        const char* m_pszShown;
-        int m_nChoose;  // -1: leave as shown
-        const char16_t* m_pszAfterRun;
-    } kCases[] = {
-        {"nothing stored", nullptr, "None", 2, u"HamQTH"},
-        {"HamQTH", u"HamQTH", "HamQTH", 0, u""},
-        {"QRZ.com", u"QRZ.com", "QRZ.com", -1, u"QRZ.com"},
-        {"a label typed by hand", u"Other", "", -1, u"Other"},
-    };
-    test::WriteBytes(m_folder / "log.adi", "<call:4>W1AW<eor>\r\n");
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.m_pszName);
-        if (c.m_pszStored != nullptr)
-            WriteSetting(*m_pProfile, settings::kFallback, c.m_pszStored);
-        auto pWindow = OpenWindow();
-        EXPECT_EQ(pWindow->GetControlText(mw::kFallback), c.m_pszShown);
-        if (c.m_nChoose >= 0)
-            pWindow->GetControl<QComboBox>(mw::kFallback)->setCurrentIndex(c.m_nChoose);
-        SetPath(*pWindow, mw::kInputPath, m_folder / "log.adi");
-        // An output in a folder that does not exist: the run fails before any lookup.
-        SetPath(*pWindow, mw::kOutputPath, m_folder / "none" / "out.adi");
-        QSignalSpy finished(pWindow.get(), &CCorvaneDlg::RunFinished);
-        pWindow->GetControl<QPushButton>(mw::kAutofill)->click();
-        // The run's end reaches the window through its event loop, so it is still running here.
-        ASSERT_TRUE(pWindow->IsRunning());
-        EXPECT_FALSE(pWindow->GetControl(mw::kFallback)->isEnabled());
-        ASSERT_TRUE(finished.wait(10000));
-        EXPECT_TRUE(pWindow->GetControl(mw::kFallback)->isEnabled());
-        EXPECT_EQ(ReadSetting(*m_pProfile, settings::kFallback), c.m_pszAfterRun);
-    }
-}
-
 // A code page the files cannot be read in ends the press before anything is opened, and
 // says why in the message line.
 TEST_F(MainWindowTest, UnusableCodePageFailsTheRun) {
@@ -252,88 +238,156 @@ TEST_F(MainWindowTest, ResetLoginInfoErasesOnlyWhenConfirmed) {
         EXPECT_EQ(fallback.m_strPassword, c.bErased ? u"" : u"fsecret");
         EXPECT_EQ(fallback.m_strSite, u"QRZ.com");
         EXPECT_EQ(pWindow->GetControlText(mw::kStatusLine), "kept");
+        EXPECT_EQ(
+            pWindow->GetControlText(mw::kMessageLine),
+            c.bErased ? "Login info erased: the next run asks for the call and password." : "");
     }
 }
 
-TEST_F(MainWindowTest, AboutIsOnTheWindowsContextMenu) {
+// The commands besides the run are in the menu bar (and the Tools and Help ones on the
+// context menu too).
+TEST_F(MainWindowTest, CommandsAreInTheMenuBar) {
     auto pWindow = OpenWindow();
-    QAction* pAbout = pWindow->GetAboutAction();
-    ASSERT_NE(pAbout, nullptr);
-    EXPECT_EQ(pAbout->text(), "&About Corvane...");
-    EXPECT_EQ(pWindow->contextMenuPolicy(), Qt::ActionsContextMenu);
-    EXPECT_TRUE(pWindow->actions().contains(pAbout));
+    QMenuBar* pMenuBar = pWindow->GetMenuBar();
+    ASSERT_NE(pMenuBar, nullptr);
+    QStringList astrMenus;
+    std::map<QString, QStringList> mapItems;
+    for (QAction* pMenu : pMenuBar->actions()) {
+        astrMenus.append(pMenu->text());
+        for (QAction* pItem : pMenu->menu()->actions())
+            mapItems[pMenu->text()].append(pItem->text());
+    }
+    EXPECT_EQ(astrMenus, QStringList({"&File", "&Tools", "&Help"}));
+    EXPECT_EQ(mapItems["&File"], QStringList({"E&xit"}));
+    EXPECT_EQ(mapItems["&Tools"], QStringList({"&Settings...", "&Clear saved answers..."}));
+    EXPECT_EQ(mapItems["&Help"], QStringList({"&About Corvane..."}));
+    // The menu bar sits above the form, which keeps its proportions under it.
+    EXPECT_LE(pMenuBar->geometry().bottom(),
+              pWindow->GetControl(mw::kMessageLine)->geometry().top());
+    EXPECT_TRUE(pWindow->actions().contains(pWindow->GetAboutAction()));
+
     CModalDriver driver;
     driver.Expect(ids::about::kForm, Click(ids::about::kOk));
-    pAbout->trigger();
+    pWindow->GetAboutAction()->trigger();
     EXPECT_EQ(driver.GetSeenForms(), std::vector<int>{ids::about::kForm});
     EXPECT_TRUE(pWindow->isVisible());
 }
 
-// The check box stores CacheDays: 0 when cleared, the days in use (shown in its text) when
-// ticked again.
-TEST_F(MainWindowTest, UseSavedAnswersMapsToCacheDays) {
-    struct SCase {
-        const char* pszName;
-        int nStored;  // -1: nothing stored
-        bool bChecked;
-        QString strText;
-        int nTicked;
-    };
-    const SCase aCases[] = {
-        {"nothing stored", -1, true, "Use saved answers (30 days)", 30},
-        {"90 days", 90, true, "Use saved answers (90 days)", 90},
-        {"off", 0, false, "Use saved answers (30 days)", 30},
-    };
-    for (const SCase& c : aCases) {
-        SCOPED_TRACE(c.pszName);
-        if (c.nStored >= 0)
-            WriteSetting(*m_pProfile, settings::kCacheDays, c.nStored);
-        auto pWindow = OpenWindow();
-        auto* pBox = pWindow->GetControl<QCheckBox>(mw::kUseSavedAnswers);
-        EXPECT_EQ(pBox->isChecked(), c.bChecked);
-        EXPECT_EQ(pBox->text(), c.strText);
-        pBox->click();
-        EXPECT_EQ(ReadSetting(*m_pProfile, settings::kCacheDays), c.bChecked ? 0 : c.nTicked);
-        pBox->click();
-        EXPECT_EQ(ReadSetting(*m_pProfile, settings::kCacheDays), c.bChecked ? c.nTicked : 0);
-    }
-}
-
-TEST_F(MainWindowTest, ClearSavedAnswersIsOnTheWindowsContextMenu) {
+// "Clear saved answers" asks first; No keeps them, Yes clears them and says how many.
+TEST_F(MainWindowTest, ClearSavedAnswersAsksAndSaysWhatItCleared) {
     const std::string u8Path = CAnswerCache::GetDefaultPath();
+    auto countSaved = [&u8Path] {
+        CAnswerCache cache;
+        SAnswerCacheStats stats;
+        EXPECT_EQ(cache.Open(u8Path, 1), 0) << cache.GetLastError();
+        EXPECT_EQ(cache.GetStats(stats), 0);
+        return stats.m_nEntries;
+    };
+    auto pWindow = OpenWindow();
+    QAction* pClear = pWindow->GetClearSavedAnswersAction();
+    pClear->trigger();
+    EXPECT_EQ(pWindow->GetControlText(mw::kMessageLine), "There are no saved answers to clear.");
     {
         CAnswerCache cache;
         ASSERT_EQ(cache.Open(u8Path, 1), 0) << cache.GetLastError();
         ASSERT_EQ(cache.Save("s", "K1ABC", {"<call>K1ABC</call>", 1, true}), 0);
+        ASSERT_EQ(cache.Save("s", "K1NO", {"", 1, false}), 0);
     }
-    auto pWindow = OpenWindow();
-    QAction* pClear = pWindow->GetClearSavedAnswersAction();
-    ASSERT_NE(pClear, nullptr);
-    EXPECT_EQ(pClear->text(), "Clear saved answers");
-    EXPECT_TRUE(pWindow->actions().contains(pClear));
+    pWindow->ShowLoginMessage("before");
+    QString strQuestion;
+    AnswerMessageBox(QMessageBox::No, &strQuestion);
     pClear->trigger();
-    EXPECT_EQ(pWindow->GetControlText(mw::kMessageLine), "Saved answers cleared.");
-    CAnswerCache cache;
-    ASSERT_EQ(cache.Open(u8Path, 1), 0);
-    SAnswerCacheStats stats;
-    ASSERT_EQ(cache.GetStats(stats), 0);
-    EXPECT_EQ(stats.m_nEntries, 0);
+    EXPECT_EQ(strQuestion,
+              "Clear the 2 saved answers? The next runs ask the services again for every call.");
+    EXPECT_EQ(pWindow->GetControlText(mw::kMessageLine), "before");
+    EXPECT_EQ(countSaved(), 2);
+
+    AnswerMessageBox(QMessageBox::Yes, nullptr);
+    pClear->trigger();
+    EXPECT_EQ(pWindow->GetControlText(mw::kMessageLine),
+              "Saved answers cleared: 2 (1 found, 1 not found).");
+    EXPECT_EQ(countSaved(), 0);
 }
 
-// Exit, Esc and the close box end the program; nothing is written to the settings then.
+// A policy is stored as soon as it is changed, kept whether or not a run follows.
+TEST_F(MainWindowTest, PolicyChangesAreKeptWhenChanged) {
+    {
+        auto pWindow = OpenWindow();
+        pWindow->GetControl<QComboBox>(mw::kCQ)->setCurrentIndex(1);
+        pWindow->GetControl<QComboBox>(mw::kMultiline)->setCurrentIndex(2);
+        pWindow->GetControl<QPushButton>(mw::kExit)->click();
+        EXPECT_FALSE(pWindow->isVisible());
+    }
+    auto pReread = test::MakeProfileStore(m_folder / "config");
+    EXPECT_EQ(ReadSetting(*pReread, settings::kCQ), 1);
+    EXPECT_EQ(ReadSetting(*pReread, settings::kMultiline), 2);
+    EXPECT_EQ(ReadSetting(*pReread, settings::kGrid), 0);
+    auto pWindow = OpenWindow();
+    EXPECT_EQ(pWindow->GetControlText(mw::kCQ), "Yes");
+    EXPECT_EQ(pWindow->GetControlText(mw::kMultiline), "LF");
+}
+
+// The folders of the files of the last run are where the file dialogs open when a path field
+// is empty.
+TEST_F(MainWindowTest, FileDialogsOpenInTheLastFolders) {
+    std::filesystem::create_directories(m_folder / "logs");
+    std::filesystem::create_directories(m_folder / "filled");
+    test::WriteBytes(m_folder / "logs" / "log.adi", "<call:4>W1AW<eor>\r\n");
+    {
+        auto pWindow = OpenWindow();
+        SetPath(*pWindow, mw::kInputPath, m_folder / "logs" / "log.adi");
+        // A file name the run refuses: it ends before any lookup.
+        SetPath(*pWindow, mw::kOutputPath, m_folder / "filled" / "log.adi");
+        std::filesystem::remove(m_folder / "logs" / "log.adi");
+        QSignalSpy finished(pWindow.get(), &CCorvaneDlg::RunFinished);
+        pWindow->GetControl<QPushButton>(mw::kAutofill)->click();
+        ASSERT_TRUE(finished.wait(10000));
+    }
+    auto pWindow = OpenWindow();
+    for (const auto& [nId, pszFolder] :
+         {std::pair{mw::kInputPath, "logs"}, std::pair{mw::kOutputPath, "filled"}}) {
+        SCOPED_TRACE(pszFolder);
+        QString strOpenedIn;
+        QTimer::singleShot(0, [&strOpenedIn] {
+            auto* pDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (pDialog == nullptr)
+                return;
+            strOpenedIn = pDialog->directory().absolutePath();
+            pDialog->reject();
+        });
+        pWindow->GetBrowseButton(nId)->click();
+        EXPECT_EQ(strOpenedIn, test::ToQPath(m_folder / pszFolder));
+    }
+}
+
+// A path starting with "~/" is taken in the home folder, for the indicators and for the run.
+TEST_F(MainWindowTest, TildeIsTheHomeFolder) {
+    const QByteArray u8Home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(test::ToQPath(m_folder.GetPath())));
+    test::WriteBytes(m_folder / "log.adi", "<call:4>W1AW<eor>\r\n");
+    auto pWindow = OpenWindow();
+    pWindow->GetControl<QLineEdit>(mw::kInputPath)->setText("~/log.adi");
+    pWindow->GetControl<QLineEdit>(mw::kOutputPath)->setText("~/log.adi");
+    EXPECT_EQ(pWindow->GetControlText(mw::kInputIndicator), "");
+    EXPECT_TRUE(pWindow->GetControl(mw::kAutofill)->isEnabled());
+    EXPECT_EQ(pWindow->GetControlText(mw::kOutputIndicator), "< Exists, Overwrite!");
+    EXPECT_EQ(pWindow->GetPath(mw::kInputPath), (m_folder / "log.adi").string());
+    qputenv("HOME", u8Home);
+}
+
+// Exit and the close box end the program; nothing is written to the settings then.
 TEST_F(MainWindowTest, ClosingWritesNothing) {
     m_pProfile->WriteProfileInt(settings::kSectionCorvane, u"Grid", 1);
     const std::filesystem::path pathSettings = m_pProfile->GetSettingsFile();
-    const std::string u8Before = test::ReadBytes(pathSettings);
     const std::pair<const char*, std::function<void(CCorvaneDlg&)>> aCases[] = {
         {"Exit", [](CCorvaneDlg& w) { w.GetControl<QPushButton>(mw::kExit)->click(); }},
-        {"Esc", [](CCorvaneDlg& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
         {"close box", [](CCorvaneDlg& w) { w.close(); }},
     };
     for (const auto& [pszName, fnClose] : aCases) {
         SCOPED_TRACE(pszName);
         auto pWindow = OpenWindow();
         pWindow->GetControl<QComboBox>(mw::kGrid)->setCurrentIndex(2);
+        const std::string u8Before = test::ReadBytes(pathSettings);
         fnClose(*pWindow);
         EXPECT_FALSE(pWindow->isVisible());
         EXPECT_EQ(pWindow->result(), 2);

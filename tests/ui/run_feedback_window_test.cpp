@@ -155,8 +155,6 @@ TEST_F(RunFeedbackTest, TheWholeEndOfARunCanBeRead) {
     ASSERT_EQ(fallback.Start(), 0);
     WriteSetting(*m_pProfile, settings::kServiceHamQTH, FromUtf8(fallback.GetBaseAddress()));
     fallback.AddAccount("W1FB", "fbsecret");
-    auto* pFallbackChoice = m_pWindow->GetControl<QComboBox>(mw::kFallback);
-    pFallbackChoice->setCurrentIndex(pFallbackChoice->findText("HamQTH"));
     StoreCredentials(*m_pProfile, {kSiteLabelHamQTH, u"W1FB", u"fbsecret"},
                      ECallbookRole::kFallback);
     WriteSetting(*m_pProfile, settings::kCacheDays, 0);
