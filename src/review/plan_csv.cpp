@@ -235,7 +235,8 @@ int WritePlanCsv(const CChangePlan& plan, const std::string& u8Path) {
     return nErrno == 0 ? 0 : -1;
 }
 
-int ParsePlanCsv(const std::string& u8Text, CChangePlan& plan, std::string& u8Error) {
+int ParsePlanCsv(const std::string& u8Text, CChangePlan& plan, std::string& u8Error,
+                 bool bUndecidedAllowed) {
     CCsvReader reader(u8Text);
     std::vector<std::string> vecCells;
     if (reader.ReadRow(vecCells) != 0) {
@@ -390,7 +391,7 @@ int ParsePlanCsv(const std::string& u8Text, CChangePlan& plan, std::string& u8Er
             eDecision = EDecision::kAccept;
         } else if (Is(vecRow[kDecision], "reject")) {
             eDecision = EDecision::kReject;
-        } else {
+        } else if (!bUndecidedAllowed || !Is(vecRow[kDecision], "ask")) {
             u8Error = u8Line + ": the decision \"" + vecRow[kDecision] +
                       "\" is neither accept nor reject";
             return -1;

@@ -19,8 +19,10 @@ int WritePlanCsv(const CChangePlan& plan, const std::string& u8Path);
 // Reads a plan written by FormatPlanCsv and edited since. 0, or -1 with the reason in
 // u8Error, naming the line: a malformed row, a missing column, a decision other than accept
 // or reject, a change number missing or given twice, a run fact missing or unknown. Line
-// breaks in an after value are read as the run's address line separator.
-int ParsePlanCsv(const std::string& u8Text, CChangePlan& plan, std::string& u8Error);
+// breaks in an after value are read as the run's address line separator. With
+// bUndecidedAllowed the decision "ask" is read as still to decide (a review continued later).
+int ParsePlanCsv(const std::string& u8Text, CChangePlan& plan, std::string& u8Error,
+                 bool bUndecidedAllowed = false);
 
 // The change report: one row per accepted change (record, call, qso_date, time_on, field,
 // before, after, how, source). how: "filled", "Yes", "answered Replace", or "reviewed" for

@@ -1,10 +1,10 @@
 #include "ui/change_table_model.h"
 
-#include <functional>
+#include <algorithm>
 
 #include "adif/dxcc_table.h"
 #include "adif/text.h"
-#include "fill/compare_and_replace.h"
+#include "ui/field_labels.h"
 #include "ui/qt_text.h"
 
 namespace corvane {
@@ -19,16 +19,47 @@ std::string ToUpperAZ(std::string u8Text) {
     return u8Text;
 }
 
-QString GetKindText(EChangeKind eKind) {
-    switch (eKind) {
-        case EChangeKind::kYes:
-            return QStringLiteral("replaced (Yes)");
-        case EChangeKind::kAnsweredReplace:
-            return QStringLiteral("to decide (Ask)");
-        case EChangeKind::kFilled:
-            break;
+char ToLowerByte(char ch) {
+    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
+bool IsDigits(std::string_view u8Text) {
+    return !u8Text.empty() && std::all_of(u8Text.begin(), u8Text.end(),
+                                          [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+// Whole numbers by value, other text byte by byte with A-Z as a-z; <0, 0 or >0.
+int CompareValues(std::string_view a, std::string_view b) {
+    if (IsDigits(a) && IsDigits(b)) {
+        const size_t nLeadA = std::min(a.find_first_not_of('0'), a.size() - 1);
+        const size_t nLeadB = std::min(b.find_first_not_of('0'), b.size() - 1);
+        a.remove_prefix(nLeadA);
+        b.remove_prefix(nLeadB);
+        if (a.size() != b.size())
+            return a.size() < b.size() ? -1 : 1;
+        return a.compare(b);
     }
-    return QStringLiteral("filled");
+    const size_t nCommon = std::min(a.size(), b.size());
+    for (size_t i = 0; i < nCommon; ++i) {
+        const char chA = ToLowerByte(a[i]);
+        const char chB = ToLowerByte(b[i]);
+        if (chA != chB)
+            return static_cast<unsigned char>(chA) < static_cast<unsigned char>(chB) ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+template <class T>
+int CompareNumbers(T a, T b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// A date as ADIF gives it (YYYYMMDD) shown as 2024-03-02; anything else as it is.
+QString ShowDate(const std::string& u8Date) {
+    if (u8Date.size() != 8 || !IsDigits(u8Date))
+        return QString::fromStdString(u8Date);
+    return QString::fromLatin1(u8Date.substr(0, 4) + '-' + u8Date.substr(4, 2) + '-' +
+                               u8Date.substr(6, 2));
 }
 
 }  // namespace
@@ -68,6 +99,31 @@ QString CChangeTableModel::ShowValue(const SProposedChange& change,
     return strText;
 }
 
+const QString& CChangeTableModel::GetFieldText(const SProposedChange& change) const {
+    if (change.m_nField >= m_vecFieldTexts.size())
+        m_vecFieldTexts.resize(change.m_nField + size_t{1});
+    QString& strText = m_vecFieldTexts[change.m_nField];
+    if (strText.isEmpty())
+        strText = ToQString(GetFieldFormLabel(m_plan.GetField(change)));
+    return strText;
+}
+
+// The words of the CSV files: a review's plan says which policy proposed a change, the report
+// of the changes written says how each came about.
+QString CChangeTableModel::GetHowText(EChangeKind eKind) const {
+    if (m_bReadOnly && m_plan.IsReview())
+        return QStringLiteral("reviewed");
+    switch (eKind) {
+        case EChangeKind::kYes:
+            return QStringLiteral("Yes");
+        case EChangeKind::kAnsweredReplace:
+            return m_bReadOnly ? QStringLiteral("answered Replace") : QStringLiteral("Ask");
+        case EChangeKind::kFilled:
+            break;
+    }
+    return QStringLiteral("filled");
+}
+
 QVariant CChangeTableModel::data(const QModelIndex& index, int nRole) const {
     if (!index.isValid() || index.row() >= rowCount())
         return QVariant();
@@ -84,6 +140,8 @@ QVariant CChangeTableModel::data(const QModelIndex& index, int nRole) const {
         }
         return Qt::PartiallyChecked;
     }
+    if (nRole == Qt::ToolTipRole && index.column() == kField)
+        return QStringLiteral("ADIF field: %1").arg(ToQString(m_plan.GetField(change)));
     if (nRole != Qt::DisplayRole)
         return QVariant();
     switch (index.column()) {
@@ -92,22 +150,22 @@ QVariant CChangeTableModel::data(const QModelIndex& index, int nRole) const {
         case kCall:
             return QString::fromStdString(record.m_u8Call);
         case kDate:
-            return QString::fromStdString(record.m_u8Date);
+            return ShowDate(record.m_u8Date);
         case kField:
-            return ToQString(GetFieldLabel(m_plan.GetField(change)));
+            return GetFieldText(change);
         case kLogged:
             return change.m_bHadBefore ? ShowValue(change, m_plan.GetBefore(change))
                                        : QStringLiteral("(absent)");
         case kSite:
             return ShowValue(change, m_plan.GetAfter(change));
-        case kKind:
-            return GetKindText(change.m_eKind);
+        case kHow:
+            return GetHowText(change.m_eKind);
         case kDecision:
             if (m_bReadOnly)
                 return QStringLiteral("written");
             return change.m_eDecision == EDecision::kAccept   ? QStringLiteral("accept")
                    : change.m_eDecision == EDecision::kReject ? QStringLiteral("reject")
-                                                              : QStringLiteral("undecided");
+                                                              : QStringLiteral("to decide");
         default:
             break;
     }
@@ -119,7 +177,7 @@ QVariant CChangeTableModel::headerData(int nSection, Qt::Orientation eOrientatio
     if (eOrientation != Qt::Horizontal || nRole != Qt::DisplayRole)
         return QVariant();
     static const char* const kHeaders[kColumnCount] = {
-        "Record", "Call", "Date", "Field", "In the log", "From the site", "Kind", "Decision"};
+        "Record", "Call", "Date", "Field", "In the log", "From the site", "How", "Decision"};
     return nSection >= 0 && nSection < kColumnCount ? QString::fromLatin1(kHeaders[nSection])
                                                     : QVariant();
 }
@@ -158,19 +216,112 @@ bool CChangeTableModel::Passes(const SProposedChange& change) const {
            ToUpperAZ(m_plan.GetRecord(change).m_u8Call).find(m_u8CallUpper) != std::string::npos;
 }
 
-void CChangeTableModel::SetFilter(std::optional<EFieldGroup> group, bool bUndecidedOnly,
-                                  const QString& strCall) {
+void CChangeTableModel::SortRows() {
+    // The plan lists its changes in record order.
+    if (m_nSortColumn < 0 || m_nSortColumn >= kColumnCount ||
+        (m_nSortColumn == kRecord && m_eSortOrder == Qt::AscendingOrder)) {
+        std::sort(m_vecRows.begin(), m_vecRows.end());
+        return;
+    }
+    const std::vector<SProposedChange>& vecChanges = m_plan.GetChanges();
+    // The fields by their labels' order, so a row's field is compared as a number.
+    std::vector<int> vecFieldRank;
+    if (m_nSortColumn == kField) {
+        for (uint32_t nChange : m_vecRows)
+            GetFieldText(vecChanges[nChange]);
+        std::vector<size_t> vecFields(m_vecFieldTexts.size());
+        for (size_t i = 0; i < vecFields.size(); ++i)
+            vecFields[i] = i;
+        std::sort(vecFields.begin(), vecFields.end(), [this](size_t nA, size_t nB) {
+            return m_vecFieldTexts[nA].compare(m_vecFieldTexts[nB], Qt::CaseInsensitive) < 0;
+        });
+        vecFieldRank.resize(vecFields.size());
+        for (size_t i = 0; i < vecFields.size(); ++i)
+            vecFieldRank[vecFields[i]] = static_cast<int>(i);
+    }
+    const auto compare = [&](const SProposedChange& a, const SProposedChange& b) -> int {
+        const SPlanRecord& recordA = m_plan.GetRecord(a);
+        const SPlanRecord& recordB = m_plan.GetRecord(b);
+        switch (m_nSortColumn) {
+            case kRecord:
+                return CompareNumbers(recordA.m_nRecord, recordB.m_nRecord);
+            case kCall:
+                return CompareValues(recordA.m_u8Call, recordB.m_u8Call);
+            case kDate: {
+                const int nDate = CompareValues(recordA.m_u8Date, recordB.m_u8Date);
+                return nDate != 0 ? nDate : CompareValues(recordA.m_u8Time, recordB.m_u8Time);
+            }
+            case kField:
+                return CompareNumbers(vecFieldRank[a.m_nField], vecFieldRank[b.m_nField]);
+            case kLogged:
+                return CompareValues(m_plan.GetBefore(a), m_plan.GetBefore(b));
+            case kSite:
+                return CompareValues(m_plan.GetAfter(a), m_plan.GetAfter(b));
+            case kHow:
+                return CompareNumbers(static_cast<int>(a.m_eKind), static_cast<int>(b.m_eKind));
+            default:
+                return CompareNumbers(static_cast<int>(a.m_eDecision),
+                                      static_cast<int>(b.m_eDecision));
+        }
+    };
+    const bool bDescending = m_eSortOrder == Qt::DescendingOrder;
+    std::sort(m_vecRows.begin(), m_vecRows.end(), [&](uint32_t nA, uint32_t nB) {
+        const int n = compare(vecChanges[nA], vecChanges[nB]);
+        if (n != 0)
+            return bDescending ? n > 0 : n < 0;
+        return nA < nB;
+    });
+}
+
+void CChangeTableModel::sort(int nColumn, Qt::SortOrder eOrder) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList lstBefore = persistentIndexList();
+    std::vector<uint32_t> vecChangesBefore;
+    vecChangesBefore.reserve(static_cast<size_t>(lstBefore.size()));
+    for (const QModelIndex& index : lstBefore)
+        vecChangesBefore.push_back(m_vecRows[static_cast<size_t>(index.row())]);
+    m_nSortColumn = nColumn;
+    m_eSortOrder = eOrder;
+    SortRows();
+    if (!lstBefore.isEmpty()) {
+        std::vector<int> vecRowOfChange(m_plan.GetChanges().size(), -1);
+        for (size_t i = 0; i < m_vecRows.size(); ++i)
+            vecRowOfChange[m_vecRows[i]] = static_cast<int>(i);
+        QModelIndexList lstAfter;
+        lstAfter.reserve(lstBefore.size());
+        for (qsizetype i = 0; i < lstBefore.size(); ++i)
+            lstAfter.push_back(index(vecRowOfChange[vecChangesBefore[static_cast<size_t>(i)]],
+                                     lstBefore[i].column()));
+        changePersistentIndexList(lstBefore, lstAfter);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void CChangeTableModel::Refilter() {
     beginResetModel();
-    m_group = group;
-    m_bUndecidedOnly = bUndecidedOnly;
-    m_u8CallUpper = ToUpperAZ(strCall.trimmed().toStdString());
     m_vecRows.clear();
     const std::vector<SProposedChange>& vecChanges = m_plan.GetChanges();
     for (size_t i = 0; i < vecChanges.size(); ++i) {
         if (Passes(vecChanges[i]))
             m_vecRows.push_back(static_cast<uint32_t>(i));
     }
+    if (m_nSortColumn >= 0)
+        SortRows();
     endResetModel();
+}
+
+void CChangeTableModel::SetFilter(std::optional<EFieldGroup> group, bool bUndecidedOnly,
+                                  const QString& strCall) {
+    m_group = group;
+    m_bUndecidedOnly = bUndecidedOnly;
+    m_u8CallUpper = ToUpperAZ(strCall.trimmed().toStdString());
+    Refilter();
+}
+
+void CChangeTableModel::Reload() {
+    m_vecFieldTexts.clear();
+    Refilter();
+    emit DecisionsChanged();
 }
 
 void CChangeTableModel::DecideRows(const std::vector<int>& vecRows, EDecision eDecision) {
@@ -224,12 +375,17 @@ int64_t CChangeTableModel::CountDecided(EDecision eDecision) const {
 QString CChangeTableModel::GetFooterText() const {
     const auto count = [](int64_t n) { return ToQString(CountToText(n)); };
     const int64_t nTotal = static_cast<int64_t>(m_plan.GetChanges().size());
-    if (m_bReadOnly)
-        return QStringLiteral("%1 changes written; %2 shown").arg(count(nTotal), count(rowCount()));
+    const int64_t nAccepted = CountDecided(EDecision::kAccept);
+    if (m_bReadOnly) {
+        if (nAccepted == nTotal)
+            return QStringLiteral("%1 changes written; %2 shown")
+                .arg(count(nAccepted), count(rowCount()));
+        return QStringLiteral("%1 of %2 proposed changes written; %3 shown")
+            .arg(count(nAccepted), count(nTotal), count(rowCount()));
+    }
     return QStringLiteral("%1 changes: %2 accepted, %3 rejected, %4 to decide; %5 shown")
-        .arg(count(nTotal), count(CountDecided(EDecision::kAccept)),
-             count(CountDecided(EDecision::kReject)), count(CountDecided(EDecision::kUndecided)),
-             count(rowCount()));
+        .arg(count(nTotal), count(nAccepted), count(CountDecided(EDecision::kReject)),
+             count(CountDecided(EDecision::kUndecided)), count(rowCount()));
 }
 
 }  // namespace corvane

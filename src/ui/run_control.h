@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +41,9 @@ public:
     void StartAutofill();
     // Stop: during a run, asks whether to stop it.
     void OnStop();
+    // A review saved as a plan, continued: asks for the plan file and opens the review window
+    // on it, for the input and output in the path fields; nothing while a run goes on.
+    void OpenPlan();
     // Closing the window during a run: asks to stop it first. True when the window may close
     // now; after Abort the run ends after its current record, asking nothing more, and then
     // closes the window.
@@ -66,7 +70,11 @@ private:
     void StartWrite();
     void OnWorkerDone();
     // After a completed run: the summary and the changes to show; after a review: its window.
+    // After a Write that wrote nothing, the review window again with its decisions.
     void OnChangesKnown();
+    // The review window of m_pPlan; its Write writes to the paths of the plan.
+    void OpenReviewWindow();
+    void CloseReviewWindow();
     void SetRunning(bool bRunning);
     // Asks "Confirm Abort" for the window itself (Stop or closing), holding the run meanwhile;
     // Abort asks the run to stop. 1 Abort, 2 Continue, 0 when nothing was asked (a question
@@ -96,6 +104,9 @@ private:
     std::string m_u8PlanInput;
     std::string m_u8PlanOutput;
     QPointer<CReviewDlg> m_pReviewDlg;
+    // A Write whose "File Exists" question was answered Cancel, and the status line before it.
+    bool m_bOverwriteRefused = false;
+    QString m_strStatusBeforeWrite;
 };
 
 }  // namespace corvane

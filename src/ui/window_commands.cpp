@@ -26,6 +26,9 @@ void CWindowCommands::CreateActions() {
     QObject::connect(m_pClearSavedAction, &QAction::triggered, &m_dlg,
                      [this] { ClearSavedAnswers(); });
     m_dlg.addAction(m_pClearSavedAction);
+    m_pOpenPlanAction = new QAction(QObject::tr("Open review plan..."), &m_dlg);
+    QObject::connect(m_pOpenPlanAction, &QAction::triggered, &m_dlg, [this] { m_run.OpenPlan(); });
+    m_dlg.addAction(m_pOpenPlanAction);
     m_dlg.setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
@@ -80,6 +83,7 @@ void CWindowCommands::ShowChanges() {
 void CWindowCommands::SetEnabled(bool bEnabled) {
     m_dlg.GetControl(ids::main_window::kResetLoginInfo)->setEnabled(bEnabled);
     m_pClearSavedAction->setEnabled(bEnabled);
+    m_pOpenPlanAction->setEnabled(bEnabled);
 }
 
 }  // namespace corvane

@@ -25,6 +25,8 @@ public:
     void CreateActions();
     QAction* GetAboutAction() const { return m_pAboutAction; }
     QAction* GetClearSavedAnswersAction() const { return m_pClearSavedAction; }
+    // "Open review plan...": a review saved as a plan, continued in the review window.
+    QAction* GetOpenPlanAction() const { return m_pOpenPlanAction; }
     // The window of "Show changes..." while it is open, else null.
     CReviewDlg* GetChangesWindow() const;
 
@@ -46,6 +48,7 @@ private:
     const CDXCCTable& m_dxccTable;
     QAction* m_pAboutAction = nullptr;
     QAction* m_pClearSavedAction = nullptr;
+    QAction* m_pOpenPlanAction = nullptr;
     QPointer<CReviewDlg> m_pChangesDlg;
 };
 
