@@ -4,6 +4,7 @@
 
 #include "adif/dxcc_table.h"
 #include "adif/text.h"
+#include "ui/change_order.h"
 #include "ui/field_labels.h"
 #include "ui/qt_text.h"
 
@@ -19,39 +20,9 @@ std::string ToUpperAZ(std::string u8Text) {
     return u8Text;
 }
 
-char ToLowerByte(char ch) {
-    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
-
 bool IsDigits(std::string_view u8Text) {
     return !u8Text.empty() && std::all_of(u8Text.begin(), u8Text.end(),
                                           [](char ch) { return ch >= '0' && ch <= '9'; });
-}
-
-// Whole numbers by value, other text byte by byte with A-Z as a-z; <0, 0 or >0.
-int CompareValues(std::string_view a, std::string_view b) {
-    if (IsDigits(a) && IsDigits(b)) {
-        const size_t nLeadA = std::min(a.find_first_not_of('0'), a.size() - 1);
-        const size_t nLeadB = std::min(b.find_first_not_of('0'), b.size() - 1);
-        a.remove_prefix(nLeadA);
-        b.remove_prefix(nLeadB);
-        if (a.size() != b.size())
-            return a.size() < b.size() ? -1 : 1;
-        return a.compare(b);
-    }
-    const size_t nCommon = std::min(a.size(), b.size());
-    for (size_t i = 0; i < nCommon; ++i) {
-        const char chA = ToLowerByte(a[i]);
-        const char chB = ToLowerByte(b[i]);
-        if (chA != chB)
-            return static_cast<unsigned char>(chA) < static_cast<unsigned char>(chB) ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-template <class T>
-int CompareNumbers(T a, T b) {
-    return a < b ? -1 : (b < a ? 1 : 0);
 }
 
 // A date as ADIF gives it (YYYYMMDD) shown as 2024-03-02; anything else as it is.
@@ -223,10 +194,10 @@ void CChangeTableModel::SortRows() {
         std::sort(m_vecRows.begin(), m_vecRows.end());
         return;
     }
-    const std::vector<SProposedChange>& vecChanges = m_plan.GetChanges();
-    // The fields by their labels' order, so a row's field is compared as a number.
+    // The fields by their labels' order.
     std::vector<int> vecFieldRank;
     if (m_nSortColumn == kField) {
+        const std::vector<SProposedChange>& vecChanges = m_plan.GetChanges();
         for (uint32_t nChange : m_vecRows)
             GetFieldText(vecChanges[nChange]);
         std::vector<size_t> vecFields(m_vecFieldTexts.size());
@@ -239,38 +210,11 @@ void CChangeTableModel::SortRows() {
         for (size_t i = 0; i < vecFields.size(); ++i)
             vecFieldRank[vecFields[i]] = static_cast<int>(i);
     }
-    const auto compare = [&](const SProposedChange& a, const SProposedChange& b) -> int {
-        const SPlanRecord& recordA = m_plan.GetRecord(a);
-        const SPlanRecord& recordB = m_plan.GetRecord(b);
-        switch (m_nSortColumn) {
-            case kRecord:
-                return CompareNumbers(recordA.m_nRecord, recordB.m_nRecord);
-            case kCall:
-                return CompareValues(recordA.m_u8Call, recordB.m_u8Call);
-            case kDate: {
-                const int nDate = CompareValues(recordA.m_u8Date, recordB.m_u8Date);
-                return nDate != 0 ? nDate : CompareValues(recordA.m_u8Time, recordB.m_u8Time);
-            }
-            case kField:
-                return CompareNumbers(vecFieldRank[a.m_nField], vecFieldRank[b.m_nField]);
-            case kLogged:
-                return CompareValues(m_plan.GetBefore(a), m_plan.GetBefore(b));
-            case kSite:
-                return CompareValues(m_plan.GetAfter(a), m_plan.GetAfter(b));
-            case kHow:
-                return CompareNumbers(static_cast<int>(a.m_eKind), static_cast<int>(b.m_eKind));
-            default:
-                return CompareNumbers(static_cast<int>(a.m_eDecision),
-                                      static_cast<int>(b.m_eDecision));
-        }
-    };
-    const bool bDescending = m_eSortOrder == Qt::DescendingOrder;
-    std::sort(m_vecRows.begin(), m_vecRows.end(), [&](uint32_t nA, uint32_t nB) {
-        const int n = compare(vecChanges[nA], vecChanges[nB]);
-        if (n != 0)
-            return bDescending ? n > 0 : n < 0;
-        return nA < nB;
-    });
+    static constexpr EChangeOrder kOrders[kColumnCount] = {
+        EChangeOrder::kRecord, EChangeOrder::kCall,  EChangeOrder::kDate, EChangeOrder::kField,
+        EChangeOrder::kBefore, EChangeOrder::kAfter, EChangeOrder::kKind, EChangeOrder::kDecision};
+    SortChangeRows(m_plan, kOrders[m_nSortColumn], vecFieldRank,
+                   m_eSortOrder == Qt::DescendingOrder, m_vecRows);
 }
 
 void CChangeTableModel::sort(int nColumn, Qt::SortOrder eOrder) {
