@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -34,9 +35,14 @@ namespace corvane {
 
 namespace {
 
-// Widths of the columns in average characters, before they are fitted to the screen.
-constexpr int kColumnChars[CChangeTableModel::kColumnCount] = {7, 10, 11, 13, 26, 26, 16, 12};
-constexpr int kWindowChars = 150;
+// The widest text each column of short values shows, in a review and read-only; the two
+// value columns (null) share the rest of the width.
+constexpr const char* kColumnSamples[2][CChangeTableModel::kColumnCount] = {
+    {"000000", "VK2ABC/P", "0000-00-00", "DXCC Entity", nullptr, nullptr, "filled", "to decide"},
+    {"000000", "VK2ABC/P", "0000-00-00", "DXCC Entity", nullptr, nullptr, "answered Replace",
+     "written"}};
+constexpr int kValueChars = 30;
+constexpr int kMinValueChars = 8;
 constexpr int kWindowLines = 36;
 
 // No button is a default one: Enter never presses a button that does not have the focus.
@@ -166,23 +172,49 @@ CReviewDlg::CReviewDlg(CChangePlan& plan, const CDXCCTable& dxccTable, bool bRea
 void CReviewDlg::FitToScreen() {
     const QScreen* pScreen = parentWidget() != nullptr ? parentWidget()->screen() : screen();
     const QRect rectScreen = pScreen->availableGeometry();
-    const int nChar = m_pTable->fontMetrics().averageCharWidth();
+    const QFontMetrics metrics = m_pTable->fontMetrics();
+    QFont fontHeader = m_pTable->horizontalHeader()->font();
+    fontHeader.setBold(true);  // the header of a selected row's column may be bold
+    const QFontMetrics metricsHeader(fontHeader);
+    const char* const* apszSamples = kColumnSamples[m_bReadOnly ? 1 : 0];
+    // Beside the text: the cell's margins; in the header also the sort arrow; in a review's
+    // decision column the check box.
+    constexpr int kMargins = 12;
+    const int nCheckBox =
+        m_bReadOnly ? 0 : style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_pTable) + 6;
+    std::array<int, CChangeTableModel::kColumnCount> anWidths{};
+    int nFixed = 0;
+    for (int i = 0; i < CChangeTableModel::kColumnCount; ++i) {
+        if (apszSamples[i] == nullptr)
+            continue;
+        const QString strHeader = m_model.headerData(i, Qt::Horizontal).toString();
+        anWidths[i] =
+            std::max(metrics.horizontalAdvance(QString::fromLatin1(apszSamples[i])) + kMargins +
+                         (i == CChangeTableModel::kDecision ? nCheckBox : 0),
+                     metricsHeader.horizontalAdvance(strHeader) + metrics.height() + kMargins);
+        nFixed += anWidths[i];
+    }
+
+    // The table's width beside the window's: margins, the table's frame and its scroll bar.
+    const QMargins margins = layout()->contentsMargins();
+    const int nBeside = margins.left() + margins.right() + 2 * m_pTable->frameWidth() +
+                        style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pTable) + 4;
+    const int nChar = metrics.averageCharWidth();
     // Room for the frame and the title bar the desktop adds.
-    const int nWidth = std::min(nChar * kWindowChars, rectScreen.width() * 19 / 20);
-    const int nHeight =
-        std::min(m_pTable->fontMetrics().height() * kWindowLines, rectScreen.height() * 9 / 10);
+    const int nWidth =
+        std::min(nBeside + nFixed + 2 * kValueChars * nChar, rectScreen.width() * 19 / 20);
+    const int nHeight = std::min(metrics.height() * kWindowLines, rectScreen.height() * 9 / 10);
     resize(nWidth, nHeight);
 
-    // The columns share the table's width; narrower ones when the screen is small.
-    const QMargins margins = layout()->contentsMargins();
-    const int nRoom = nWidth - margins.left() - margins.right() - 2 * m_pTable->frameWidth() -
-                      style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pTable);
-    int nWanted = 0;
-    for (int nChars : kColumnChars)
-        nWanted += nChars * nChar + 12;
+    // The value columns give way first; below their least, every column does.
+    const int nRoom = nWidth - nBeside;
+    const int nValue = (nRoom - nFixed) / 2;
+    const bool bFits = nValue >= kMinValueChars * nChar;
     for (int i = 0; i < CChangeTableModel::kColumnCount; ++i) {
-        const int nColumn = kColumnChars[i] * nChar + 12;
-        m_pTable->setColumnWidth(i, nWanted <= nRoom ? nColumn : nColumn * nRoom / nWanted);
+        if (apszSamples[i] == nullptr)
+            anWidths[i] = bFits ? nValue : kMinValueChars * nChar;
+        m_pTable->setColumnWidth(
+            i, bFits ? anWidths[i] : anWidths[i] * nRoom / (nFixed + 2 * kMinValueChars * nChar));
     }
 }
 

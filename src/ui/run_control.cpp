@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <chrono>
 
 #include "adif/file_encoding.h"
@@ -154,7 +155,13 @@ void CRunControl::OpenReviewWindow() {
     m_pReviewDlg->SetInputPath(m_u8PlanInput);
     connect(m_pReviewDlg, &QDialog::accepted, this, &CRunControl::StartWrite);
     connect(m_pReviewDlg, &QDialog::rejected, this, [this] {
-        m_dlg.ShowLoginMessage(QStringLiteral("Review cancelled: nothing was written."));
+        const QString strPlan = QFileInfo(m_pReviewDlg->GetPlanPath()).fileName();
+        m_dlg.ShowLoginMessage(
+            strPlan.isEmpty() || m_pReviewDlg->HasUnsavedDecisions()
+                ? QStringLiteral("Review cancelled: nothing was written.")
+                : QStringLiteral("Review closed: nothing was written; its decisions are saved in "
+                                 "%1.")
+                      .arg(strPlan));
         CloseReviewWindow();
     });
     m_pReviewDlg->open();

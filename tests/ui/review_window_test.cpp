@@ -228,6 +228,8 @@ TEST_F(ReviewWindowTest, PlanSavedOpenedAgainAndSharedWithTheCli) {
         EXPECT_TRUE(boxes.GetSeen().empty());
     }
     ASSERT_TRUE(test::WaitUntil([this] { return m_pWindow->GetReviewWindow() == nullptr; }));
+    EXPECT_EQ(MessageLine(*m_pWindow),
+              "Review closed: nothing was written; its decisions are saved in plan.csv.");
 
     // The plan of another input is refused.
     QAction* pOpenPlan = nullptr;
