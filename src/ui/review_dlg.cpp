@@ -103,8 +103,12 @@ CReviewDlg::CReviewDlg(CChangePlan& plan, const CDXCCTable& dxccTable, bool bRea
     // open and scroll at once.
     m_pTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_pTable->verticalHeader()->setDefaultSectionSize(m_pTable->fontMetrics().height() + 6);
+    // The two value columns share whatever width the others leave, as the window grows.
     m_pTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    m_pTable->horizontalHeader()->setStretchLastSection(true);
+    m_pTable->horizontalHeader()->setSectionResizeMode(CChangeTableModel::kLogged,
+                                                       QHeaderView::Stretch);
+    m_pTable->horizontalHeader()->setSectionResizeMode(CChangeTableModel::kSite,
+                                                       QHeaderView::Stretch);
     m_pTable->horizontalHeader()->setSortIndicator(CChangeTableModel::kRecord, Qt::AscendingOrder);
     m_pTable->setSortingEnabled(true);
     pLayout->addWidget(m_pTable, 1);
