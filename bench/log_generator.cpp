@@ -5,6 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "adif/adif_record.h"
+#include "adif/text.h"
+
 namespace corvane {
 
 namespace {
@@ -113,6 +116,27 @@ std::string MakeCallSign(int64_t nIndex) {
         nRest /= 26;
     }
     return u8Call + u8Suffix;
+}
+
+std::map<std::string, std::string> MakeStation(const std::string& u8Call) {
+    const uint32_t nHash = FieldHash(FromUtf8(u8Call));
+    static const char* const kStates[] = {"MA", "NY", "TX", "CA", "OH", "WA", "FL", "CO"};
+    return {{"call", u8Call},
+            {"fname", "Alex"},
+            {"name", "Station" + std::to_string(nHash % 1000)},
+            {"addr1", std::to_string(1 + nHash % 900) + " Main Street"},
+            {"addr2", "Springfield"},
+            {"state", kStates[nHash % 8]},
+            {"zip", std::to_string(10000 + nHash % 89999)},
+            {"country", "United States"},
+            {"grid", std::string("FN") + std::to_string(10 + nHash % 80) + "ab"},
+            {"lat", "42." + std::to_string(nHash % 1000)},
+            {"lon", "-71." + std::to_string(nHash % 997)},
+            {"county", "Essex"},
+            {"cqzone", std::to_string(1 + nHash % 40)},
+            {"ituzone", std::to_string(1 + nHash % 90)},
+            {"dxcc", "291"},
+            {"email", "op@example.org"}};
 }
 
 int WriteGeneratedLog(const std::string& u8Path, const SLogShape& shape) {

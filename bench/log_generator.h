@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace corvane {
@@ -19,6 +20,10 @@ struct SLogShape {
 
 // The call sign with this index: distinct indexes give distinct call signs.
 std::string MakeCallSign(int64_t nIndex);
+
+// The callbook's answer for any call (QRZ element names to values), its values derived from
+// the call, so every record of a generated log gets changes.
+std::map<std::string, std::string> MakeStation(const std::string& u8Call);
 
 // Writes the log to u8Path; 0, or -1 when the file cannot be written.
 int WriteGeneratedLog(const std::string& u8Path, const SLogShape& shape);

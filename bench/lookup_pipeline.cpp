@@ -18,8 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "adif/adif_record.h"
-#include "adif/text.h"
 #include "bench_util.h"
 #include "log_generator.h"
 #include "support/fake_callbook.h"
@@ -31,28 +29,12 @@ constexpr double kMinSpeedUp = 5.0;
 constexpr double kMaxRssMb = 64.0;
 constexpr double kMaxWarmShare = 0.10;  // a warm run's time, of the first run's
 
-// A station for any call, with the elements a QRZ answer carries, derived from the call.
-CStation MakeStation(const std::string& u8Call) {
-    const uint32_t nHash = FieldHash(FromUtf8(u8Call));
-    static const char* const kStates[] = {"MA", "NY", "TX", "CA", "OH", "WA", "FL", "CO"};
-    return {{"call", u8Call},
-            {"fname", "Alex"},
-            {"name", "Station" + std::to_string(nHash % 1000)},
-            {"addr1", std::to_string(1 + nHash % 900) + " Main Street"},
-            {"addr2", "Springfield"},
-            {"state", kStates[nHash % 8]},
-            {"zip", std::to_string(10000 + nHash % 89999)},
-            {"country", "United States"},
-            {"land", "United States"},
-            {"grid", std::string("FN") + std::to_string(10 + nHash % 80) + "ab"},
-            {"lat", "42." + std::to_string(nHash % 1000)},
-            {"lon", "-71." + std::to_string(nHash % 997)},
-            {"county", "Essex"},
-            {"cqzone", std::to_string(1 + nHash % 40)},
-            {"ituzone", std::to_string(1 + nHash % 90)},
-            {"dxcc", "291"},
-            {"email", "op@example.org"},
-            {"qslmgr", "direct"}};
+// A station for any call, with the further elements a QRZ answer carries.
+CStation MakeFullStation(const std::string& u8Call) {
+    CStation station = MakeStation(u8Call);
+    station["land"] = "United States";
+    station["qslmgr"] = "direct";
+    return station;
 }
 
 // A settings folder for corvane-cli: the account and the fake's address.
@@ -155,7 +137,7 @@ int Main(int argc, char** argv) {
     fake.AddAccount("BENCH", "bench");
     fake.SetPlainAnswers(true);  // what is measured is the run, not the answers' compression
     fake.SetStationFactory([](const std::string& u8Call, CStation& station) {
-        station = MakeStation(u8Call);
+        station = MakeFullStation(u8Call);
         return true;
     });
     const std::string u8ConfigHome = u8Dir + "/lookup-config";

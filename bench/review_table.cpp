@@ -30,6 +30,7 @@
 #include "log_generator.h"
 #include "review/apply_plan.h"
 #include "review/plan_csv.h"
+#include "review/plan_reader.h"
 #include "review/review_run.h"
 #include "run/run_files.h"
 #include "support/fake_callbook.h"
@@ -41,28 +42,6 @@ namespace {
 constexpr double kMaxSeconds = 5.0;
 constexpr double kMaxRssMb = 200.0;
 constexpr double kMaxSortSeconds = 2.0;
-
-// A station for any call, its values derived from the call, so every record gets changes.
-CStation MakeStation(const std::string& u8Call) {
-    const uint32_t nHash = FieldHash(FromUtf8(u8Call));
-    static const char* const kStates[] = {"MA", "NY", "TX", "CA", "OH", "WA", "FL", "CO"};
-    return {{"call", u8Call},
-            {"fname", "Alex"},
-            {"name", "Station" + std::to_string(nHash % 1000)},
-            {"addr1", std::to_string(1 + nHash % 900) + " Main Street"},
-            {"addr2", "Springfield"},
-            {"state", kStates[nHash % 8]},
-            {"zip", std::to_string(10000 + nHash % 89999)},
-            {"country", "United States"},
-            {"grid", std::string("FN") + std::to_string(10 + nHash % 80) + "ab"},
-            {"lat", "42." + std::to_string(nHash % 1000)},
-            {"lon", "-71." + std::to_string(nHash % 997)},
-            {"county", "Essex"},
-            {"cqzone", std::to_string(1 + nHash % 40)},
-            {"ituzone", std::to_string(1 + nHash % 90)},
-            {"dxcc", "291"},
-            {"email", "op@example.org"}};
-}
 
 // Asks nothing: a review never asks.
 class CSilentUi : public IRunUi {
@@ -245,30 +224,34 @@ int Main(int argc, char** argv) {
     std::printf("peak RSS after the review run too: %.1f MB (target < %.0f MB) %s\n", dRss,
                 kMaxRssMb, dRss < kMaxRssMb ? "PASS" : "FAIL");
 
-    // The plan as corvane-cli --review writes it (every change accepted), read back and
-    // written as --apply does.
+    // The plan as corvane-cli --review writes it (every change accepted), read back from its
+    // file and written as --apply does.
     const double dCsvStart = NowSeconds();
     for (SProposedChange& change : runPlan.GetChanges())
         change.m_eDecision = EDecision::kAccept;
-    const std::string u8Csv = FormatPlanCsv(runPlan);
+    const PlanKey key = {7};
+    const std::string u8PlanPath = u8Dir + "/review-bench.csv";
+    const int nWritten = WritePlanCsv(runPlan, key, u8PlanPath);
     runPlan = CChangePlan();
     CChangePlan readPlan;
-    std::string u8Error;
-    const int nParsed = ParsePlanCsv(u8Csv, readPlan, u8Error);
+    std::string u8Error = nWritten == 0 ? "" : "cannot be written";
+    const int nParsed = nWritten == 0 ? ReadPlanFile(u8PlanPath, key, readPlan, u8Error) : -1;
     const double dParsed = NowSeconds();
     const int nApplied =
         nParsed == 0 ? ApplyPlan(readPlan, u8Log, u8Dir + "/review-bench.out", ui) : -1;
+    std::error_code ec;
     std::printf(
         "plan CSV %.1f MB written and read in %.2f s (%s), applied in %.2f s (%s) "
         "(shown, not judged)\n",
-        static_cast<double>(u8Csv.size()) / 1e6, dParsed - dCsvStart,
+        static_cast<double>(std::filesystem::file_size(u8PlanPath, ec)) / 1e6, dParsed - dCsvStart,
         nParsed == 0 ? "ok" : u8Error.c_str(), NowSeconds() - dParsed,
         nApplied == 0 ? "ok" : "failed");
     std::filesystem::remove(u8Dir + "/review-bench.out");
+    std::filesystem::remove(u8PlanPath);
 
     std::printf(
-        "peak RSS after the CSV and the apply: %.1f MB (the plan's whole text is in "
-        "memory here; shown, not judged)\n",
+        "peak RSS after the CSV and the apply: %.1f MB (the plan read from its file a row at a "
+        "time; shown, not judged)\n",
         PeakRssMb());
     std::filesystem::remove(u8Log);
     for (const char* pszSuffix : {"", "-wal", "-shm"})

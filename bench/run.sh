@@ -17,7 +17,7 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DCORVANE_BUILD_GUI=ON -DCORVANE_BUILD_TESTS=ON -DCORVANE_BUILD_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j2 --target corvane-cli corvane-bench-launch corvane-bench-genlog \
-    corvane-bench-adif corvane-bench-lookup corvane-bench-review >/dev/null
+    corvane-bench-adif corvane-bench-lookup corvane-bench-review corvane-bench-estimate >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -33,6 +33,9 @@ echo
 echo "== lookup_pipeline"
 "$build_dir/bench/corvane-bench-lookup" --reps "$lookup_reps" --dir "$work" \
     --cli "$build_dir/src/cli/corvane-cli" || status=1
+echo
+echo "== run_estimate"
+"$build_dir/bench/corvane-bench-estimate" --reps "$reps" --dir "$work" || status=1
 echo
 echo "== review_table"
 QT_QPA_PLATFORM=offscreen "$build_dir/bench/corvane-bench-review" --dir "$work" 2>/dev/null ||

@@ -19,13 +19,7 @@ if [ ${#logs[@]} -eq 0 ]; then
     [ -d "$corpus" ] && logs+=("$corpus"/*.adi)
 fi
 
-work=$(mktemp -d)
-server_pid=""
-cleanup() {
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source scripts/demo-callbook.sh
 unset DBUS_SESSION_BUS_ADDRESS
 
 # Fictional stations for every call the logs hold: two in three are found, with values in several
@@ -43,14 +37,7 @@ grep -a -o -i -h -E '<call:[0-9]+(:[a-z])?>[^<[:space:]]+' "${logs[@]}" 2>/dev/n
         printf "\n"
     }' >"$work/stations.txt"
 
-"$new/tools/corvane-demo-callbook" "$work/stations.txt" >"$work/server.out" &
-server_pid=$!
-for _ in $(seq 100); do
-    grep -q '^PORT ' "$work/server.out" 2>/dev/null && break
-    sleep 0.05
-done
-port=$(sed -n 's/^PORT //p' "$work/server.out")
-[ -n "$port" ] || { echo "the demo callbook did not start" >&2; exit 1; }
+start_demo_callbook "$new/tools/corvane-demo-callbook" "$work/stations.txt"
 
 policies=(
     "all-No|"

@@ -8,27 +8,14 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 
 bin=build/release
-work=$(mktemp -d)
-server_pid=""
-cleanup() {
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source scripts/demo-callbook.sh
 
 # Settings and saved answers of this demo only: nothing of the user's own is read or changed.
 export XDG_CONFIG_HOME="$work/config"
 export XDG_CACHE_HOME="$work/cache"
 unset DBUS_SESSION_BUS_ADDRESS
 
-"$bin/tools/corvane-demo-callbook" tools/demo/stations.txt >"$work/server.out" &
-server_pid=$!
-for _ in $(seq 100); do
-    grep -q '^PORT ' "$work/server.out" 2>/dev/null && break
-    sleep 0.05
-done
-port=$(sed -n 's/^PORT //p' "$work/server.out")
-[ -n "$port" ] || { echo "the demo callbook did not start" >&2; exit 1; }
+start_demo_callbook "$bin/tools/corvane-demo-callbook" tools/demo/stations.txt
 
 mkdir -m 700 -p "$XDG_CONFIG_HOME/Pellan"
 ( umask 077; printf '[Services]\nQRZ=http://127.0.0.1:%s\nHamQTH=http://127.0.0.1:%s\n' "$port" "$port" \
@@ -45,5 +32,7 @@ echo "== What changed, record by record"
 "$bin/tools/corvane-adif-diff" tools/demo/sample.adi "$work/filled.adi"
 
 echo
-echo "== The filled log"
-cat "$work/filled.adi"
+# The run keeps the log's code page (windows-1252 for this plain ASCII log, under the "auto"
+# code page): converted here so the names with accents show on a UTF-8 terminal.
+echo "== The filled log (windows-1252, shown converted to UTF-8)"
+iconv -f WINDOWS-1252 -t UTF-8 "$work/filled.adi"

@@ -5,9 +5,10 @@
 #
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]
 #
-# The seed corpus is copied from the shared fixtures at run time into a corpus folder: a
-# temporary one by default, or $CORVANE_FUZZ_CORPUS/<target> to keep what was learnt between
-# runs. Each target's time and result is appended to $CORVANE_FUZZ_LOG when that is set.
+# The seed corpus is copied from the shared fixtures at run time (the plan target writes its
+# own) into a corpus folder: a temporary one by default, or $CORVANE_FUZZ_CORPUS/<target> to
+# keep what was learnt between runs. Each target's time and result is appended to
+# $CORVANE_FUZZ_LOG when that is set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -55,8 +56,8 @@ seed() {
             done
             ;;
         fuzz_plan_csv)
-            printf 'change,record,call,qso_date,time_on,field,before,absent,after,kind,decision,source,type\r\nrun,,,,,format,,,corvane change plan 1,,,,\r\nrun,,,,,input_sha256,,,sha256:%064d,,,,\r\nrun,,,,,codepage,,,windows-1252,,,,\r\nrun,,,,,grid,,,Ask,,,,\r\nrun,,,,,state,,,No,,,,\r\nrun,,,,,county,,,No,,,,\r\nrun,,,,,dxcc,,,No,,,,\r\nrun,,,,,cq,,,No,,,,\r\nrun,,,,,qth,,,No,,,,\r\nrun,,,,,name,,,Yes,,,,\r\nrun,,,,,latlong,,,No,,,,\r\nrun,,,,,multiline,,,CRLF,,,,\r\nrun,,,,,changes,,,2,,,,\r\n1,1,K1ABC,20240101,1200,address,,absent,"A, B\r\nC",filled,accept,QRZ.com,M\r\n2,1,K1ABC,20240101,1200,gridsquare,FN30,,"FN31""pr",ask,REJECT,QRZ.com,\r\n' 0 \
-                >"$dir/seed-plan.csv"
+            # Plans the program writes, under the target's own key.
+            CORVANE_FUZZ_WRITE_SEEDS="$dir" "$bin/$target" >/dev/null 2>&1
             ;;
     esac
 }
@@ -74,7 +75,7 @@ max_len() {
     case "$1" in
         fuzz_adif_reader) echo 8192 ;;
         fuzz_passthrough) echo 4096 ;;
-        fuzz_parse_response) echo 16384 ;;
+        fuzz_parse_response | fuzz_plan_csv) echo 16384 ;;
         *) echo 256 ;;
     esac
 }

@@ -18,14 +18,18 @@ bool IsWhiteSpace(char16_t ch) {
     return ch == 0x2028 || ch == 0x2029 || ch == 0x202F || ch == 0x205F || ch == 0x3000;
 }
 
-std::u16string Trim(std::u16string_view text) {
+std::u16string_view TrimView(std::u16string_view text) {
     size_t nBegin = 0;
     size_t nEnd = text.size();
     while (nBegin < nEnd && IsWhiteSpace(text[nBegin]))
         ++nBegin;
     while (nEnd > nBegin && IsWhiteSpace(text[nEnd - 1]))
         --nEnd;
-    return std::u16string(text.substr(nBegin, nEnd - nBegin));
+    return text.substr(nBegin, nEnd - nBegin);
+}
+
+std::u16string Trim(std::u16string_view text) {
+    return std::u16string(TrimView(text));
 }
 
 std::u16string ToLowerAZ(std::u16string_view text) {

@@ -13,6 +13,8 @@ bool IsWhiteSpace(char16_t ch);
 
 // Removes leading and trailing white space.
 std::u16string Trim(std::u16string_view text);
+// The same, as a view into the text (no copy).
+std::u16string_view TrimView(std::u16string_view text);
 
 // Lower-cases the letters A to Z only; every other unit is kept.
 std::u16string ToLowerAZ(std::u16string_view text);

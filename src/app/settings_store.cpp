@@ -178,6 +178,11 @@ std::filesystem::path CQSettingsProfileStore::GetKeyFilePath(
     return pathConfigHome / "Pellan" / "Corvane.key";
 }
 
+std::filesystem::path CQSettingsProfileStore::GetPlanKeyFilePath(
+    const std::filesystem::path& pathConfigHome) {
+    return pathConfigHome / "Pellan" / "Corvane.plan-key";
+}
+
 std::vector<std::shared_ptr<IKeyStore>> CQSettingsProfileStore::MakeDefaultKeyStores(
     const std::filesystem::path& pathConfigHome) {
     // One keyring connection per process, so an unreachable keyring is waited for once.

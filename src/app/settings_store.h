@@ -64,6 +64,8 @@ public:
     // The settings file and the fallback key file for a config home.
     static std::filesystem::path GetSettingsFilePath(const std::filesystem::path& pathConfigHome);
     static std::filesystem::path GetKeyFilePath(const std::filesystem::path& pathConfigHome);
+    // The file of the key that checks the user's change plans, beside the settings.
+    static std::filesystem::path GetPlanKeyFilePath(const std::filesystem::path& pathConfigHome);
     // The Secret Service first, then the key file of the config home.
     static std::vector<std::shared_ptr<IKeyStore>> MakeDefaultKeyStores(
         const std::filesystem::path& pathConfigHome);

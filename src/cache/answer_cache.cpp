@@ -1,6 +1,5 @@
 #include "cache/answer_cache.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+
+#include "cache/own_file.h"
 
 namespace corvane {
 
@@ -24,26 +25,6 @@ constexpr char kSchema[] =
     " found INTEGER NOT NULL,"
     " PRIMARY KEY (service, call)) WITHOUT ROWID;"
     "CREATE INDEX IF NOT EXISTS answers_fetched ON answers (fetched);";
-
-// Creates each missing folder of the path with mode 0700; the last one is made 0700 even when
-// it existed, as it holds only this store. false with errno when a folder cannot be made.
-bool MakePrivateFolders(const std::string& u8Folder) {
-    for (size_t nSlash = u8Folder.find('/', 1);; nSlash = u8Folder.find('/', nSlash + 1)) {
-        const std::string u8Part = u8Folder.substr(0, nSlash);
-        if (!u8Part.empty() && ::mkdir(u8Part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (nSlash == std::string::npos)
-            break;
-    }
-    struct stat info {};
-    if (::stat(u8Folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        errno = ENOTDIR;
-        return false;
-    }
-    if ((info.st_mode & 0777) != 0700)
-        ::chmod(u8Folder.c_str(), 0700);
-    return true;
-}
 
 int64_t FileSize(const std::string& u8Path) {
     struct stat info {};
@@ -79,16 +60,113 @@ CAnswerCache::~CAnswerCache() {
     Commit();
 }
 
+int CAnswerCache::Fail(const std::string& u8What) {
+    m_u8LastError = u8What;
+    return -1;
+}
+
+int CAnswerCache::Failed(int nCode) {
+    m_u8LastError = m_db.GetLastError();
+    return nCode;
+}
+
+void CAnswerCache::CloseFile() {
+    m_find = CSqliteStatement();
+    m_save = CSqliteStatement();
+    m_nUncommitted = 0;
+    m_db.Close();
+}
+
+int CAnswerCache::Open(const std::string& u8Path, int64_t nNow) {
+    Commit();
+    CloseFile();
+    m_nNow = nNow;
+    m_u8ShownPath = u8Path;
+    m_u8MovedAside.clear();
+    const size_t nSlash = u8Path.rfind('/');
+    const std::string u8Folder = nSlash == std::string::npos ? "." : u8Path.substr(0, nSlash);
+    if (nSlash != 0 && !MakeOwnFolders(u8Folder))
+        return Fail("cannot make its folder: " + std::string(std::strerror(errno)));
+    // SQLite is given the path without links, which it opens refusing any link: the folder
+    // checked here is the one it opens in.
+    std::string u8Resolved;
+    if (ResolveOwnFolder(nSlash == 0 ? "/" : u8Folder, u8Resolved, m_u8LastError) != 0)
+        return -1;
+    m_u8Path = u8Resolved + (u8Resolved == "/" ? "" : "/") +
+               u8Path.substr(nSlash == std::string::npos ? 0 : nSlash + 1);
+    const int nCode = WithNewFileIfDamaged([this] { return OpenFile(); });
+    return nCode == SQLITE_OK ? 0 : -1;
+}
+
+int CAnswerCache::OpenFile() {
+    SOwnFile file;
+    if (CheckOwnFile(m_u8Path, file, m_u8LastError) != 0)
+        return SQLITE_CANTOPEN;
+    int nCode = m_db.Open(m_u8Path, false);
+    if (nCode == SQLITE_OK && !IsSameFile(m_u8Path, file)) {
+        CloseFile();
+        m_u8LastError = "it was replaced while it was opened";
+        return SQLITE_CANTOPEN;
+    }
+    if (nCode == SQLITE_OK) {
+        m_db.SetBusyTimeout(kBusyTimeoutMs);
+        nCode = Prepare();
+    }
+    if (nCode != SQLITE_OK) {
+        m_u8LastError = m_db.GetLastError();
+        CloseFile();
+    }
+    return nCode;
+}
+
+template <typename TOperation>
+int CAnswerCache::WithNewFileIfDamaged(TOperation fnOperation) {
+    const int nCode = fnOperation();
+    if (!IsDamagedResult(nCode))
+        return nCode;
+    const int nNewCode = ReplaceDamagedFile();
+    return nNewCode == SQLITE_OK ? fnOperation() : nNewCode;
+}
+
+int CAnswerCache::ReplaceDamagedFile() {
+    CloseFile();
+    // Moved aside rather than deleted: the user may want to look at it. A name that exists is
+    // never replaced.
+    const std::string u8Base = ".damaged-" + FormatUtcTime(m_nNow);
+    std::string u8Suffix = u8Base;
+    struct stat info {};
+    for (int nTry = 2; ::lstat((m_u8Path + u8Suffix).c_str(), &info) == 0 && nTry < 100; ++nTry)
+        u8Suffix = u8Base + "-" + std::to_string(nTry);
+    const std::string u8Aside = m_u8Path + u8Suffix;
+    if (::lstat(u8Aside.c_str(), &info) == 0 || ::rename(m_u8Path.c_str(), u8Aside.c_str()) != 0) {
+        Fail("it is damaged and cannot be moved aside: " + std::string(std::strerror(errno)));
+        return SQLITE_CANTOPEN;
+    }
+    // The write-ahead log goes with it (it holds the latest pages); the shared-memory index is
+    // rebuilt from the log.
+    ::rename((m_u8Path + "-wal").c_str(), (u8Aside + "-wal").c_str());
+    ::unlink((m_u8Path + "-shm").c_str());
+    m_u8MovedAside = m_u8ShownPath + u8Suffix;
+    const int nCode = OpenFile();
+    return IsDamagedResult(nCode) ? SQLITE_CANTOPEN : nCode;
+}
+
 int CAnswerCache::Commit() {
     if (m_nUncommitted == 0)
         return 0;
+    return WithNewFileIfDamaged([this] { return CommitOnce(); }) == SQLITE_OK ? 0 : -2;
+}
+
+int CAnswerCache::CommitOnce() {
+    if (m_nUncommitted == 0)
+        return SQLITE_OK;
     m_nUncommitted = 0;
-    if (m_db.Exec("COMMIT") != SQLITE_OK) {
-        m_u8LastError = m_db.GetLastError();
+    const int nCode = m_db.Exec("COMMIT");
+    if (nCode != SQLITE_OK) {
+        Failed(nCode);
         m_db.Exec("ROLLBACK");
-        return -2;
     }
-    return 0;
+    return nCode;
 }
 
 int CAnswerCache::CommitIfDue() {
@@ -97,54 +175,6 @@ int CAnswerCache::CommitIfDue() {
          std::chrono::steady_clock::now() - m_transactionStart >= kCommitAfter))
         return Commit();
     return 0;
-}
-
-int CAnswerCache::Fail(const std::string& u8What) {
-    m_u8LastError = u8What;
-    return -1;
-}
-
-int CAnswerCache::Open(const std::string& u8Path, int64_t nNow) {
-    Commit();
-    m_find = CSqliteStatement();
-    m_save = CSqliteStatement();
-    m_db.Close();
-    m_u8Path = u8Path;
-    m_u8MovedAside.clear();
-    const size_t nSlash = u8Path.rfind('/');
-    if (nSlash != std::string::npos && nSlash > 0 && !MakePrivateFolders(u8Path.substr(0, nSlash)))
-        return Fail("cannot make its folder: " + std::string(std::strerror(errno)));
-
-    for (int nAttempt = 0;; ++nAttempt) {
-        // Made here rather than by SQLite, so that it never exists with wider permissions.
-        const int nFile = ::open(u8Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (nFile < 0)
-            return Fail("cannot open it: " + std::string(std::strerror(errno)));
-        ::fchmod(nFile, 0600);
-        ::close(nFile);
-
-        int nCode = m_db.Open(u8Path, false);
-        if (nCode == SQLITE_OK) {
-            m_db.SetBusyTimeout(kBusyTimeoutMs);
-            nCode = Prepare();
-        }
-        if (nCode == SQLITE_OK)
-            return 0;
-        const std::string u8Error = m_db.GetLastError();
-        m_find = CSqliteStatement();
-        m_save = CSqliteStatement();
-        m_db.Close();
-        if (!IsDamagedResult(nCode) || nAttempt > 0)
-            return Fail(u8Error);
-        // Moved aside rather than deleted: the user may want to look at it.
-        const std::string u8Aside = u8Path + ".damaged-" + FormatUtcTime(nNow);
-        if (::rename(u8Path.c_str(), u8Aside.c_str()) != 0)
-            return Fail("it is damaged and cannot be moved aside: " +
-                        std::string(std::strerror(errno)));
-        ::unlink((u8Path + "-wal").c_str());
-        ::unlink((u8Path + "-shm").c_str());
-        m_u8MovedAside = u8Aside;
-    }
 }
 
 int CAnswerCache::Prepare() {
@@ -172,33 +202,37 @@ int CAnswerCache::Find(const std::string& u8Service, const std::string& u8Call,
                        SSavedAnswer& answer) {
     if (!IsOpen())
         return -2;
-    m_find.BindText(1, u8Service);
-    m_find.BindText(2, u8Call);
-    const int nCode = m_db.Check(m_find.Step());
-    int nResult = -1;
-    if (nCode == SQLITE_ROW) {
-        answer.m_u8Text = m_find.GetText(0);
-        answer.m_nFetchedAt = m_find.GetInt(1);
-        answer.m_bFound = m_find.GetInt(2) != 0;
-        nResult = 0;
-    } else if (nCode != SQLITE_DONE) {
-        m_u8LastError = m_db.GetLastError();
-        nResult = -2;
-    }
-    m_find.Reset();
-    return nResult;
+    const int nCode = WithNewFileIfDamaged([&] {
+        m_find.BindText(1, u8Service);
+        m_find.BindText(2, u8Call);
+        const int nStep = m_db.Check(m_find.Step());
+        if (nStep == SQLITE_ROW) {
+            answer.m_u8Text = m_find.GetText(0);
+            answer.m_nFetchedAt = m_find.GetInt(1);
+            answer.m_bFound = m_find.GetInt(2) != 0;
+        }
+        m_find.Reset();
+        return nStep == SQLITE_ROW || nStep == SQLITE_DONE ? nStep : Failed(nStep);
+    });
+    return nCode == SQLITE_ROW ? 0 : nCode == SQLITE_DONE ? -1 : -2;
 }
 
 int CAnswerCache::Save(const std::string& u8Service, const std::string& u8Call,
                        const SSavedAnswer& answer) {
     if (!IsOpen())
         return -2;
+    if (WithNewFileIfDamaged([&] { return SaveOnce(u8Service, u8Call, answer); }) != SQLITE_OK)
+        return -2;
+    return CommitIfDue();
+}
+
+int CAnswerCache::SaveOnce(const std::string& u8Service, const std::string& u8Call,
+                           const SSavedAnswer& answer) {
     if (m_nUncommitted == 0) {
         // Taken at once, so that a lock held by another program shows here, not at the commit.
-        if (m_db.Exec("BEGIN IMMEDIATE") != SQLITE_OK) {
-            m_u8LastError = m_db.GetLastError();
-            return -2;
-        }
+        const int nCode = m_db.Exec("BEGIN IMMEDIATE");
+        if (nCode != SQLITE_OK)
+            return Failed(nCode);
         m_transactionStart = std::chrono::steady_clock::now();
     }
     ++m_nUncommitted;
@@ -210,43 +244,50 @@ int CAnswerCache::Save(const std::string& u8Service, const std::string& u8Call,
     const int nCode = m_db.Check(m_save.Step());
     m_save.Reset();
     if (nCode != SQLITE_DONE) {
-        m_u8LastError = m_db.GetLastError();
+        Failed(nCode);
         m_nUncommitted = 0;
         m_db.Exec("ROLLBACK");
-        return -2;
+        return nCode;
     }
-    return CommitIfDue();
+    return SQLITE_OK;
+}
+
+template <typename TBind>
+int64_t CAnswerCache::DeleteRows(const char* pszSql, TBind fnBind) {
+    if (!IsOpen() || Commit() != 0)
+        return -2;
+    int64_t nDropped = 0;
+    const int nCode = WithNewFileIfDamaged([&] {
+        CSqliteStatement drop = m_db.Prepare(pszSql);
+        if (!drop.IsValid())
+            return Failed(m_db.GetLastCode());
+        fnBind(drop);
+        const int nStep = m_db.Check(drop.Step());
+        nDropped = m_db.GetChanges();
+        return nStep == SQLITE_DONE ? SQLITE_OK : Failed(nStep);
+    });
+    return nCode == SQLITE_OK ? nDropped : -2;
 }
 
 int64_t CAnswerCache::DropFetchedBefore(int64_t nTime) {
-    if (!IsOpen() || Commit() != 0)
-        return -2;
-    CSqliteStatement drop = m_db.Prepare("DELETE FROM answers WHERE fetched < ?1");
-    if (!drop.IsValid())
-        return Fail(m_db.GetLastError()) - 1;
-    drop.BindInt(1, nTime);
-    if (m_db.Check(drop.Step()) != SQLITE_DONE)
-        return Fail(m_db.GetLastError()) - 1;
-    return m_db.GetChanges();
+    return DeleteRows("DELETE FROM answers WHERE fetched < ?1",
+                      [nTime](CSqliteStatement& drop) { drop.BindInt(1, nTime); });
 }
 
 int64_t CAnswerCache::Forget(const std::string& u8Call) {
-    if (!IsOpen() || Commit() != 0)
-        return -2;
-    CSqliteStatement forget = m_db.Prepare("DELETE FROM answers WHERE call = ?1 COLLATE NOCASE");
-    if (!forget.IsValid())
-        return Fail(m_db.GetLastError()) - 1;
-    forget.BindText(1, u8Call);
-    if (m_db.Check(forget.Step()) != SQLITE_DONE)
-        return Fail(m_db.GetLastError()) - 1;
-    return m_db.GetChanges();
+    return DeleteRows("DELETE FROM answers WHERE call = ?1 COLLATE NOCASE",
+                      [&u8Call](CSqliteStatement& drop) { drop.BindText(1, u8Call); });
 }
 
 int CAnswerCache::Clear() {
     if (!IsOpen() || Commit() != 0)
         return -2;
-    if (m_db.Exec("DELETE FROM answers") != SQLITE_OK)
-        return Fail(m_db.GetLastError()) - 1;
+    const int nCode = WithNewFileIfDamaged([this] {
+        const int nDelete = m_db.Exec("DELETE FROM answers");
+        return nDelete == SQLITE_OK ? nDelete : Failed(nDelete);
+    });
+    if (nCode != SQLITE_OK)
+        return -2;
     // The space goes back to the file system too.
     m_db.Exec("VACUUM");
     m_db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
@@ -256,14 +297,22 @@ int CAnswerCache::Clear() {
 int CAnswerCache::GetStats(SAnswerCacheStats& stats) {
     if (!IsOpen() || Commit() != 0)
         return -2;
-    CSqliteStatement query = m_db.Prepare(
-        "SELECT count(*), coalesce(sum(found), 0), coalesce(min(fetched), 0) FROM answers");
-    if (!query.IsValid() || m_db.Check(query.Step()) != SQLITE_ROW)
-        return Fail(m_db.GetLastError()) - 1;
-    stats.m_nEntries = query.GetInt(0);
-    stats.m_nFound = query.GetInt(1);
-    stats.m_nNotFound = stats.m_nEntries - stats.m_nFound;
-    stats.m_nOldest = query.GetInt(2);
+    const int nCode = WithNewFileIfDamaged([&] {
+        CSqliteStatement query = m_db.Prepare(
+            "SELECT count(*), coalesce(sum(found), 0), coalesce(min(fetched), 0) FROM answers");
+        if (!query.IsValid())
+            return Failed(m_db.GetLastCode());
+        const int nStep = m_db.Check(query.Step());
+        if (nStep != SQLITE_ROW)
+            return Failed(nStep);
+        stats.m_nEntries = query.GetInt(0);
+        stats.m_nFound = query.GetInt(1);
+        stats.m_nNotFound = stats.m_nEntries - stats.m_nFound;
+        stats.m_nOldest = query.GetInt(2);
+        return SQLITE_OK;
+    });
+    if (nCode != SQLITE_OK)
+        return -2;
     stats.m_nBytes = FileSize(m_u8Path) + FileSize(m_u8Path + "-wal");
     return 0;
 }

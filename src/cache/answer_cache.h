@@ -25,15 +25,16 @@ struct SAnswerCacheStats {
 };
 
 // The saved answers: an SQLite database of answers keyed by the service address and the call
-// sign exactly as sent. The folder is made 0700 and the file 0600; the database runs in WAL mode
-// with a 5 s busy time-out, so the window and corvane-cli may use it at the same time. A file
-// that is no database or is damaged is moved aside as "<file>.damaged-<UTC time>" and a new
-// one is made. Used on one thread.
+// sign exactly as sent. The database runs in WAL mode with a 5 s busy time-out, so the window and
+// corvane-cli may use it at the same time. Used on one thread.
 //
-// Saves are gathered in one transaction (a commit per answer would cost more than the answer):
-// it is committed by Commit, by CommitIfDue once it is kCommitAfter old or holds kCommitEvery
-// answers, by every other operation and on destruction. While it is open, other programs wait
-// to write, so a caller commits before it waits for anything.
+// The store is used only when it is the user's own (own_file.h): its folder and file belong to
+// the user, neither group nor others may write them, and no part of the path SQLite opens is a
+// symbolic link. The folders and the file it makes are 0700 and 0600; what exists is never
+// chmod-ed. A file found to be no database or damaged, when it is opened or by any later call,
+// is moved aside as "<file>.damaged-<UTC time>" (its write-ahead log beside it) and a new one is
+// made; the call then goes on with the new, empty store.
+//
 class CAnswerCache {
 public:
     static constexpr int kBusyTimeoutMs = 5000;
@@ -49,11 +50,13 @@ public:
     // an absolute path); empty when neither is set.
     static std::string GetDefaultPath();
 
-    // 0 when the store can be used; -1 when not (locked past the time-out, a read-only or full
-    // folder, ...; GetLastError says why). nNow names a damaged file moved aside.
+    // 0 when the store can be used; -1 when not (not the user's own, locked past the time-out,
+    // a read-only or full folder, ...; GetLastError says why). nNow names a damaged file moved
+    // aside.
     int Open(const std::string& u8Path, int64_t nNow);
     bool IsOpen() const { return m_db.IsOpen(); }
-    // The path a damaged file was moved to by Open; empty when none was.
+    // The path the last damaged file was moved to, by Open or a later call; empty when none was.
+    // Each move gives a new path.
     const std::string& GetMovedAsidePath() const { return m_u8MovedAside; }
 
     // 0 with the entry; -1 when there is none; -2 when the store failed.
@@ -77,8 +80,26 @@ public:
     const std::string& GetLastError() const { return m_u8LastError; }
 
 private:
+    // Checks and opens the file at m_u8Path and prepares it: an SQLite result; GetLastError
+    // says why when it is not SQLITE_OK.
+    int OpenFile();
     // Creates the table and reads it once: an SQLite result.
     int Prepare();
+    void CloseFile();
+    // Runs an operation that gives an SQLite result. When that result says the file is damaged,
+    // the file is moved aside, a new one made and the operation run once more on it.
+    template <typename TOperation>
+    int WithNewFileIfDamaged(TOperation fnOperation);
+    // Moves the damaged file aside and opens a new one: SQLITE_OK, or the new file's result.
+    int ReplaceDamagedFile();
+    int SaveOnce(const std::string& u8Service, const std::string& u8Call,
+                 const SSavedAnswer& answer);
+    int CommitOnce();
+    // Runs one DELETE, its parameters bound by fnBind: the rows dropped, or -2.
+    template <typename TBind>
+    int64_t DeleteRows(const char* pszSql, TBind fnBind);
+    // The statement's failing result, with its reason taken for GetLastError.
+    int Failed(int nCode);
     int Fail(const std::string& u8What);
 
     CSqliteDb m_db;
@@ -86,7 +107,9 @@ private:
     CSqliteStatement m_save;
     int m_nUncommitted = 0;  // saves in the open transaction; 0: none is open
     std::chrono::steady_clock::time_point m_transactionStart;
-    std::string m_u8Path;
+    std::string m_u8Path;       // as SQLite opens it: no link in any part
+    std::string m_u8ShownPath;  // as the caller named it
+    int64_t m_nNow = 0;
     std::string m_u8MovedAside;
     std::string m_u8LastError;
 };

@@ -56,8 +56,8 @@ CSqliteDb::~CSqliteDb() {
 
 int CSqliteDb::Open(const std::string& u8Path, bool bCreate) {
     Close();
-    const int nFlags =
-        SQLITE_OPEN_READWRITE | (bCreate ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    const int nFlags = SQLITE_OPEN_READWRITE | (bCreate ? SQLITE_OPEN_CREATE : 0) |
+                       SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
     const int nCode = sqlite3_open_v2(u8Path.c_str(), &m_pDb, nFlags, nullptr);
     if (nCode != SQLITE_OK) {
         m_nLastCode = nCode;

@@ -47,7 +47,9 @@ public:
     CSqliteDb(const CSqliteDb&) = delete;
     CSqliteDb& operator=(const CSqliteDb&) = delete;
 
-    // Opens (and, when asked, creates) the file read-write.
+    // Opens (and, when asked, creates) the file read-write. A path with a symbolic link in any
+    // part is refused (SQLITE_CANTOPEN), and so are write-ahead log and shared-memory files
+    // that are links.
     int Open(const std::string& u8Path, bool bCreate);
     void Close();
     bool IsOpen() const { return m_pDb != nullptr; }

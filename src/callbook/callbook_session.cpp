@@ -21,10 +21,10 @@ void CCallbookSession::LoadCredentials() {
     m_strSite = std::move(credentials.m_strSite);
 }
 
-std::u16string CCallbookSession::GetServiceAddress() const {
+std::u16string ReadServiceAddress(IProfileStore& profile, ECallbookSite eSite) {
     std::u16string strAddress =
-        ReadSetting(m_profile, GetSite() == ECallbookSite::kHamQTH ? settings::kServiceHamQTH
-                                                                   : settings::kServiceQRZ);
+        ReadSetting(profile, eSite == ECallbookSite::kHamQTH ? settings::kServiceHamQTH
+                                                             : settings::kServiceQRZ);
     // The paths are appended with their own "/"; a stored address may end with one.
     strAddress = Trim(strAddress);
     while (!strAddress.empty() && strAddress.back() == u'/')
@@ -33,7 +33,7 @@ std::u16string CCallbookSession::GetServiceAddress() const {
 }
 
 SLookupTarget CCallbookSession::GetLookupTarget() const {
-    return SLookupTarget{GetSite(), GetServiceAddress(), m_strKey};
+    return SLookupTarget{GetSite(), ReadServiceAddress(m_profile, GetSite()), m_strKey};
 }
 
 int CCallbookSession::Login() {
@@ -44,8 +44,8 @@ int CCallbookSession::Login() {
         const std::u16string_view keyName = bHamQTH ? u"session_id" : u"Key";
 
         std::u16string strAnswer;
-        const std::u16string strAddress =
-            BuildLoginAddress(GetSite(), GetServiceAddress(), m_strCall, m_strPassword);
+        const std::u16string strAddress = BuildLoginAddress(
+            GetSite(), ReadServiceAddress(m_profile, GetSite()), m_strCall, m_strPassword);
         std::u16string strMessage;  // shown on the message line, when any
         if (m_http.Get(strAddress, strAnswer) == 0) {
             m_strLastAnswer = strAnswer;
@@ -87,11 +87,15 @@ int CCallbookSession::LoginAgain() {
 }
 
 void CCallbookSession::DropLapsedKey(const std::u16string& strKey) {
-    if (m_strKey == strKey)
+    if (m_strKey == strKey) {
         m_strKey.clear();
+        m_bLapseMet = true;
+    }
 }
 
 int CCallbookSession::Lookup(const std::u16string& strCall) {
+    const bool bLapseMet = m_bLapseMet;
+    m_bLapseMet = false;
     if (m_bGivenUp)
         return -2;
     if (m_strKey.empty() && LoginAgain() != 0)
@@ -102,8 +106,9 @@ int CCallbookSession::Lookup(const std::u16string& strCall) {
         m_strLastError = FromUtf8(m_http.GetLastError());
         return -1;
     }
-    if (IsSessionLapsedAnswer(GetSite(), strAnswer)) {
-        // One new login and one repeat per lookup; a second lapse is parsed like any answer.
+    if (!bLapseMet && IsSessionLapsedAnswer(GetSite(), strAnswer)) {
+        // One new login and one repeat per lookup; a second lapse is parsed like any answer,
+        // and so is a lapse right after the login a dropped key led to.
         m_strKey.clear();
         if (LoginAgain() != 0)
             return -2;

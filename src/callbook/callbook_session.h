@@ -13,6 +13,9 @@
 
 namespace corvane {
 
+// The site's service address as the settings give it, without blanks around or a final "/".
+std::u16string ReadServiceAddress(IProfileStore& profile, ECallbookSite eSite);
+
 // One run's connection to the chosen callbook: credentials, session key and the latest
 // lookup data. Used on one thread.
 class CCallbookSession {
@@ -37,7 +40,9 @@ public:
     // tried again: every later Lookup gives -2 at once, without a request or a question.
     int Lookup(const std::u16string& strCall);
     // The key strKey has lapsed (a request with it said so): the next Lookup logs in again
-    // before it sends anything. Nothing changes when the session holds another key by now.
+    // before it sends anything, and counts that lapse as its own, so a lapse answered to it
+    // after the new login is parsed like any answer, as a second lapse in a row. Nothing
+    // changes when the session holds another key by now.
     void DropLapsedKey(const std::u16string& strKey);
     // Why the last Lookup gave -1 or -2, or the last Login found no key; never a secret.
     const std::u16string& GetLastError() const { return m_strLastError; }
@@ -62,7 +67,6 @@ public:
 
 private:
     void LoadCredentials();
-    std::u16string GetServiceAddress() const;
     // The login after a lapse: 0 with a key; -1 marks the session as given up.
     int LoginAgain();
 
@@ -77,7 +81,8 @@ private:
     std::u16string m_strSite;
     std::u16string m_strLastError;
     std::u16string m_strLastAnswer;
-    bool m_bGivenUp = false;  // a new login after a lapse ended without a key
+    bool m_bGivenUp = false;   // a new login after a lapse ended without a key
+    bool m_bLapseMet = false;  // DropLapsedKey: the next Lookup has met its one lapse
     std::unique_ptr<CLookupData> m_pLookupData;
 };
 

@@ -88,6 +88,21 @@ inline constexpr SIntSetting kPortableHomeCall{kSectionCorvane, u"PortableHomeCa
 // are used or saved).
 inline constexpr SIntSetting kCacheDays{kSectionCorvane, u"CacheDays", 30};
 inline constexpr SIntSetting kCacheNotFoundDays{kSectionCorvane, u"CacheNotFoundDays", 7};
+// Lookup requests a run sends to each service at most; 0: no limit.
+inline constexpr SIntSetting kMaxLookups{kSectionCorvane, u"MaxLookups", 0};
+// The form of the name written to "name": "full", "first" or "nickname" (ParseNameFormat).
+inline constexpr SStringSetting kNameFormat{kSectionCorvane, u"NameFormat", u"full"};
+
+// Guards that keep logged values. Not 0: a confirmed QSO keeps its award fields.
+inline constexpr SIntSetting kProtectConfirmed{kSectionCorvane, u"ProtectConfirmed", 1};
+// Not 0: a QRZ.com location that is only the centre of the DXCC entity or state is used as any
+// other.
+inline constexpr SIntSetting kCentroidLocations{kSectionCorvane, u"CentroidLocations", 0};
+// Above 0: a QSO more than this many years before the day of the run is only filled, nothing
+// in it replaced; 0: no limit.
+inline constexpr SIntSetting kReplaceWithinYears{kSectionCorvane, u"ReplaceWithinYears", 0};
+// Not 0: a record that changed has each upload status field holding "Y" set to "M".
+inline constexpr SIntSetting kMarkModified{kSectionCorvane, u"MarkModified", 0};
 
 }  // namespace settings
 

@@ -40,6 +40,39 @@ std::string FormatUtc(int64_t nTime) {
     return szText;
 }
 
+// The action on the open store: 0 done, 1 when the store failed.
+int RunCacheAction(CAnswerCache& cache, const std::string& u8Path, const std::string& u8Action,
+                   const std::string& u8Call, std::ostream& out, std::ostream& err) {
+    if (u8Action == "stats") {
+        SAnswerCacheStats stats;
+        if (cache.GetStats(stats) != 0) {
+            err << "corvane-cli cache: " << cache.GetLastError() << '\n';
+            return 1;
+        }
+        out << "Saved answers: " << u8Path << '\n'
+            << "Entries: " << FormatCount(stats.m_nEntries) << " (" << FormatCount(stats.m_nFound)
+            << " found, " << FormatCount(stats.m_nNotFound) << " not found)\n"
+            << "Size: " << FormatSize(stats.m_nBytes) << '\n'
+            << "Oldest: " << (stats.m_nEntries == 0 ? "none" : FormatUtc(stats.m_nOldest)) << '\n';
+        return 0;
+    }
+    if (u8Action == "clear") {
+        if (cache.Clear() != 0) {
+            err << "corvane-cli cache: " << cache.GetLastError() << '\n';
+            return 1;
+        }
+        out << "Saved answers cleared.\n";
+        return 0;
+    }
+    const int64_t nDropped = cache.Forget(u8Call);
+    if (nDropped < 0) {
+        err << "corvane-cli cache: " << cache.GetLastError() << '\n';
+        return 1;
+    }
+    out << "Saved answers of " << u8Call << " dropped: " << FormatCount(nDropped) << ".\n";
+    return 0;
+}
+
 }  // namespace
 
 CCacheCommand::CCacheCommand(CLI::App& app)
@@ -77,38 +110,13 @@ int RunCacheCommand(const std::string& u8Path, const std::string& u8Action,
             << " cannot be used: " << cache.GetLastError() << '\n';
         return 1;
     }
+    const int nExit = RunCacheAction(cache, u8Path, u8Action, u8Call, out, err);
+    // Damage is found when the file is opened or by the action itself.
     if (!cache.GetMovedAsidePath().empty()) {
         err << "The saved answers were damaged: the file was moved aside as "
             << cache.GetMovedAsidePath() << " and a new one was made.\n";
     }
-    if (u8Action == "stats") {
-        SAnswerCacheStats stats;
-        if (cache.GetStats(stats) != 0) {
-            err << "corvane-cli cache: " << cache.GetLastError() << '\n';
-            return 1;
-        }
-        out << "Saved answers: " << u8Path << '\n'
-            << "Entries: " << FormatCount(stats.m_nEntries) << " (" << FormatCount(stats.m_nFound)
-            << " found, " << FormatCount(stats.m_nNotFound) << " not found)\n"
-            << "Size: " << FormatSize(stats.m_nBytes) << '\n'
-            << "Oldest: " << (stats.m_nEntries == 0 ? "none" : FormatUtc(stats.m_nOldest)) << '\n';
-        return 0;
-    }
-    if (u8Action == "clear") {
-        if (cache.Clear() != 0) {
-            err << "corvane-cli cache: " << cache.GetLastError() << '\n';
-            return 1;
-        }
-        out << "Saved answers cleared.\n";
-        return 0;
-    }
-    const int64_t nDropped = cache.Forget(u8Call);
-    if (nDropped < 0) {
-        err << "corvane-cli cache: " << cache.GetLastError() << '\n';
-        return 1;
-    }
-    out << "Saved answers of " << u8Call << " dropped: " << FormatCount(nDropped) << ".\n";
-    return 0;
+    return nExit;
 }
 
 }  // namespace corvane

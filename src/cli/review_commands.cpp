@@ -4,30 +4,66 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "adif/file_exception.h"
 #include "adif/text.h"
+#include "app/key_file_store.h"
+#include "app/settings_store.h"
 #include "review/apply_plan.h"
 #include "review/plan_csv.h"
+#include "review/plan_reader.h"
 #include "review/review_run.h"
+#include "run/side_file.h"
 
 namespace corvane {
 
 namespace {
 
-// Writes a CSV file; false (said on standard error) when it cannot be written.
-bool WriteCsv(const std::string& u8Path, const std::string& u8Text) {
-    if (WriteTextFile(u8Path, u8Text) == 0)
+// Moves a side file into place; false (said on standard error) when it cannot be written.
+bool CommitCsv(CSideFile& file, const std::string& u8Path) {
+    if (file.Commit() == 0)
         return true;
     const int nErrno = errno;
     std::cerr << "corvane-cli: cannot write " << u8Path << ": " << std::strerror(nErrno) << '\n';
     return false;
 }
 
-bool WriteReport(const std::optional<std::string>& reportPath, const CChangePlan& plan,
-                 bool bReviewed) {
-    return !reportPath || WriteCsv(*reportPath, FormatReportCsv(plan, bReviewed));
+// The user's plan key, from the settings folder; made there first when bCreate (a review).
+// False (said on standard error) when there is none to be had.
+bool LoadPlanKey(bool bCreate, const std::string& u8PlanPath, PlanKey& key) {
+    const std::filesystem::path pathKey =
+        CQSettingsProfileStore::GetPlanKeyFilePath(CQSettingsProfileStore::GetDefaultConfigHome());
+    CKeyFileStore store(pathKey);
+    errno = 0;
+    if ((bCreate ? store.LoadOrCreateKey(key) : store.LoadKey(key)) == 0)
+        return true;
+    if (bCreate)
+        std::cerr << "corvane-cli: cannot make the plan key " << pathKey.string() << ": "
+                  << std::strerror(errno != 0 ? errno : EIO) << '\n';
+    else
+        std::cerr << "corvane-cli: " << u8PlanPath
+                  << ": the plan was checked with another key: no plan key can be read from "
+                  << pathKey.string()
+                  << ", and a plan is applied by the user who reviewed it, with that user's "
+                     "settings folder. Review again to get a new plan.\n";
+    return false;
+}
+
+// Readies the report, when one was asked for, before the run: never one of vecGuarded, an
+// existing file replaced only after "File Exists", a path that cannot be written found now.
+bool PrepareReport(const std::optional<std::string>& reportPath, CSideFile& file,
+                   const std::vector<SGuardedPath>& vecGuarded, IRunUi& ui) {
+    return !reportPath || PrepareSideFile(file, *reportPath, "report file", vecGuarded, ui) == 0;
+}
+
+bool WriteReport(const std::optional<std::string>& reportPath, CSideFile& file,
+                 const CChangePlan& plan, bool bReviewed) {
+    if (!reportPath)
+        return true;
+    file.Write(FormatReportCsv(plan, bReviewed));
+    return CommitCsv(file, *reportPath);
 }
 
 }  // namespace
@@ -50,16 +86,22 @@ ERunOutcome RunReviewCommand(const CRunOptions& options, const std::string& u8Pl
                              const std::string& u8InputPath,
                              const std::optional<std::string>& reportPath, IRunUi& ui,
                              IProfileStore& profile) {
+    PlanKey key{};
+    if (!LoadPlanKey(true, u8PlanPath, key))
+        return ERunOutcome::kFailed;
+    CSideFile planFile;
+    CSideFile reportFile;
+    if (PrepareSideFile(planFile, u8PlanPath, "plan file", {{"input log", u8InputPath}}, ui) != 0 ||
+        !PrepareReport(reportPath, reportFile, {{"input log", u8InputPath}, {"plan", u8PlanPath}},
+                       ui))
+        return ERunOutcome::kFailed;
     CChangePlan plan;
     const ERunOutcome eOutcome = ReviewLog(options, u8InputPath, ui, profile, plan);
     if (eOutcome != ERunOutcome::kCompleted && eOutcome != ERunOutcome::kCompletedWithFailures)
         return eOutcome;
-    if (WritePlanCsv(plan, u8PlanPath) != 0) {
-        const int nErrno = errno;
-        std::cerr << "corvane-cli: cannot write " << u8PlanPath << ": " << std::strerror(nErrno)
-                  << '\n';
+    WritePlanCsv(plan, key, planFile);
+    if (!CommitCsv(planFile, u8PlanPath))
         return ERunOutcome::kFailed;
-    }
     int64_t nUndecided = 0;
     for (const SProposedChange& change : plan.GetChanges())
         nUndecided += change.m_eDecision == EDecision::kUndecided ? 1 : 0;
@@ -67,25 +109,27 @@ ERunOutcome RunReviewCommand(const CRunOptions& options, const std::string& u8Pl
               << " proposed changes (" << ToUtf8(CountToText(nUndecided))
               << " to decide) written to " << u8PlanPath
               << "; set each decision to accept or reject, then use --apply.\n";
-    return WriteReport(reportPath, CChangePlan(false), false) ? eOutcome : ERunOutcome::kFailed;
+    return WriteReport(reportPath, reportFile, CChangePlan(false), false) ? eOutcome
+                                                                          : ERunOutcome::kFailed;
 }
 
 ERunOutcome RunApplyCommand(const std::string& u8PlanPath, const std::string& u8InputPath,
                             const std::string& u8OutputPath,
                             const std::optional<std::string>& reportPath, IRunUi& ui) {
-    std::string u8Text;
-    if (ReadTextFile(u8PlanPath, u8Text) != 0) {
-        const int nErrno = errno;
-        std::cerr << "corvane-cli: cannot read " << u8PlanPath << ": " << std::strerror(nErrno)
-                  << '\n';
+    PlanKey key{};
+    if (!LoadPlanKey(false, u8PlanPath, key))
         return ERunOutcome::kFailed;
-    }
     CChangePlan plan;
     std::string u8Error;
-    if (ParsePlanCsv(u8Text, plan, u8Error) != 0) {
+    if (ReadPlanFile(u8PlanPath, key, plan, u8Error) != 0) {
         std::cerr << "corvane-cli: " << u8PlanPath << ": " << u8Error << '\n';
         return ERunOutcome::kFailed;
     }
+    CSideFile reportFile;
+    if (!PrepareReport(
+            reportPath, reportFile,
+            {{"input log", u8InputPath}, {"output log", u8OutputPath}, {"plan", u8PlanPath}}, ui))
+        return ERunOutcome::kFailed;
     int nResult = -1;
     try {
         nResult = ApplyPlan(plan, u8InputPath, u8OutputPath, ui);
@@ -96,18 +140,24 @@ ERunOutcome RunApplyCommand(const std::string& u8PlanPath, const std::string& u8
     if (nResult != 0)
         return ERunOutcome::kFailed;
     std::cerr << ToUtf8(plan.GetSummary()) << '\n';
-    return WriteReport(reportPath, plan, true) ? ERunOutcome::kCompleted : ERunOutcome::kFailed;
+    return WriteReport(reportPath, reportFile, plan, true) ? ERunOutcome::kCompleted
+                                                           : ERunOutcome::kFailed;
 }
 
 ERunOutcome RunWithReport(const CRunOptions& options, const std::string& u8InputPath,
                           const std::string& u8OutputPath, const std::string& u8ReportPath,
                           IRunUi& ui, IProfileStore& profile) {
+    const std::optional<std::string> reportPath = u8ReportPath;
+    CSideFile reportFile;
+    if (!PrepareReport(reportPath, reportFile,
+                       {{"input log", u8InputPath}, {"output log", u8OutputPath}}, ui))
+        return ERunOutcome::kFailed;
     CChangePlan report(false);
     const ERunOutcome eOutcome =
         RunAutofillWithReport(options, u8InputPath, u8OutputPath, ui, profile, report);
     // The report lists what the written output holds: a run that kept no output changed
     // nothing.
-    return WriteReport(u8ReportPath, report, false) ? eOutcome : ERunOutcome::kFailed;
+    return WriteReport(reportPath, reportFile, report, false) ? eOutcome : ERunOutcome::kFailed;
 }
 
 }  // namespace corvane

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "run/partial_output.h"
+
 namespace corvane {
 
 namespace {
@@ -10,6 +12,8 @@ volatile std::sig_atomic_t s_bInterrupted = 0;
 
 void OnInterrupt(int nSignal) {
     if (s_bInterrupted != 0) {
+        // Ends at once, but leaves no named temporary output behind.
+        RemovePartialOutputs();
         ::signal(nSignal, SIG_DFL);
         ::raise(nSignal);
         return;

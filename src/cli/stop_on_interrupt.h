@@ -5,8 +5,8 @@
 namespace corvane {
 
 // Ctrl-C during a run, for its lifetime: the first asks the run to stop as Stop does (after
-// the current record, as aborted); a second ends the program at once. Puts the previous
-// handling back when it ends. One at a time.
+// the current record, as aborted); a second ends the program at once, removing a named
+// temporary output first. Puts the previous handling back when it ends. One at a time.
 class CStopOnInterrupt {
 public:
     CStopOnInterrupt();

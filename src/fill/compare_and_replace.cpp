@@ -1,6 +1,7 @@
 #include "fill/compare_and_replace.h"
 
 #include "adif/text.h"
+#include "fill/field_presence.h"
 #include "fill/location_format.h"
 
 namespace corvane {
@@ -27,15 +28,15 @@ std::u16string GetFieldLabel(const std::u16string& strField) {
 
 void CompareAndReplace(const std::u16string& strField, const std::u16string& strTag,
                        CADIFRecord& record, EPolicy ePolicy, const CLookupData& lookupData,
-                       IReplacementUi& ui, IFieldChangeObserver* pObserver) {
+                       IReplacementUi& ui, IFieldChangeObserver* pObserver,
+                       const SRecordGuards& guards) {
     std::u16string strType;
     std::u16string strLogged;
     record.GetField(strField, strType, strLogged);  // absent reads as empty
     strLogged = Trim(strLogged);
 
     // A zero location, whatever its direction letter, counts as no location.
-    if (IsLocationField(strField) && !strLogged.empty() &&
-        strLogged.compare(1, std::u16string::npos, u"000 00.000") == 0)
+    if (IsLocationField(strField) && IsZeroLocation(strLogged))
         strLogged.clear();
 
     if (ePolicy == EPolicy::kNo && !strLogged.empty())
@@ -59,6 +60,10 @@ void CompareAndReplace(const std::u16string& strField, const std::u16string& str
     if (strLogged.empty()) {
         ePolicy = EPolicy::kYes;
         eKind = EChangeKind::kFilled;
+    } else if (FindKeepingGuard(guards, record, strField, strLogged, strSite, eKind)) {
+        // Kept without a question, under Yes and Ask alike.
+        ReportKeptValue(record, strField, u"", strSite, eKind, pObserver);
+        return;
     }
 
     if (ePolicy == EPolicy::kAsk) {

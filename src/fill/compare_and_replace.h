@@ -5,6 +5,7 @@
 #include "adif/adif_record.h"
 #include "fill/field_change.h"
 #include "fill/fill_options.h"
+#include "fill/record_guards.h"
 #include "fill/replacement_ui.h"
 
 namespace corvane {
@@ -14,10 +15,12 @@ namespace corvane {
 std::u16string GetFieldLabel(const std::u16string& strField);
 
 // Applies one policy group to field strField of the record, comparing it with lookup tag
-// strTag: No fills only an empty field, Yes replaces a different value, Ask asks. A confirmed
-// abort throws CRunAbort. The observer, when given, is told of the change made.
+// strTag: No fills only an empty field, Yes replaces a different value, Ask asks. A value the
+// record's guards keep is neither replaced nor asked about. A confirmed abort throws
+// CRunAbort. The observer, when given, is told of the change made or the value kept.
 void CompareAndReplace(const std::u16string& strField, const std::u16string& strTag,
                        CADIFRecord& record, EPolicy ePolicy, const CLookupData& lookupData,
-                       IReplacementUi& ui, IFieldChangeObserver* pObserver = nullptr);
+                       IReplacementUi& ui, IFieldChangeObserver* pObserver = nullptr,
+                       const SRecordGuards& guards = SRecordGuards{});
 
 }  // namespace corvane

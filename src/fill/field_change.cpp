@@ -1,6 +1,41 @@
 #include "fill/field_change.h"
 
+#include <strings.h>
+#include <array>
+
 namespace corvane {
+
+namespace {
+
+constexpr std::array<const char*, 11> kKindNames = {"filled",
+                                                    "refined",
+                                                    "yes",
+                                                    "ask",
+                                                    "kept: confirmed",
+                                                    "kept: centre of area",
+                                                    "kept: shorter grid",
+                                                    "kept: other call",
+                                                    "kept: country differs",
+                                                    "kept: old QSO",
+                                                    "marked"};
+
+}  // namespace
+
+const char* GetChangeKindName(EChangeKind eKind) {
+    return kKindNames[static_cast<size_t>(eKind)];
+}
+
+bool ParseChangeKindName(std::string_view u8Name, EChangeKind& eKind) {
+    for (size_t i = 0; i < kKindNames.size(); ++i) {
+        const std::string_view name = kKindNames[i];
+        if (name.size() == u8Name.size() &&
+            ::strncasecmp(name.data(), u8Name.data(), name.size()) == 0) {
+            eKind = static_cast<EChangeKind>(i);
+            return true;
+        }
+    }
+    return false;
+}
 
 void SetObservedField(CADIFRecord& record, const std::u16string& strField,
                       const std::u16string& strType, const std::u16string& strValue,
@@ -9,17 +44,31 @@ void SetObservedField(CADIFRecord& record, const std::u16string& strField,
         record.SetField(strField, strType, strValue);
         return;
     }
-    std::u16string strTypeBefore;
-    std::u16string strBefore;
-    const bool bHadBefore = record.GetField(strField, strTypeBefore, strBefore) == 0;
-    record.SetField(strField, strType, strValue);
-    if (bHadBefore && strTypeBefore == strType && strBefore == strValue)
+    // One search: a field added here comes with an empty type and value.
+    const int nCount = record.GetCount();
+    CADIFField& field = record.FindOrAddField(strField);
+    const bool bHadBefore = record.GetCount() == nCount;
+    if (bHadBefore && field.m_strType == strType && field.m_strValue == strValue)
         return;
-    // An empty field is not written: adding one changes nothing in the output.
-    if (!bHadBefore && strValue.empty())
+    // Told before the field is set, so the old texts need no copies. An empty field added is
+    // not written: it changes nothing in the output.
+    if (bHadBefore || !strValue.empty())
+        pObserver->OnFieldChanged(SFieldChange{strField, bHadBefore, field.m_strType,
+                                               field.m_strValue, strType, strValue, eKind});
+    field.m_strType = strType;
+    field.m_strValue = strValue;
+}
+
+void ReportKeptValue(const CADIFRecord& record, const std::u16string& strField,
+                     const std::u16string& strTypeOffered, const std::u16string& strOffered,
+                     EChangeKind eKind, IFieldChangeObserver* pObserver) {
+    if (pObserver == nullptr)
         return;
+    static const std::u16string kEmpty;
+    const CADIFField* pField = record.FindField(strField);
     pObserver->OnFieldChanged(
-        SFieldChange{strField, bHadBefore, strTypeBefore, strBefore, strType, strValue, eKind});
+        SFieldChange{strField, pField != nullptr, pField ? pField->m_strType : kEmpty,
+                     pField ? pField->m_strValue : kEmpty, strTypeOffered, strOffered, eKind});
 }
 
 }  // namespace corvane

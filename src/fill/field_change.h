@@ -1,16 +1,44 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "adif/adif_record.h"
 
 namespace corvane {
 
-// How filling changed a field: filled because it was empty or absent, replaced without a
-// question (policy Yes, or a locator lengthened), or replaced because Ask was answered Replace.
-enum class EChangeKind { kFilled, kYes, kAnsweredReplace };
+// How filling changed a field, or why a guard kept a field as logged. The first four are
+// changes, ordered weakest first (a field changed twice in a record keeps the strongest).
+enum class EChangeKind : uint8_t {
+    kFilled,           // the field was empty or absent
+    kRefined,          // a 4-character locator lengthened by a longer one that starts with it
+    kYes,              // replaced without a question (policy Yes)
+    kAnsweredReplace,  // replaced because Ask was answered Replace
+    // Kept as logged; the change carries the value the site offered, which is not written
+    // unless a review accepts it.
+    kKeptConfirmed,       // an award field of a confirmed QSO
+    kKeptCentre,          // a location that is only the centre of the entity or state
+    kKeptShorterGrid,     // a shorter locator that the logged one starts with
+    kKeptOtherCall,       // the answer describes another call sign
+    kKeptCountryDiffers,  // the fallback's answer names another DXCC entity than the primary's
+    kKeptOldQso,          // the QSO is older than replacing reaches
+    kMarked,              // an upload status "Y" set to "M" because the record changed
+};
 
-// One field change as filling made it. bHadBefore false: the record had no such field.
+inline bool IsKeptKind(EChangeKind eKind) {
+    return eKind >= EChangeKind::kKeptConfirmed && eKind <= EChangeKind::kKeptOldQso;
+}
+
+// The kind's name in plans and reports: "filled", "refined", "yes", "ask", "kept: confirmed",
+// "kept: centre of area", "kept: shorter grid", "kept: other call", "kept: country differs",
+// "kept: old QSO", "marked".
+const char* GetChangeKindName(EChangeKind eKind);
+// The kind a name stands for (letter case aside); false for no kind's name.
+bool ParseChangeKindName(std::string_view u8Name, EChangeKind& eKind);
+
+// One field change as filling made it, or a value a guard kept out (the record unchanged, the
+// after value the one the site offered). bHadBefore false: the record had no such field.
 struct SFieldChange {
     const std::u16string& m_strField;
     bool m_bHadBefore;
@@ -21,7 +49,8 @@ struct SFieldChange {
     EChangeKind m_eKind;
 };
 
-// Told of every field filling actually changes, in the order it changes them.
+// Told of every field filling actually changes, in the order it changes them, and of every
+// value a guard kept out.
 class IFieldChangeObserver {
 public:
     virtual ~IFieldChangeObserver() = default;
@@ -29,9 +58,16 @@ public:
 };
 
 // record.SetField, telling the observer (when there is one) if the field's type or value
-// changed or a field with a value was added.
+// changes or a field with a value is added: just before the record changes, so the observer
+// must not change the record, and strType and strValue must not be texts of the record.
 void SetObservedField(CADIFRecord& record, const std::u16string& strField,
                       const std::u16string& strType, const std::u16string& strValue,
                       EChangeKind eKind, IFieldChangeObserver* pObserver);
+
+// Tells the observer (when there is one) that a guard of kind eKind kept field strField as the
+// record holds it, where filling would have set it to strOffered. The record is not changed.
+void ReportKeptValue(const CADIFRecord& record, const std::u16string& strField,
+                     const std::u16string& strTypeOffered, const std::u16string& strOffered,
+                     EChangeKind eKind, IFieldChangeObserver* pObserver);
 
 }  // namespace corvane

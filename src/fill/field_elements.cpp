@@ -12,7 +12,8 @@ struct SFieldElements {
 };
 
 // As FillRecord composes them.
-constexpr std::array<std::u16string_view, 2> kName = {u"fname", u"name"};
+// The nicknames last: under the default format they make no name.
+constexpr std::array<std::u16string_view, 4> kName = {u"fname", u"name", u"nickname", u"nick"};
 constexpr std::array<std::u16string_view, 9> kAddress = {
     u"fname", u"name", u"addr1", u"addr1a", u"addr1b", u"addr2", u"state", u"zip", u"country"};
 constexpr std::array<std::u16string_view, 5> kQslVia = {u"qslmgr", u"lotw", u"eqsl", u"mqsl",
@@ -58,6 +59,13 @@ std::span<const std::u16string_view> GetFieldElements(std::u16string_view strFie
             return entry.m_elements;
     }
     return {};
+}
+
+std::vector<std::u16string_view> GetFilledFields() {
+    std::vector<std::u16string_view> vecFields;
+    for (const SFieldElements& entry : kFields)
+        vecFields.push_back(entry.m_strField);
+    return vecFields;
 }
 
 }  // namespace corvane

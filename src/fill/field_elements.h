@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -9,5 +10,8 @@ namespace corvane {
 // that decides it first: "gridsquare" from "grid", "name" from "fname" and "name", and so on.
 // Empty for a field filling never sets. Used to say which service a written value came from.
 std::span<const std::u16string_view> GetFieldElements(std::u16string_view strField);
+
+// Every field filling sets, in a fixed order.
+std::vector<std::u16string_view> GetFilledFields();
 
 }  // namespace corvane

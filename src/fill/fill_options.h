@@ -12,8 +12,17 @@ enum class EPolicy { kNo, kYes, kAsk };
 // "A..." Ask, anything else, the empty text included, No).
 EPolicy ParsePolicy(std::u16string_view strText);
 
-// What field filling needs of a run's options: the eight policies and the line separator of a
-// composed address (CR LF, CR or LF).
+// The form of the name written to the "name" field: first and last name, the first name alone,
+// or the nickname (the first name when the answer has none). The address always has the full
+// name.
+enum class ENameFormat { kFull, kFirst, kNickname };
+
+// The format a setting or option value names: "full", "first" or "nickname", letter case and
+// blanks around aside. 0 with the format; -1 for any other text (eFormat unchanged).
+int ParseNameFormat(std::u16string_view strText, ENameFormat& eFormat);
+
+// What field filling needs of a run's options: the eight policies, the line separator of a
+// composed address (CR LF, CR or LF), the name format and the guards that keep logged values.
 struct CFillOptions {
     EPolicy m_eGrid = EPolicy::kNo;
     EPolicy m_eState = EPolicy::kNo;
@@ -24,6 +33,12 @@ struct CFillOptions {
     EPolicy m_eName = EPolicy::kNo;
     EPolicy m_eLatLong = EPolicy::kNo;
     std::u16string m_strSeparator = u"\r\n";
+    ENameFormat m_eNameFormat = ENameFormat::kFull;
+    // A confirmed QSO keeps its award fields that hold a value: Yes and Ask do not replace them.
+    bool m_bProtectConfirmed = true;
+    // A QSO dated before this day (YYYYMMDD) has its Yes and Ask policies act as No; empty: no
+    // such limit.
+    std::u16string m_strReplaceFrom;
 
     // Every policy set to one value.
     void SetEveryPolicy(EPolicy ePolicy);

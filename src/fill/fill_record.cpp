@@ -4,6 +4,7 @@
 #include "callbook/normalize_tags.h"
 #include "fill/compare_and_replace.h"
 #include "fill/person_fields.h"
+#include "fill/record_guards.h"
 
 namespace corvane {
 
@@ -32,6 +33,7 @@ void FillIfAbsent(const std::u16string& strField, const std::u16string& strTag, 
 int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions& options,
                IReplacementUi& ui, IFieldChangeObserver* pObserver) {
     const std::u16string& sep = options.m_strSeparator;
+    const SRecordGuards guards = GetRecordGuards(record, options);
     std::u16string strValue;
 
     // 0. Site element names to the common names.
@@ -90,7 +92,7 @@ int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions&
     FillIfAbsent(u"gridsquare", u"grid", record, lookupData, pObserver);
 
     // 7. A 4-character locator is lengthened by a longer one that starts with it, whatever the
-    // policy.
+    // policy and the guards: that only adds precision.
     {
         std::u16string strType;
         std::u16string strLogged;
@@ -98,7 +100,7 @@ int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions&
         std::u16string strGrid;
         GetLookup(lookupData, u"grid", strGrid);
         if (strLogged.size() == 4 && strGrid.size() > 4 && strGrid.compare(0, 4, strLogged) == 0)
-            SetObservedField(record, u"gridsquare", u"", strGrid, EChangeKind::kYes, pObserver);
+            SetObservedField(record, u"gridsquare", u"", strGrid, EChangeKind::kRefined, pObserver);
     }
 
     // 8. Fields without a policy group, when absent.
@@ -113,17 +115,23 @@ int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions&
     FillIfAbsent(u"iota", u"iota", record, lookupData, pObserver);
 
     // 9. The policy groups.
-    CompareAndReplace(u"lat", u"lat", record, options.m_eLatLong, lookupData, ui, pObserver);
-    CompareAndReplace(u"lon", u"lon", record, options.m_eLatLong, lookupData, ui, pObserver);
-    CompareAndReplace(u"gridsquare", u"grid", record, options.m_eGrid, lookupData, ui, pObserver);
-    CompareAndReplace(u"dxcc", u"dxcc", record, options.m_eDXCC, lookupData, ui, pObserver);
-    CompareAndReplace(u"state", u"state", record, options.m_eState, lookupData, ui, pObserver);
-    CompareAndReplace(u"cnty", u"county", record, options.m_eCounty, lookupData, ui, pObserver);
-    CompareAndReplace(u"cqz", u"cqzone", record, options.m_eCQ, lookupData, ui, pObserver);
+    CompareAndReplace(u"lat", u"lat", record, options.m_eLatLong, lookupData, ui, pObserver,
+                      guards);
+    CompareAndReplace(u"lon", u"lon", record, options.m_eLatLong, lookupData, ui, pObserver,
+                      guards);
+    CompareAndReplace(u"gridsquare", u"grid", record, options.m_eGrid, lookupData, ui, pObserver,
+                      guards);
+    CompareAndReplace(u"dxcc", u"dxcc", record, options.m_eDXCC, lookupData, ui, pObserver, guards);
+    CompareAndReplace(u"state", u"state", record, options.m_eState, lookupData, ui, pObserver,
+                      guards);
+    CompareAndReplace(u"cnty", u"county", record, options.m_eCounty, lookupData, ui, pObserver,
+                      guards);
+    CompareAndReplace(u"cqz", u"cqzone", record, options.m_eCQ, lookupData, ui, pObserver, guards);
 
     // 10. Name, compared with the full name.
     lookupData.SetField(u"fullname", u"", strFullName);
-    CompareAndReplace(u"name", u"fullname", record, options.m_eName, lookupData, ui, pObserver);
+    CompareAndReplace(u"name", u"fullname", record, options.m_eName, lookupData, ui, pObserver,
+                      guards);
 
     // 11. QTH: the site's own, else "city, state".
     std::u16string strQTH;
@@ -138,7 +146,7 @@ int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions&
     strQTH = Trim(strQTH);
     if (!strQTH.empty())
         lookupData.SetField(u"qth", u"", strQTH);
-    CompareAndReplace(u"qth", u"qth", record, options.m_eQTH, lookupData, ui, pObserver);
+    CompareAndReplace(u"qth", u"qth", record, options.m_eQTH, lookupData, ui, pObserver, guards);
 
     return 0;
 }

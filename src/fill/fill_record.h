@@ -21,9 +21,10 @@ inline bool GetLookup(const CLookupData& lookupData, const std::u16string& strTa
 void FillIfAbsent(const std::u16string& strField, const std::u16string& strTag, CADIFRecord& record,
                   const CLookupData& lookupData, IFieldChangeObserver* pObserver = nullptr);
 
-// Fills and corrects the record from one lookup's data under the options' policies. Writes
-// "county", "fullname" and "qth" into the lookup data. Always 0; a confirmed abort throws
-// CRunAbort. The observer, when given, is told of every field change, in the order made.
+// Fills and corrects the record from one lookup's data under the options' policies and the
+// record's guards (GetRecordGuards). Writes "county", "fullname" and "qth" into the lookup
+// data. Always 0; a confirmed abort throws CRunAbort. The observer, when given, is told of
+// every field change and every value a guard kept, in the order met.
 int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions& options,
                IReplacementUi& ui, IFieldChangeObserver* pObserver = nullptr);
 

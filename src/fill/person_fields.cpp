@@ -1,9 +1,11 @@
 #include "fill/person_fields.h"
 
+#include "adif/text.h"
 #include "callbook/normalize_tags.h"
 #include "fill/compare_and_replace.h"
 #include "fill/field_change.h"
 #include "fill/fill_record.h"
+#include "fill/record_guards.h"
 
 namespace corvane {
 
@@ -29,6 +31,43 @@ std::u16string ComposeFullName(const CLookupData& lookupData) {
     return strFullName;
 }
 
+std::u16string ComposeFirstName(const CLookupData& lookupData) {
+    std::u16string strValue;
+    if (GetLookup(lookupData, u"adr_name", strValue)) {
+        const std::u16string_view name = TrimView(strValue);
+        size_t nEnd = 0;
+        while (nEnd < name.size() && !IsWhiteSpace(name[nEnd]))
+            ++nEnd;
+        return std::u16string(name.substr(0, nEnd));
+    }
+    GetLookup(lookupData, u"fname", strValue);
+    return strValue;
+}
+
+std::u16string ComposeName(const CLookupData& lookupData, ENameFormat eFormat) {
+    std::u16string strName;
+    if (eFormat == ENameFormat::kNickname) {
+        for (const char16_t* pszTag : {u"nickname", u"nick"}) {
+            if (GetLookup(lookupData, pszTag, strName) && !Trim(strName).empty())
+                return strName;
+        }
+    }
+    if (eFormat != ENameFormat::kFull) {
+        strName = ComposeFirstName(lookupData);
+        if (!Trim(strName).empty())
+            return strName;
+    }
+    return ComposeFullName(lookupData);
+}
+
+void CompareName(const std::u16string& strName, CLookupData& lookupData, CADIFRecord& record,
+                 const CFillOptions& options, IReplacementUi& ui, IFieldChangeObserver* pObserver,
+                 const SRecordGuards& guards) {
+    lookupData.SetField(u"writtenname", u"", strName);
+    CompareAndReplace(u"name", u"writtenname", record, options.m_eName, lookupData, ui, pObserver,
+                      guards);
+}
+
 std::u16string ComposeQslRoute(const CLookupData& lookupData) {
     std::u16string strValue;
     std::u16string strRoute;
@@ -52,17 +91,19 @@ std::u16string ComposeQslRoute(const CLookupData& lookupData) {
 void FillPersonFields(CLookupData& lookupData, CADIFRecord& record, const CFillOptions& options,
                       IReplacementUi& ui, IFieldChangeObserver* pObserver) {
     // The steps of FillRecord that concern these fields, in the same order.
+    const SRecordGuards guards = GetRecordGuards(record, options);
     NormalizeTagNames(lookupData);
     const std::u16string strFullName = ComposeFullName(lookupData);
+    const std::u16string strName = ComposeName(lookupData, options.m_eNameFormat);
     if (record.FindField(u"name") == nullptr)
-        SetObservedField(record, u"name", u"", strFullName, EChangeKind::kFilled, pObserver);
+        SetObservedField(record, u"name", u"", strName, EChangeKind::kFilled, pObserver);
     if (record.FindField(u"qsl_via") == nullptr)
         SetObservedField(record, u"qsl_via", u"", ComposeQslRoute(lookupData), EChangeKind::kFilled,
                          pObserver);
     FillIfAbsent(u"email", u"email", record, lookupData, pObserver);
     FillIfAbsent(u"web", u"url", record, lookupData, pObserver);
     lookupData.SetField(u"fullname", u"", strFullName);
-    CompareAndReplace(u"name", u"fullname", record, options.m_eName, lookupData, ui, pObserver);
+    CompareName(strName, lookupData, record, options, ui, pObserver, guards);
 }
 
 }  // namespace corvane

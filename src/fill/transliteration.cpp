@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "fill/site_text.h"
+
 namespace corvane {
 
 namespace {
@@ -108,11 +110,13 @@ std::u16string FitToEncoding(std::u16string_view text, const CFileEncoding& enco
 void FitLookupData(CLookupData& lookupData, const CFileEncoding& encoding) {
     std::vector<std::pair<std::u16string, CADIFField>> vecFitted;
     lookupData.Walk([&](const CADIFField& field) {
-        if (!HoldsAll(field.m_strValue, encoding))
+        if (HasControlCharacter(field.m_strValue) || !HoldsAll(field.m_strValue, encoding))
             vecFitted.emplace_back(field.m_strName, field);
     });
-    for (auto& [strName, field] : vecFitted)
-        lookupData.SetField(strName, field.m_strType, FitToEncoding(field.m_strValue, encoding));
+    for (auto& [strName, field] : vecFitted) {
+        lookupData.SetField(strName, field.m_strType,
+                            FitToEncoding(ToSiteText(field.m_strValue), encoding));
+    }
 }
 
 }  // namespace corvane

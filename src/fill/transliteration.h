@@ -14,8 +14,9 @@ namespace corvane {
 // whole comes back unchanged without touching ICU.
 std::u16string FitToEncoding(std::u16string_view text, const CFileEncoding& encoding);
 
-// Every value of the lookup data fitted to the encoding, so that what is compared, asked
-// about and written is what the output will hold.
+// Every value of the lookup data made plain text of one line (ToSiteText, site_text.h) and
+// fitted to the encoding, so that what is compared, asked about and written is what the output
+// will hold. Every answer passes here before any field is filled from it.
 void FitLookupData(CLookupData& lookupData, const CFileEncoding& encoding);
 
 }  // namespace corvane

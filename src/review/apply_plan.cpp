@@ -94,6 +94,7 @@ int ApplyPlan(const CChangePlan& plan, const std::string& u8InputPath,
     COutputTarget target;
     if (OpenFiles(u8InputPath, u8OutputPath, input, output, target, ui) != 0)
         return -1;
+    const int64_t nTotal = CountRecordEnds(u8InputPath);
     bool bWritten = false;
     try {
         CopyHeader(input, output);
@@ -125,13 +126,16 @@ int ApplyPlan(const CChangePlan& plan, const std::string& u8InputPath,
             }
             for (size_t i = nFirst; i < nNext; ++i) {
                 const SProposedChange& change = vecChanges[i];
-                if (change.m_eDecision == EDecision::kAccept)
+                if (plan.IsWritten(i))
                     record.SetField(plan.GetField(change), plan.GetTypeAfter(change),
                                     FromUtf8(plan.GetAfter(change)));
             }
+            // The read that finds the end of the input holds a record only when the log's
+            // last one has no end-of-record tag.
             if (record.GetCount() != 0)
                 record.WriteTo(output);
-            ui.SetProgress(nRecord, 0);
+            if (!bEndOfInput || record.GetCount() != 0)
+                ui.SetProgress(nRecord, nTotal);
         }
         if (!bMismatch && nNext < vecChanges.size()) {
             ui.SetMessageLine(DescribeMismatch(plan, nNext));

@@ -59,10 +59,15 @@ void CChangePlan::OnFieldChanged(const SFieldChange& change) {
     }
     const uint16_t nField = InternField(change.m_strField);
     const uint8_t nType = Intern(m_vecTypes, change.m_strTypeAfter);
+    // A kept value and a mark stand in rows of their own, after the field's changes.
+    if (IsKeptKind(change.m_eKind) || change.m_eKind == EChangeKind::kMarked) {
+        AddOwnRow(change, nField, nType);
+        return;
+    }
     // A field changed again in the same record: one net change.
     for (size_t i = m_nRecordFirstChange; i < m_vecChanges.size(); ++i) {
         SProposedChange& earlier = m_vecChanges[i];
-        if (earlier.m_nField != nField)
+        if (earlier.m_nField != nField || IsKeptKind(earlier.m_eKind))
             continue;
         SetTexts(earlier, std::string(GetBefore(earlier)), ToUtf8(change.m_strAfter));
         earlier.m_nTypeAfter = nType;
@@ -83,6 +88,45 @@ void CChangePlan::OnFieldChanged(const SFieldChange& change) {
     added.m_eDecision = m_bReview && change.m_eKind == EChangeKind::kAnsweredReplace
                             ? EDecision::kUndecided
                             : EDecision::kAccept;
+}
+
+void CChangePlan::AddOwnRow(const SFieldChange& change, uint16_t nField, uint8_t nType) {
+    SProposedChange added;
+    added.m_nRecord = static_cast<uint32_t>(m_vecRecords.size() - 1);
+    added.m_nField = nField;
+    added.m_nTypeAfter = nType;
+    added.m_nSource = m_nSource;
+    added.m_eKind = change.m_eKind;
+    // Kept values are written only when a review accepts them.
+    added.m_eDecision = IsKeptKind(change.m_eKind) ? EDecision::kReject : EDecision::kAccept;
+    // The value as read, also where the record's answer changed the field before.
+    std::string u8Before = ToUtf8(change.m_strBefore);
+    added.m_bHadBefore = change.m_bHadBefore;
+    for (size_t i = m_nRecordFirstChange; i < m_vecChanges.size(); ++i) {
+        const SProposedChange& earlier = m_vecChanges[i];
+        if (earlier.m_nField == nField && !IsKeptKind(earlier.m_eKind)) {
+            u8Before = GetBefore(earlier);
+            added.m_bHadBefore = earlier.m_bHadBefore;
+            break;
+        }
+    }
+    SetTexts(added, u8Before, ToUtf8(change.m_strAfter));
+    m_vecChanges.push_back(added);
+}
+
+bool CChangePlan::IsWritten(size_t i) const {
+    const SProposedChange& change = m_vecChanges[i];
+    if (change.m_eDecision != EDecision::kAccept)
+        return false;
+    if (change.m_eKind != EChangeKind::kMarked)
+        return true;
+    // A mark only goes with another change of its record that is written.
+    for (size_t j = i; j-- > 0 && m_vecChanges[j].m_nRecord == change.m_nRecord;) {
+        if (m_vecChanges[j].m_eDecision == EDecision::kAccept &&
+            m_vecChanges[j].m_eKind != EChangeKind::kMarked)
+            return true;
+    }
+    return false;
 }
 
 void CChangePlan::SetTexts(SProposedChange& change, std::string_view u8Before,
@@ -107,11 +151,11 @@ uint32_t CChangePlan::AddRecord(SPlanRecord record) {
     return static_cast<uint32_t>(m_vecRecords.size() - 1);
 }
 
-SProposedChange& CChangePlan::AddChange(const std::u16string& strField,
+SProposedChange& CChangePlan::AddChange(uint32_t nRecord, const std::u16string& strField,
                                         const std::u16string& strTypeAfter,
                                         const std::u16string& strSource) {
     SProposedChange& added = m_vecChanges.emplace_back();
-    added.m_nRecord = static_cast<uint32_t>(m_vecRecords.size() - 1);
+    added.m_nRecord = nRecord;
     added.m_nField = InternField(strField);
     added.m_nTypeAfter = Intern(m_vecTypes, strTypeAfter);
     added.m_nSource = Intern(m_vecSources, strSource);
@@ -146,8 +190,9 @@ uint8_t CChangePlan::Intern(std::vector<std::u16string>& vec, const std::u16stri
 std::u16string CChangePlan::GetSummary() const {
     std::vector<int64_t> vecCounts(m_vecFields.size(), 0);
     std::set<uint32_t> setRecords;
-    for (const SProposedChange& change : m_vecChanges) {
-        if (change.m_eDecision != EDecision::kAccept)
+    for (size_t i = 0; i < m_vecChanges.size(); ++i) {
+        const SProposedChange& change = m_vecChanges[i];
+        if (!IsWritten(i))
             continue;
         ++vecCounts[change.m_nField];
         setRecords.insert(change.m_nRecord);

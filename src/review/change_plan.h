@@ -70,7 +70,10 @@ struct SPlanRun {
 // The field changes of a run, record by record, without the records. As an observer of a run
 // it keeps each field's net change per record (a field changed twice keeps its first value
 // before, its last after and the strongest kind). In a review, changes answered Replace are
-// undecided; otherwise every change is accepted, as it was made.
+// undecided; otherwise every change is accepted, as it was made. A value a guard kept stands
+// in a row of its own, after the changes of its record, rejected (a review may accept it); so
+// does a mark of an upload status, accepted, which is written only with another change of its
+// record.
 class CChangePlan : public IRecordChangeObserver {
 public:
     // The most different field names, types and sources a plan holds.
@@ -91,9 +94,9 @@ public:
 
     // Appends a record and gives its index (for a plan read from a file).
     uint32_t AddRecord(SPlanRecord record);
-    // Appends a change for the last record added, with field, type and source by name.
-    SProposedChange& AddChange(const std::u16string& strField, const std::u16string& strTypeAfter,
-                               const std::u16string& strSource);
+    // Appends a change for the record with this index, with field, type and source by name.
+    SProposedChange& AddChange(uint32_t nRecord, const std::u16string& strField,
+                               const std::u16string& strTypeAfter, const std::u16string& strSource);
 
     SPlanRun& GetRun() { return m_run; }
     const SPlanRun& GetRun() const { return m_run; }
@@ -123,6 +126,9 @@ public:
         return std::string_view(m_u8Texts).substr(change.m_nTextOffset + change.m_nBeforeLength,
                                                   change.m_nAfterLength);
     }
+    // Whether change i is written: accepted, and for a mark, with another accepted change of
+    // its record.
+    bool IsWritten(size_t i) const;
     // Stores both values of the change.
     void SetTexts(SProposedChange& change, std::string_view u8Before, std::string_view u8After);
 
@@ -130,11 +136,13 @@ public:
     void SetLine(size_t i, int64_t nLine);
     int64_t GetLine(size_t i) const { return i < m_vecLines.size() ? m_vecLines[i] : 0; }
 
-    // "N records changed: grid 120, name 98, ..." over the accepted changes (fields by
+    // "N records changed: grid 120, name 98, ..." over the changes written (fields by
     // group label, the ungrouped ones by name, most changed first); "No records changed."
     std::u16string GetSummary() const;
 
 private:
+    // Appends a kept value or a mark as a row of its own.
+    void AddOwnRow(const SFieldChange& change, uint16_t nField, uint8_t nType);
     uint16_t InternField(const std::u16string& strField);
     static uint8_t Intern(std::vector<std::u16string>& vec, const std::u16string& str);
 

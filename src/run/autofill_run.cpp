@@ -1,31 +1,24 @@
 #include "run/autofill_run.h"
 
-#include <algorithm>
-#include <optional>
+#include <ctime>
 
 #include "adif/file_exception.h"
 #include "adif/text.h"
 #include "callbook/callbook_session.h"
-#include "fill/field_elements.h"
-#include "fill/fill_record.h"
-#include "fill/person_fields.h"
-#include "fill/transliteration.h"
 #include "run/lookup_pipeline.h"
 #include "run/output_target.h"
 #include "run/read_ahead.h"
 #include "run/record_count.h"
+#include "run/record_filler.h"
 #include "run/record_lookup.h"
 #include "run/run_files.h"
+#include "run/run_lookups.h"
 #include "run/saved_answers.h"
 #include "run/service_counters.h"
 
 namespace corvane {
 
 namespace {
-
-// Records read ahead per lookup in flight: enough that repeats and records without a call
-// between the new calls do not leave a lookup slot idle.
-constexpr size_t kLookAheadPerLookup = 16;
 
 // The replacement questions of one record: finished records are written out before each, as
 // the user may look at the output while asked, and the saved answers committed, as another
@@ -54,57 +47,29 @@ private:
     CSavedAnswers& m_saved;
 };
 
-// A review's answer to every replacement question: Replace, without asking.
-class CAnswerReplace : public IReplacementUi {
-public:
-    int ShowReplacement(const std::u16string&, const std::u16string&, const std::u16string&,
-                        const std::u16string&) override {
-        return kReplace;
-    }
-    int ConfirmAbort() override { return kContinue; }
-};
-
-// Tells the run's change observer, before each change, which service the changed field's value
-// came from: the source of the first element the value is made from that the answer holds.
-class CSourcedChanges : public IFieldChangeObserver {
-public:
-    CSourcedChanges(IRecordChangeObserver& changes, const SRecordAnswer& answer,
-                    const std::u16string& strPrimaryLabel)
-        : m_changes(changes), m_answer(answer), m_strDefault(strPrimaryLabel) {
-        // An answer from one service alone (a home call's may come from the fallback) names
-        // it for every field.
-        const CElementSources& mapSources = answer.m_mapSources;
-        if (!mapSources.empty() &&
-            std::all_of(mapSources.begin(), mapSources.end(), [&](const auto& entry) {
-                return entry.second == mapSources.begin()->second;
-            }))
-            m_strDefault = mapSources.begin()->second;
-    }
-
-    void OnFieldChanged(const SFieldChange& change) override {
-        m_changes.SetSource(FindSource(change.m_strField));
-        m_changes.OnFieldChanged(change);
-    }
-
-private:
-    const std::u16string& FindSource(const std::u16string& strField) const {
-        for (std::u16string_view element : GetFieldElements(strField)) {
-            const auto it = m_answer.m_mapSources.find(std::u16string(element));
-            if (it != m_answer.m_mapSources.end())
-                return it->second;
-        }
-        return m_strDefault;
-    }
-
-    IRecordChangeObserver& m_changes;
-    const SRecordAnswer& m_answer;
-    std::u16string m_strDefault;
-};
+// The saved answers' ages and modes for this run: the found answers' days from the options,
+// else from the settings.
+CSavedAnswers::SOptions GetSavedAnswersOptions(const CRunOptions& options, IProfileStore& profile) {
+    CSavedAnswers::SOptions savedOptions;
+    savedOptions.m_nFoundDays = options.m_nCacheDays >= 0
+                                    ? options.m_nCacheDays
+                                    : ReadSetting(profile, settings::kCacheDays);
+    savedOptions.m_nNotFoundDays = ReadSetting(profile, settings::kCacheNotFoundDays);
+    savedOptions.m_bRefresh = options.m_bRefresh;
+    savedOptions.m_bOffline = options.m_bOffline;
+    savedOptions.m_fnNow = options.m_fnNow;
+    return savedOptions;
+}
 
 }  // namespace
 
 CAutofillRun::CAutofillRun(const CRunOptions& options, IRunUi& ui, IProfileStore& profile)
-    : m_options(options), m_ui(ui), m_profile(profile) {}
+    : m_options(options),
+      m_ui(ui),
+      m_profile(profile),
+      m_guards(GetGuardSettings(options, profile)) {}
+
+CAutofillRun::~CAutofillRun() = default;
 
 int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8OutputPath) {
     // One pass counts the records and, under auto, decides the encoding.
@@ -116,6 +81,9 @@ int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8Outpu
     m_encoding = m_options.m_eEncoding == EEncodingChoice::kUtf8 || (bAuto && scan.m_bUtf8)
                      ? CFileEncoding::Utf8()
                      : CFileEncoding::SingleByte(*m_options.m_pCodePage);
+    m_pFiller = std::make_unique<CRecordFiller>(
+        m_options, m_guards, m_encoding,
+        m_options.m_fnNow ? m_options.m_fnNow() : static_cast<int64_t>(std::time(nullptr)));
     CADIFile input(m_encoding);
     CADIFile output(m_encoding);
     COutputTarget target;
@@ -170,31 +138,50 @@ int CAutofillRun::RunReview(const std::string& u8InputPath, CADIFile& input, CAD
 int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     CCallbookSession session(m_profile, m_ui);
     CServiceCounters counters;
-    const bool bReuse = m_options.m_bReuseLookups || m_options.m_bOffline;
-    const int nCacheDays = m_options.m_nCacheDays >= 0
-                               ? m_options.m_nCacheDays
-                               : ReadSetting(m_profile, settings::kCacheDays);
-    CSavedAnswers::SOptions savedOptions;
-    savedOptions.m_nFoundDays = nCacheDays;
-    savedOptions.m_nNotFoundDays = ReadSetting(m_profile, settings::kCacheNotFoundDays);
-    savedOptions.m_bRefresh = m_options.m_bRefresh;
-    savedOptions.m_bOffline = m_options.m_bOffline;
-    savedOptions.m_fnNow = m_options.m_fnNow;
+    const CSavedAnswers::SOptions savedOptions = GetSavedAnswersOptions(m_options, m_profile);
     CSavedAnswers saved(savedOptions);
+    CSavedAnswers* pSaved = OpenSavedAnswers(saved, savedOptions.m_nFoundDays, counters);
+    if (!m_options.m_bOffline && LoginPrimary(session, saved, counters) != 0)
+        return -1;
+    BeginOutput(input, output);
+    CRunLookups lookups(session, m_options, m_profile, m_ui, pSaved, counters);
+    lookups.SetBeforeWait([&output, &saved] {
+        output.Flush();
+        saved.Commit();
+    });
+    ProcessRecords(input, output, lookups, saved, counters);
+    // A fault of the last commit is said before the counts.
+    saved.Commit();
+    ShowRunNotices(saved, counters);
+    if (ReportUnreadText(input))
+        return -1;
+    return ReportLookupFailures(lookups.GetPrimary(), lookups.GetFallback(),
+                                lookups.GetRecordLookup(), counters.GetLookupsToday());
+}
+
+CSavedAnswers* CAutofillRun::OpenSavedAnswers(CSavedAnswers& saved, int nFoundDays,
+                                              CServiceCounters& counters) {
     // Off (0 days, or every record asked anew): nothing is taken or saved; offline, the calls
     // without a saved answer then all fail.
-    const bool bUseSaved = bReuse && nCacheDays > 0;
+    const bool bUseSaved = (m_options.m_bReuseLookups || m_options.m_bOffline) && nFoundDays > 0;
     if (bUseSaved) {
         saved.Open(m_options.m_u8CachePath.empty() ? CAnswerCache::GetDefaultPath()
                                                    : m_options.m_u8CachePath);
         ShowRunNotices(saved, counters);
     }
-    if (!m_options.m_bOffline) {
-        if (session.Login() != 0)
-            return -1;
-        counters.Observe(session.GetSite(), session.GetLastAnswer());
-        ShowRunNotices(saved, counters);
-    }
+    return bUseSaved || m_options.m_bOffline ? &saved : nullptr;
+}
+
+int CAutofillRun::LoginPrimary(CCallbookSession& session, CSavedAnswers& saved,
+                               CServiceCounters& counters) {
+    if (session.Login() != 0)
+        return -1;
+    counters.Observe(session.GetSite(), session.GetLastAnswer());
+    ShowRunNotices(saved, counters);
+    return 0;
+}
+
+void CAutofillRun::BeginOutput(CADIFile& input, CADIFile& output) {
     CopyHeader(input, output);
     if (m_encoding.IsUtf8())
         m_strEncodingNote = input.HasByteOrderMark()
@@ -203,53 +190,19 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     // From here the output may hold finished records a little while; it writes them out
     // before every wait for the network or the user, and at the end however the run ends.
     output.SetFlushInterval(kRunFlushInterval);
+}
 
-    CLookupPipeline::SOptions lookupOptions;
-    lookupOptions.m_nConcurrency = GetConcurrency(m_options, m_profile);
-    lookupOptions.m_bReuse = bReuse;
-    lookupOptions.m_pSaved = bUseSaved || m_options.m_bOffline ? &saved : nullptr;
-    lookupOptions.m_pCounters = &counters;
-    CLookupPipeline lookups(session, lookupOptions);
-    lookups.SetBeforeWait([&output, &saved] {
-        output.Flush();
-        saved.Commit();
-    });
-
-    // The fallback service, logged in when first needed; its lookups follow the primary's
-    // answers in record order, so it fetches nothing ahead.
-    const std::u16string strFallback = ReadSetting(m_profile, settings::kFallback);
-    std::unique_ptr<CCallbookSession> pFallbackSession;
-    std::unique_ptr<CLookupPipeline> pFallbackLookups;
-    if (!strFallback.empty()) {
-        pFallbackSession =
-            std::make_unique<CCallbookSession>(m_profile, m_ui, ECallbookRole::kFallback);
-        CLookupPipeline::SOptions fallbackOptions = lookupOptions;
-        fallbackOptions.m_nConcurrency = 1;
-        pFallbackLookups = std::make_unique<CLookupPipeline>(*pFallbackSession, fallbackOptions);
-        pFallbackLookups->SetBeforeWait([&output, &saved] {
-            output.Flush();
-            saved.Commit();
-        });
-    }
-    const bool bHomeCall =
-        !m_options.m_bNoHomeCall && ReadSetting(m_profile, settings::kPortableHomeCall) != 0;
-    // The primary named as its site selects it (a stored label may be empty or typed by hand).
-    const std::u16string strPrimary =
-        session.GetSite() == ECallbookSite::kHamQTH ? kSiteLabelHamQTH : kSiteLabelQRZ;
-    CRecordLookup recordLookups(lookups, strPrimary, pFallbackLookups.get(), strFallback,
-                                bHomeCall);
-
+void CAutofillRun::ProcessRecords(CADIFile& input, CADIFile& output, CRunLookups& lookups,
+                                  CSavedAnswers& saved, CServiceCounters& counters) {
     // Records are read ahead so that their calls can be fetched while earlier records are
     // processed; they are processed, asked about and written strictly in order.
-    const size_t nAhead =
-        lookups.FetchesAhead()
-            ? kLookAheadPerLookup * static_cast<size_t>(lookupOptions.m_nConcurrency) - 1
-            : 0;
-    CReadAhead records(input, nAhead, [&lookups](const CADIFRecord& record) {
+    CLookupPipeline& primary = lookups.GetPrimary();
+    CReadAhead records(input, lookups.GetRecordsAhead(), [&primary](const CADIFRecord& record) {
         if (const CADIFField* pCall = record.FindField(u"call"))
-            lookups.Announce(pCall->m_strValue);
+            primary.Announce(pCall->m_strValue);
     });
-
+    CRecordLookup& recordLookups = lookups.GetRecordLookup();
+    recordLookups.SetUseCentreLocations(m_guards.m_bCentroidLocations);
     int64_t nDone = 0;
     bool bEndOfInput = false;
     while (!bEndOfInput) {
@@ -266,13 +219,6 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     }
     m_ui.SetLookupsDone(recordLookups.GetLookupsDone());
     m_ui.SetProgress(nDone, m_nRecordTotal);
-    // A fault of the last commit is said before the counts.
-    saved.Commit();
-    ShowRunNotices(saved, counters);
-    if (ReportUnreadText(input))
-        return -1;
-    return ReportLookupFailures(lookups, pFallbackLookups.get(), recordLookups,
-                                counters.GetLookupsToday());
 }
 
 void CAutofillRun::ShowRunNotices(CSavedAnswers& saved, CServiceCounters& counters) {
@@ -294,22 +240,11 @@ void CAutofillRun::ProcessRecord(CADIFRecord& record, int64_t nRecord, CADIFile&
         SRecordAnswer answer;
         const int nResult = lookups.Lookup(strCall, answer);
         if (nResult == 0) {
-            // What the output cannot hold is transliterated before it is compared or written.
-            FitLookupData(*answer.m_pData, m_encoding);
-            std::optional<CSourcedChanges> changes;
-            if (m_options.m_pChanges != nullptr) {
-                m_options.m_pChanges->BeginRecord(nRecord, record);
-                changes.emplace(*m_options.m_pChanges, answer, lookups.GetPrimaryLabel());
-            }
-            IFieldChangeObserver* pChanges = changes ? &*changes : nullptr;
             CFlushBeforeAsking askingUi(m_ui, output, saved);
             CAnswerReplace reviewUi;
             IReplacementUi& ui = m_options.m_bReview ? static_cast<IReplacementUi&>(reviewUi)
                                                      : static_cast<IReplacementUi&>(askingUi);
-            if (answer.m_bPersonFieldsOnly)
-                FillPersonFields(*answer.m_pData, record, m_options.m_fill, ui, pChanges);
-            else
-                FillRecord(*answer.m_pData, record, m_options.m_fill, ui, pChanges);
+            m_pFiller->Fill(record, nRecord, answer, lookups.GetPrimaryLabel(), ui);
         } else if (nResult == -2 && m_nNothingFilledFrom == 0) {
             // No more logins or questions: the rest of the log is copied as it is.
             m_nNothingFilledFrom = nRecord;
@@ -340,11 +275,17 @@ int CAutofillRun::ReportLookupFailures(const CLookupPipeline& lookups,
     auto showFinal = [this, nLookupsToday](std::u16string strText) {
         if (!m_strEncodingNote.empty())
             strText = m_strEncodingNote + (strText.empty() ? u"" : u" ") + strText;
-        if (nLookupsToday >= 0) {
+        auto append = [&strText](const std::u16string& strMore) {
             if (!strText.empty())
                 strText += strText.back() == u'.' ? u" " : u". ";
-            strText += u"QRZ.com lookups today: " + CountToText(nLookupsToday);
-        }
+            strText += strMore;
+        };
+        // What the guards kept.
+        const std::u16string strGuards = m_pFiller->GetNote();
+        if (!strGuards.empty())
+            append(strGuards);
+        if (nLookupsToday >= 0)
+            append(u"QRZ.com lookups today: " + CountToText(nLookupsToday));
         if (!strText.empty())
             m_ui.SetMessageLine(strText);
     };

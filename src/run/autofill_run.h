@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "adif/adif_file.h"
@@ -13,8 +14,11 @@
 
 namespace corvane {
 
+class CCallbookSession;
 class CLookupPipeline;
+class CRecordFiller;
 class CRecordLookup;
+class CRunLookups;
 class CSavedAnswers;
 class CServiceCounters;
 
@@ -27,6 +31,7 @@ inline constexpr std::chrono::milliseconds kRunFlushInterval{20};
 class CAutofillRun {
 public:
     CAutofillRun(const CRunOptions& options, IRunUi& ui, IProfileStore& profile);
+    ~CAutofillRun();
 
     // 0 when the file was processed; -2 when it was processed but some lookups got no answer
     // (the message line gives the counts); -1 when the files could not be opened, the
@@ -40,7 +45,22 @@ public:
 private:
     // A review: the input only, every record looked up and filled, nothing written.
     int RunReview(const std::string& u8InputPath, CADIFile& input, CADIFile& output);
+    // Log in, copy the header, then look up, fill and write every record; the result as Run's.
     int ProcessFile(CADIFile& input, CADIFile& output);
+    // Opens the saved answers when the run takes them (lookups reused or offline, and found
+    // answers kept nFoundDays > 0), saying any fault. The saved answers the lookups use: these,
+    // also offline when none are taken (every call then fails); null: none.
+    CSavedAnswers* OpenSavedAnswers(CSavedAnswers& saved, int nFoundDays,
+                                    CServiceCounters& counters);
+    // The primary service's login, its answer observed and the notices shown; -1 when the
+    // login was cancelled.
+    int LoginPrimary(CCallbookSession& session, CSavedAnswers& saved, CServiceCounters& counters);
+    // Copies the header and notes the UTF-8 encoding; from here the output holds finished
+    // records a little while.
+    void BeginOutput(CADIFile& input, CADIFile& output);
+    // Every record in order, with the progress after each; a stop throws CRunAbort.
+    void ProcessRecords(CADIFile& input, CADIFile& output, CRunLookups& lookups,
+                        CSavedAnswers& saved, CServiceCounters& counters);
     // Status line, lookup, filling and writing of record number nRecord (from 1); nothing for
     // an empty one.
     void ProcessRecord(CADIFRecord& record, int64_t nRecord, CADIFile& output,
@@ -68,6 +88,9 @@ private:
     int64_t m_nNothingFilledFrom = 0;  // the record from which no login could be had; 0: none
     // What the run reads and writes in, decided before the files are opened.
     CFileEncoding m_encoding = CFileEncoding::SingleByte(CCodePage::GetDefault());
+    const SGuardSettings m_guards;
+    // Fills the records, once the encoding is known.
+    std::unique_ptr<CRecordFiller> m_pFiller;
 };
 
 }  // namespace corvane

@@ -217,6 +217,8 @@ void CLookupPipeline::SaveAnswer(ECallbookSite eSite, const std::u16string& strS
 
 bool CLookupPipeline::TakeSaved(const std::u16string& strCall, std::u16string strAnswer,
                                 std::unique_ptr<CLookupData>& pData) {
+    if (m_options.m_pSaved == nullptr)
+        return false;
     if (strAnswer.empty() && m_options.m_pSaved->Find(GetAnswerService(m_session.GetLookupTarget()),
                                                       strCall, strAnswer) != 0) {
         return false;
@@ -308,54 +310,77 @@ int CLookupPipeline::FindAnswer(const std::u16string& strCall,
                                 std::unique_ptr<CLookupData>& pData) {
     if (!m_options.m_bReuse)
         return LookupOnRunThread(strCall, pData);
-
-    bool bAttached = false;   // this record counts in its job's m_nPending
     std::u16string strSaved;  // the saved answer found when the record was announced
-    if (!m_deqAnnounced.empty() && m_deqAnnounced.front().m_strCall == strCall) {
-        bAttached = m_deqAnnounced.front().m_bAttached;
-        strSaved = std::move(m_deqAnnounced.front().m_strSaved);
-        m_deqAnnounced.pop_front();
-    }
-
-    if (const CLookupData* pKept = Recall(strCall)) {
-        pData = std::make_unique<CLookupData>(*pKept);
+    const bool bAttached = TakeAnnounced(strCall, strSaved);
+    if (TakeKept(strCall, pData) || TakeSaved(strCall, std::move(strSaved), pData)) {
         if (bAttached)
             Detach(strCall);
         return 0;
     }
-    if (m_options.m_pSaved != nullptr) {
-        if (TakeSaved(strCall, std::move(strSaved), pData)) {
-            if (bAttached)
-                Detach(strCall);
-            return 0;
-        }
-        if (m_options.m_pSaved->IsOffline()) {
-            m_strLastFailure = u"no saved answer";
-            return -1;
-        }
+    if (m_options.m_pSaved != nullptr && m_options.m_pSaved->IsOffline()) {
+        m_strLastFailure = u"no saved answer";
+        return -1;
     }
+    return TakeJobAnswer(strCall, bAttached, pData);
+}
 
+bool CLookupPipeline::TakeAnnounced(const std::u16string& strCall, std::u16string& strSaved) {
+    if (m_deqAnnounced.empty() || m_deqAnnounced.front().m_strCall != strCall)
+        return false;
+    const bool bAttached = m_deqAnnounced.front().m_bAttached;
+    strSaved = std::move(m_deqAnnounced.front().m_strSaved);
+    m_deqAnnounced.pop_front();
+    return bAttached;
+}
+
+bool CLookupPipeline::TakeKept(const std::u16string& strCall, std::unique_ptr<CLookupData>& pData) {
+    const CLookupData* pKept = Recall(strCall);
+    if (pKept == nullptr)
+        return false;
+    pData = std::make_unique<CLookupData>(*pKept);
+    return true;
+}
+
+int CLookupPipeline::TakeJobAnswer(const std::u16string& strCall, bool bAttached,
+                                   std::unique_ptr<CLookupData>& pData) {
     std::unique_lock<std::mutex> lock(m_mutex);
     auto it = m_mapJobs.find(strCall);
     if (it == m_mapJobs.end()) {
         lock.unlock();
-        const int nResult = LookupOnRunThread(strCall, pData);
-        if (nResult == 0)
-            Remember(strCall, *pData);
-        return nResult;
+        return FetchOwn(strCall, pData);
     }
     // The job stays in the map while this record counts in it.
     SJob& job = it->second;
     if (!bAttached)
         ++job.m_nPending;
+    WaitForJob(lock, strCall, job);
+    if (job.m_eState == EJobState::kDone)
+        return TakeWorkersAnswer(lock, strCall, job, pData);
+    int nResult = -1;
+    if (job.m_eState == EJobState::kFailed) {
+        m_strLastFailure = job.m_strError;
+    } else {
+        // A lapsed key, no key, a cancelled request, or a kept answer since dropped: the
+        // session's own Lookup, with whatever login and questions it brings.
+        job.m_eState = EJobState::kTaken;
+        lock.unlock();
+        nResult = FetchOwn(strCall, pData);
+        lock.lock();
+    }
+    ReleaseJob(strCall, job, nResult);
+    return nResult;
+}
+
+void CLookupPipeline::WaitForJob(std::unique_lock<std::mutex>& lock, const std::u16string& strCall,
+                                 SJob& job) {
     bool bBeforeWaitCalled = false;
     bool bPrioritised = false;
     for (;;) {
         if (job.m_eState == EJobState::kQueued) {
             if (m_bPaused || m_bStopping || m_vecWorkers.empty()) {
                 m_lstQueue.remove(strCall);
-                job.m_eState = EJobState::kTaken;  // the run's thread does it below
-                break;
+                job.m_eState = EJobState::kTaken;  // the run's thread does it
+                return;
             }
             if (!bPrioritised) {
                 m_lstQueue.remove(strCall);
@@ -363,7 +388,7 @@ int CLookupPipeline::FindAnswer(const std::u16string& strCall,
                 bPrioritised = true;
             }
         } else if (job.m_eState != EJobState::kRunning) {
-            break;
+            return;
         }
         if (!bBeforeWaitCalled && m_fnBeforeWait) {
             bBeforeWaitCalled = true;
@@ -374,30 +399,25 @@ int CLookupPipeline::FindAnswer(const std::u16string& strCall,
         }
         m_cvDone.wait(lock);
     }
+}
 
-    int nResult = -1;
-    bool bRemember = false;
-    std::u16string strAnswer, strService;
-    ECallbookSite eSite = ECallbookSite::kQRZ;
-    if (job.m_eState == EJobState::kDone) {
-        pData = std::move(job.m_pData);
-        strAnswer = std::move(job.m_strAnswer);
-        strService = std::move(job.m_strService);
-        eSite = job.m_eSite;
-        job.m_eState = EJobState::kTaken;  // the answer is kept from here on
-        nResult = 0;
-        bRemember = true;
-    } else if (job.m_eState == EJobState::kFailed) {
-        m_strLastFailure = job.m_strError;
-    } else {
-        // A lapsed key, no key, a cancelled request, or a kept answer since dropped: the
-        // session's own Lookup, with whatever login and questions it brings.
-        job.m_eState = EJobState::kTaken;
-        lock.unlock();
-        nResult = LookupOnRunThread(strCall, pData);
-        lock.lock();
-        bRemember = nResult == 0;
-    }
+int CLookupPipeline::TakeWorkersAnswer(std::unique_lock<std::mutex>& lock,
+                                       const std::u16string& strCall, SJob& job,
+                                       std::unique_ptr<CLookupData>& pData) {
+    pData = std::move(job.m_pData);
+    const std::u16string strAnswer = std::move(job.m_strAnswer);
+    const std::u16string strService = std::move(job.m_strService);
+    const ECallbookSite eSite = job.m_eSite;
+    job.m_eState = EJobState::kTaken;  // the answer is kept from here on
+    ReleaseJob(strCall, job, 0);
+    lock.unlock();
+    if (!strService.empty())
+        SaveAnswer(eSite, strService, strCall, strAnswer, *pData);
+    Remember(strCall, *pData);
+    return 0;
+}
+
+void CLookupPipeline::ReleaseJob(const std::u16string& strCall, SJob& job, int nResult) {
     if (--job.m_nPending == 0) {
         m_mapJobs.erase(strCall);
     } else if (nResult != 0) {
@@ -410,10 +430,11 @@ int CLookupPipeline::FindAnswer(const std::u16string& strCall,
             m_cvWork.notify_one();
         }
     }
-    lock.unlock();
-    if (!strService.empty())
-        SaveAnswer(eSite, strService, strCall, strAnswer, *pData);
-    if (bRemember)
+}
+
+int CLookupPipeline::FetchOwn(const std::u16string& strCall, std::unique_ptr<CLookupData>& pData) {
+    const int nResult = LookupOnRunThread(strCall, pData);
+    if (nResult == 0)
         Remember(strCall, *pData);
     return nResult;
 }

@@ -31,7 +31,9 @@ namespace corvane {
 // session has lapsed (or no key at all) is left to the run's thread, which looks that record's
 // call up itself with the session's Lookup, login and questions included, exactly when a
 // sequential run would; as the worker's answer already showed the lapse, that login comes
-// before the run's thread sends anything with the dropped key. A failed request is handed to the
+// before the run's thread sends anything with the dropped key, and the worker's lapse counts
+// as that lookup's one lapse, so a call answered with a lapse again after the new login costs
+// the same requests as in a sequential run. A failed request is handed to the
 // one record that made it and is not kept: the next record with that call asks again. Destruction,
 // at the end of a run or when an abort or a stop leaves it, cuts the requests in flight off at
 // once.
@@ -115,8 +117,30 @@ private:
     };
 
     void RunWorker(CHttpClient& client);
-    // Lookup without the failure bookkeeping.
+    // Lookup without the failure bookkeeping: the kept answer, else the saved one, else the
+    // worker's, else the run's thread's own fetch.
     int FindAnswer(const std::u16string& strCall, std::unique_ptr<CLookupData>& pData);
+    // Takes the record's entry among the calls announced, when it has one: true when the record
+    // counts in its call's job; strSaved: the saved answer found when it was announced.
+    bool TakeAnnounced(const std::u16string& strCall, std::u16string& strSaved);
+    // A fresh copy of the call's kept answer; false when none is kept.
+    bool TakeKept(const std::u16string& strCall, std::unique_ptr<CLookupData>& pData);
+    // The answer of the call's job, waited for when a worker has it; a job the workers cannot
+    // do (a lapsed key, no key, a cancelled request), or no job at all, is fetched here.
+    // bAttached: the record already counts in the job.
+    int TakeJobAnswer(const std::u16string& strCall, bool bAttached,
+                      std::unique_ptr<CLookupData>& pData);
+    // Waits, under lock, until the job is no longer queued or running; a queued job goes to the
+    // front of the queue, or to the run's thread (kTaken) when no worker will run it.
+    void WaitForJob(std::unique_lock<std::mutex>& lock, const std::u16string& strCall, SJob& job);
+    // A worker's answer (kDone) handed over, saved and kept; unlocks.
+    int TakeWorkersAnswer(std::unique_lock<std::mutex>& lock, const std::u16string& strCall,
+                          SJob& job, std::unique_ptr<CLookupData>& pData);
+    // Under the lock: the record no longer counts in its job; a job still wanted after a
+    // failure (nResult != 0) is queued again, unless the run is stopping or gave up.
+    void ReleaseJob(const std::u16string& strCall, SJob& job, int nResult);
+    // The run's thread's own lookup; its answer is kept.
+    int FetchOwn(const std::u16string& strCall, std::unique_ptr<CLookupData>& pData);
     // The session's Lookup on the run's thread; afterwards the workers use its key.
     int LookupOnRunThread(const std::u16string& strCall, std::unique_ptr<CLookupData>& pData);
     void PublishTarget();
@@ -125,7 +149,8 @@ private:
     void StopWorkers();
     // A record counted in its call's job took its answer elsewhere.
     void Detach(const std::u16string& strCall);
-    // The saved answer of the call as lookup data; false when there is none to take.
+    // The saved answer of the call as lookup data, kept; false when there is none to take (or
+    // the pipeline has no saved answers).
     bool TakeSaved(const std::u16string& strCall, std::u16string strAnswer,
                    std::unique_ptr<CLookupData>& pData);
     // Offers an answer received on the run's thread or by a worker to the saved answers.

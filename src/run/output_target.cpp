@@ -1,14 +1,17 @@
 #include "run/output_target.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <random>
 
 #include "adif/file_exception.h"
+#include "run/partial_output.h"
 
 namespace corvane {
 
@@ -23,6 +26,21 @@ constexpr int kTempNameTries = 100;
 std::string GetFolderPart(const std::string& u8Path) {
     const size_t nSlash = u8Path.rfind('/');
     return nSlash == std::string::npos ? std::string() : u8Path.substr(0, nSlash + 1);
+}
+
+std::atomic<bool> s_bRefuseUnnamed{false};
+
+// The name under which the process reaches one of its descriptors: opening it opens the same
+// file, linking it gives a file without a name a name.
+std::string GetDescriptorPath(int nFd) {
+    return "/proc/self/fd/" + std::to_string(nFd);
+}
+
+// A replaced file keeps its permissions and, where allowed (only root may give a file away),
+// its owner, as writing over it kept them.
+void KeepModeAndOwner(int nFd, const struct stat& replaced) {
+    [[maybe_unused]] const int nOwned = ::fchown(nFd, replaced.st_uid, replaced.st_gid);
+    ::fchmod(nFd, replaced.st_mode & 07777);
 }
 
 std::string MakeTempPath(const std::string& u8FinalPath, std::mt19937& rng) {
@@ -59,9 +77,43 @@ std::string ResolveOutputPath(const std::string& u8Path) {
     return u8Current;
 }
 
+COutputTarget::COutputTarget() = default;
+
 COutputTarget::~COutputTarget() {
     if (!m_u8TempPath.empty())
         ::unlink(m_u8TempPath.c_str());
+    m_pGuard.reset();
+    if (m_nUnnamed >= 0)
+        ::close(m_nUnnamed);
+}
+
+void COutputTarget::RefuseUnnamedFiles(bool bRefuse) {
+    s_bRefuseUnnamed = bRefuse;
+}
+
+bool COutputTarget::OpenUnnamed(CADIFile& output) {
+#ifdef O_TMPFILE
+    if (s_bRefuseUnnamed) {
+        errno = EOPNOTSUPP;
+        return false;
+    }
+    const std::string u8Folder = GetFolderPart(m_u8FinalPath);
+    const int nFd =
+        ::open(u8Folder.empty() ? "." : u8Folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (nFd < 0)
+        return false;
+    // The writer opens it again by its descriptor's name (no /proc: the named file is used).
+    if (!output.Open(GetDescriptorPath(nFd), CADIFile::EMode::kCreateWrite)) {
+        ::close(nFd);
+        return false;
+    }
+    m_nUnnamed = nFd;
+    return true;
+#else
+    (void)output;
+    errno = EOPNOTSUPP;
+    return false;
+#endif
 }
 
 bool COutputTarget::Open(const std::string& u8OutputPath, CADIFile& output) {
@@ -81,19 +133,23 @@ bool COutputTarget::Open(const std::string& u8OutputPath, CADIFile& output) {
         errno = m_u8FinalPath.empty() ? ENOENT : EISDIR;
         return false;
     }
+    // Any refusal falls back to the named file: a file system without files without a name
+    // refuses them (EOPNOTSUPP, or EISDIR and EINVAL from older systems), and a folder that
+    // cannot be written refuses the named file too, with the reason the user then reads.
+    if (OpenUnnamed(output)) {
+        if (m_bReplacesFile)
+            KeepModeAndOwner(output.GetDescriptor(), st);
+        return true;
+    }
     std::random_device device;
     std::mt19937 rng(device());
     for (int i = 0; i < kTempNameTries; ++i) {
         const std::string u8TempPath = MakeTempPath(m_u8FinalPath, rng);
         if (output.Open(u8TempPath, CADIFile::EMode::kCreateNew)) {
             m_u8TempPath = u8TempPath;
-            // A replaced file keeps its permissions and, where allowed (only root may give a
-            // file away), its owner, as writing over it kept them.
-            if (m_bReplacesFile) {
-                const int nFd = output.GetDescriptor();
-                [[maybe_unused]] const int nOwned = ::fchown(nFd, st.st_uid, st.st_gid);
-                ::fchmod(nFd, st.st_mode & 07777);
-            }
+            m_pGuard = std::make_unique<CPartialOutputGuard>(u8TempPath);
+            if (m_bReplacesFile)
+                KeepModeAndOwner(output.GetDescriptor(), st);
             return true;
         }
         if (errno != EEXIST)
@@ -102,11 +158,37 @@ bool COutputTarget::Open(const std::string& u8OutputPath, CADIFile& output) {
     return false;
 }
 
+int COutputTarget::LinkUnnamed() {
+    std::random_device device;
+    std::mt19937 rng(device());
+    const std::string u8Source = GetDescriptorPath(m_nUnnamed);
+    // A name beside the final one first, then the rename replaces an existing output at once.
+    for (int i = 0; i < kTempNameTries; ++i) {
+        const std::string u8TempPath = MakeTempPath(m_u8FinalPath, rng);
+        if (::linkat(AT_FDCWD, u8Source.c_str(), AT_FDCWD, u8TempPath.c_str(), AT_SYMLINK_FOLLOW) !=
+            0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        const CPartialOutputGuard guard(u8TempPath);
+        if (::rename(u8TempPath.c_str(), m_u8FinalPath.c_str()) == 0)
+            return 0;
+        const int nErrno = errno;
+        ::unlink(u8TempPath.c_str());
+        errno = nErrno;
+        return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 int COutputTarget::Finish(CADIFile& output, bool bKeep) {
     int nErrno = 0;
+    const bool bOwnFile = m_nUnnamed >= 0 || !m_u8TempPath.empty();
     // What the file holds must be on the disk before it replaces anything (file systems
     // without the call answer EINVAL).
-    if (bKeep && output.IsOpen() && !m_u8TempPath.empty() && ::fsync(output.GetDescriptor()) != 0 &&
+    if (bKeep && output.IsOpen() && bOwnFile && ::fsync(output.GetDescriptor()) != 0 &&
         errno != EINVAL)
         nErrno = errno;
     try {
@@ -114,16 +196,22 @@ int COutputTarget::Finish(CADIFile& output, bool bKeep) {
     } catch (const CFileException&) {
         // Close failures are ignored; the run has written every record out before.
     }
-    if (m_u8TempPath.empty())
-        return 0;
-    const std::string u8TempPath = std::move(m_u8TempPath);
-    m_u8TempPath.clear();
-    if (bKeep && nErrno == 0 && ::rename(u8TempPath.c_str(), m_u8FinalPath.c_str()) == 0)
-        return 0;
-    if (bKeep && nErrno == 0)
-        nErrno = errno;
-    ::unlink(u8TempPath.c_str());
-    if (!bKeep)
+    if (m_nUnnamed >= 0) {
+        // Not kept: closing it is its end.
+        if (bKeep && nErrno == 0 && LinkUnnamed() != 0)
+            nErrno = errno;
+        ::close(m_nUnnamed);
+        m_nUnnamed = -1;
+    } else if (!m_u8TempPath.empty()) {
+        const std::string u8TempPath = std::move(m_u8TempPath);
+        m_u8TempPath.clear();
+        if (bKeep && nErrno == 0 && ::rename(u8TempPath.c_str(), m_u8FinalPath.c_str()) != 0)
+            nErrno = errno;
+        if (!bKeep || nErrno != 0)
+            ::unlink(u8TempPath.c_str());
+        m_pGuard.reset();
+    }
+    if (!bKeep || nErrno == 0)
         return 0;
     errno = nErrno;
     return -1;

@@ -1,19 +1,27 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "adif/adif_file.h"
 
 namespace corvane {
 
-// Where a run writes its output. The run writes to a temporary file beside the final one
-// (".<name>.corvane-partial-XXXXXX"), which Finish moves into place or removes, so a run that
-// ends without records never touches an existing file and a crash leaves only that file.
-// An output that is a symbolic link is written to the file it names (the link stays); an
+class CPartialOutputGuard;
+
+// Where a run writes its output. The run writes to a file without a name in the output's
+// folder (O_TMPFILE), which Finish links in under a temporary name and renames over the final
+// one, or drops: a run that ends without records never touches an existing file, and a run that
+// is killed, however, leaves nothing (the system frees a file without a name). Where the file
+// system refuses files without a name, the run writes a named temporary file beside the final
+// one (".<name>.corvane-partial-XXXXXX"), which SIGTERM, SIGHUP and SIGINT remove before they end
+// the program (CPartialOutputGuard); only SIGKILL or a crash then leaves it. The output is
+// created with mode 0666 less the umask; a replaced file's mode and (where allowed) owner are
+// kept. An output that is a symbolic link is written to the file it names (the link stays); an
 // existing output that is no regular file (a device, a pipe) is written directly.
 class COutputTarget {
 public:
-    COutputTarget() = default;
+    COutputTarget();
     // Removes the temporary file unless Finish moved it into place.
     ~COutputTarget();
     COutputTarget(const COutputTarget&) = delete;
@@ -29,12 +37,25 @@ public:
 
     // Whether a file stood at the final path when the output was opened.
     bool ReplacesFile() const { return m_bReplacesFile; }
-    // The temporary file's path; empty when the output is written directly or after Finish.
+    // The named temporary file's path; empty when the output has no name yet, is written
+    // directly, or after Finish.
     const std::string& GetTempPath() const { return m_u8TempPath; }
 
+    // Tests only: files without a name are refused from now on, as a file system without them
+    // refuses them, so the named temporary file is used.
+    static void RefuseUnnamedFiles(bool bRefuse);
+
 private:
+    // Opens the output as a file without a name in the final path's folder: false (errno set)
+    // when that cannot be done here.
+    bool OpenUnnamed(CADIFile& output);
+    // Gives the file without a name its final name: 0, or -1 with errno.
+    int LinkUnnamed();
+
     std::string m_u8FinalPath;
     std::string m_u8TempPath;
+    int m_nUnnamed = -1;  // the file without a name, until Finish
+    std::unique_ptr<CPartialOutputGuard> m_pGuard;
     bool m_bReplacesFile = false;
 };
 

@@ -201,4 +201,11 @@ int64_t CountRecordEnds(const std::string& u8Path) {
     return ScanInput(u8Path).m_nRecordEnds;
 }
 
+CFileEncoding ChooseFileEncoding(EEncodingChoice eChoice, const CCodePage& codePage,
+                                 const SInputScan& scan) {
+    if (eChoice == EEncodingChoice::kUtf8 || (eChoice == EEncodingChoice::kAuto && scan.m_bUtf8))
+        return CFileEncoding::Utf8();
+    return CFileEncoding::SingleByte(codePage);
+}
+
 }  // namespace corvane

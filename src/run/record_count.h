@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "adif/file_encoding.h"
+
 namespace corvane {
 
 // What one pass over the input tells before a run: its records and its encoding.
@@ -17,6 +19,11 @@ struct SInputScan {
 // Reads the file once, counting its end-of-record tags and deciding whether it is UTF-8; all
 // zero when the file cannot be read.
 SInputScan ScanInput(const std::string& u8Path);
+
+// The encoding a run reads and writes the files in: UTF-8 when chosen, or under auto when the
+// scan found the input to be UTF-8; the code page otherwise.
+CFileEncoding ChooseFileEncoding(EEncodingChoice eChoice, const CCodePage& codePage,
+                                 const SInputScan& scan);
 
 // A quick count of end-of-record tags ("<eor>" in any letter case) in a file, for progress
 // totals; 0 when the file cannot be read.

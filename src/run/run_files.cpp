@@ -45,6 +45,11 @@ bool OutputPathExists(const std::string& u8Path) {
     return !u8Path.empty() && ::lstat(u8Path.c_str(), &st) == 0;
 }
 
+std::u16string GetFileExistsQuestion(const char* pszWhat, const std::string& u8Path) {
+    return u"The " + FromUtf8(pszWhat) + u" " + GetDisplayName(u8Path) +
+           u" already exists.\r\n\r\nOK to overwrite?";
+}
+
 int OpenInput(const std::string& u8InputPath, CADIFile& input, IRunUi& ui) {
     if (u8InputPath.empty()) {
         ui.SetMessageLine(u"Choose an input file.");
@@ -73,9 +78,7 @@ int OpenFiles(const std::string& u8InputPath, const std::string& u8OutputPath, C
         return -2;
     }
     if (OutputPathExists(u8OutputPath)) {
-        const std::u16string strMessage = u"The output file " + GetDisplayName(u8OutputPath) +
-                                          u" already exists.\r\n\r\nOK to overwrite?";
-        if (!ui.AskOverwrite(strMessage)) {
+        if (!ui.AskOverwrite(GetFileExistsQuestion("output file", u8OutputPath))) {
             input.Close();
             return -2;
         }

@@ -12,6 +12,9 @@ namespace corvane {
 // Whether something, a dangling symbolic link included, stands at the output path: the run
 // then asks "File Exists", and the window shows its warning.
 bool OutputPathExists(const std::string& u8Path);
+// The "File Exists" question for a file about to be written, pszWhat naming it ("output file"):
+// "The output file NAME already exists. OK to overwrite?", with the path's last part as NAME.
+std::u16string GetFileExistsQuestion(const char* pszWhat, const std::string& u8Path);
 // 0 the input is open; -1 the path is empty or the input cannot be opened (the message line
 // says which).
 int OpenInput(const std::string& u8InputPath, CADIFile& input, IRunUi& ui);

@@ -1,5 +1,7 @@
 #include "run/run_options.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 int GetConcurrency(const CRunOptions& options, IProfileStore& profile) {
@@ -10,6 +12,21 @@ int GetConcurrency(const CRunOptions& options, IProfileStore& profile) {
         nConcurrency = settings::kConcurrency.m_nDefault;
     return nConcurrency > CRunOptions::kMaxConcurrency ? CRunOptions::kMaxConcurrency
                                                        : nConcurrency;
+}
+
+SGuardSettings GetGuardSettings(const CRunOptions& options, IProfileStore& profile) {
+    auto choose = [&profile](int nOption, const SIntSetting& key) {
+        return nOption >= 0 ? nOption : ReadSetting(profile, key);
+    };
+    SGuardSettings guards;
+    guards.m_bProtectConfirmed =
+        choose(options.m_nProtectConfirmed, settings::kProtectConfirmed) != 0;
+    guards.m_bCentroidLocations =
+        choose(options.m_nCentroidLocations, settings::kCentroidLocations) != 0;
+    guards.m_nReplaceWithinYears =
+        std::max(0, choose(options.m_nReplaceWithinYears, settings::kReplaceWithinYears));
+    guards.m_bMarkModified = choose(options.m_nMarkModified, settings::kMarkModified) != 0;
+    return guards;
 }
 
 void CSelectorSettings::Load(IProfileStore& profile) {

@@ -50,9 +50,25 @@ struct CRunOptions {
     bool m_bOffline = false;
     // The saved answers' database; empty: CAnswerCache::GetDefaultPath().
     std::string m_u8CachePath;
-    // The clock the saved answers' ages are told by (seconds since 1970); empty: the system's.
+    // The clock the saved answers' ages and the day of the run are told by (seconds since
+    // 1970); empty: the system's.
     std::function<int64_t()> m_fnNow;
+    // The guards that keep logged values; -1 takes the setting (settings::kProtectConfirmed,
+    // kCentroidLocations, kReplaceWithinYears, kMarkModified).
+    int m_nProtectConfirmed = -1;    // 1: a confirmed QSO keeps its award fields; 0: not
+    int m_nCentroidLocations = -1;   // 1: centre-of-area locations are used; 0: not
+    int m_nReplaceWithinYears = -1;  // above 0: older QSOs are only filled; 0: no limit
+    int m_nMarkModified = -1;        // 1: a changed record's upload status Y becomes M; 0: not
 };
+
+// The guards of a run, from its options where they give them, else from the settings.
+struct SGuardSettings {
+    bool m_bProtectConfirmed = true;
+    bool m_bCentroidLocations = false;
+    int m_nReplaceWithinYears = 0;
+    bool m_bMarkModified = false;
+};
+SGuardSettings GetGuardSettings(const CRunOptions& options, IProfileStore& profile);
 
 // m_nConcurrency, or else the setting, within 1..kMaxConcurrency.
 int GetConcurrency(const CRunOptions& options, IProfileStore& profile);

@@ -29,6 +29,21 @@ std::u16string GetAnswerService(const SLookupTarget& target) {
     return strAddress;
 }
 
+SSavedAnswerUse GetSavedAnswerUse(const CRunOptions& options, IProfileStore& profile) {
+    SSavedAnswerUse use;
+    const int nCacheDays = options.m_nCacheDays >= 0 ? options.m_nCacheDays
+                                                     : ReadSetting(profile, settings::kCacheDays);
+    use.m_options.m_nFoundDays = nCacheDays;
+    use.m_options.m_nNotFoundDays = ReadSetting(profile, settings::kCacheNotFoundDays);
+    use.m_options.m_bRefresh = options.m_bRefresh;
+    use.m_options.m_bOffline = options.m_bOffline;
+    use.m_options.m_fnNow = options.m_fnNow;
+    use.m_bOpen = (options.m_bReuseLookups || options.m_bOffline) && nCacheDays > 0;
+    use.m_u8Path =
+        options.m_u8CachePath.empty() ? CAnswerCache::GetDefaultPath() : options.m_u8CachePath;
+    return use;
+}
+
 bool NamesStation(const CLookupData& data) {
     for (const char16_t* pszName : {u"call", u"callsign"}) {
         const CADIFField* pField = data.FindField(pszName);
@@ -61,14 +76,19 @@ void CSavedAnswers::Open(const std::string& u8Path) {
         Disable(pCache->GetLastError());
         return;
     }
-    if (!pCache->GetMovedAsidePath().empty()) {
-        m_strNotice = u"The saved answers were damaged: the file was moved aside as " +
-                      FromUtf8(GetFileName(pCache->GetMovedAsidePath())) +
-                      u" and a new one was made.";
-    }
     m_pCache = std::move(pCache);
+    NoteMovedAside();
     if (m_pCache->DropFetchedBefore(nNow - kKeepDays * kSecondsPerDay) < 0)
         Disable(m_pCache->GetLastError());
+    NoteMovedAside();
+}
+
+void CSavedAnswers::NoteMovedAside() {
+    if (!m_pCache || m_pCache->GetMovedAsidePath() == m_u8MovedAside)
+        return;
+    m_u8MovedAside = m_pCache->GetMovedAsidePath();
+    m_strNotice = u"The saved answers were damaged: the file was moved aside as " +
+                  FromUtf8(GetFileName(m_u8MovedAside)) + u" and a new one was made.";
 }
 
 void CSavedAnswers::Disable(const std::string& u8Reason) {
@@ -87,11 +107,13 @@ void CSavedAnswers::Disable(const std::string& u8Reason) {
 void CSavedAnswers::Commit() {
     if (m_pCache && m_pCache->Commit() != 0)
         Disable(m_pCache->GetLastError());
+    NoteMovedAside();
 }
 
 void CSavedAnswers::CommitIfDue() {
     if (m_pCache && m_pCache->CommitIfDue() != 0)
         Disable(m_pCache->GetLastError());
+    NoteMovedAside();
 }
 
 std::u16string CSavedAnswers::TakeNotice() {
@@ -100,12 +122,21 @@ std::u16string CSavedAnswers::TakeNotice() {
 
 int CSavedAnswers::Find(const std::u16string& strService, const std::u16string& strCall,
                         std::u16string& strAnswer) {
+    SSavedAnswer saved;
+    if (FindEntry(strService, strCall, saved) != 0)
+        return -1;
+    strAnswer = FromUtf8(saved.m_u8Text);
+    return 0;
+}
+
+int CSavedAnswers::FindEntry(const std::u16string& strService, const std::u16string& strCall,
+                             SSavedAnswer& saved) {
     if (!m_pCache || m_options.m_bRefresh)
         return -1;
-    SSavedAnswer saved;
     const int nResult = m_pCache->Find(ToUtf8(strService), ToUtf8(strCall), saved);
     if (nResult == -2)
         Disable(m_pCache->GetLastError());
+    NoteMovedAside();
     if (nResult != 0)
         return -1;
     // An entry from the future (the clock was set back) has no known age: it is not taken.
@@ -113,7 +144,6 @@ int CSavedAnswers::Find(const std::u16string& strService, const std::u16string& 
     const int64_t nDays = saved.m_bFound ? m_options.m_nFoundDays : m_options.m_nNotFoundDays;
     if (nAge < 0 || nAge >= nDays * kSecondsPerDay)
         return -1;
-    strAnswer = FromUtf8(saved.m_u8Text);
     return 0;
 }
 
@@ -134,6 +164,7 @@ void CSavedAnswers::Save(ECallbookSite eSite, const std::u16string& strService,
     saved.m_nFetchedAt = Now();
     if (m_pCache->Save(ToUtf8(strService), ToUtf8(strCall), saved) != 0)
         Disable(m_pCache->GetLastError());
+    NoteMovedAside();
 }
 
 }  // namespace corvane

@@ -7,7 +7,9 @@
 
 #include "adif/adif_record.h"
 #include "cache/answer_cache.h"
+#include "callbook/profile_store.h"
 #include "callbook/service_address.h"
+#include "run/run_options.h"
 
 namespace corvane {
 
@@ -32,8 +34,9 @@ public:
     CSavedAnswers(const CSavedAnswers&) = delete;
     CSavedAnswers& operator=(const CSavedAnswers&) = delete;
 
-    // Opens the store at the path and drops entries older than kKeepDays. A fault leaves the
-    // run without saved answers and a notice; a damaged file moved aside leaves a notice too.
+    // Opens the store at the path and drops entries older than kKeepDays. A fault (a store that
+    // is not the user's own included) leaves the run without saved answers and a notice; a
+    // damaged file moved aside, now or later in the run, leaves a notice too.
     void Open(const std::string& u8Path);
 
     bool IsOffline() const { return m_options.m_bOffline; }
@@ -41,6 +44,10 @@ public:
     // there is none (or it is too old, or --refresh).
     int Find(const std::u16string& strService, const std::u16string& strCall,
              std::u16string& strAnswer);
+    // The same entry as stored (its text UTF-8, whether it names a station), without decoding
+    // the text: 0 with it, -1 when there is none to take.
+    int FindEntry(const std::u16string& strService, const std::u16string& strCall,
+                  SSavedAnswer& saved);
     // Saves an answer received from the service when it names a station or is the service's
     // not-found answer; lapsed sessions, other errors and empty answers are never saved.
     void Save(ECallbookSite eSite, const std::u16string& strService, const std::u16string& strCall,
@@ -59,12 +66,25 @@ private:
     int64_t Now() const;
     // The store failed: the run goes on without it, and says so once.
     void Disable(const std::string& u8Reason);
+    // A damaged file the store moved aside (when it was opened or later) is said in the notice.
+    void NoteMovedAside();
 
     const SOptions m_options;
     std::unique_ptr<CAnswerCache> m_pCache;  // null: no saved answers in this run
     std::u16string m_strNotice;
+    std::string m_u8MovedAside;  // the last one said
     bool m_bFaultSaid = false;
 };
+
+// How a run with these options and settings uses the saved answers.
+struct SSavedAnswerUse {
+    CSavedAnswers::SOptions m_options;
+    // The store is opened: answers are reused and the days a found answer is taken are above 0.
+    // Otherwise nothing is taken or saved (offline, every call then fails).
+    bool m_bOpen = false;
+    std::string m_u8Path;  // the store's path
+};
+SSavedAnswerUse GetSavedAnswerUse(const CRunOptions& options, IProfileStore& profile);
 
 // The key of a service's answers: its lookup address without the query, e.g.
 // "https://xmldata.qrz.com/xml/current/".

@@ -81,18 +81,19 @@ const QString& CChangeTableModel::GetFieldText(const SProposedChange& change) co
 
 // The words of the CSV files: a review's plan says which policy proposed a change, the report
 // of the changes written says how each came about.
-QString CChangeTableModel::GetHowText(EChangeKind eKind) const {
-    if (m_bReadOnly && m_plan.IsReview())
+QString CChangeTableModel::GetHowText(size_t nChange) const {
+    const EChangeKind eKind = m_plan.GetChanges()[nChange].m_eKind;
+    if (m_bReadOnly && m_plan.IsReview() && m_plan.IsWritten(nChange))
         return QStringLiteral("reviewed");
     switch (eKind) {
         case EChangeKind::kYes:
             return QStringLiteral("Yes");
         case EChangeKind::kAnsweredReplace:
             return m_bReadOnly ? QStringLiteral("answered Replace") : QStringLiteral("Ask");
-        case EChangeKind::kFilled:
+        default:
             break;
     }
-    return QStringLiteral("filled");
+    return QString::fromLatin1(GetChangeKindName(eKind));
 }
 
 QVariant CChangeTableModel::data(const QModelIndex& index, int nRole) const {
@@ -130,10 +131,12 @@ QVariant CChangeTableModel::data(const QModelIndex& index, int nRole) const {
         case kSite:
             return ShowValue(change, m_plan.GetAfter(change));
         case kHow:
-            return GetHowText(change.m_eKind);
+            return GetHowText(m_vecRows[static_cast<size_t>(index.row())]);
         case kDecision:
             if (m_bReadOnly)
-                return QStringLiteral("written");
+                return m_plan.IsWritten(m_vecRows[static_cast<size_t>(index.row())])
+                           ? QStringLiteral("written")
+                           : QStringLiteral("not written");
             return change.m_eDecision == EDecision::kAccept   ? QStringLiteral("accept")
                    : change.m_eDecision == EDecision::kReject ? QStringLiteral("reject")
                                                               : QStringLiteral("to decide");
@@ -176,8 +179,8 @@ bool CChangeTableModel::setData(const QModelIndex& index, const QVariant& value,
 }
 
 bool CChangeTableModel::Passes(const SProposedChange& change) const {
-    // Read-only, the table shows what was written.
-    if (m_bReadOnly && change.m_eDecision != EDecision::kAccept)
+    // Read-only, the table shows what was written and the values the guards kept.
+    if (m_bReadOnly && change.m_eDecision != EDecision::kAccept && !IsKeptKind(change.m_eKind))
         return false;
     if (m_group && m_plan.GetGroup(change) != *m_group)
         return false;
@@ -285,8 +288,9 @@ void CChangeTableModel::DecideWhere(const std::function<bool(const SProposedChan
                                     EDecision eDecision) {
     if (m_bReadOnly)
         return;
+    // A value a guard kept is decided only row by row.
     for (SProposedChange& change : m_plan.GetChanges()) {
-        if (fnMatches(change))
+        if (fnMatches(change) && !IsKeptKind(change.m_eKind))
             change.m_eDecision = eDecision;
     }
     if (rowCount() > 0)
@@ -321,11 +325,14 @@ QString CChangeTableModel::GetFooterText() const {
     const int64_t nTotal = static_cast<int64_t>(m_plan.GetChanges().size());
     const int64_t nAccepted = CountDecided(EDecision::kAccept);
     if (m_bReadOnly) {
-        if (nAccepted == nTotal)
+        int64_t nWritten = 0;
+        for (size_t i = 0; i < m_plan.GetChanges().size(); ++i)
+            nWritten += m_plan.IsWritten(i) ? 1 : 0;
+        if (nWritten == nTotal)
             return QStringLiteral("%1 changes written; %2 shown")
-                .arg(count(nAccepted), count(rowCount()));
+                .arg(count(nWritten), count(rowCount()));
         return QStringLiteral("%1 of %2 proposed changes written; %3 shown")
-            .arg(count(nAccepted), count(nTotal), count(rowCount()));
+            .arg(count(nWritten), count(nTotal), count(rowCount()));
     }
     return QStringLiteral("%1 changes: %2 accepted, %3 rejected, %4 to decide; %5 shown")
         .arg(count(nTotal), count(nAccepted), count(CountDecided(EDecision::kReject)),

@@ -18,7 +18,9 @@ class CDXCCTable;
 // box (checked accept, unchecked reject, partly checked still to decide). The rows shown are
 // those the filters let through, kept as a list of indexes in the order of the column sorted
 // by, so 100,000 changes filter, sort and scroll without a widget per row. Read-only, the
-// table shows the changes written and nothing can be changed.
+// table shows the changes written and the values the guards kept, and nothing can be changed.
+// A value a guard kept is decided row by row only: deciding a field group or a call leaves it
+// as it is.
 class CChangeTableModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -72,7 +74,8 @@ private:
     void SortRows();
     QString ShowValue(const SProposedChange& change, std::string_view u8Value) const;
     const QString& GetFieldText(const SProposedChange& change) const;
-    QString GetHowText(EChangeKind eKind) const;
+    // The words of the CSV files for change nChange of the plan.
+    QString GetHowText(size_t nChange) const;
     void DecideWhere(const std::function<bool(const SProposedChange&)>& fnMatches,
                      EDecision eDecision);
 

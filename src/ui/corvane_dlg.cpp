@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QToolButton>
@@ -75,6 +76,10 @@ void CCorvaneDlg::OnInitDialog() {
     setWindowIcon(GetAppIcon());
     for (int nId : {kInputPath, kOutputPath})
         connect(GetBrowseButton(nId), &QToolButton::clicked, this, [this, nId] { OnBrowse(nId); });
+
+    // A message longer than the line is cut between words; all of it is in the tooltip, and
+    // after a run in its summary ("Details...").
+    GetControl<QLabel>(kMessageLine)->setWordWrap(true);
 
     auto* pProgress = GetControl<QProgressBar>(kProgress);
     pProgress->setFormat(tr("%v of %m"));
@@ -224,6 +229,7 @@ void CCorvaneDlg::ShowStatusLine(const QString& strText) {
 void CCorvaneDlg::ShowLoginMessage(const QString& strText) {
     m_bLoginMessageShown = true;
     SetControlText(kMessageLine, strText);
+    GetControl(kMessageLine)->setToolTip(strText);
 }
 
 void CCorvaneDlg::ShowProgress(int64_t nDone, int64_t nTotal) {

@@ -21,8 +21,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <set>
 
 #include "adif/text.h"
@@ -30,6 +28,7 @@
 #include "ui/cell_tip_delegate.h"
 #include "ui/plan_file.h"
 #include "ui/qt_text.h"
+#include "ui/save_side_file.h"
 
 namespace corvane {
 
@@ -59,10 +58,6 @@ QLabel* AddLabel(QHBoxLayout* pRow, const QString& strText, QWidget* pBuddy) {
     pLabel->setBuddy(pBuddy);
     pRow->addWidget(pLabel);
     return pLabel;
-}
-
-QString GetErrnoText(int nErrno) {
-    return QString::fromLocal8Bit(std::strerror(nErrno));
 }
 
 }  // namespace
@@ -266,24 +261,21 @@ void CReviewDlg::DecideCurrentCall(EDecision eDecision) {
 }
 
 int CReviewDlg::SaveCsv(const QString& strPath) {
-    const QString strFile = WithCsvSuffix(strPath);
-    if (WriteTextFile(QFile::encodeName(strFile).toStdString(),
-                      FormatReportCsv(m_plan, m_plan.IsReview())) == 0)
-        return 0;
-    const int nErrno = errno;
-    QMessageBox::warning(this, windowTitle(),
-                         tr("%1 cannot be written: %2.").arg(strFile, GetErrnoText(nErrno)));
-    return -1;
+    return SaveSideFile(this, windowTitle(), WithCsvSuffix(strPath), "CSV file", m_vecGuarded,
+                        FormatReportCsv(m_plan, m_plan.IsReview()));
 }
 
 int CReviewDlg::SavePlan(const QString& strPath) {
     const QString strFile = WithCsvSuffix(strPath);
-    if (WritePlanCsv(m_plan, QFile::encodeName(strFile).toStdString()) != 0) {
-        const int nErrno = errno;
-        QMessageBox::warning(this, windowTitle(),
-                             tr("%1 cannot be written: %2.").arg(strFile, GetErrnoText(nErrno)));
+    PlanKey key{};
+    QString strError;
+    if (LoadUserPlanKey(true, key, strError) != 0) {
+        QMessageBox::warning(this, windowTitle(), strError);
         return -1;
     }
+    if (SaveSideFile(this, windowTitle(), strFile, "plan file", m_vecGuarded,
+                     [this, &key](CSideFile& file) { WritePlanCsv(m_plan, key, file); }) != 0)
+        return -1;
     m_strPlanPath = strFile;
     m_bUnsaved = false;
     UpdateTitle();
@@ -293,7 +285,7 @@ int CReviewDlg::SavePlan(const QString& strPath) {
 int CReviewDlg::OpenPlan(const QString& strPath) {
     CChangePlan loaded;
     QString strError;
-    if (ReadPlanFile(strPath, m_u8InputPath, loaded, strError) != 0) {
+    if (ReadSavedPlan(strPath, m_u8InputPath, loaded, strError) != 0) {
         QMessageBox::warning(this, windowTitle(), strError);
         return -1;
     }
@@ -313,6 +305,8 @@ QString CReviewDlg::AskSavePath(const QString& strCaption, const QString& strSug
     QFileDialog dialog(this, strCaption, strSuggested, tr("CSV Files (*.csv);;All Files (*)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("csv"));
+    // An existing file is asked about as the logs' files are, after the name is chosen.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();

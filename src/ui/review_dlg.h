@@ -4,6 +4,7 @@
 #include <string>
 
 #include "review/change_plan.h"
+#include "run/side_file.h"
 #include "ui/change_table_model.h"
 
 class QCheckBox;
@@ -45,12 +46,17 @@ public:
     void DecideSelection(EDecision eDecision);
     void DecideChosenGroup(EDecision eDecision);
     void DecideCurrentCall(EDecision eDecision);
-    // Writes the change report of the accepted changes (".csv" added to a name without a
-    // suffix); 0, or -1 (said in a message box).
+    // The logs "Save as CSV..." and "Save plan..." must never write over.
+    void SetGuardedPaths(std::vector<SGuardedPath> vecGuarded) {
+        m_vecGuarded = std::move(vecGuarded);
+    }
+    // Writes the change report of the accepted changes (see SaveSideFile; ".csv" added to a name
+    // without a suffix); 0, or -1 (said in a message box).
     int SaveCsv(const QString& strPath);
     // Writes the review's changes and decisions as a plan (".csv" added to a name without a
-    // suffix), the CSV corvane-cli --review writes and --apply reads; 0, or -1 (said in a
-    // message box).
+    // suffix), the CSV corvane-cli --review writes and --apply reads, checked with the user's
+    // plan key (made first when there is none) and written as SaveSideFile writes; 0, or -1
+    // (said in a message box).
     int SavePlan(const QString& strPath);
     // Replaces the review's changes and decisions with those of a saved plan made from the
     // review's input; 0, or -1 (said in a message box, the review as it was).
@@ -99,6 +105,7 @@ private:
     QLabel* m_pFooter = nullptr;
     QPushButton* m_pAcceptGroup = nullptr;
     QPushButton* m_pRejectGroup = nullptr;
+    std::vector<SGuardedPath> m_vecGuarded;
 };
 
 }  // namespace corvane

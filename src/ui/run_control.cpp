@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <algorithm>
 #include <chrono>
 
 #include "adif/file_encoding.h"
@@ -18,12 +20,20 @@
 #include "ui/plan_file.h"
 #include "ui/qt_text.h"
 #include "ui/review_dlg.h"
+#include "ui/run_summary_dlg.h"
 #include "ui/window_settings.h"
 #include "ui/write_run_ui.h"
 
 namespace corvane {
 
 using namespace ids::main_window;
+
+namespace {
+
+// Room right of the "Details..." link, in dialog units.
+constexpr int kDetailsMarginDlu = 7;
+
+}  // namespace
 
 CRunControl::CRunControl(CCorvaneDlg& dlg, CWindowSettings& settings, IProfileStore& profile,
                          const CDXCCTable& dxccTable)
@@ -32,7 +42,23 @@ CRunControl::CRunControl(CCorvaneDlg& dlg, CWindowSettings& settings, IProfileSt
       m_profile(profile),
       m_dxccTable(dxccTable),
       m_questions(dlg, profile, dxccTable),
-      m_runUi(dlg, m_questions) {}
+      m_runUi(dlg, m_questions) {
+    // After a run: the whole of what it said, which the message line has no room for.
+    m_pDetailsLink =
+        new QLabel(QStringLiteral("<a href=\"details\">%1</a>").arg(tr("Details...")), &m_dlg);
+    m_pDetailsLink->setObjectName(QStringLiteral("details"));
+    m_pDetailsLink->setTextFormat(Qt::RichText);
+    m_pDetailsLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
+                                            Qt::LinksAccessibleByKeyboard);
+    m_pDetailsLink->setToolTip(tr("What the last run said, with its counts"));
+    connect(m_pDetailsLink, &QLabel::linkActivated, this, &CRunControl::ShowSummary);
+    const QRect rectMessage = m_dlg.GetControl(kMessageLine)->geometry();
+    const QSize size = m_pDetailsLink->sizeHint();
+    m_pDetailsLink->setGeometry(m_dlg.width() - m_dlg.ToPixelsX(kDetailsMarginDlu) - size.width(),
+                                rectMessage.y(), size.width(),
+                                std::max(size.height(), rectMessage.height()));
+    m_pDetailsLink->hide();
+}
 
 CRunControl::~CRunControl() = default;
 
@@ -94,10 +120,13 @@ void CRunControl::StartWorker(std::function<void()> fnWork) {
     m_runUi.BeginRun();
     m_questions.BeginRun();
     m_dlg.ShowProgress(0, 0);
+    m_pDetailsLink->hide();
+    m_bWorkerDone = false;
+    m_runClock.start();
     SetRunning(true);
     m_runThread = std::thread([this, fnWork = std::move(fnWork)] {
         fnWork();
-        // Queued behind the run's last status text.
+        m_bWorkerDone = true;
         QMetaObject::invokeMethod(
             &m_dlg, [this] { OnWorkerDone(); }, Qt::QueuedConnection);
     });
@@ -138,7 +167,7 @@ void CRunControl::OpenPlan() {
     CloseReviewWindow();
     auto pPlan = std::make_shared<CChangePlan>();
     QString strError;
-    if (ReadPlanFile(strPath, m_dlg.GetPath(kInputPath), *pPlan, strError) != 0) {
+    if (ReadSavedPlan(strPath, m_dlg.GetPath(kInputPath), *pPlan, strError) != 0) {
         m_dlg.ShowLoginMessage(strError);
         return;
     }
@@ -153,6 +182,7 @@ void CRunControl::OpenPlan() {
 void CRunControl::OpenReviewWindow() {
     m_pReviewDlg = new CReviewDlg(*m_pPlan, m_dxccTable, false, &m_dlg);
     m_pReviewDlg->SetInputPath(m_u8PlanInput);
+    m_pReviewDlg->SetGuardedPaths({{"input log", m_u8PlanInput}, {"output log", m_u8PlanOutput}});
     connect(m_pReviewDlg, &QDialog::accepted, this, &CRunControl::StartWrite);
     connect(m_pReviewDlg, &QDialog::rejected, this, [this] {
         const QString strPlan = QFileInfo(m_pReviewDlg->GetPlanPath()).fileName();
@@ -179,6 +209,9 @@ void CRunControl::CloseReviewWindow() {
 void CRunControl::OnWorkerDone() {
     if (m_runThread.joinable())
         m_runThread.join();
+    // The run's last texts and progress, before anything reads them.
+    m_runUi.Flush();
+    m_runUi.GetReport().m_nElapsedMs = m_runClock.elapsed();
     SetRunning(false);
     if (m_bClosing)
         return;
@@ -187,6 +220,7 @@ void CRunControl::OnWorkerDone() {
     if (m_pStopDialog != nullptr)
         m_pStopDialog->done(0);
     OnChangesKnown();
+    m_pDetailsLink->show();
     emit RunFinished();
     if (m_bCloseAfterRun) {
         m_bCloseAfterRun = false;
@@ -213,17 +247,27 @@ void CRunControl::OnChangesKnown() {
         }
         CloseReviewWindow();
     }
-    // A run with lookup failures keeps their counts on the message line.
-    if (m_eOutcome != ERunOutcome::kCompleted)
+    if (!bCompleted)
         return;
     m_pWritten = m_pPlan;
-    // The summary comes first, then what the run's last message said (its encoding, the
-    // service's count of today's lookups).
+    // The summary comes first, then what the run's last message said (the counts of lookups
+    // that failed, its encoding, the service's count of today's lookups).
+    QString strChanges = ToQString(m_pWritten->GetSummary());
+    if (!strChanges.endsWith(u'.'))
+        strChanges += u'.';
+    m_runUi.GetReport().m_strChanges = strChanges;
     const QString strRunMessage = m_dlg.GetControlText(kMessageLine);
-    m_dlg.ShowLoginMessage(
-        ToQString(m_pWritten->GetSummary()) +
-        (strRunMessage.isEmpty() ? QString() : QStringLiteral(". ") + strRunMessage));
+    m_dlg.ShowLoginMessage(strRunMessage.isEmpty() ? strChanges
+                                                   : strChanges + u' ' + strRunMessage);
     m_dlg.GetControl(kShowChanges)->setEnabled(true);
+}
+
+void CRunControl::ShowSummary() {
+    if (m_bRunning)
+        return;
+    auto* pSummary = new CRunSummaryDlg(FormatRunReport(m_runUi.GetReport()), &m_dlg);
+    pSummary->setAttribute(Qt::WA_DeleteOnClose);
+    pSummary->open();
 }
 
 void CRunControl::SetRunning(bool bRunning) {
@@ -232,6 +276,11 @@ void CRunControl::SetRunning(bool bRunning) {
 }
 
 bool CRunControl::AskBeforeClose() {
+    if (m_bWorkerDone) {
+        // The run is over but for its ending: the window closes right after it.
+        m_bCloseAfterRun = true;
+        return false;
+    }
     const int nAnswer = AskStopRun();
     if (nAnswer == CDialogAbort::kAbort && m_bRunning) {
         m_bCloseAfterRun = true;
@@ -242,9 +291,14 @@ bool CRunControl::AskBeforeClose() {
 }
 
 int CRunControl::AskStopRun() {
-    // The run waits at its next record boundary while the question is open.
+    // A run past its last record has nothing left to stop.
+    if (m_bWorkerDone)
+        return 0;
+    // The run waits at its next record boundary while the question is open, and the window
+    // shows where it stands.
     if (!m_runUi.BeginOwnModal(true))
         return 0;
+    m_runUi.Flush();
     CDialogAbort dialog(&m_dlg);
     m_pStopDialog = &dialog;
     const int nAnswer = dialog.DoModal();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +13,8 @@
 #include "run/autofill.h"
 #include "ui/run_questions.h"
 #include "ui/window_run_ui.h"
+
+class QLabel;
 
 namespace corvane {
 
@@ -27,7 +31,8 @@ class IProfileStore;
 // worker thread, so the window keeps painting. Stop and closing the window during a run ask
 // "Confirm Abort" first. At the end of a run the window is ready again; a completed run's
 // changes are summarised on the message line and kept for "Show changes...", a completed
-// review opens the review window.
+// review opens the review window. After any run, "Details..." beside the message line opens its
+// summary: the status, the counts, the changes and every message the run gave.
 class CRunControl : public QObject {
     Q_OBJECT
 
@@ -46,7 +51,8 @@ public:
     void OpenPlan();
     // Closing the window during a run: asks to stop it first. True when the window may close
     // now; after Abort the run ends after its current record, asking nothing more, and then
-    // closes the window.
+    // closes the window. A run past its last record is not asked about: the window closes
+    // when it has ended.
     bool AskBeforeClose();
     // The window is going away: the run is asked to stop and served, every further question
     // answered the way that ends it soonest, until it has ended. Called by the window's
@@ -59,6 +65,8 @@ public:
     CReviewDlg* GetReviewWindow() const;
     // The changes of the last completed run or Write; null before one.
     const std::shared_ptr<CChangePlan>& GetWrittenChanges() const { return m_pWritten; }
+    // "Details...": the last run's summary, in a window of its own.
+    void ShowSummary();
 
 signals:
     // After a run's final status is shown and the window is ready for the next run.
@@ -92,7 +100,10 @@ private:
     bool m_bCloseAfterRun = false;
     bool m_bClosing = false;
     std::thread m_runThread;
+    std::atomic<bool> m_bWorkerDone{false};  // the run's work has returned
+    QElapsedTimer m_runClock;
     CDialogAbort* m_pStopDialog = nullptr;
+    QLabel* m_pDetailsLink = nullptr;
 
     // What the worker ran last, its outcome and its changes (a review's plan, or the changes a
     // run or a Write made); set by the worker before it hands back.

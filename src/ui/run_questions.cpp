@@ -26,17 +26,25 @@ bool CRunQuestions::AskOverwrite(const std::u16string& strMessage) {
     return bOverwrite;
 }
 
-bool CRunQuestions::AskCredentials() {
+bool CRunQuestions::HasStoredCredentials(ECallbookRole eRole) const {
+    const SCredentials stored = LoadCredentials(m_profile, eRole);
+    return !stored.m_strCall.empty() || !stored.m_strPassword.empty();
+}
+
+bool CRunQuestions::AskCredentials(const std::u16string& strReason) {
     if (m_bDeclineAll)
         return false;
     CQRZDialog dialog(m_profile, &m_window);
+    dialog.SetReason(strReason);
     return dialog.DoModal() == kIdOk;
 }
 
-bool CRunQuestions::AskFallbackCredentials(const std::u16string& strSiteLabel) {
+bool CRunQuestions::AskFallbackCredentials(const std::u16string& strSiteLabel,
+                                           const std::u16string& strReason) {
     if (m_bDeclineAll)
         return false;
     CQRZDialog dialog(m_profile, strSiteLabel, &m_window);
+    dialog.SetReason(strReason);
     return dialog.DoModal() == kIdOk;
 }
 

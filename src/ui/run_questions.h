@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "callbook/credentials.h"
+
 class QWidget;
 
 namespace corvane {
@@ -26,9 +28,13 @@ public:
 
     // "File Exists": true for Overwrite.
     bool AskOverwrite(const std::u16string& strMessage);
-    // The credentials dialog of the main service, or of the fallback site: true when saved.
-    bool AskCredentials();
-    bool AskFallbackCredentials(const std::u16string& strSiteLabel);
+    // Whether a user ID or a password is stored for the service in that role.
+    bool HasStoredCredentials(ECallbookRole eRole) const;
+    // The credentials dialog of the main service, or of the fallback site, with why the last
+    // login failed (empty: nothing to say): true when saved.
+    bool AskCredentials(const std::u16string& strReason);
+    bool AskFallbackCredentials(const std::u16string& strSiteLabel,
+                                const std::u16string& strReason);
     // "Field Replacement": kReplace, kLeaveAsIs or kAbort; bDoSame whether "Do the same for the
     // rest of this run" was ticked. One dialog serves a run, so a question asked again after
     // Abort, Continue shows what the user ticked.

@@ -76,6 +76,8 @@ void CWindowCommands::ShowChanges() {
     if (!m_run.GetWrittenChanges() || m_run.IsRunning())
         return;
     CReviewDlg dialog(*m_run.GetWrittenChanges(), m_dxccTable, true, &m_dlg);
+    dialog.SetGuardedPaths({{"input log", m_dlg.GetPath(ids::main_window::kInputPath)},
+                            {"output log", m_dlg.GetPath(ids::main_window::kOutputPath)}});
     m_pChangesDlg = &dialog;
     dialog.exec();
 }

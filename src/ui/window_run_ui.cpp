@@ -3,18 +3,48 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "callbook/credentials.h"
+#include "run/autofill.h"
+#include "ui/control_ids.h"
 #include "ui/corvane_dlg.h"
 #include "ui/qt_text.h"
 #include "ui/run_questions.h"
 
 namespace corvane {
 
+namespace {
+
+// The statuses that open and close a run: always shown, never replaced by a later text
+// before they were.
+bool IsStartOrFinalStatus(const std::u16string& strText) {
+    return strText == kStatusRunning || strText == kStatusCompleted || strText == kStatusFailed ||
+           strText == kStatusAborted;
+}
+
+// The login's reason without the fallback's name in front: the dialog names the site itself.
+std::u16string WithoutSitePrefix(const std::u16string& strReason,
+                                 const std::u16string* pSiteLabel) {
+    if (pSiteLabel == nullptr)
+        return strReason;
+    const std::u16string strPrefix = u"Fallback " + *pSiteLabel + u": ";
+    return strReason.rfind(strPrefix, 0) == 0 ? strReason.substr(strPrefix.size()) : strReason;
+}
+
+}  // namespace
+
 CWindowRunUi::CWindowRunUi(CCorvaneDlg& dlg, CRunQuestions& questions)
-    : m_dlg(dlg), m_questions(questions) {}
+    : m_dlg(dlg), m_questions(questions) {
+    m_showTimer.setSingleShot(true);
+    QObject::connect(&m_showTimer, &QTimer::timeout, &m_showTimer, [this] { Flush(); });
+    m_sinceShown.start();
+}
 
 void CWindowRunUi::BeginRun() {
     m_bStopRequested = false;
     m_mapRemembered.clear();
+    m_strLastMessage.clear();
+    m_report = SRunReport();
+    m_sinceShown.start();
 }
 
 void CWindowRunUi::RequestStop() {
@@ -54,6 +84,7 @@ void CWindowRunUi::EndOwnModal() {
 template <class TFunction>
 void CWindowRunUi::AskOnUi(TFunction&& fn) {
     if (IsUiThread()) {
+        Flush();
         fn();
         return;
     }
@@ -63,32 +94,117 @@ void CWindowRunUi::AskOnUi(TFunction&& fn) {
         m_cvGate.wait(lock, [this] { return !m_bOwnModalOpen; });
         m_bQuestionPending = true;
     }
-    QMetaObject::invokeMethod(&m_dlg, std::forward<TFunction>(fn), Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_dlg,
+        [this, &fn] {
+            Flush();
+            fn();
+        },
+        Qt::BlockingQueuedConnection);
     {
         std::lock_guard<std::mutex> lock(m_mutexGate);
         m_bQuestionPending = false;
     }
 }
 
-template <class TFunction>
-void CWindowRunUi::PostToUi(TFunction&& fn) {
-    if (IsUiThread()) {
-        fn();
-    } else {
-        QMetaObject::invokeMethod(&m_dlg, std::forward<TFunction>(fn), Qt::QueuedConnection);
+void CWindowRunUi::AddText(bool bStatus, const std::u16string& strText) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutexPending);
+        // A record's summary not shown yet is old news once the next record has begun.
+        if (bStatus && !m_vecPending.empty() && m_vecPending.back().m_bStatus &&
+            !IsStartOrFinalStatus(m_vecPending.back().m_strText) &&
+            !IsStartOrFinalStatus(strText)) {
+            m_vecPending.back().m_strText = strText;
+        } else {
+            m_vecPending.push_back({bStatus, strText});
+        }
+        if (!IsUiThread())
+            RequestShow();
+    }
+    if (IsUiThread())
+        Flush();
+}
+
+void CWindowRunUi::RequestShow() {
+    if (m_bShowRequested)
+        return;
+    m_bShowRequested = true;
+    QMetaObject::invokeMethod(
+        &m_dlg, [this] { OnShowRequested(); }, Qt::QueuedConnection);
+}
+
+void CWindowRunUi::OnShowRequested() {
+    const qint64 nInterval = 1000 / kShowsPerSecond;
+    const qint64 nSince = m_sinceShown.elapsed();
+    if (nSince >= nInterval) {
+        Flush();
+    } else if (!m_showTimer.isActive()) {
+        m_showTimer.start(static_cast<int>(nInterval - nSince));
     }
 }
 
+void CWindowRunUi::Flush() {
+    std::vector<SPendingText> vecTexts;
+    int64_t nDone = -1;
+    int64_t nTotal = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexPending);
+        vecTexts.swap(m_vecPending);
+        nDone = m_nPendingDone;
+        nTotal = m_nPendingTotal;
+        m_nPendingDone = -1;
+        m_report.m_nLookups = m_nPendingLookups;
+        m_bShowRequested = false;
+    }
+    m_showTimer.stop();
+    m_sinceShown.start();
+    for (const SPendingText& text : vecTexts) {
+        const QString strText = ToQString(text.m_strText);
+        if (text.m_bStatus) {
+            m_report.m_strStatus = strText;
+            m_dlg.ShowStatusLine(strText);
+        } else {
+            ShowMessage(strText);
+        }
+    }
+    if (nDone >= 0) {
+        m_report.m_nDone = nDone;
+        m_report.m_nTotal = nTotal;
+        m_dlg.ShowProgress(nDone, nTotal);
+    }
+}
+
+void CWindowRunUi::ShowMessage(const QString& strText) {
+    m_strMessageBefore = m_dlg.GetControlText(ids::main_window::kMessageLine);
+    if (!strText.isEmpty())
+        m_report.m_astrMessages.append(strText);
+    m_dlg.ShowLoginMessage(strText);
+}
+
 void CWindowRunUi::SetStatusLine(const std::u16string& strText) {
-    PostToUi([this, strQText = ToQString(strText)] { m_dlg.ShowStatusLine(strQText); });
+    AddText(true, strText);
 }
 
 void CWindowRunUi::SetMessageLine(const std::u16string& strText) {
-    PostToUi([this, strQText = ToQString(strText)] { m_dlg.ShowLoginMessage(strQText); });
+    m_strLastMessage = strText;
+    AddText(false, strText);
 }
 
 void CWindowRunUi::SetProgress(int64_t nDone, int64_t nTotal) {
-    PostToUi([this, nDone, nTotal] { m_dlg.ShowProgress(nDone, nTotal); });
+    {
+        std::lock_guard<std::mutex> lock(m_mutexPending);
+        m_nPendingDone = nDone;
+        m_nPendingTotal = nTotal;
+        if (!IsUiThread())
+            RequestShow();
+    }
+    if (IsUiThread())
+        Flush();
+}
+
+void CWindowRunUi::SetLookupsDone(int64_t nLookups) {
+    std::lock_guard<std::mutex> lock(m_mutexPending);
+    m_nPendingLookups = nLookups;
 }
 
 bool CWindowRunUi::AskOverwrite(const std::u16string& strMessage) {
@@ -98,14 +214,43 @@ bool CWindowRunUi::AskOverwrite(const std::u16string& strMessage) {
 }
 
 bool CWindowRunUi::AskCredentials() {
-    bool bSaved = false;
-    AskOnUi([&] { bSaved = m_questions.AskCredentials(); });
-    return bSaved;
+    return AskLogin(nullptr);
 }
 
 bool CWindowRunUi::AskFallbackCredentials(const std::u16string& strSiteLabel) {
+    return AskLogin(&strSiteLabel);
+}
+
+bool CWindowRunUi::AskLogin(const std::u16string* pSiteLabel) {
+    // The session shows why the login failed just before it asks.
+    const std::u16string strReason = m_strLastMessage;
     bool bSaved = false;
-    AskOnUi([&] { bSaved = m_questions.AskFallbackCredentials(strSiteLabel); });
+    AskOnUi([&] {
+        const ECallbookRole eRole =
+            pSiteLabel != nullptr ? ECallbookRole::kFallback : ECallbookRole::kPrimary;
+        std::u16string strShownReason = WithoutSitePrefix(strReason, pSiteLabel);
+        if (!m_questions.HasStoredCredentials(eRole)) {
+            // Nothing was typed yet: the refusal of the empty login is not shown anywhere.
+            strShownReason.clear();
+            const QString strRefusal = ToQString(strReason);
+            if (m_dlg.GetControlText(ids::main_window::kMessageLine) == strRefusal) {
+                if (!m_report.m_astrMessages.isEmpty() &&
+                    m_report.m_astrMessages.back() == strRefusal)
+                    m_report.m_astrMessages.removeLast();
+                m_dlg.ShowLoginMessage(m_strMessageBefore);
+            }
+        }
+        bSaved = pSiteLabel != nullptr
+                     ? m_questions.AskFallbackCredentials(*pSiteLabel, strShownReason)
+                     : m_questions.AskCredentials(strShownReason);
+        if (!bSaved) {
+            ShowMessage(pSiteLabel != nullptr
+                            ? QStringLiteral("Fallback %1: the login was cancelled; the run goes "
+                                             "on without it.")
+                                  .arg(ToQString(*pSiteLabel))
+                            : QStringLiteral("The login was cancelled."));
+        }
+    });
     return bSaved;
 }
 

@@ -1,22 +1,32 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "run/run_ui.h"
+#include "ui/run_report.h"
 
 namespace corvane {
 
 class CCorvaneDlg;
 class CRunQuestions;
 
-// The main window as the run sees it. The run calls it on its worker thread; every call is
-// carried out on the UI thread in the order made. Texts and progress are posted to the window
-// and the run goes on; a question waits for its dialog's answer (CRunQuestions). Called on the UI
-// thread itself, each call is carried out directly.
+// The main window as the run sees it. The run calls it on its worker thread; a question waits
+// for its dialog's answer (CRunQuestions), texts and progress are shown in the order made.
+// Called on the UI thread itself, each call is carried out directly.
+//
+// However fast the run goes, the window keeps up: texts and progress are gathered here and
+// shown together, at most kShowsPerSecond times a second, by one posted call at a time, so the
+// window's own events (Stop, painting) never wait behind a queue of the run's. A record's
+// summary replaces the previous one not yet shown; the start and final statuses and every
+// message are shown. Before each question, and when the run ends (Flush), everything gathered
+// is shown at once.
 //
 // Questions and the window's own modal dialogs (Stop, closing during a run, About) never
 // stack: while one of the window's dialogs is open the run's next question waits, and while a
@@ -27,14 +37,27 @@ class CRunQuestions;
 //
 // The window's Stop question holds the run as a question of the run itself would: while it is
 // open the run waits at its next record boundary (IsStopRequested) for the answer.
+//
+// The login's questions say what happened in the dialog itself: why the last login failed
+// when it was refused or got no answer, nothing of the kind on the first login with nothing
+// stored (the service's refusal of an empty user ID is not news); a cancelled login says so on
+// the message line.
 class CWindowRunUi : public IRunUi {
 public:
+    static constexpr int kShowsPerSecond = 25;
+
     CWindowRunUi(CCorvaneDlg& dlg, CRunQuestions& questions);
 
-    // UI thread, before a run's worker starts: forgets the remembered answers and the stop.
+    // UI thread, before a run's worker starts: forgets the remembered answers, the stop and
+    // the last run's report.
     void BeginRun();
     // Any thread: the run ends after its current record, as aborted.
     void RequestStop();
+    // UI thread: shows at once what the run said and the window has not shown yet.
+    void Flush();
+    // UI thread: what the run has shown so far (after Flush, all it said).
+    const SRunReport& GetReport() const { return m_report; }
+    SRunReport& GetReport() { return m_report; }
 
     // UI thread. False when a question of the run is on its way; the caller then opens
     // nothing. After true, EndOwnModal must follow when the dialog has closed. With bHoldsRun
@@ -52,15 +75,31 @@ public:
                         const std::u16string& strSiteValue) override;
     int ConfirmAbort() override;
     void SetProgress(int64_t nDone, int64_t nTotal) override;
+    void SetLookupsDone(int64_t nLookups) override;
     bool IsStopRequested() override;
 
 private:
+    // A text of the run not yet shown.
+    struct SPendingText {
+        bool m_bStatus = false;  // the status line, else the message line
+        std::u16string m_strText;
+    };
+
     bool IsUiThread() const;
-    // Runs fn on the UI thread and waits for it; directly when already there.
+    // Runs fn on the UI thread and waits for it; directly when already there. Everything the
+    // run said before is shown first.
     template <class TFunction>
     void AskOnUi(TFunction&& fn);
-    template <class TFunction>
-    void PostToUi(TFunction&& fn);
+    // Gathers a text, then has it shown (at once on the UI thread).
+    void AddText(bool bStatus, const std::u16string& strText);
+    // Worker: one posted call to show what was gathered, unless one is on its way. Called with
+    // m_mutexPending held.
+    void RequestShow();
+    // UI thread, the posted call: shows now, or when the interval since the last showing ends.
+    void OnShowRequested();
+    // The credentials question of the main service, or of the fallback (pSiteLabel).
+    bool AskLogin(const std::u16string* pSiteLabel);
+    void ShowMessage(const QString& strText);
 
     CCorvaneDlg& m_dlg;
     CRunQuestions& m_questions;
@@ -73,6 +112,23 @@ private:
     bool m_bQuestionPending = false;
     bool m_bOwnModalOpen = false;
     bool m_bRunHeld = false;
+
+    // What the run said and the window has not shown yet.
+    std::mutex m_mutexPending;
+    std::vector<SPendingText> m_vecPending;
+    int64_t m_nPendingDone = -1;  // -1: no progress to show
+    int64_t m_nPendingTotal = 0;
+    int64_t m_nPendingLookups = 0;
+    bool m_bShowRequested = false;
+    QTimer m_showTimer;
+    QElapsedTimer m_sinceShown;
+
+    // The run's last message line text (the login's reason before a credentials question);
+    // the run's thread only.
+    std::u16string m_strLastMessage;
+    // UI thread.
+    SRunReport m_report;
+    QString m_strMessageBefore;  // the message line before the run's last message
 
     // Field name -> remembered answer (Replace or Leave as is); used by the run's thread only.
     std::map<std::u16string, int> m_mapRemembered;

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
 
+#include "support/damaged_store.h"
 #include "support/temp_dir.h"
 
 namespace corvane {
@@ -78,6 +85,218 @@ TEST(AnswerCache, ADamagedFileIsMovedAsideAndANewOneMade) {
     EXPECT_EQ(cache.Save(kService, "W1AW", {"x", 1, true}), 0);
     SSavedAnswer answer;
     EXPECT_EQ(cache.Find(kService, "W1AW", answer), 0);
+}
+
+TEST(AnswerCache, DamageFoundByAnyLaterCallMovesTheFileAsideAndStartsAfresh) {
+    struct SCase {
+        const char* pszName;
+        std::function<bool(CAnswerCache&)> fnCall;  // true: the call gave what a new store gives
+    };
+    const SCase aCases[] = {
+        {"stats",
+         [](CAnswerCache& cache) {
+             SAnswerCacheStats stats;
+             return cache.GetStats(stats) == 0 && stats.m_nEntries == 0;
+         }},
+        {"clear", [](CAnswerCache& cache) { return cache.Clear() == 0; }},
+        {"forget", [](CAnswerCache& cache) { return cache.Forget("K1") == 0; }},
+        {"drop old entries",
+         [](CAnswerCache& cache) { return cache.DropFetchedBefore(kNow) == 0; }},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        CTempDir dir;
+        const std::string u8Path = dir.Path("answers.sqlite");
+        ASSERT_TRUE(MakeStoreDamagedInTheMiddle(u8Path, kNow - 10));
+        const std::string u8Damaged = ReadBytes(u8Path);
+        CAnswerCache cache;
+        ASSERT_EQ(cache.Open(u8Path, kNow), 0) << cache.GetLastError();
+        ASSERT_EQ(cache.GetMovedAsidePath(), "");  // its first pages are sound
+        EXPECT_TRUE(c.fnCall(cache)) << cache.GetLastError();
+        EXPECT_EQ(cache.GetMovedAsidePath(), u8Path + ".damaged-20251214-081320");
+        EXPECT_TRUE(ReadBytes(cache.GetMovedAsidePath()) == u8Damaged);
+        EXPECT_EQ(cache.Save(kService, "W1AW", {"x", kNow, true}), 0);
+        SSavedAnswer answer;
+        EXPECT_EQ(cache.Find(kService, "W1AW", answer), 0);
+    }
+}
+
+// What is on disk below a folder: each name with its kind, mode, owner and a hash of its contents.
+std::map<std::string, std::string> Snapshot(const std::string& u8Folder) {
+    std::map<std::string, std::string> mapEntries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(u8Folder)) {
+        struct stat info {};
+        ::lstat(entry.path().c_str(), &info);
+        std::string u8Text = std::to_string(info.st_mode) + " " + std::to_string(info.st_uid);
+        if (S_ISREG(info.st_mode))
+            u8Text += " " + std::to_string(std::hash<std::string>()(ReadBytes(entry.path())));
+        else if (S_ISLNK(info.st_mode))
+            u8Text += " -> " + std::filesystem::read_symlink(entry.path()).string();
+        mapEntries[entry.path().string()] = u8Text;
+    }
+    return mapEntries;
+}
+
+// Another user's uid for a folder or file: only the superuser may give one away (CI runs the
+// tests as root). An empty reason when it was done.
+std::string GiveAway(const std::string& u8Path) {
+    if (::lchown(u8Path.c_str(), 65534, 65534) == 0)
+        return "";
+    return std::string("cannot give a file to another user here (") + std::strerror(errno) + ")";
+}
+
+void MakeDatabase(const std::string& u8Path) {
+    CSqliteDb db;
+    ASSERT_EQ(db.Open(u8Path, true), 0);
+    ASSERT_EQ(db.Exec("CREATE TABLE mail (id INTEGER); INSERT INTO mail VALUES (7);"), 0);
+}
+
+// A store the program did not make and cannot trust: refused with its reason, and nothing
+// there is changed, chmod-ed or created (no table, no write-ahead log, no link target).
+TEST(AnswerCache, AStoreThatIsNotTheUsersOwnIsRefusedAndLeftAsItWas) {
+    struct SCase {
+        const char* pszName;
+        // Plants the case in the store's folder "s" below the test folder; a reason when it
+        // cannot be set up here.
+        std::function<std::string(const CTempDir&)> fnPlant;
+        const char* pszWhy;
+    };
+    const SCase aCases[] = {
+        {"a link to another program's database",
+         [](const CTempDir& dir) {
+             MakeDatabase(dir.Path("mail.db"));
+             std::filesystem::create_symlink(dir.Path("mail.db"), dir.Path("s/answers.sqlite"));
+             return std::string();
+         },
+         "it is a symbolic link"},
+        {"a link to a text file",
+         [](const CTempDir& dir) {
+             dir.Write("notes.txt", "my notes\n");
+             ::chmod(dir.Path("notes.txt").c_str(), 0644);
+             std::filesystem::create_symlink(dir.Path("notes.txt"), dir.Path("s/answers.sqlite"));
+             return std::string();
+         },
+         "it is a symbolic link"},
+        {"a dangling link",
+         [](const CTempDir& dir) {
+             std::filesystem::create_symlink(dir.Path("made-by-corvane"),
+                                             dir.Path("s/answers.sqlite"));
+             return std::string();
+         },
+         "it is a symbolic link"},
+        {"a hard link to another program's database",
+         [](const CTempDir& dir) {
+             MakeDatabase(dir.Path("s/mail.db"));
+             std::filesystem::create_hard_link(dir.Path("s/mail.db"), dir.Path("s/answers.sqlite"));
+             return std::string();
+         },
+         "the file has other names (hard links)"},
+        {"a folder others may write, with a store planted in it",
+         [](const CTempDir& dir) {
+             CAnswerCache planted;
+             EXPECT_EQ(planted.Open(dir.Path("s/answers.sqlite"), kNow), 0);
+             EXPECT_EQ(planted.Save(kService, "W1AW", {"PLANTED", kNow, true}), 0);
+             planted.Commit();
+             ::chmod(dir.Path("s/answers.sqlite").c_str(), 0666);
+             ::chmod(dir.Path("s").c_str(), 0777);
+             return std::string();
+         },
+         "may be written by others"},
+        {"a folder its group may write",
+         [](const CTempDir& dir) {
+             ::chmod(dir.Path("s").c_str(), 0770);
+             return std::string();
+         },
+         "may be written by others"},
+        {"a file others may write",
+         [](const CTempDir& dir) {
+             MakeDatabase(dir.Path("s/answers.sqlite"));
+             ::chmod(dir.Path("s/answers.sqlite").c_str(), 0602);
+             return std::string();
+         },
+         "the file may be written by others"},
+        {"a folder of another user", [](const CTempDir& dir) { return GiveAway(dir.Path("s")); },
+         "belongs to another user"},
+        {"a file of another user",
+         [](const CTempDir& dir) {
+             MakeDatabase(dir.Path("s/answers.sqlite"));
+             return GiveAway(dir.Path("s/answers.sqlite"));
+         },
+         "the file belongs to another user"},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        CTempDir dir;
+        std::filesystem::create_directory(dir.Path("s"));
+        ::chmod(dir.Path("s").c_str(), 0700);
+        const std::string u8Skip = c.fnPlant(dir);
+        if (!u8Skip.empty()) {
+            std::cout << "[ SKIPPED ] " << c.pszName << ": " << u8Skip << '\n';
+            continue;
+        }
+        const auto mapBefore = Snapshot(dir.GetPath());
+        CAnswerCache cache;
+        EXPECT_EQ(cache.Open(dir.Path("s/answers.sqlite"), kNow), -1);
+        EXPECT_NE(cache.GetLastError().find(c.pszWhy), std::string::npos) << cache.GetLastError();
+        SSavedAnswer answer;
+        EXPECT_EQ(cache.Find(kService, "W1AW", answer), -2);
+        EXPECT_EQ(cache.Save(kService, "W1AW", {"x", kNow, true}), -2);
+        EXPECT_EQ(Snapshot(dir.GetPath()), mapBefore);
+    }
+}
+
+// Folders and files the user made or narrowed keep their modes; a folder reached through a
+// link (a linked ~/.cache) is used.
+TEST(AnswerCache, AStoreOfTheUserIsUsedAsItIsFound) {
+    struct SCase {
+        const char* pszName;
+        int nFolderMode;
+        int nFileMode;  // 0: no file yet
+        bool bLinkedFolder;
+    };
+    const SCase aCases[] = {
+        {"a folder the user made read-only", 0500, 0, false},
+        {"a folder and file its group may read", 0750, 0640, false},
+        {"a read-only file", 0700, 0400, false},
+        {"a folder reached through a link", 0700, 0600, true},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        CTempDir dir;
+        const std::string u8Folder = dir.Path("s");
+        std::filesystem::create_directory(u8Folder);
+        if (c.nFileMode != 0) {
+            CAnswerCache made;
+            ASSERT_EQ(made.Open(u8Folder + "/answers.sqlite", kNow), 0);
+            ASSERT_EQ(made.Save(kService, "W1AW", {"x", kNow, true}), 0);
+        }
+        if (c.nFileMode != 0)
+            ::chmod((u8Folder + "/answers.sqlite").c_str(), static_cast<mode_t>(c.nFileMode));
+        ::chmod(u8Folder.c_str(), static_cast<mode_t>(c.nFolderMode));
+        std::string u8Opened = u8Folder + "/answers.sqlite";
+        if (c.bLinkedFolder) {
+            std::filesystem::create_directory_symlink(u8Folder, dir.Path("link"));
+            u8Opened = dir.Path("link/answers.sqlite");
+        }
+        CAnswerCache cache;
+        const int nOpened = cache.Open(u8Opened, kNow);
+        SSavedAnswer answer;
+        const bool bWritable =
+            (c.nFolderMode & 0200) != 0 && (c.nFileMode == 0 || (c.nFileMode & 0200) != 0);
+        if (bWritable) {
+            ASSERT_EQ(nOpened, 0) << cache.GetLastError();
+            EXPECT_EQ(cache.Find(kService, "W1AW", answer), 0);
+            EXPECT_EQ(cache.Save(kService, "W2AW", {"y", kNow, true}), 0);
+        } else if (nOpened == 0) {  // the superuser may write anyway
+            cache.Find(kService, "W1AW", answer);
+        }
+        cache.Commit();
+        EXPECT_EQ(ModeOf(u8Folder), c.nFolderMode);
+        if (c.nFileMode != 0) {
+            EXPECT_EQ(ModeOf(u8Folder + "/answers.sqlite"), c.nFileMode);
+        }
+        ::chmod(u8Folder.c_str(), 0700);
+    }
 }
 
 TEST(AnswerCache, AFolderThatCannotBeMadeSaysWhy) {

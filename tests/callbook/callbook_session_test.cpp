@@ -461,6 +461,24 @@ TEST_P(SessionSiteTest, ADroppedLapsedKeyLogsInBeforeTheLookup) {
     EXPECT_NE(session.GetKey(), strOldKey);
 }
 
+TEST_P(SessionSiteTest, ALapseAfterADroppedKeyIsTakenAsTheAnswer) {
+    // The lapse that dropped the key was this lookup's one: after the new login, a lapse again
+    // is parsed like any answer, without another login and repeat.
+    StoreSite(GetParam());
+    m_fake.SetRawAnswer("K1A", ReadCallbookFixture(IsHamQTH() ? "hamqth_session_expired.xml"
+                                                              : "qrz_session_timeout.xml"));
+    CCallbookSession session(m_profile, m_ui);
+    ASSERT_EQ(session.Login(), 0);
+    session.DropLapsedKey(session.GetKey());
+    EXPECT_EQ(session.Lookup(u"K1A"), 0);
+    EXPECT_EQ(RequestKinds(), "LLK");
+    EXPECT_EQ(IsHamQTH() ? Value(session, u"error") : Value(session, u"Error"),
+              IsHamQTH() ? u"Session does not exist or expired" : u"Session Timeout");
+    // Only that lookup: the next one meets a lapse as its own again.
+    EXPECT_EQ(session.Lookup(u"K1A"), 0);
+    EXPECT_EQ(RequestKinds(), "LLKKLK");
+}
+
 struct SLapseCase {
     const char* m_pszFile;
     ECallbookSite m_eSite;

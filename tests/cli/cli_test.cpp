@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "adif/text.h"
 #include "app/settings_store.h"
@@ -11,6 +14,7 @@
 #include "callbook/settings.h"
 #include "corvane_version.h"
 #include "process_runner.h"
+#include "support/damaged_store.h"
 #include "support/fake_callbook.h"
 #include "support/temp_dir.h"
 
@@ -235,6 +239,46 @@ TEST_F(CliTest, SavedAnswersOfflineAndTheCacheCommands) {
     }
 }
 
+// A store with random bytes in the middle: each cache command moves it aside, says so, does its
+// work on a new store and exits 0; the next run saves its answers again.
+TEST_F(CliTest, TheCacheCommandsMoveADamagedStoreAsideAndGoOn) {
+    Login();
+    m_mapEnv["XDG_CACHE_HOME"] = m_dir.Path("cache");
+    const std::string u8Store = m_dir.Path("cache/Pellan/Corvane/answers.sqlite");
+    struct SCase {
+        std::vector<std::string> vecArgs;
+        const char* pszOut;
+    };
+    const SCase aCases[] = {
+        {{"cache", "stats"}, "Entries: 0 (0 found, 0 not found)\n"},
+        {{"cache", "clear"}, "Saved answers cleared.\n"},
+        {{"cache", "forget", "K1"}, "Saved answers of K1 dropped: 0.\n"},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.vecArgs[1]);
+        std::filesystem::remove_all(m_dir.Path("cache"));
+        std::filesystem::create_directories(m_dir.Path("cache/Pellan/Corvane"));
+        ASSERT_TRUE(MakeStoreDamagedInTheMiddle(u8Store, 1765700000));
+        const SProcessResult result = Cli(c.vecArgs);
+        EXPECT_EQ(result.m_nExitCode, 0) << result.m_u8Stderr;
+        EXPECT_NE(result.m_u8Stdout.find(c.pszOut), std::string::npos) << result.m_u8Stdout;
+        EXPECT_NE(result.m_u8Stderr.find("The saved answers were damaged: the file was moved aside "
+                                         "as " +
+                                         u8Store + ".damaged-"),
+                  std::string::npos)
+            << result.m_u8Stderr;
+    }
+    const std::string u8Input = m_dir.Write("in.adi", "<call:5>K1ABC<eor>");
+    const SProcessResult run = Cli({"--grid", "Yes", u8Input, m_dir.Path("out.adi")});
+    EXPECT_EQ(run.m_nExitCode, 0) << run.m_u8Stderr;
+    EXPECT_EQ(run.m_u8Stderr.find("saved answers cannot be used"), std::string::npos)
+        << run.m_u8Stderr;
+    const SProcessResult stats = Cli({"cache", "stats"});
+    EXPECT_EQ(stats.m_nExitCode, 0) << stats.m_u8Stderr;
+    EXPECT_NE(stats.m_u8Stdout.find("Entries: 1 (1 found, 0 not found)\n"), std::string::npos)
+        << stats.m_u8Stdout;
+}
+
 TEST_F(CliTest, NoCredentialsWithoutTerminalPointsToLogin) {
     const SProcessResult result = Cli({m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")});
     EXPECT_EQ(result.m_nExitCode, 1);
@@ -362,6 +406,29 @@ TEST_F(CliTest, CtrlCDuringARunStopsAfterTheCurrentRecord) {
     const std::string u8Written = ReadBytes(u8Output);
     EXPECT_NE(u8Written.find("<call:5>K1ABC<lat:11>N042 30.000"), std::string::npos) << u8Written;
     EXPECT_EQ(u8Written.find("N0NONE"), std::string::npos) << u8Written;
+}
+
+// SIGKILL in the middle of a run, when nothing can clean up: the output's folder is left as it
+// was, as the output has no name until the run ends.
+TEST_F(CliTest, ARunKilledInTheMiddleLeavesNoFile) {
+    Login();
+    m_fake.SetLatency(std::chrono::milliseconds(2000));
+    std::filesystem::create_directories(m_dir.Path("out"));
+    const pid_t pid = StartProcess({CORVANE_CLI_PATH, "--concurrency", "1",
+                                    m_dir.Write("in.adi", kLog), m_dir.Path("out/out.adi")},
+                                   m_mapEnv);
+    ASSERT_GT(pid, 0);
+    // The first lookup arrives after the output was opened, and is held back.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (m_fake.CountRequests(EFakeRequestKind::kLookup) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(m_fake.CountRequests(EFakeRequestKind::kLookup), 1);
+    ::kill(pid, SIGKILL);
+    int nStatus = 0;
+    ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGKILL) << nStatus;
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir.Path("out")));
 }
 
 TEST_F(CliTest, UsageErrorsSayWhatIsWrong) {
@@ -540,19 +607,42 @@ TEST_F(CliTest, ReviewThenApplyAnEditedPlanWithReports) {
     std::string u8Plan = ReadBytes(m_dir.Path("plan.csv"));
     const size_t nAsk = u8Plan.find(",Bob,,Ann Lee,ask,ask,");
     ASSERT_NE(nAsk, std::string::npos) << u8Plan;
-    EXPECT_NE(u8Plan.find("\r\nrun,,,,,grid,,,Ask,,,,\r\n"), std::string::npos) << u8Plan;
+    EXPECT_NE(u8Plan.find("\r\nrun,,,,,grid,,,Ask,,,,,"), std::string::npos) << u8Plan;
+    // The key of the plan's check values was made beside the settings, for the user alone.
+    struct stat st {};
+    ASSERT_EQ(::stat((m_u8Config + "/Pellan/Corvane.plan-key").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 
+    // Refused with the message, exit status 1 and no output written.
+    auto expectRefused = [&](const std::string& u8PlanName, const std::string& u8Message) {
+        const SProcessResult refused =
+            Cli({"--apply", m_dir.Path(u8PlanName), u8Input, m_dir.Path("out.adi")});
+        EXPECT_EQ(refused.m_nExitCode, 1);
+        EXPECT_NE(refused.m_u8Stderr.find(u8PlanName + ": " + u8Message), std::string::npos)
+            << refused.m_u8Stderr;
+        EXPECT_FALSE(std::filesystem::exists(m_dir.Path("out.adi")));
+    };
     // The undecided change must be decided first; the line is named.
-    const SProcessResult undecided =
-        Cli({"--apply", m_dir.Path("plan.csv"), u8Input, m_dir.Path("out.adi")});
-    EXPECT_EQ(undecided.m_nExitCode, 1);
-    EXPECT_NE(undecided.m_u8Stderr.find("plan.csv: line 23: the decision \"ask\""),
-              std::string::npos)
-        << undecided.m_u8Stderr;
-    EXPECT_FALSE(std::filesystem::exists(m_dir.Path("out.adi")));
+    expectRefused("plan.csv", "line 23: the decision \"ask\"");
+    // A value edited by hand is refused, naming line and column.
+    std::string u8Edited = u8Plan;
+    u8Edited.replace(nAsk, 22, ",Bob,,Ann LEE,ask,accept,");
+    m_dir.Write("edited.csv", u8Edited);
+    expectRefused("edited.csv",
+                  "line 23: the after value was changed (Ann Lee \xE2\x86\x92 'Ann LEE'); only the "
+                  "decision column may be edited. Review again to get a new plan.");
 
     u8Plan.replace(nAsk, 22, ",Bob,,Ann Lee,ask,accept,");
     m_dir.Write("plan.csv", u8Plan);
+    // Another user, or another settings folder, has no key or another one.
+    const std::map<std::string, std::string> mapEnv = m_mapEnv;
+    m_mapEnv["XDG_CONFIG_HOME"] = m_dir.Path("other-config");
+    expectRefused("plan.csv",
+                  "the plan was checked with another key: no plan key can be read from ");
+    Cli({"--review", m_dir.Path("other.csv"), u8Input});  // makes that folder's key
+    expectRefused("plan.csv", "line 2: the plan was checked with another key");
+    m_mapEnv = mapEnv;
+
     const SProcessResult apply = Cli({"--apply", m_dir.Path("plan.csv"), "--report",
                                       m_dir.Path("r1.csv"), u8Input, m_dir.Path("out.adi")});
     ASSERT_EQ(apply.m_nExitCode, 0) << apply.m_u8Stderr;
@@ -608,6 +698,90 @@ TEST_F(CliTest, CodePageOptionNamesAutoUtf8AndTheSingleBytePages) {
     EXPECT_EQ(result.m_u8Stderr.find("UTF-8"), std::string::npos) << result.m_u8Stderr;
     EXPECT_NE(ReadBytes(m_dir.Path("cp.adi")).find("<name:15>K\xC3\xA4the Beispiel"),
               std::string::npos);
+}
+
+TEST_F(CliTest, SideFilesNeverReplaceALogAndAreWrittenPrivately) {
+    Login();
+    const std::string u8Input = m_dir.Write("in.adi", kLog);
+    const std::string u8Output = m_dir.Write("out.adi", "the older output");
+    const std::string u8New = m_dir.Path("new.adi");  // does not exist
+    std::filesystem::create_symlink(u8Input, m_dir.Path("to-log.csv"));
+    std::filesystem::create_symlink(u8New, m_dir.Path("dangling.csv"));
+    std::filesystem::create_hard_link(u8Input, m_dir.Path("hard.csv"));
+    const std::string u8Plan = m_dir.Write("plan.csv", "an older plan");
+    const std::string u8Report = m_dir.Write("report.csv", "an older report");
+    const size_t nRequests = m_fake.GetRequests().size();
+
+    struct SCase {
+        std::vector<std::string> vecArgs;
+        std::string u8Error;  // on standard error
+    };
+    const std::vector<SCase> vecCases = {
+        {{"--review", u8Input, u8Input},
+         "The plan file is the same file as the input log: " + u8Input},
+        {{"--report", u8Input, u8Input, u8New},
+         "The report file is the same file as the input log: " + u8Input},
+        {{"--report", u8Output, u8Input, u8Output},
+         "The report file is the same file as the output log: " + u8Output},
+        {{"--report", u8New, u8Input, u8New},
+         "The report file is the same file as the output log: " + u8New},
+        {{"--report", m_dir.Path("to-log.csv"), u8Input, u8Output},
+         "The report file is the same file as the input log: " + m_dir.Path("to-log.csv")},
+        {{"--report", m_dir.Path("dangling.csv"), u8Input, u8New},
+         "The report file is the same file as the output log: " + m_dir.Path("dangling.csv")},
+        {{"--report", m_dir.Path("hard.csv"), u8Input, u8Output},
+         "The report file is the same file as the input log: " + m_dir.Path("hard.csv")},
+        {{"--review", m_dir.Path("p.csv"), "--report", m_dir.Path("./p.csv"), u8Input},
+         "The report file is the same file as the plan: " + m_dir.Path("./p.csv")},
+        {{"--report", m_dir.Path("missing/report.csv"), u8Input, u8Output},
+         "The report file cannot be written: No such file or directory."},
+    };
+    for (const SCase& test : vecCases) {
+        std::vector<std::string> vecArgs = {"--grid", "yes", "--overwrite"};
+        vecArgs.insert(vecArgs.end(), test.vecArgs.begin(), test.vecArgs.end());
+        const SProcessResult result = Cli(vecArgs);
+        EXPECT_EQ(result.m_nExitCode, 1) << test.u8Error;
+        EXPECT_NE(result.m_u8Stderr.find(test.u8Error), std::string::npos) << result.m_u8Stderr;
+        EXPECT_EQ(LastLine(result.m_u8Stdout), "Autofill failed.") << test.u8Error;
+        // Refused before the run: no lookup, every file as it was.
+        EXPECT_EQ(m_fake.GetRequests().size(), nRequests) << test.u8Error;
+        EXPECT_EQ(ReadBytes(u8Input), kLog);
+        EXPECT_EQ(ReadBytes(u8Output), "the older output");
+        EXPECT_FALSE(std::filesystem::exists(u8New)) << test.u8Error;
+        EXPECT_FALSE(std::filesystem::exists(m_dir.Path("p.csv"))) << test.u8Error;
+    }
+
+    // An existing plan or report is replaced only with --overwrite, as the output is.
+    for (const std::vector<std::string>& vecArgs :
+         {std::vector<std::string>{"--review", u8Plan, u8Input},
+          std::vector<std::string>{"--report", u8Report, u8Input, u8New}}) {
+        const SProcessResult result = Cli(vecArgs);
+        EXPECT_EQ(result.m_nExitCode, 1) << vecArgs[1];
+        EXPECT_NE(result.m_u8Stderr.find("already exists"), std::string::npos) << result.m_u8Stderr;
+        EXPECT_FALSE(std::filesystem::exists(u8New));
+    }
+    EXPECT_EQ(ReadBytes(u8Plan), "an older plan");
+    EXPECT_EQ(ReadBytes(u8Report), "an older report");
+
+    for (const std::vector<std::string>& vecArgs :
+         {std::vector<std::string>{"--overwrite", "--review", u8Plan, u8Input},
+          std::vector<std::string>{"--overwrite", "--report", u8Report, u8Input, u8Output}}) {
+        const SProcessResult result = Cli(vecArgs);
+        ASSERT_EQ(result.m_nExitCode, 0) << result.m_u8Stderr;
+        EXPECT_EQ(LastLine(result.m_u8Stdout), "Autofill completed.");
+    }
+    EXPECT_TRUE(ReadBytes(u8Plan).starts_with("change,")) << ReadBytes(u8Plan);
+    EXPECT_TRUE(ReadBytes(u8Report).starts_with("record,call,")) << ReadBytes(u8Report);
+    EXPECT_NE(ReadBytes(u8Output), "the older output");
+    for (const std::string& u8Path : {u8Plan, u8Report}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(u8Path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << u8Path;
+    }
+    // No temporary file is left beside them.
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.GetPath()))
+        EXPECT_EQ(entry.path().filename().string().find("corvane-partial"), std::string::npos)
+            << entry.path();
 }
 
 }  // namespace

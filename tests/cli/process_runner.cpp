@@ -93,6 +93,18 @@ SProcessResult RunProcess(const std::vector<std::string>& vecArgs,
     return result;
 }
 
+pid_t StartProcess(const std::vector<std::string>& vecArgs,
+                   const std::map<std::string, std::string>& mapEnv) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int nNull = ::open("/dev/null", O_RDWR);
+        for (int nFd = 0; nFd < 3; ++nFd)
+            ::dup2(nNull, nFd);
+        ExecChild(vecArgs, mapEnv);
+    }
+    return pid;
+}
+
 SProcessResult RunOnTerminal(const std::vector<std::string>& vecArgs,
                              const std::map<std::string, std::string>& mapEnv,
                              const std::vector<SExchange>& vecDialogue, int nTimeoutSeconds) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +21,11 @@ struct SProcessResult {
 SProcessResult RunProcess(const std::vector<std::string>& vecArgs,
                           const std::map<std::string, std::string>& mapEnv,
                           const std::string& u8Input, int nTimeoutSeconds = 60);
+
+// Starts a program with extra environment variables, its standard streams on /dev/null, and
+// leaves it running: its process id, or -1. The caller waits for it (waitpid).
+pid_t StartProcess(const std::vector<std::string>& vecArgs,
+                   const std::map<std::string, std::string>& mapEnv);
 
 // One step of a terminal dialogue: wait until the screen shows strPrompt (after the previous
 // step's prompt), then type strTyped.

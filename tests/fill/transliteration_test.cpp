@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "adif/text.h"
+#include "callbook/answer_parser.h"
 
 namespace corvane {
 namespace {
@@ -78,6 +79,47 @@ TEST(FitLookupData, FitsEveryValueAndKeepsTheRest) {
     EXPECT_EQ(strValue, FromUtf8("Kraków"));
     EXPECT_EQ(strType, u"X");
     EXPECT_EQ(data.GetCount(), 3);
+}
+
+// Control characters reach the values as the parser gives them, raw or as character
+// references; the values filling reads are plain text of one line.
+TEST(FitLookupData, ValuesLoseTheirControlCharacters) {
+    struct SCase {
+        const char* pszName;
+        std::u16string strSent;  // as the answer's XML holds it
+        std::u16string strValue;
+    };
+    const SCase aCases[] = {
+        {"ESC sequence",
+         u"\x1b]0;title\x07"
+         u"Cary",
+         u"]0;titleCary"},
+        {"ESC as a character reference", u"&#27;[2JCary&#x7;", u"[2JCary"},
+        {"NUL", std::u16string(u"Ca") + u'\0' + u"ry", u"Cary"},
+        {"CR", u"Cary\rTown", u"Cary Town"},
+        {"LF", u"Line1\nLine2", u"Line1 Line2"},
+        {"CR LF as references", u"Line1&#13;&#10;Line2", u"Line1 Line2"},
+        {"tab", u"a\tb", u"a b"},
+        {"DEL and C1",
+         u"a\x7f\x85\x9b"
+         u"b",
+         u"ab"},
+        {"plain text", u"Cary, NC", u"Cary, NC"},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        const std::u16string strAnswer = u"<QRZDatabase><Callsign><call>W1AW</call><addr2>" +
+                                         c.strSent + u"</addr2><fname>" + c.strSent +
+                                         u"</fname></Callsign></QRZDatabase>";
+        std::unique_ptr<CLookupData> pData = ParseLookupText(strAnswer);
+        ASSERT_TRUE(pData);
+        FitLookupData(*pData, CFileEncoding::Utf8());
+        std::u16string strType, strValue;
+        for (const char16_t* pszTag : {u"addr2", u"fname"}) {
+            ASSERT_EQ(pData->GetField(pszTag, strType, strValue), 0);
+            EXPECT_EQ(strValue, c.strValue);
+        }
+    }
 }
 
 }  // namespace

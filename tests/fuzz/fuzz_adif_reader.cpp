@@ -2,7 +2,6 @@
 // step against a literal reading of one 2047-byte window per field (and 99-byte chunks for the
 // header), from the start, from a few positions inside the input, and with the input placed
 // so that it straddles the reader's internal buffer boundary.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -217,11 +216,10 @@ void CheckFile(const std::string& u8Path, uint64_t nFileSize, const uint8_t* pDa
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     using namespace corvane::fuzz;
-    const std::string& u8Dir = GetWorkDir();
+    static CMemoryFile s_plain("in.adi");
+    static CMemoryFile s_straddle("straddle.adi");
 
-    const std::string u8Plain = u8Dir + "/in.adi";
-    WriteFileBytes(u8Plain, pData, nSize);
-    CheckFile(u8Plain, nSize, pData, nSize, 2);
+    CheckFile(s_plain.Fill(pData, nSize), nSize, pData, nSize, 2);
 
     // The same bytes after one field whose declared value (zero bytes, a hole in the file)
     // ends just before a buffer boundary, so the input's first windows cross it.
@@ -234,14 +232,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
             break;
         nValue = nInputStart - u8Tag.size();
     }
-    const std::string u8Straddle = u8Dir + "/straddle.adi";
-    const int nFd = open(u8Straddle.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    FUZZ_CHECK(nFd >= 0);
-    FUZZ_CHECK(write(nFd, u8Tag.data(), u8Tag.size()) == static_cast<ssize_t>(u8Tag.size()));
-    FUZZ_CHECK(ftruncate(nFd, static_cast<off_t>(nInputStart)) == 0);
-    FUZZ_CHECK(pwrite(nFd, pData, nSize, static_cast<off_t>(nInputStart)) ==
-               static_cast<ssize_t>(nSize));
-    close(nFd);
-    CheckFile(u8Straddle, nInputStart + nSize, pData, nSize, 1);
+    s_straddle.Clear(nInputStart);
+    s_straddle.WriteAt(0, u8Tag.data(), u8Tag.size());
+    s_straddle.WriteAt(nInputStart, pData, nSize);
+    CheckFile(s_straddle.GetPath(), nInputStart + nSize, pData, nSize, 1);
     return 0;
 }

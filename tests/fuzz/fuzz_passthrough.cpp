@@ -146,11 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     using namespace corvane;
     using namespace corvane::fuzz;
     static SHarness* s_pHarness = new SHarness();  // lives as long as the process
-    const std::string& u8Dir = GetWorkDir();
-    const std::string u8Input = u8Dir + "/in.adi";
-    const std::string u8Output = u8Dir + "/out.adi";
+    static CMemoryFile s_input("in.adi");
+    const std::string u8Input = s_input.Fill(pData, nSize);
+    const std::string u8Output = GetWorkDir() + "/out.adi";
     const std::string u8Bytes(reinterpret_cast<const char*>(pData), nSize);
-    WriteFileBytes(u8Input, pData, nSize);
 
     // Inputs whose last byte is odd are read and written as UTF-8, stray bytes and all.
     const bool bUtf8 = nSize > 0 && (pData[nSize - 1] & 1) != 0;

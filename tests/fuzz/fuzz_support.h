@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -23,7 +24,7 @@
 
 namespace corvane::fuzz {
 
-// A folder of this process for the files of each input; in memory when /dev/shm is there.
+// A folder of this process for the files a run writes; in memory when /dev/shm is there.
 inline const std::string& GetWorkDir() {
     static const std::string s_u8Dir = [] {
         std::string u8Template = access("/dev/shm", W_OK) == 0 ? "/dev/shm/corvane-fuzz-XXXXXX"
@@ -35,8 +36,7 @@ inline const std::string& GetWorkDir() {
             std::string m_u8Dir;
             ~SRemove() {
                 // Only files of the targets' own making are in it.
-                for (const char* pszName : {"in.adi", "out.adi", "straddle.adi"})
-                    unlink((m_u8Dir + "/" + pszName).c_str());
+                unlink((m_u8Dir + "/out.adi").c_str());
                 rmdir(m_u8Dir.c_str());
             }
         } s_remove{u8Template};
@@ -45,17 +45,45 @@ inline const std::string& GetWorkDir() {
     return s_u8Dir;
 }
 
-inline void WriteFileBytes(const std::string& u8Path, const void* pData, size_t nSize) {
-    const int nFd = open(u8Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    FUZZ_CHECK(nFd >= 0, "cannot create %s", u8Path.c_str());
-    size_t nDone = 0;
-    while (nDone < nSize) {
-        const ssize_t n = write(nFd, static_cast<const char*>(pData) + nDone, nSize - nDone);
-        FUZZ_CHECK(n > 0, "cannot write %s", u8Path.c_str());
-        nDone += static_cast<size_t>(n);
+// A file in memory (memfd) that the code under test opens by its path, "/proc/self/fd/N", as
+// it opens any file: each input is written into it, without creating, opening or removing a
+// file of the file system. One per use, made once per process.
+class CMemoryFile {
+public:
+    explicit CMemoryFile(const char* pszName)
+        : m_nFd(memfd_create(pszName, MFD_CLOEXEC)),
+          m_u8Path("/proc/self/fd/" + std::to_string(m_nFd)) {
+        FUZZ_CHECK(m_nFd >= 0, "no file in memory");
     }
-    close(nFd);
-}
+    CMemoryFile(const CMemoryFile&) = delete;
+    CMemoryFile& operator=(const CMemoryFile&) = delete;
+
+    // The file made nSize bytes long, all zeros (a hole).
+    void Clear(uint64_t nSize = 0) {
+        FUZZ_CHECK(ftruncate(m_nFd, 0) == 0 && ftruncate(m_nFd, static_cast<off_t>(nSize)) == 0,
+                   "cannot size the file in memory");
+    }
+    void WriteAt(uint64_t nOffset, const void* pData, size_t nSize) {
+        size_t nDone = 0;
+        while (nDone < nSize) {
+            const ssize_t n = pwrite(m_nFd, static_cast<const char*>(pData) + nDone, nSize - nDone,
+                                     static_cast<off_t>(nOffset + nDone));
+            FUZZ_CHECK(n > 0, "cannot write the file in memory");
+            nDone += static_cast<size_t>(n);
+        }
+    }
+    // The file holding exactly these bytes.
+    const std::string& Fill(const void* pData, size_t nSize) {
+        Clear();
+        WriteAt(0, pData, nSize);
+        return m_u8Path;
+    }
+    const std::string& GetPath() const { return m_u8Path; }
+
+private:
+    int m_nFd;
+    std::string m_u8Path;
+};
 
 // The bytes as raw UTF-16 units, little-endian (every unit value: lone surrogates, zeros); an
 // odd last byte is left out.

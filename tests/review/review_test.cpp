@@ -10,7 +10,9 @@
 #include "adif/text.h"
 #include "review/apply_plan.h"
 #include "review/csv.h"
+#include "review/file_hash.h"
 #include "review/plan_csv.h"
+#include "review/plan_reader.h"
 #include "review/review_run.h"
 #include "run/logged_in_run.h"
 #include "run/run_files.h"
@@ -47,6 +49,9 @@ CFillOptions Policies(EPolicy eGrid, EPolicy eState, EPolicy eCounty, EPolicy eD
     fill.m_strSeparator = std::move(strSeparator);
     return fill;
 }
+
+// The key of the plans these tests write and read.
+const PlanKey kKey = {1, 2, 3, 4, 5, 6, 7, 8};
 
 constexpr EPolicy No = EPolicy::kNo;
 constexpr EPolicy Yes = EPolicy::kYes;
@@ -158,9 +163,12 @@ protected:
         EXPECT_EQ(ApplyPlan(plan, u8Input, m_dir.Path(u8Name), m_ui), 0);
         return ReadBytes(m_dir.Path(u8Name));
     }
+    // Every change decided; the values a guard kept stay rejected, as a run keeps them.
     static void DecideAll(CChangePlan& plan, EDecision eDecision) {
-        for (SProposedChange& change : plan.GetChanges())
-            change.m_eDecision = eDecision;
+        for (SProposedChange& change : plan.GetChanges()) {
+            if (!IsKeptKind(change.m_eKind))
+                change.m_eDecision = eDecision;
+        }
     }
 };
 
@@ -179,7 +187,8 @@ TEST_P(ReviewTest, AcceptAllRejectAllAndMixedDecisions) {
     EXPECT_TRUE(m_ui.m_vecReplacementFields.empty()) << "a review asks no question";
     ASSERT_FALSE(plan.GetChanges().empty());
     for (const SProposedChange& change : plan.GetChanges()) {
-        EXPECT_EQ(change.m_eDecision, change.m_eKind == EChangeKind::kAnsweredReplace
+        EXPECT_EQ(change.m_eDecision, IsKeptKind(change.m_eKind) ? EDecision::kReject
+                                      : change.m_eKind == EChangeKind::kAnsweredReplace
                                           ? EDecision::kUndecided
                                           : EDecision::kAccept);
         EXPECT_EQ(plan.GetSource(change), u"QRZ.com");
@@ -198,6 +207,8 @@ TEST_P(ReviewTest, AcceptAllRejectAllAndMixedDecisions) {
     std::map<std::pair<int64_t, std::u16string>, bool> mapAccepted;
     for (size_t i = 0; i < mixed.GetChanges().size(); ++i) {
         SProposedChange& change = mixed.GetChanges()[i];
+        if (IsKeptKind(change.m_eKind))
+            continue;
         change.m_eDecision = i % 2 == 0 ? EDecision::kAccept : EDecision::kUndecided;
         mapAccepted[{mixed.GetRecord(change).m_nRecord, mixed.GetField(change)}] = i % 2 == 0;
     }
@@ -242,7 +253,7 @@ TEST_P(ReviewTest, SpreadsheetRoundTripOfThePlanApplies) {
     // The spreadsheet: a byte order mark, every cell quoted, LF row ends, line breaks inside
     // cells as LF, empty trailing cells dropped, the rows in reverse order and the "ask"
     // decisions typed over in the user's letter case.
-    const std::string u8Csv = FormatPlanCsv(unedited);
+    const std::string u8Csv = FormatPlanCsv(unedited, kKey);
     CCsvReader reader(u8Csv);
     std::vector<std::vector<std::string>> vecRows;
     std::vector<std::string> vecCells;
@@ -273,7 +284,7 @@ TEST_P(ReviewTest, SpreadsheetRoundTripOfThePlanApplies) {
     }
     CChangePlan edited;
     std::string u8Error;
-    ASSERT_EQ(ParsePlanCsv(u8Edited, edited, u8Error), 0) << u8Error;
+    ASSERT_EQ(ParsePlanCsv(u8Edited, kKey, edited, u8Error), 0) << u8Error;
     EXPECT_EQ(Apply(edited, u8Input, "edited.adi"), u8Expected);
 }
 
@@ -289,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Logs, ReviewTest, ::testing::ValuesIn(kCases),
 
 using ReviewRefusalTest = TLoggedInRun<>;
 
-TEST_F(ReviewRefusalTest, ChangedInputsAndEditedRowsAreRefusedWithoutWriting) {
+TEST_F(ReviewRefusalTest, ChangedInputsAndRecordsAreRefusedWithoutWriting) {
     m_fake.AddStation("K1ABC", kK1ABC);
     const std::string u8Log =
         "<call:5>K1ABC<qso_date:8>20240101<time_on:4>1200<name:3>Bob<eor>\r\n"
@@ -299,77 +310,31 @@ TEST_F(ReviewRefusalTest, ChangedInputsAndEditedRowsAreRefusedWithoutWriting) {
     options.m_fill = Policies(Ask, Ask, Ask, Ask, Ask, Ask, Ask, Ask);
     CChangePlan plan;
     ASSERT_EQ(ReviewLog(options, u8Input, m_ui, m_profile, plan), ERunOutcome::kCompleted);
-    const std::string u8Csv = FormatPlanCsv(plan);
+    for (SProposedChange& change : plan.GetChanges())
+        change.m_eDecision = EDecision::kAccept;
     const std::string u8Existing = m_dir.Write("out.adi", "keep me");
     m_ui.m_queOverwrite.assign(10, true);
 
-    // The same log with one byte changed.
+    // The same log with the first record's time changed.
     std::string u8Other = u8Log;
-    u8Other[u8Other.find("Bob")] = 'R';
+    u8Other.replace(u8Other.find("1200"), 4, "1201");
     const std::string u8OtherInput = m_dir.Write("other.adi", u8Other);
     EXPECT_EQ(ApplyPlan(plan, u8OtherInput, u8Existing, m_ui), -1);
     EXPECT_EQ(m_ui.m_vecMessages.back(),
               u"The input file is not the one the changes were proposed for (it was changed or is "
               u"another file); nothing was written.");
 
-    // Plans edited in ways that cannot be applied, each refused with the line it names.
-    auto replaceFirst = [&u8Csv](const std::string& u8From, const std::string& u8To) {
-        std::string u8Text = u8Csv;
-        const size_t nAt = u8Text.find(u8From);
-        EXPECT_NE(nAt, std::string::npos) << u8From;
-        return u8Text.replace(nAt, u8From.size(), u8To);
-    };
-    auto replaceAll = [](std::string u8Text, const std::string& u8From, const std::string& u8To) {
-        for (size_t nAt = u8Text.find(u8From); nAt != std::string::npos;
-             nAt = u8Text.find(u8From, nAt + u8To.size()))
-            u8Text.replace(nAt, u8From.size(), u8To);
-        return u8Text;
-    };
-    // The line (from 1) a position of the plan's text lies on.
-    auto lineAt = [&u8Csv](size_t nAt) {
-        return std::count(u8Csv.begin(), u8Csv.begin() + static_cast<std::ptrdiff_t>(nAt), '\n') +
-               1;
-    };
-    const size_t nAsk = u8Csv.find(",ask,ask,");
-    const size_t nCall = u8Csv.find("K1ABC,2024");
-    const size_t nSecond = u8Csv.find("\r\n2,") + 2;
-    std::string u8WithoutSecond = u8Csv;
-    u8WithoutSecond.erase(nSecond, u8Csv.find("\r\n", nSecond) + 2 - nSecond);
-    std::string u8CallEdited = u8Csv;
-    u8CallEdited.replace(nCall, 5, "K1ABD");
-    struct SEdit {
-        const char* m_pszName;
-        std::string m_u8Plan;
-        std::string m_u8ParseError;  // empty: parses, then ApplyPlan refuses with m_strMessage
-        std::u16string m_strMessage;
-    };
-    const SEdit kEdits[] = {
-        {"undecided left as ask", u8Csv,
-         "line " + std::to_string(lineAt(nAsk)) +
-             ": the decision \"ask\" is neither accept nor reject",
-         u""},
-        {"a decision misspelt", replaceFirst(",accept,", ",acept,"),
-         ": the decision \"acept\" is neither accept nor reject", u""},
-        {"a row removed", u8WithoutSecond, "rows were removed or renumbered", u""},
-        {"a call edited", replaceAll(u8CallEdited, ",ask,ask,", ",ask,accept,"), "",
-         u"Line " + IntToText(lineAt(nCall)) +
-             u" of the plan does not match record 1 of the input"},
-    };
-    for (const SEdit& edit : kEdits) {
-        SCOPED_TRACE(edit.m_pszName);
-        CChangePlan edited;
-        std::string u8Error;
-        const int nParsed = ParsePlanCsv(edit.m_u8Plan, edited, u8Error);
-        if (!edit.m_u8ParseError.empty()) {
-            EXPECT_EQ(nParsed, -1);
-            EXPECT_NE(u8Error.find(edit.m_u8ParseError), std::string::npos) << u8Error;
-            continue;
-        }
-        ASSERT_EQ(nParsed, 0) << u8Error;
-        EXPECT_EQ(ApplyPlan(edited, u8Input, u8Existing, m_ui), -1);
-        EXPECT_EQ(m_ui.m_vecMessages.back().find(edit.m_strMessage), 0u)
-            << ToUtf8(m_ui.m_vecMessages.back());
-    }
+    // Past the hash (a plan read from its file, told the changed log's hash): the record that
+    // no longer matches is named with the plan's line.
+    CChangePlan read;
+    std::string u8Error;
+    ASSERT_EQ(ParsePlanCsv(FormatPlanCsv(plan, kKey), kKey, read, u8Error), 0) << u8Error;
+    ASSERT_EQ(HashFile(u8OtherInput, read.GetRun().m_u8InputSha256), 0);
+    EXPECT_EQ(ApplyPlan(read, u8OtherInput, u8Existing, m_ui), -1);
+    EXPECT_EQ(m_ui.m_vecMessages.back().find(u"Line 15 of the plan does not match record 1 of "
+                                             u"the input (its call, date, time or "),
+              0u)
+        << ToUtf8(m_ui.m_vecMessages.back());
     EXPECT_EQ(ReadBytes(u8Existing), "keep me");
 }
 
@@ -392,6 +357,83 @@ TEST_F(ReviewRefusalTest, ReportListsEveryChangeOfANormalRun) {
               "1,K1ABC,20240101,1200,gridsquare,FN30,FN31pr,Yes,QRZ.com\r\n"
               "1,K1ABC,20240101,1200,name,Bob,Al,answered Replace,QRZ.com\r\n");
     EXPECT_EQ(report.GetSummary(), u"1 record changed: address 1, grid 1, name 1");
+}
+
+using ReviewGuardTest = TLoggedInRun<>;
+
+// A value a guard kept is in the plan as rejected, with the value the site offered; the plan as
+// proposed writes what a run writes, and accepting the kept value writes it, also after the
+// plan went through a spreadsheet. A record's mark for upload goes with its changes written.
+TEST_F(ReviewGuardTest, AKeptValueAcceptedInAReviewIsWritten) {
+    m_fake.AddStation("K1GD", {{"call", "K1GD"}, {"state", "CT"}, {"cqzone", "5"}});
+    const std::string u8Input = m_dir.Write(
+        "in.adi",
+        "<call:4>K1GD<qso_date:8>20240101<time_on:4>1200<state:2>MA<cqz:1>5<qsl_rcvd:1>Y"
+        "<address:1>A<qth:1>Q<qrzcom_qso_upload_status:1>Y<eor>\r\n"
+        "<call:4>K1GD<qso_date:8>20240102<time_on:4>1300<state:2>MA<address:1>A<qth:1>Q"
+        "<qrzcom_qso_upload_status:1>Y<eor>\r\n");
+    CRunOptions options;
+    options.m_fill = Policies(Yes, Yes, Yes, Yes, Yes, No, Yes, Yes);
+    options.m_nMarkModified = 1;
+    CChangePlan report(false);
+    ASSERT_EQ(
+        RunAutofillWithReport(options, u8Input, m_dir.Path("run.adi"), m_ui, m_profile, report),
+        ERunOutcome::kCompleted);
+    const std::string u8Run = ReadBytes(m_dir.Path("run.adi"));
+    EXPECT_EQ(FormatReportCsv(report, false),
+              "record,call,qso_date,time_on,field,before,after,how,source\r\n"
+              "1,K1GD,20240101,1200,state,MA,CT,kept: confirmed,QRZ.com\r\n"
+              "2,K1GD,20240102,1300,cqz,,5,filled,QRZ.com\r\n"
+              "2,K1GD,20240102,1300,state,MA,CT,Yes,QRZ.com\r\n"
+              "2,K1GD,20240102,1300,qrzcom_qso_upload_status,Y,M,marked,\r\n");
+
+    auto apply = [&](const CChangePlan& plan, const std::string& u8Name) {
+        EXPECT_EQ(ApplyPlan(plan, u8Input, m_dir.Path(u8Name), m_ui), 0);
+        return ReadBytes(m_dir.Path(u8Name));
+    };
+
+    CChangePlan plan;
+    ASSERT_EQ(ReviewLog(options, u8Input, m_ui, m_profile, plan), ERunOutcome::kCompleted);
+    std::vector<std::string> vecRows;
+    for (const SProposedChange& change : plan.GetChanges())
+        vecRows.push_back(std::to_string(plan.GetRecord(change).m_nRecord) + " " +
+                          ToUtf8(plan.GetField(change)) + " " + std::string(plan.GetAfter(change)) +
+                          " " + GetChangeKindName(change.m_eKind) + " " +
+                          (change.m_eDecision == EDecision::kAccept ? "accept" : "reject"));
+    EXPECT_EQ(vecRows, (std::vector<std::string>{
+                           "1 state CT kept: confirmed reject",
+                           // Proposed, as the kept value may be accepted.
+                           "1 qrzcom_qso_upload_status M marked accept",
+                           "2 cqz 5 filled accept",
+                           "2 state CT yes accept",
+                           "2 qrzcom_qso_upload_status M marked accept",
+                       }));
+    EXPECT_EQ(apply(plan, "proposed.adi"), u8Run);
+    EXPECT_EQ(plan.GetSummary(),
+              u"1 record changed: state 1, qrzcom_qso_upload_status 1, cq zone 1");
+
+    CChangePlan accepted = plan;
+    accepted.GetChanges()[0].m_eDecision = EDecision::kAccept;
+    const std::string u8Accepted = apply(accepted, "accepted.adi");
+    const std::vector<CFields> vecRun = ReadRecords(m_dir.Path("run.adi"));
+    std::vector<CFields> vecExpected = vecRun;
+    vecExpected.at(0)[u"state"] = {u"", u"CT"};
+    vecExpected.at(0)[u"qrzcom_qso_upload_status"] = {u"", u"M"};
+    EXPECT_EQ(ReadRecords(m_dir.Path("accepted.adi")), vecExpected);
+
+    // Through the CSV: the kinds stay, and the kept value accepted there is written.
+    const PlanKey key = {9, 8, 7};
+    std::string u8Csv = FormatPlanCsv(plan, key);
+    const size_t nKept = u8Csv.find(",kept: confirmed,reject,");
+    ASSERT_NE(nKept, std::string::npos);
+    EXPECT_NE(u8Csv.find(",marked,accept,"), std::string::npos);
+    u8Csv.replace(nKept, 24, ",kept: confirmed,accept,");
+    CChangePlan edited;
+    std::string u8Error;
+    ASSERT_EQ(ParsePlanCsv(u8Csv, key, edited, u8Error), 0) << u8Error;
+    EXPECT_EQ(edited.GetChanges()[0].m_eKind, EChangeKind::kKeptConfirmed);
+    EXPECT_EQ(edited.GetChanges()[1].m_eKind, EChangeKind::kMarked);
+    EXPECT_EQ(apply(edited, "edited.adi"), u8Accepted);
 }
 
 }  // namespace

@@ -9,36 +9,12 @@
 #include "callbook/credentials.h"
 #include "callbook/settings.h"
 #include "run/logged_in_run.h"
+#include "run/output_records.h"
 #include "run/record_changes.h"
 #include "run/record_lookup.h"
 
 namespace corvane {
 namespace {
-
-using CFields = std::map<std::string, std::string>;
-
-// The records of an output file (ASCII values), field name -> value, by their call.
-std::map<std::string, CFields> ReadRecords(const std::string& u8Text) {
-    std::map<std::string, CFields> mapRecords;
-    const size_t nHeaderEnd = u8Text.find("<eoh>");
-    size_t nPos = nHeaderEnd == std::string::npos ? 0 : nHeaderEnd + 5;
-    CFields fields;
-    while ((nPos = u8Text.find('<', nPos)) != std::string::npos) {
-        const size_t nClose = u8Text.find('>', nPos);
-        const std::string u8Tag = u8Text.substr(nPos + 1, nClose - nPos - 1);
-        nPos = nClose + 1;
-        if (u8Tag == "eor") {
-            mapRecords[fields["call"]] = fields;
-            fields.clear();
-            continue;
-        }
-        const size_t nColon = u8Tag.find(':');
-        const size_t nLength = std::stoul(u8Tag.substr(nColon + 1));
-        fields[u8Tag.substr(0, nColon)] = u8Text.substr(nPos, nLength);
-        nPos += nLength;
-    }
-    return mapRecords;
-}
 
 // The calls looked up at a fake, in order.
 std::vector<std::string> LookedUp(const CFakeCallbook& fake, bool bSorted = false) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -237,7 +238,9 @@ std::string TwentyOtherRecords() {
     return u8Records;
 }
 
-SRunResult RunScenario(const SScenario& scenario, const std::string& u8Log, int nConcurrency) {
+// setLapsed: calls the callbook answers "Session Timeout" whatever the key.
+SRunResult RunScenario(const SScenario& scenario, const std::string& u8Log, int nConcurrency,
+                       const std::set<std::string>& setLapsed = {}) {
     CTempDir dir;
     CFakeCallbook fake;
     EXPECT_EQ(fake.Start(), 0);
@@ -256,6 +259,10 @@ SRunResult RunScenario(const SScenario& scenario, const std::string& u8Log, int 
         station = MakeStation(u8Call);
         return true;
     });
+    for (const std::string& u8Call : setLapsed)
+        fake.SetRawAnswer(u8Call,
+                          "<QRZDatabase><Session><Error>Session Timeout</Error>"
+                          "</Session></QRZDatabase>");
     CFlakyProxy proxy(fake.GetPort(), scenario.m_mapFailures, scenario.m_setNotFound);
 
     CMemoryProfileStore profile;
@@ -428,6 +435,37 @@ TEST(LookupPipeline, ALapseCostsOneRequestAtAnyConcurrency) {
         EXPECT_EQ(result.m_mapRequests.size(), 2u);
         EXPECT_EQ(result.m_mapAnswered.size(), 2u);
     }
+}
+
+TEST(LookupPipeline, APersistentLapseCostsTheSameAtAnyConcurrency) {
+    // W2TA is answered "Session Timeout" even right after a new login: one new login and one
+    // repeat, whose answer is then taken as it is (nothing to fill). With look-ahead a worker
+    // meets the first lapse; the run's thread's login and repeat are that same lapse's.
+    const std::string u8Log =
+        "log<eoh><call:4>W1TA<eor><call:4>W2TA<eor><call:4>W3TA<eor><call:4>W4TA<eor>";
+    const SScenario scenario{"", 0, {}, {}, false, u"Yes", {}, {}, {}};
+    const std::map<std::string, int> mapRequests = {
+        {"W1TA", 1}, {"W2TA", 2}, {"W3TA", 1}, {"W4TA", 1}};
+    const SRunResult sequential = RunScenario(scenario, u8Log, 1, {"W2TA"});
+    for (int nConcurrency : {1, 4}) {
+        SCOPED_TRACE(nConcurrency);
+        const SRunResult result =
+            nConcurrency == 1 ? sequential : RunScenario(scenario, u8Log, nConcurrency, {"W2TA"});
+        EXPECT_EQ(result.m_eOutcome, ERunOutcome::kCompleted);
+        EXPECT_EQ(result.m_nLogins, 2);
+        EXPECT_EQ(result.m_mapRequests, mapRequests);
+        EXPECT_EQ(result.m_u8Output, sequential.m_u8Output);
+        // The same messages; the service's count of the lookups closing them is that of the
+        // key with most, which differs with look-ahead.
+        ASSERT_EQ(result.m_vecMessages.size(), sequential.m_vecMessages.size());
+        EXPECT_TRUE(std::equal(result.m_vecMessages.begin(), result.m_vecMessages.end() - 1,
+                               sequential.m_vecMessages.begin()));
+    }
+    // W2TA's record stays as read; the others are filled.
+    EXPECT_NE(sequential.m_u8Output.find("<call:4>W2TA<eor>"), std::string::npos)
+        << sequential.m_u8Output;
+    EXPECT_NE(sequential.m_u8Output.find("<gridsquare:6>" + MakeStation("W3TA").at("grid")),
+              std::string::npos);
 }
 
 TEST(LookupPipeline, KeptAnswersAreBoundedAndDroppedOnesAskedAgain) {

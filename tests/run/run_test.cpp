@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "callbook/profile_store.h"
 #include "corvane_version.h"
 #include "run/logged_in_run.h"
+#include "run/output_target.h"
 #include "support/fixture_corpus.h"
 
 namespace corvane {
@@ -101,6 +104,31 @@ TEST_F(RunTest, FileExistsQuestionAndCancel) {
     ASSERT_EQ(::stat(u8Output.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(ListFolder(m_dir.GetPath()), (std::vector<std::string>{"in.adi", "out.adi"}));
+}
+
+// A new output takes the mode the umask gives (0666 less it), a replaced one keeps its own, for
+// the file without a name and the named one alike.
+TEST_F(RunTest, TheOutputsModeIsTheUmasksOrTheReplacedFiles) {
+    const std::string u8Input = m_dir.Write("in.adi", "<call:1>A<eor>");
+    const mode_t nOldMask = ::umask(027);
+    for (bool bNamedFile : {false, true}) {
+        SCOPED_TRACE(bNamedFile ? "named file" : "file without a name");
+        COutputTarget::RefuseUnnamedFiles(bNamedFile);
+        const std::string u8Output = m_dir.Path("out.adi");
+        std::filesystem::remove(u8Output);
+        EXPECT_EQ(RunFiles(u8Input, u8Output), ERunOutcome::kCompleted);
+        struct stat st {};
+        ASSERT_EQ(::stat(u8Output.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        ASSERT_EQ(::chmod(u8Output.c_str(), 0604), 0);
+        m_ui.m_queOverwrite = {true};
+        EXPECT_EQ(RunFiles(u8Input, u8Output), ERunOutcome::kCompleted);
+        ASSERT_EQ(::stat(u8Output.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0604u);
+        EXPECT_EQ(ListFolder(m_dir.GetPath()), (std::vector<std::string>{"in.adi", "out.adi"}));
+    }
+    COutputTarget::RefuseUnnamedFiles(false);
+    ::umask(nOldMask);
 }
 
 TEST_F(RunTest, FileExistsNamesTheFile) {
@@ -333,6 +361,18 @@ TEST_F(RunTest, AbortConfirmedOnTheThirdRecordKeepsTheFirstTwo) {
             "<gridsquare:4>FN31<call:5>K1ABC<eor>\r\n<gridsquare:6>FN42aa<call:5>K1ABC<eor>\r\n");
 }
 
+// The output file without a name the process holds open in the folder, read through the
+// process's descriptors; "(none)" when there is none.
+std::string ReadUnnamedOutput(const std::string& u8Folder) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string u8Target = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (u8Target.starts_with(u8Folder + "/#") && u8Target.ends_with(" (deleted)"))
+            return ReadBytes(entry.path());
+    }
+    return "(none)";
+}
+
 TEST_F(RunTest, AQuestionFindsTheFinishedRecordsInTheOutput) {
     // The second and third records take the first one's answer without a network wait, so
     // only the question itself writes the second record out before it shows.
@@ -342,19 +382,22 @@ TEST_F(RunTest, AQuestionFindsTheFinishedRecordsInTheOutput) {
         m_dir.Write("in.adi", u8Record + u8Record + "<call:5>K1ABC<gridsquare:4>FN31<eor>");
     const std::string u8Output = m_dir.Path("out.adi");
     std::string u8Seen;
-    bool bOutputThere = true;
-    // While the run goes on, its records are in the temporary file beside the output's path.
+    std::vector<std::string> vecNames;
+    // While the run goes on, its records are in a file without a name in the output's folder.
     m_ui.m_fnOnReplacement = [&] {
-        bOutputThere = std::filesystem::exists(u8Output);
-        const std::string u8Partial = FindPartialOutput(m_dir.GetPath(), "out.adi");
-        u8Seen = u8Partial.empty() ? "(none)" : ReadBytes(u8Partial);
+        vecNames = ListFolder(m_dir.GetPath());
+        u8Seen = ReadUnnamedOutput(m_dir.GetPath());
     };
     EXPECT_EQ(RunFiles(u8Input, u8Output, u"Ask"), ERunOutcome::kCompleted);
     EXPECT_EQ(u8Seen, std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n" + u8Record + u8Record);
-    EXPECT_FALSE(bOutputThere);
+    EXPECT_EQ(vecNames, std::vector<std::string>{"in.adi"});
 }
 
-TEST_F(RunTest, ACrashLeavesTheEarlierOutputAndTheTemporaryFile) {
+// A run ended by a signal in the middle (here: while a question is open) leaves the earlier
+// output and nothing else: the output has no name until the run ends. Where the file system
+// refuses files without a name, the named temporary file is removed by SIGTERM and SIGHUP; only
+// SIGKILL leaves it then.
+TEST_F(RunTest, ARunEndedByASignalLeavesTheEarlierOutputAndNothingElse) {
 #if defined(__SANITIZE_ADDRESS__)
     // A fork of this threaded process deadlocks inside the sanitizer's runtime.
     GTEST_SKIP() << "fork of a threaded process: not run under AddressSanitizer";
@@ -363,24 +406,47 @@ TEST_F(RunTest, ACrashLeavesTheEarlierOutputAndTheTemporaryFile) {
     const std::string u8Record = "<gridsquare:6>FN42aa<call:5>K1ABC<eor>\r\n";
     const std::string u8Input =
         m_dir.Write("in.adi", u8Record + "<call:5>K1ABC<gridsquare:4>FN31<eor>");
-    const std::string u8Output = m_dir.Write("out.adi", "earlier output\r\n");
-    // The run ends without any unwinding while a question is open, as a crash would end it.
-    const pid_t nChild = ::fork();
-    ASSERT_GE(nChild, 0);
-    if (nChild == 0) {
-        m_ui.m_queOverwrite = {true};
-        m_ui.m_fnOnReplacement = [] { std::_Exit(0); };
-        RunFiles(u8Input, u8Output, u"Ask");
-        std::_Exit(1);
+    struct SCase {
+        const char* pszName;
+        bool bNamedFile;  // the file system refuses files without a name
+        int nSignal;
+        bool bPartialLeft;
+    };
+    const SCase aCases[] = {
+        {"killed", false, SIGKILL, false},
+        {"terminated", false, SIGTERM, false},
+        {"named file, terminated", true, SIGTERM, false},
+        {"named file, hung up", true, SIGHUP, false},
+        {"named file, killed: the one case that leaves it", true, SIGKILL, true},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        const std::string u8Output = m_dir.Write("out.adi", "earlier output\r\n");
+        const pid_t nChild = ::fork();
+        ASSERT_GE(nChild, 0);
+        if (nChild == 0) {
+            COutputTarget::RefuseUnnamedFiles(c.bNamedFile);
+            m_ui.m_queOverwrite = {true};
+            m_ui.m_fnOnReplacement = [&c] {
+                ::raise(c.nSignal);
+                std::_Exit(2);
+            };
+            RunFiles(u8Input, u8Output, u"Ask");
+            std::_Exit(1);
+        }
+        int nStatus = 0;
+        ASSERT_EQ(::waitpid(nChild, &nStatus, 0), nChild);
+        ASSERT_TRUE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == c.nSignal) << nStatus;
+        EXPECT_EQ(ReadBytes(u8Output), "earlier output\r\n");
+        const std::string u8Partial = FindPartialOutput(m_dir.GetPath(), "out.adi");
+        EXPECT_EQ(!u8Partial.empty(), c.bPartialLeft);
+        if (!u8Partial.empty()) {
+            EXPECT_EQ(ReadBytes(u8Partial),
+                      std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n" + u8Record);
+            std::filesystem::remove(u8Partial);
+        }
+        EXPECT_EQ(ListFolder(m_dir.GetPath()), (std::vector<std::string>{"in.adi", "out.adi"}));
     }
-    int nStatus = 0;
-    ASSERT_EQ(::waitpid(nChild, &nStatus, 0), nChild);
-    ASSERT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
-    EXPECT_EQ(ReadBytes(u8Output), "earlier output\r\n");
-    const std::string u8Partial = FindPartialOutput(m_dir.GetPath(), "out.adi");
-    ASSERT_FALSE(u8Partial.empty());
-    EXPECT_EQ(ReadBytes(u8Partial), std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n" + u8Record);
-    EXPECT_EQ(ListFolder(m_dir.GetPath()).size(), 3u);
 }
 
 TEST_F(RunTest, StopEndsTheRunAfterTheCurrentRecord) {
@@ -498,6 +564,78 @@ std::vector<std::vector<CADIFField>> ReadRecords(const std::string& u8Path) {
             records.push_back(fields);
     }
     return records;
+}
+
+// Control characters in a callbook's values never reach the output: line breaks and tabs become
+// one space, everything else is dropped; the address keeps only the line breaks filling puts
+// between its lines, which follow the Multiline separator. (A zero byte ends an answer where it
+// comes: see the parser's table in tests/fill.)
+TEST_F(RunTest, HostileTextFromTheCallbookLosesItsControlCharacters) {
+    struct SCase {
+        const char* pszName;
+        std::string u8Hostile;
+        std::string u8Clean;
+    };
+    const SCase aCases[] = {
+        {"ESC sequence setting the title", "\x1b]0;owned\x07", "]0;owned"},
+        {"ESC sequence clearing the screen", "\x1b[2J\x1b[H", "[2J[H"},
+        {"BEL", "\x07\x07", ""},
+        {"CR", "Cary\rTown", "Cary Town"},
+        {"LF", "Line1\nLine2", "Line1 Line2"},
+        {"CR LF", "Line1\r\nLine2", "Line1 Line2"},
+        {"tab", "a\tb", "a b"},
+        {"DEL", "a\x7f", "a"},
+        {"C1 control (CSI)",
+         "\xc2\x9b"
+         "2J",
+         "2J"},
+    };
+    const char* const apszTags[] = {"fname",   "name",   "addr1", "addr2", "state", "zip",
+                                    "country", "county", "email", "url",   "qslmgr"};
+    std::string u8Log;
+    for (size_t i = 0; i < std::size(aCases); ++i) {
+        const std::string u8Call = "W" + std::to_string(i) + "CC";
+        CStation station{{"call", u8Call}, {"dxcc", "291"}};
+        for (const char* pszTag : apszTags)
+            station[pszTag] = "X" + aCases[i].u8Hostile + "Y";
+        m_fake.AddStation(u8Call, station);
+        u8Log += "<call:" + std::to_string(u8Call.size()) + ">" + u8Call + "<eor>\r\n";
+    }
+    for (const char* pszSeparator : {"CRLF", "LF"}) {
+        SCOPED_TRACE(pszSeparator);
+        CRunOptions options;
+        SetEveryPolicy(options, u"Yes");
+        options.m_fill.m_strSeparator = GetSeparator(FromUtf8(pszSeparator));
+        const std::string u8Output = m_dir.Path(std::string(pszSeparator) + ".adi");
+        ASSERT_EQ(RunAutofill(options, m_dir.Write("in.adi", u8Log), u8Output, m_ui, m_profile),
+                  ERunOutcome::kCompleted);
+        const auto records = ReadRecords(u8Output);
+        ASSERT_EQ(records.size(), std::size(aCases));
+        for (size_t i = 0; i < records.size(); ++i) {
+            SCOPED_TRACE(aCases[i].pszName);
+            const std::u16string strValue = FromUtf8("X" + aCases[i].u8Clean + "Y");
+            const std::u16string& strSep = options.m_fill.m_strSeparator;
+            std::map<std::u16string, std::u16string> mapFields;
+            for (const CADIFField& field : records[i])
+                mapFields[field.m_strName] = field.m_strValue;
+            EXPECT_EQ(mapFields[u"name"], strValue + u" " + strValue);
+            EXPECT_EQ(mapFields[u"address"], strValue + u" " + strValue + strSep + strValue +
+                                                 strSep + strValue + u", " + strValue + u" " +
+                                                 strValue + strSep + strValue);
+            EXPECT_EQ(mapFields[u"qth"], strValue + u", " + strValue);
+            EXPECT_EQ(mapFields[u"cnty"], strValue + u"," + strValue);
+            EXPECT_EQ(mapFields[u"email"], strValue);
+            EXPECT_EQ(mapFields[u"qsl_via"], strValue);
+            for (const auto& [strName, strField] : mapFields) {
+                const std::u16string strLines = strName == u"address" ? strSep : u"";
+                for (char16_t ch : strField) {
+                    EXPECT_FALSE((ch < 0x20 || (ch >= 0x7f && ch <= 0x9f)) &&
+                                 strLines.find(ch) == std::u16string::npos)
+                        << ToUtf8(strName) << " holds U+" << static_cast<int>(ch);
+                }
+            }
+        }
+    }
 }
 
 // Runs over whole logs against a callbook without stations: every record comes out as it went in.

@@ -11,6 +11,7 @@
 #include "run/logged_in_run.h"
 #include "run/saved_answers.h"
 #include "run/service_counters.h"
+#include "support/damaged_store.h"
 
 namespace corvane {
 namespace {
@@ -168,6 +169,47 @@ TEST_F(SavedAnswersRunTest, ADamagedLockedOrUnwritableStoreGivesTheSameOutputAsN
          u"The saved answers cannot be used (database is locked): this run goes on without "
          u"them.",
          true},
+        {"damaged in the middle, found while the run drops old entries",
+         [](const std::string& u8Path) {
+             std::filesystem::create_directories(std::filesystem::path(u8Path).parent_path());
+             ASSERT_TRUE(MakeStoreDamagedInTheMiddle(u8Path, kStart - 400 * kDay));
+         },
+         u"The saved answers were damaged: the file was moved aside as answers.sqlite.damaged-",
+         false},
+        {"a link to another program's database",
+         [this](const std::string& u8Path) {
+             std::filesystem::create_directories(std::filesystem::path(u8Path).parent_path());
+             sqlite3* pOther = nullptr;
+             ASSERT_EQ(sqlite3_open(m_dir.Path("other.db").c_str(), &pOther), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(pOther, "CREATE TABLE t (x)", nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(pOther);
+             std::filesystem::create_symlink(m_dir.Path("other.db"), u8Path);
+         },
+         u"The saved answers cannot be used (it is a symbolic link): this run goes on without "
+         u"them.",
+         true},
+        {"a folder others may write, with an answer planted in its store",
+         [this](const std::string& u8Path) {
+             CRunOptions planting;
+             planting.m_u8CachePath = u8Path;
+             ASSERT_EQ(RunAt(0, "planting.adi", planting), ERunOutcome::kCompleted);
+             sqlite3* pStore = nullptr;
+             ASSERT_EQ(sqlite3_open(u8Path.c_str(), &pStore), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(pStore,
+                                    "UPDATE answers SET answer = replace(answer, 'FN42aa', "
+                                    "'AA00aa')",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(pStore);
+             std::filesystem::permissions(std::filesystem::path(u8Path).parent_path(),
+                                          std::filesystem::perms::all);
+             std::filesystem::permissions(u8Path, std::filesystem::perms::all &
+                                                      ~std::filesystem::perms::owner_exec &
+                                                      ~std::filesystem::perms::group_exec &
+                                                      ~std::filesystem::perms::others_exec);
+         },
+         u"The saved answers cannot be used (its folder ", true},
         {"folder cannot be made", [this](const std::string&) { m_dir.Write("file", ""); },
          u"The saved answers cannot be used (cannot make its folder: Not a directory): this run "
          u"goes on without them.",

@@ -13,9 +13,9 @@ namespace {
 // The values in the plan's order, one change each, all of one record.
 CChangePlan MakePlan(const std::vector<std::string>& vecValues) {
     CChangePlan plan;
-    plan.AddRecord({1, "W1AW", "20240101", "1200"});
+    const uint32_t nRecord = plan.AddRecord({1, "W1AW", "20240101", "1200"});
     for (const std::string& u8Value : vecValues) {
-        SProposedChange& change = plan.AddChange(u"name", u"", u"QRZ.com");
+        SProposedChange& change = plan.AddChange(nRecord, u"name", u"", u"QRZ.com");
         plan.SetTexts(change, "", u8Value);
     }
     return plan;

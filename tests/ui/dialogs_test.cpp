@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -330,7 +331,13 @@ TEST_F(QRZDialogTest, FallbackQuestionStoresTheFallbacksLogin) {
     EXPECT_EQ(dialog.DoModal(), 1);
     ASSERT_EQ(driver.GetSeen().size(), 1u);
     const auto& seen = driver.GetSeen()[0];
-    EXPECT_EQ(seen.m_strCaption, "Fallback site credentials: HamQTH");
+    // The caption is short enough for the narrow dialog's title bar (room left for its icon and
+    // close box); the line above the fields says what the login is for.
+    EXPECT_EQ(seen.m_strCaption, "Fallback: HamQTH");
+    EXPECT_LT(QFontMetrics(QApplication::font()).horizontalAdvance(seen.m_strCaption) + 80,
+              dialog.width());
+    EXPECT_EQ(dialog.GetInfoText(),
+              "HamQTH is the fallback callbook: enter its user ID and password.");
     EXPECT_EQ(seen.m_mapTexts.at(creds::kSite), "HamQTH");
     EXPECT_EQ(seen.m_mapTexts.at(creds::kCall), "OLD");
     EXPECT_FALSE(dialog.GetControl(creds::kSite)->isEnabled());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -15,8 +16,10 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "app/key_file_store.h"
+#include "app/settings_store.h"
 #include "review/apply_plan.h"
-#include "review/plan_csv.h"
+#include "review/plan_reader.h"
 #include "review_window_fixture.h"
 #include "ui/cell_tip_delegate.h"
 #include "ui/control_ids.h"
@@ -31,6 +34,22 @@ using ReviewWindowTest = test::ReviewWindowFixture;
 // The message line of the main window.
 std::string MessageLine(CCorvaneDlg& window) {
     return window.GetControlText(mw::kMessageLine).toStdString();
+}
+
+// The plan key where corvane-cli takes it from.
+PlanKey CliPlanKey() {
+    CKeyFileStore store(
+        CQSettingsProfileStore::GetPlanKeyFilePath(CQSettingsProfileStore::GetDefaultConfigHome()));
+    PlanKey key{};
+    EXPECT_EQ(store.LoadOrCreateKey(key), 0);
+    return key;
+}
+
+// The text with its first from replaced by to.
+std::string ReplaceFirst(std::string u8Text, const std::string& u8From, const std::string& u8To) {
+    const size_t nAt = u8Text.find(u8From);
+    EXPECT_NE(nAt, std::string::npos) << u8From;
+    return nAt == std::string::npos ? u8Text : u8Text.replace(nAt, u8From.size(), u8To);
 }
 
 // The decisions of the shown rows, as the decision column says them.
@@ -133,6 +152,10 @@ TEST_F(ReviewWindowTest, FiltersAndBulkDecisionsThenWrite) {
     bool bCheckable = true;
     QString strFooter;
     std::vector<QString> vecHow;
+    int nOnInput = 0;
+    int nSaved = -1;
+    QString strWarning;
+    const std::string u8Input = test::ReadBytes(m_pathInput);
     QTimer::singleShot(0, [&] {
         CReviewDlg* pShown = m_pWindow->GetReviewWindow();
         if (pShown == nullptr)
@@ -142,7 +165,15 @@ TEST_F(ReviewWindowTest, FiltersAndBulkDecisionsThenWrite) {
             pShown->GetModel().flags(pShown->GetModel().index(0, 7)) & Qt::ItemIsUserCheckable;
         strFooter = pShown->findChild<QLabel*>("footer")->text();
         vecHow = Column(*pShown, CChangeTableModel::kHow);
-        pShown->SaveCsv(test::ToQPath(m_folder / "changes"));
+        // The logs are refused, named in a warning.
+        QTimer::singleShot(0, [&] {
+            if (auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                strWarning = pBox->text();
+                pBox->reject();
+            }
+        });
+        nOnInput = pShown->SaveCsv(test::ToQPath(m_pathInput));
+        nSaved = pShown->SaveCsv(test::ToQPath(m_folder / "changes"));
         pShown->accept();
     });
     pShow->click();
@@ -152,6 +183,13 @@ TEST_F(ReviewWindowTest, FiltersAndBulkDecisionsThenWrite) {
         strFooter,
         QStringLiteral("%1 of %2 proposed changes written; %1 shown").arg(nAccepted).arg(nAll));
     EXPECT_EQ(vecHow, std::vector<QString>(static_cast<size_t>(nAccepted), "reviewed"));
+    EXPECT_EQ(nOnInput, -1);
+    EXPECT_EQ(strWarning.toStdString(),
+              "The CSV file is the same file as the input log: " + m_pathInput.string() + ".");
+    EXPECT_EQ(test::ReadBytes(m_pathInput), u8Input);
+    EXPECT_EQ(nSaved, 0);
+    EXPECT_EQ(std::filesystem::status(m_folder / "changes.csv").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     const std::string u8Csv = test::ReadBytes(m_folder / "changes.csv");
     EXPECT_NE(u8Csv.find("\r\n1,W1AW,20240102,,dxcc,110,291,reviewed,QRZ.com\r\n"),
               std::string::npos)
@@ -265,12 +303,20 @@ TEST_F(ReviewWindowTest, PlanSavedOpenedAgainAndSharedWithTheCli) {
     EXPECT_EQ(Decisions(*pReview), vecDecisions);
     EXPECT_FALSE(pReview->HasUnsavedDecisions());
 
-    // Every change decided and saved: the plan --apply reads, written to a second output.
+    // Every change decided and saved over the plan ("File Exists" answered): the plan --apply
+    // reads with the key where corvane-cli finds it, written to a second output.
     pReview->GetModel().DecideGroup(EFieldGroup::kGrid, EDecision::kAccept);
-    ASSERT_EQ(pReview->SavePlan(test::ToQPath(pathPlan)), 0);
+    {
+        test::CModalDriver forms;
+        forms.Expect(ids::overwrite::kForm, test::Click(ids::overwrite::kOverwrite));
+        ASSERT_EQ(pReview->SavePlan(test::ToQPath(pathPlan)), 0);
+        EXPECT_EQ(forms.GetPendingCount(), 0u);
+    }
+    EXPECT_EQ(std::filesystem::status(pathPlan).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     CChangePlan plan;
     std::string u8Error;
-    ASSERT_EQ(ParsePlanCsv(test::ReadBytes(pathPlan), plan, u8Error), 0) << u8Error;
+    ASSERT_EQ(ReadPlanFile(pathPlan.string(), CliPlanKey(), plan, u8Error), 0) << u8Error;
     test::CStandardDialogDriver boxes;  // nothing to decide: Write asks nothing
     ASSERT_TRUE(ClickAndWait(pReview->findChild<QPushButton*>("write")));
     EXPECT_TRUE(boxes.GetSeen().empty());
@@ -279,6 +325,50 @@ TEST_F(ReviewWindowTest, PlanSavedOpenedAgainAndSharedWithTheCli) {
               0);
     EXPECT_EQ(test::ReadBytes(m_folder / "cli.adi"), test::ReadBytes(m_pathOutput));
     EXPECT_NE(test::ReadBytes(m_pathOutput).find("<gridsquare:6>FN31pr"), std::string::npos);
+}
+
+// Plans opened in the window are checked as --apply checks them: a plan of the review's input
+// whose decisions were set by hand (as after corvane-cli --review) opens with them, one whose
+// value was edited is refused naming the line and the value, and --apply refuses a plan with
+// changes still to decide that the window opens.
+TEST_F(ReviewWindowTest, OpenedPlansAreCheckedAsTheCliChecksThem) {
+    CReviewDlg* pReview = Review();
+    ASSERT_NE(pReview, nullptr);
+    CChangeTableModel& model = pReview->GetModel();
+    const int64_t nAccepted = model.CountDecided(EDecision::kAccept);
+    const std::filesystem::path pathPlan = m_folder / "plan.csv";
+    ASSERT_EQ(pReview->SavePlan(test::ToQPath(pathPlan)), 0);
+    const std::string u8Plan = test::ReadBytes(pathPlan);
+    CChangePlan plan;
+    std::string u8Error;
+    EXPECT_EQ(ParsePlanCsv(u8Plan, CliPlanKey(), plan, u8Error), -1);
+    EXPECT_NE(u8Error.find("the decision \"ask\" is neither accept nor reject"), std::string::npos)
+        << u8Error;
+
+    // The first change to decide accepted by hand, the other three rejected.
+    std::string u8Decided = ReplaceFirst(u8Plan, ",ask,ask,", ",ask,accept,");
+    for (int i = 0; i < 3; ++i)
+        u8Decided = ReplaceFirst(u8Decided, ",ask,ask,", ",ask,reject,");
+    test::WriteBytes(m_folder / "decided.csv", u8Decided);
+    ASSERT_EQ(pReview->OpenPlan(test::ToQPath(m_folder / "decided.csv")), 0);
+    EXPECT_EQ(model.CountDecided(EDecision::kAccept), nAccepted + 1);
+    EXPECT_EQ(model.CountDecided(EDecision::kReject), 3);
+    EXPECT_EQ(model.CountDecided(EDecision::kUndecided), 0);
+
+    // The first FN31pr is the after cell; its copy in the check cell stays.
+    test::WriteBytes(m_folder / "edited.csv", ReplaceFirst(u8Decided, "FN31pr", "FN31PR"));
+    ASSERT_EQ(
+        ParsePlanCsv(ReplaceFirst(u8Decided, "FN31pr", "FN31PR"), CliPlanKey(), plan, u8Error), -1);
+    test::CStandardDialogDriver boxes;
+    boxes.ExpectMessageBox(QMessageBox::Ok);
+    EXPECT_EQ(pReview->OpenPlan(test::ToQPath(m_folder / "edited.csv")), -1);
+    ASSERT_EQ(boxes.GetSeen().size(), 1u);
+    EXPECT_EQ(boxes.GetSeen()[0].toStdString(), "The plan edited.csv cannot be opened: " + u8Error);
+    EXPECT_NE(u8Error.find("the after value was changed (FN31pr \xE2\x86\x92 'FN31PR')"),
+              std::string::npos)
+        << u8Error;
+    EXPECT_EQ(model.CountDecided(EDecision::kAccept), nAccepted + 1) << "the review as it was";
+    EXPECT_EQ(pReview->windowTitle(), "Review Changes - decided.csv");
 }
 
 TEST_F(ReviewWindowTest, TableShowsLabelsDatesTipsAndSorts) {
@@ -415,6 +505,42 @@ TEST_F(ReviewWindowTest, NormalRunShowsHowEachChangeCameAbout) {
         std::find(vecFields.begin(), vecFields.end(), "DXCC Entity") - vecFields.begin());
     ASSERT_LT(nDXCC, static_cast<int>(vecHow.size()));
     EXPECT_EQ(vecHow[static_cast<size_t>(nDXCC)], "Yes");
+}
+
+// A value a guard kept shows its kind and starts rejected; deciding its field group leaves it,
+// accepting its row writes it. A normal run's message line counts it.
+TEST_F(ReviewWindowTest, AKeptValueIsWrittenOnlyWhenItsRowIsAccepted) {
+    test::WriteBytes(m_pathInput,
+                     "<call:4>W1AW<qso_date:8>20240102<state:2>NY<lotw_qsl_rcvd:1>Y<eor>\r\n");
+    CReviewDlg* pReview = Review();
+    ASSERT_NE(pReview, nullptr);
+    CChangeTableModel& model = pReview->GetModel();
+    const int nState = FindRow(*pReview, "W1AW", "State");
+    ASSERT_GE(nState, 0);
+    EXPECT_EQ(model.index(nState, CChangeTableModel::kHow).data().toString(), "kept: confirmed");
+    EXPECT_EQ(model.index(nState, CChangeTableModel::kSite).data().toString(), "CT");
+    auto decision = [&] {
+        return model.index(nState, CChangeTableModel::kDecision).data(Qt::CheckStateRole);
+    };
+    EXPECT_EQ(decision(), QVariant(Qt::Unchecked));
+    pReview->findChild<QComboBox*>("groupFilter")->setCurrentIndex(2);  // State
+    pReview->findChild<QPushButton*>("acceptGroup")->click();
+    pReview->findChild<QComboBox*>("groupFilter")->setCurrentIndex(0);
+    EXPECT_EQ(decision(), QVariant(Qt::Unchecked));
+    pReview->GetTable()->selectionModel()->select(
+        model.index(nState, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    pReview->findChild<QPushButton*>("acceptSelection")->click();
+    EXPECT_EQ(decision(), QVariant(Qt::Checked));
+    ASSERT_TRUE(ClickAndWait(pReview->findChild<QPushButton*>("write")));
+    EXPECT_NE(test::ReadBytes(m_pathOutput).find("<state:2>CT"), std::string::npos);
+
+    m_pWindow->GetControl<QCheckBox>(mw::kReviewChanges)->setChecked(false);
+    std::filesystem::remove(m_pathOutput);
+    ASSERT_TRUE(ClickAndWait(m_pWindow->GetControl<QPushButton>(mw::kAutofill)));
+    EXPECT_NE(test::ReadBytes(m_pathOutput).find("<state:2>NY"), std::string::npos);
+    EXPECT_TRUE(
+        m_pWindow->GetControlText(mw::kMessageLine).contains("1 value kept: 1 in a confirmed QSO."))
+        << MessageLine(*m_pWindow);
 }
 
 }  // namespace

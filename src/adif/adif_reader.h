@@ -1,0 +1,145 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "adif/byte_scan.h"
+#include "adif/code_page.h"
+#include "adif/read_window.h"
+#include "adif/utf8_codec.h"
+
+namespace corvane {
+
+class CADIFRecord;
+
+// An ADIF input read field by field. It gives exactly what reading a 2047-byte window at the
+// current position would give (tag search limits, zero-byte cut, position arithmetic), but
+// serves the windows from CReadWindow's buffer.
+//
+// In UTF-8 a declared length counts bytes, but when the bytes would end the value inside a
+// character or leave other text than white space before the next "<", while as many
+// characters end it with only white space before the next "<" (a writer that counted
+// characters), the characters are taken. A value is never cut inside a character.
+class CADIFReader {
+public:
+    static constexpr int kWindowBytes = 2047;
+    static constexpr int kHeaderChunkBytes = 99;
+
+    CADIFReader(const CCodePage& codePage, bool bUtf8) : m_codePage(codePage), m_bUtf8(bUtf8) {}
+
+    // Reads from the descriptor (not owned), from its start.
+    void Attach(int nFd);
+    // Forgets the descriptor and frees the buffer.
+    void Detach() { m_window.Detach(); }
+
+    uint64_t GetPosition() const { return m_nPosition; }
+    void Seek(uint64_t nPosition) { m_nPosition = nPosition; }
+
+    // Header text up to "<eoh>" (any case); 0 when found or when the first byte is "<".
+    // Without an end-of-header tag: empty header, reading restarts at byte 0, result -1.
+    // In UTF-8 a byte-order mark at the start is not header text (see HasByteOrderMark).
+    int ReadHeader(std::u16string& header);
+    // UTF-8 only: whether ReadHeader found the file starting with the byte-order mark.
+    bool HasByteOrderMark() const { return m_bByteOrderMark; }
+    // 0 and the next field (name and type lower-cased A-Z); -1 when no field can be read,
+    // leaving the three outputs as they were.
+    int ReadField(std::u16string& name, std::u16string& type, std::u16string& value);
+    // ReadField, then SetField of the field on the record, without the copies in between:
+    // 0 with bEndOfRecord telling whether the field was named "eor" (which the record does not
+    // hold); -1 when no field can be read, the record unchanged.
+    int ReadFieldInto(CADIFRecord& record, bool& bEndOfRecord);
+
+    // Whether a "<" lies in the file at or after the start of the last failed ReadField, that is
+    // whether that failure left text unread rather than meeting the end. nOffset and nLine
+    // (1-based) name the first non-blank byte from there.
+    bool FindUnreadTag(uint64_t& nOffset, uint64_t& nLine);
+
+private:
+    // Where the parts of a field lie in the read buffer; valid until the next read.
+    struct SFieldSpans {
+        const char* m_pName;
+        size_t m_nName;
+        const char* m_pType;
+        size_t m_nType;
+        const char* m_pValue;
+        size_t m_nValue;
+        bool m_bMultiByte;  // UTF-8: the value holds bytes outside ASCII
+    };
+    // The field at the position as one window would show it, and the position after it; -1
+    // when no field can be read.
+    int ParseField(SFieldSpans& spans);
+    // A field name as read: its bytes, its text (lower-cased) and its record hash.
+    // With it, the type the field at that place had last (a field's type seldom changes).
+    struct SNameEntry {
+        std::string m_u8Bytes;
+        std::u16string m_strName;
+        uint32_t m_nHash = 0;
+        bool m_bEor = false;
+        std::string m_u8TypeBytes;
+        std::u16string m_strType;
+    };
+    static constexpr size_t kNamePlaces = 64;
+    SNameEntry& LookUpName(const char* pBytes, size_t nBytes) {
+        // A log program writes its fields in the same order record after record, so the name
+        // at a place in a record is most often the name the previous record had there: keep
+        // each place's name with its text and hash, and compare the bytes.
+        const size_t nPlace = m_nFieldPlace < kNamePlaces ? m_nFieldPlace : kNamePlaces;
+        SNameEntry& entry = m_aNames[nPlace];
+        if (nPlace == kNamePlaces || entry.m_u8Bytes.size() != nBytes ||
+            !bytescan::SameBytes(pBytes, entry.m_u8Bytes.data(), nBytes))
+            SetName(entry, pBytes, nBytes);
+        m_nFieldPlace = entry.m_bEor ? 0 : m_nFieldPlace + 1;
+        return entry;
+    }
+    void SetName(SNameEntry& entry, const char* pBytes, size_t nBytes) const;
+    // The bytes as text, letters A-Z lower-cased.
+    void DecodeLower(const char* pBytes, size_t nBytes, std::u16string& strOut) const {
+        if (nBytes == 0)
+            strOut.clear();  // most fields have no type
+        else
+            DecodeLowerText(pBytes, nBytes, strOut);
+    }
+    void DecodeLowerText(const char* pBytes, size_t nBytes, std::u16string& strOut) const;
+    // UTF-8: the value's end moved to the character count or to a character's edge (see the
+    // class comment); w, nText and nWindow as ParseField sees its window.
+    void FitUtf8Value(const char* w, size_t nText, size_t nWindow, size_t nValueStart, int64_t nLen,
+                      uint64_t nFieldPos, SFieldSpans& spans);
+    // The value's text: its bytes through the code page, or as UTF-8 when they hold more than
+    // ASCII (ASCII reads alike in both).
+    void DecodeValue(const SFieldSpans& spans, std::u16string& strValue) const {
+        if (spans.m_bMultiByte) {
+            utf8::Decode(spans.m_pValue, spans.m_nValue, strValue);
+            return;
+        }
+        strValue.resize(spans.m_nValue);
+        m_codePage.Decode(spans.m_pValue, spans.m_nValue, strValue.data());
+    }
+    // The declared length from the length text's bytes, as the number reader reads the decoded
+    // text; 0 for a negative one. Digits only, the usual case, are read here.
+    int64_t ReadLength(const char* pBytes, size_t nBytes) const {
+        if (nBytes == 0 || nBytes > 9)
+            return ReadOtherLength(pBytes, nBytes);
+        int64_t nValue = 0;
+        for (size_t i = 0; i < nBytes; ++i) {
+            const unsigned nDigit = static_cast<unsigned char>(pBytes[i]) - unsigned{'0'};
+            if (nDigit > 9)
+                return ReadOtherLength(pBytes, nBytes);
+            nValue = nValue * 10 + nDigit;
+        }
+        return nValue;
+    }
+    int64_t ReadOtherLength(const char* pBytes, size_t nBytes) const;
+
+    const CCodePage& m_codePage;
+    const bool m_bUtf8 = false;
+    bool m_bByteOrderMark = false;
+    CReadWindow m_window;
+    uint64_t m_nPosition = 0;
+    uint64_t m_nFailedReadPos = 0;
+    // The names by their place in the record; the last entry serves places beyond.
+    std::array<SNameEntry, kNamePlaces + 1> m_aNames;
+    size_t m_nFieldPlace = 0;
+};
+
+}  // namespace corvane

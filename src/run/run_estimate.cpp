@@ -1,0 +1,231 @@
+#include "run/run_estimate.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "adif/adif_file.h"
+#include "adif/text.h"
+#include "callbook/answer_parser.h"
+#include "callbook/callbook_session.h"
+#include "callbook/home_call.h"
+#include "callbook/lookup_merge.h"
+#include "callbook/settings.h"
+#include "run/record_count.h"
+#include "run/run_files.h"
+#include "run/saved_answers.h"
+
+namespace corvane {
+
+namespace {
+
+// Whether a service is asked for a call: surely, or only if answers not saved yet say so.
+enum class ENeed { kNone, kMaybe, kSure };
+
+// What the saved answers tell of a call at a service.
+enum class ESaved { kNone, kFound, kFoundWithoutLocation, kNotFound };
+
+constexpr size_t kPrimary = 0;
+constexpr size_t kFallback = 1;
+
+// Follows each distinct call through the lookups CRecordLookup would make for it.
+class CLookupEstimator {
+public:
+    // strFallbackService empty: no fallback.
+    CLookupEstimator(CSavedAnswers& saved, std::u16string strPrimaryService,
+                     std::u16string strFallbackService, bool bHomeCall)
+        : m_saved(saved),
+          m_astrService{std::move(strPrimaryService), std::move(strFallbackService)},
+          m_bHomeCall(bHomeCall) {}
+
+    // A call seen for the first time; whether the primary has a saved answer for it.
+    bool AddCall(const std::u16string& strCall);
+    void Count(size_t nService, SServiceEstimate& estimate) const;
+
+private:
+    bool HasFallback() const { return !m_astrService[kFallback].empty(); }
+    // bLocation: a found answer is told apart by whether it holds a location (a parse).
+    ESaved Look(size_t nService, const std::u16string& strCall, bool bLocation);
+    void Ask(size_t nService, const std::u16string& strCall, ENeed eNeed);
+    static bool IsFound(ESaved eSaved) {
+        return eSaved == ESaved::kFound || eSaved == ESaved::kFoundWithoutLocation;
+    }
+
+    CSavedAnswers& m_saved;
+    const std::u16string m_astrService[2];
+    const bool m_bHomeCall;
+    std::unordered_map<std::u16string, ENeed> m_amapAsked[2];
+};
+
+ESaved CLookupEstimator::Look(size_t nService, const std::u16string& strCall, bool bLocation) {
+    SSavedAnswer saved;
+    if (m_saved.FindEntry(m_astrService[nService], strCall, saved) != 0)
+        return ESaved::kNone;
+    if (!saved.m_bFound)
+        return ESaved::kNotFound;
+    if (!bLocation)
+        return ESaved::kFound;
+    return NeedsFallback(*ParseLookupText(FromUtf8(saved.m_u8Text))) ? ESaved::kFoundWithoutLocation
+                                                                     : ESaved::kFound;
+}
+
+void CLookupEstimator::Ask(size_t nService, const std::u16string& strCall, ENeed eNeed) {
+    ENeed& eKnown = m_amapAsked[nService].try_emplace(strCall, eNeed).first->second;
+    if (eNeed == ENeed::kSure)
+        eKnown = ENeed::kSure;
+}
+
+bool CLookupEstimator::AddCall(const std::u16string& strCall) {
+    // The primary; the fallback when the primary's answer is not found or has no location.
+    const ESaved ePrimary = Look(kPrimary, strCall, HasFallback());
+    if (ePrimary == ESaved::kNone)
+        Ask(kPrimary, strCall, ENeed::kSure);
+    ESaved eFallback = ESaved::kNone;
+    if (HasFallback() && ePrimary != ESaved::kFound) {
+        eFallback = Look(kFallback, strCall, false);
+        if (eFallback == ESaved::kNone)
+            Ask(kFallback, strCall, ePrimary == ESaved::kNone ? ENeed::kMaybe : ENeed::kSure);
+    }
+
+    // The home call of a call that neither service found: the primary, then the fallback.
+    const std::u16string strHomeCall = m_bHomeCall ? FindHomeCall(strCall) : std::u16string();
+    if (!strHomeCall.empty() && strHomeCall != strCall && !IsFound(ePrimary) &&
+        !IsFound(eFallback)) {
+        const bool bSurelyNotFound =
+            ePrimary == ESaved::kNotFound && (!HasFallback() || eFallback == ESaved::kNotFound);
+        const ENeed eHome = bSurelyNotFound ? ENeed::kSure : ENeed::kMaybe;
+        const ESaved eHomePrimary = Look(kPrimary, strHomeCall, false);
+        if (eHomePrimary == ESaved::kNone)
+            Ask(kPrimary, strHomeCall, eHome);
+        if (HasFallback() && !IsFound(eHomePrimary) &&
+            Look(kFallback, strHomeCall, false) == ESaved::kNone) {
+            Ask(kFallback, strHomeCall, eHomePrimary == ESaved::kNotFound ? eHome : ENeed::kMaybe);
+        }
+    }
+    return ePrimary != ESaved::kNone;
+}
+
+void CLookupEstimator::Count(size_t nService, SServiceEstimate& estimate) const {
+    for (const auto& entry : m_amapAsked[nService]) {
+        ++estimate.m_nAskedAtMost;
+        if (entry.second == ENeed::kSure)
+            ++estimate.m_nAsked;
+    }
+}
+
+std::u16string CountOf(int64_t nCount, const char16_t* pszOne, const char16_t* pszMany) {
+    return CountToText(nCount) + u" " + (nCount == 1 ? pszOne : pszMany);
+}
+
+// "350 calls", "350 to 362 calls" or "at most 410 calls".
+std::u16string DescribeAsked(const SServiceEstimate& service, bool bUpperBoundOnly) {
+    if (service.m_nAsked == service.m_nAskedAtMost)
+        return CountOf(service.m_nAsked, u"call", u"calls");
+    if (bUpperBoundOnly)
+        return u"at most " + CountOf(service.m_nAskedAtMost, u"call", u"calls");
+    return CountToText(service.m_nAsked) + u" to " +
+           CountOf(service.m_nAskedAtMost, u"call", u"calls");
+}
+
+}  // namespace
+
+int EstimateRun(const std::string& u8InputPath, const CRunOptions& options,
+                const CRecordSelection& selection, IProfileStore& profile, SRunEstimate& estimate,
+                std::u16string& strError) {
+    estimate = SRunEstimate{};
+    if (u8InputPath.empty()) {
+        strError = u"Choose an input file.";
+        return -1;
+    }
+    SInputScan scan;
+    if (options.m_eEncoding == EEncodingChoice::kAuto)
+        scan = ScanInput(u8InputPath);
+    CADIFile input(ChooseFileEncoding(options.m_eEncoding, *options.m_pCodePage, scan));
+    if (!input.Open(u8InputPath, CADIFile::EMode::kRead)) {
+        strError = u"The input file cannot be read: " + FromUtf8(std::strerror(errno)) + u".";
+        return -1;
+    }
+
+    // The saved answers and the services as the run would use them.
+    const SSavedAnswerUse use = GetSavedAnswerUse(options, profile);
+    CSavedAnswers saved(use.m_options);
+    if (use.m_bOpen)
+        saved.Open(use.m_u8Path);
+    estimate.m_strNotice = saved.TakeNotice();
+    estimate.m_bOffline = options.m_bOffline;
+    const ECallbookSite ePrimary = GetCallbookSite(ReadSetting(profile, settings::kSite));
+    estimate.m_primary.m_strLabel =
+        ePrimary == ECallbookSite::kHamQTH ? kSiteLabelHamQTH : kSiteLabelQRZ;
+    const std::u16string strFallback = ReadSetting(profile, settings::kFallback);
+    estimate.m_bFallback = !strFallback.empty();
+    estimate.m_fallback.m_strLabel = strFallback;
+    auto getService = [&profile](ECallbookSite eSite) {
+        return GetAnswerService(SLookupTarget{eSite, ReadServiceAddress(profile, eSite), {}});
+    };
+    const bool bHomeCall =
+        !options.m_bNoHomeCall && ReadSetting(profile, settings::kPortableHomeCall) != 0;
+    CLookupEstimator estimator(
+        saved, getService(ePrimary),
+        estimate.m_bFallback ? getService(GetCallbookSite(strFallback)) : std::u16string(),
+        bHomeCall);
+
+    estimate.m_bSelection = !selection.SelectsEverything();
+    std::unordered_set<std::u16string> setCalls;
+    std::u16string strHeader;
+    input.ReadHeader(strHeader);
+    CADIFRecord record;
+    for (bool bEndOfInput = false; !bEndOfInput;) {
+        record.Clear();
+        bEndOfInput = ReadRecord(input, record) != 0;
+        if (record.GetCount() == 0)
+            continue;
+        ++estimate.m_nRecords;
+        if (!selection.Selects(record))
+            continue;
+        ++estimate.m_nSelected;
+        // The call exactly as the run sends it and the saved answers keep it.
+        const CADIFField* pCall = record.FindField(u"call");
+        if (pCall != nullptr && setCalls.insert(pCall->m_strValue).second &&
+            estimator.AddCall(pCall->m_strValue))
+            ++estimate.m_nSaved;
+    }
+    input.Close();
+    estimate.m_nCalls = static_cast<int64_t>(setCalls.size());
+    estimator.Count(kPrimary, estimate.m_primary);
+    if (estimate.m_bFallback)
+        estimator.Count(kFallback, estimate.m_fallback);
+    return 0;
+}
+
+std::u16string FormatEstimate(const SRunEstimate& estimate, int nMaxLookups) {
+    std::u16string strLine = estimate.m_bSelection
+                                 ? FormatSelectedCount(estimate.m_nSelected, estimate.m_nRecords)
+                                 : CountOf(estimate.m_nRecords, u"record", u"records");
+    strLine += u", " + CountOf(estimate.m_nCalls, u"distinct call", u"distinct calls") + u", " +
+               CountToText(estimate.m_nSaved) + u" with a saved answer";
+    if (estimate.m_bOffline) {
+        return strLine + u": offline, nothing is asked, and " +
+               CountOf(estimate.m_nCalls - estimate.m_nSaved, u"call is", u"calls are") +
+               u" without an answer.";
+    }
+    strLine += u": " + estimate.m_primary.m_strLabel + u" would be asked for " +
+               DescribeAsked(estimate.m_primary, false);
+    if (estimate.m_bFallback)
+        strLine += u", " + estimate.m_fallback.m_strLabel + u" for " +
+                   DescribeAsked(estimate.m_fallback, true);
+    if (nMaxLookups > 0) {
+        // The limit holds for each service; what it leaves is told for the primary.
+        SServiceEstimate left = estimate.m_primary;
+        left.m_nAsked = std::max<int64_t>(left.m_nAsked - nMaxLookups, 0);
+        left.m_nAskedAtMost -= nMaxLookups;
+        if (left.m_nAskedAtMost > 0) {
+            strLine += u"; the limit of " + CountToText(nMaxLookups) + u" lookups leaves " +
+                       DescribeAsked(left, left.m_nAsked == 0) + u" for another run";
+        }
+    }
+    return strLine + u".";
+}
+
+}  // namespace corvane
