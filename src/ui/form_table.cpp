@@ -85,6 +85,7 @@ int CFormTable::Parse(const QByteArray& json, QString& strError) {
         for (const QJsonValue& item : obj.value("items").toArray())
             control.m_astrItems.append(item.toString());
         control.m_nIcon = obj.value("icon").toInt();
+        control.m_nBuddy = obj.value("buddy").toInt(-1);
         control.m_bDefault = obj.value("default").toBool();
         control.m_bDisabled = obj.value("disabled").toBool();
         control.m_bReadOnly = obj.value("readonly").toBool();

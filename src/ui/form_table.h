@@ -30,6 +30,8 @@ struct SFormControl {
     QStringList m_astrItems;
     QRect m_rectDlu;
     int m_nIcon = 0;
+    // A static text's control: its mnemonic ("&User ID:") gives that control the focus.
+    int m_nBuddy = -1;
     bool m_bDefault = false;
     bool m_bDisabled = false;
     bool m_bReadOnly = false;
