@@ -204,8 +204,6 @@ void CAutofillRun::ProcessRecords(CADIFile& input, CADIFile& output, CRunLookups
     CRecordLookup& recordLookups = lookups.GetRecordLookup();
     recordLookups.SetUseCentreLocations(m_guards.m_bCentroidLocations);
     int64_t nDone = 0;
-    // The total before the first record, which may bring a question naming its place.
-    m_ui.SetProgress(0, m_nRecordTotal);
     bool bEndOfInput = false;
     while (!bEndOfInput) {
         CADIFRecord& record = records.Next(bEndOfInput);

@@ -35,7 +35,7 @@ public:
                         const std::u16string& strLogged, const std::u16string& strSiteValue);
     bool IsDoSameChecked() const;
     // The record asked about as the next question shows it: "Record 12 of 5,000"; nothing
-    // when nRecord is 0, no total when nTotal is 0.
+    // when nRecord is 0, no total when nTotal is 0 (not counted, or no progress told yet).
     void SetRecordPlace(int64_t nRecord, int64_t nTotal);
 
     // The label of a field name: "Grid Square", "DXCC Entity", "State", "CQ Zone", or the
