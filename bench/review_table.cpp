@@ -2,6 +2,7 @@
 //   1. With the answers at hand (what saved answers give; no lookup is sent): the log is read,
 //      every record filled under every policy Ask into a change plan, and the review window
 //      built and shown with its table. Judged: under 5 s from the start to the table shown.
+//      Then two sorts by a column header, judged: under 2 s for both.
 //   2. The review run as the program makes it, through the lookup pipeline, against the fake
 //      callbook of the tests on 127.0.0.1 answering at once: first with no saved answers
 //      (shown, not judged), then again with the answers that run saved, up to its table shown.
@@ -40,6 +41,7 @@ namespace {
 
 constexpr double kMaxSeconds = 5.0;
 constexpr double kMaxRssMb = 200.0;
+constexpr double kMaxSortSeconds = 2.0;
 
 // Asks nothing: a review never asks.
 class CSilentUi : public IRunUi {
@@ -145,12 +147,22 @@ int Main(int argc, char** argv) {
         QTimer::singleShot(nShowSeconds * 1000, &app, &QApplication::quit);
         return QApplication::exec();
     }
+    // A header click sorts every row; two columns, text and values, one way and the other.
+    const double dSortStart = NowSeconds();
+    dialog.GetTable()->sortByColumn(CChangeTableModel::kCall, Qt::AscendingOrder);
+    dialog.GetTable()->sortByColumn(CChangeTableModel::kSite, Qt::DescendingOrder);
+    QApplication::processEvents();
+    dialog.GetTable()->viewport()->repaint();
+    const double dSorted = NowSeconds() - dSortStart;
+    std::printf("two sorts of the %d rows (call, the site's value): %.3f s (target < %.1f s) %s\n",
+                dialog.GetModel().rowCount(), dSorted, kMaxSortSeconds,
+                dSorted < kMaxSortSeconds ? "PASS" : "FAIL");
     const double dFilterStart = NowSeconds();
     dialog.GetModel().SetFilter(EFieldGroup::kGrid, false, QStringLiteral("1"));
     dialog.GetModel().DecideGroup(EFieldGroup::kGrid, EDecision::kAccept);
     QApplication::processEvents();
     std::printf("a filter and a group decision: %.3f s\n", NowSeconds() - dFilterStart);
-    dialog.close();
+    dialog.hide();  // closing would ask about the decisions made
     const double dRssTable = PeakRssMb();
     std::printf("peak RSS with the plan and the table: %.1f MB (target < %.0f MB) %s\n", dRssTable,
                 kMaxRssMb, dRssTable < kMaxRssMb ? "PASS" : "FAIL");
@@ -244,8 +256,8 @@ int Main(int argc, char** argv) {
     std::filesystem::remove(u8Log);
     for (const char* pszSuffix : {"", "-wal", "-shm"})
         std::filesystem::remove(options.m_u8CachePath + pszSuffix);
-    return dShown - dStart < kMaxSeconds && dWarmShown < kMaxSeconds && dRssTable < kMaxRssMb &&
-                   dRss < kMaxRssMb
+    return dShown - dStart < kMaxSeconds && dSorted < kMaxSortSeconds && dWarmShown < kMaxSeconds &&
+                   dRssTable < kMaxRssMb && dRss < kMaxRssMb
                ? 0
                : 1;
 }

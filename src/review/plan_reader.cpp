@@ -126,8 +126,9 @@ bool IsLowerHex(std::string_view text) {
 // put in the order of their numbers, which a spreadsheet's sorting may have changed.
 class CPlanReader {
 public:
-    CPlanReader(CCsvReader& reader, const PlanKey& key, CChangePlan& plan, std::string& u8Error)
-        : m_reader(reader), m_check(key), m_plan(plan), m_u8Error(u8Error) {}
+    CPlanReader(CCsvReader& reader, const PlanKey& key, CChangePlan& plan, std::string& u8Error,
+                EPlanReading eReading)
+        : m_reader(reader), m_check(key), m_plan(plan), m_u8Error(u8Error), m_eReading(eReading) {}
 
     int Read() {
         if (ReadHeader() != 0)
@@ -259,7 +260,7 @@ private:
             eDecision = EDecision::kAccept;
         else if (Is(m_row[kDecision], "reject"))
             eDecision = EDecision::kReject;
-        else
+        else if (m_eReading != EPlanReading::kContinueReview || !Is(m_row[kDecision], "ask"))
             return FailAt("the decision \"" + Shown(m_row[kDecision]) +
                           "\" is neither accept nor reject");
         int64_t nRecord = 0;
@@ -427,6 +428,7 @@ private:
     const CPlanCheck m_check;
     CChangePlan& m_plan;
     std::string& m_u8Error;
+    const EPlanReading m_eReading;
     int64_t m_nLine = 1;
     std::string m_u8RowEnd;
     std::array<size_t, kColumnCount> m_anColumn{};
@@ -444,13 +446,13 @@ private:
 }  // namespace
 
 int ParsePlanCsv(std::string_view u8Text, const PlanKey& key, CChangePlan& plan,
-                 std::string& u8Error) {
+                 std::string& u8Error, EPlanReading eReading) {
     CCsvReader reader(u8Text, kMaxRowBytes);
-    return CPlanReader(reader, key, plan, u8Error).Read();
+    return CPlanReader(reader, key, plan, u8Error, eReading).Read();
 }
 
 int ReadPlanFile(const std::string& u8Path, const PlanKey& key, CChangePlan& plan,
-                 std::string& u8Error) {
+                 std::string& u8Error, EPlanReading eReading) {
     // Without O_NONBLOCK, opening a pipe would wait for a writer.
     const int nFd = ::open(u8Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (nFd < 0) {
@@ -465,7 +467,7 @@ int ReadPlanFile(const std::string& u8Path, const PlanKey& key, CChangePlan& pla
         u8Error = "is not a plan file: a folder, a device or a pipe is never read as a plan";
     } else {
         CCsvReader reader(nFd, kMaxRowBytes);
-        nResult = CPlanReader(reader, key, plan, u8Error).Read();
+        nResult = CPlanReader(reader, key, plan, u8Error, eReading).Read();
     }
     ::close(nFd);
     return nResult;

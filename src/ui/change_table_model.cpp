@@ -1,10 +1,11 @@
 #include "ui/change_table_model.h"
 
-#include <functional>
+#include <algorithm>
 
 #include "adif/dxcc_table.h"
 #include "adif/text.h"
-#include "fill/compare_and_replace.h"
+#include "ui/change_order.h"
+#include "ui/field_labels.h"
 #include "ui/qt_text.h"
 
 namespace corvane {
@@ -19,15 +20,17 @@ std::string ToUpperAZ(std::string u8Text) {
     return u8Text;
 }
 
-QString GetKindText(EChangeKind eKind) {
-    switch (eKind) {
-        case EChangeKind::kYes:
-            return QStringLiteral("replaced (Yes)");
-        case EChangeKind::kAnsweredReplace:
-            return QStringLiteral("to decide (Ask)");
-        default:
-            return QString::fromLatin1(GetChangeKindName(eKind));
-    }
+bool IsDigits(std::string_view u8Text) {
+    return !u8Text.empty() && std::all_of(u8Text.begin(), u8Text.end(),
+                                          [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+// A date as ADIF gives it (YYYYMMDD) shown as 2024-03-02; anything else as it is.
+QString ShowDate(const std::string& u8Date) {
+    if (u8Date.size() != 8 || !IsDigits(u8Date))
+        return QString::fromStdString(u8Date);
+    return QString::fromLatin1(u8Date.substr(0, 4) + '-' + u8Date.substr(4, 2) + '-' +
+                               u8Date.substr(6, 2));
 }
 
 }  // namespace
@@ -67,6 +70,32 @@ QString CChangeTableModel::ShowValue(const SProposedChange& change,
     return strText;
 }
 
+const QString& CChangeTableModel::GetFieldText(const SProposedChange& change) const {
+    if (change.m_nField >= m_vecFieldTexts.size())
+        m_vecFieldTexts.resize(change.m_nField + size_t{1});
+    QString& strText = m_vecFieldTexts[change.m_nField];
+    if (strText.isEmpty())
+        strText = ToQString(GetFieldFormLabel(m_plan.GetField(change)));
+    return strText;
+}
+
+// The words of the CSV files: a review's plan says which policy proposed a change, the report
+// of the changes written says how each came about.
+QString CChangeTableModel::GetHowText(size_t nChange) const {
+    const EChangeKind eKind = m_plan.GetChanges()[nChange].m_eKind;
+    if (m_bReadOnly && m_plan.IsReview() && m_plan.IsWritten(nChange))
+        return QStringLiteral("reviewed");
+    switch (eKind) {
+        case EChangeKind::kYes:
+            return QStringLiteral("Yes");
+        case EChangeKind::kAnsweredReplace:
+            return m_bReadOnly ? QStringLiteral("answered Replace") : QStringLiteral("Ask");
+        default:
+            break;
+    }
+    return QString::fromLatin1(GetChangeKindName(eKind));
+}
+
 QVariant CChangeTableModel::data(const QModelIndex& index, int nRole) const {
     if (!index.isValid() || index.row() >= rowCount())
         return QVariant();
@@ -83,6 +112,8 @@ QVariant CChangeTableModel::data(const QModelIndex& index, int nRole) const {
         }
         return Qt::PartiallyChecked;
     }
+    if (nRole == Qt::ToolTipRole && index.column() == kField)
+        return QStringLiteral("ADIF field: %1").arg(ToQString(m_plan.GetField(change)));
     if (nRole != Qt::DisplayRole)
         return QVariant();
     switch (index.column()) {
@@ -91,16 +122,16 @@ QVariant CChangeTableModel::data(const QModelIndex& index, int nRole) const {
         case kCall:
             return QString::fromStdString(record.m_u8Call);
         case kDate:
-            return QString::fromStdString(record.m_u8Date);
+            return ShowDate(record.m_u8Date);
         case kField:
-            return ToQString(GetFieldLabel(m_plan.GetField(change)));
+            return GetFieldText(change);
         case kLogged:
             return change.m_bHadBefore ? ShowValue(change, m_plan.GetBefore(change))
                                        : QStringLiteral("(absent)");
         case kSite:
             return ShowValue(change, m_plan.GetAfter(change));
-        case kKind:
-            return GetKindText(change.m_eKind);
+        case kHow:
+            return GetHowText(m_vecRows[static_cast<size_t>(index.row())]);
         case kDecision:
             if (m_bReadOnly)
                 return m_plan.IsWritten(m_vecRows[static_cast<size_t>(index.row())])
@@ -108,7 +139,7 @@ QVariant CChangeTableModel::data(const QModelIndex& index, int nRole) const {
                            : QStringLiteral("not written");
             return change.m_eDecision == EDecision::kAccept   ? QStringLiteral("accept")
                    : change.m_eDecision == EDecision::kReject ? QStringLiteral("reject")
-                                                              : QStringLiteral("undecided");
+                                                              : QStringLiteral("to decide");
         default:
             break;
     }
@@ -120,7 +151,7 @@ QVariant CChangeTableModel::headerData(int nSection, Qt::Orientation eOrientatio
     if (eOrientation != Qt::Horizontal || nRole != Qt::DisplayRole)
         return QVariant();
     static const char* const kHeaders[kColumnCount] = {
-        "Record", "Call", "Date", "Field", "In the log", "From the site", "Kind", "Decision"};
+        "Record", "Call", "Date", "Field", "In the log", "From the site", "How", "Decision"};
     return nSection >= 0 && nSection < kColumnCount ? QString::fromLatin1(kHeaders[nSection])
                                                     : QVariant();
 }
@@ -159,19 +190,85 @@ bool CChangeTableModel::Passes(const SProposedChange& change) const {
            ToUpperAZ(m_plan.GetRecord(change).m_u8Call).find(m_u8CallUpper) != std::string::npos;
 }
 
-void CChangeTableModel::SetFilter(std::optional<EFieldGroup> group, bool bUndecidedOnly,
-                                  const QString& strCall) {
+void CChangeTableModel::SortRows() {
+    // The plan lists its changes in record order.
+    if (m_nSortColumn < 0 || m_nSortColumn >= kColumnCount ||
+        (m_nSortColumn == kRecord && m_eSortOrder == Qt::AscendingOrder)) {
+        std::sort(m_vecRows.begin(), m_vecRows.end());
+        return;
+    }
+    // The fields by their labels' order.
+    std::vector<int> vecFieldRank;
+    if (m_nSortColumn == kField) {
+        const std::vector<SProposedChange>& vecChanges = m_plan.GetChanges();
+        for (uint32_t nChange : m_vecRows)
+            GetFieldText(vecChanges[nChange]);
+        std::vector<size_t> vecFields(m_vecFieldTexts.size());
+        for (size_t i = 0; i < vecFields.size(); ++i)
+            vecFields[i] = i;
+        std::sort(vecFields.begin(), vecFields.end(), [this](size_t nA, size_t nB) {
+            return m_vecFieldTexts[nA].compare(m_vecFieldTexts[nB], Qt::CaseInsensitive) < 0;
+        });
+        vecFieldRank.resize(vecFields.size());
+        for (size_t i = 0; i < vecFields.size(); ++i)
+            vecFieldRank[vecFields[i]] = static_cast<int>(i);
+    }
+    static constexpr EChangeOrder kOrders[kColumnCount] = {
+        EChangeOrder::kRecord, EChangeOrder::kCall,  EChangeOrder::kDate, EChangeOrder::kField,
+        EChangeOrder::kBefore, EChangeOrder::kAfter, EChangeOrder::kKind, EChangeOrder::kDecision};
+    SortChangeRows(m_plan, kOrders[m_nSortColumn], vecFieldRank,
+                   m_eSortOrder == Qt::DescendingOrder, m_vecRows);
+}
+
+void CChangeTableModel::sort(int nColumn, Qt::SortOrder eOrder) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList lstBefore = persistentIndexList();
+    std::vector<uint32_t> vecChangesBefore;
+    vecChangesBefore.reserve(static_cast<size_t>(lstBefore.size()));
+    for (const QModelIndex& index : lstBefore)
+        vecChangesBefore.push_back(m_vecRows[static_cast<size_t>(index.row())]);
+    m_nSortColumn = nColumn;
+    m_eSortOrder = eOrder;
+    SortRows();
+    if (!lstBefore.isEmpty()) {
+        std::vector<int> vecRowOfChange(m_plan.GetChanges().size(), -1);
+        for (size_t i = 0; i < m_vecRows.size(); ++i)
+            vecRowOfChange[m_vecRows[i]] = static_cast<int>(i);
+        QModelIndexList lstAfter;
+        lstAfter.reserve(lstBefore.size());
+        for (qsizetype i = 0; i < lstBefore.size(); ++i)
+            lstAfter.push_back(index(vecRowOfChange[vecChangesBefore[static_cast<size_t>(i)]],
+                                     lstBefore[i].column()));
+        changePersistentIndexList(lstBefore, lstAfter);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void CChangeTableModel::Refilter() {
     beginResetModel();
-    m_group = group;
-    m_bUndecidedOnly = bUndecidedOnly;
-    m_u8CallUpper = ToUpperAZ(strCall.trimmed().toStdString());
     m_vecRows.clear();
     const std::vector<SProposedChange>& vecChanges = m_plan.GetChanges();
     for (size_t i = 0; i < vecChanges.size(); ++i) {
         if (Passes(vecChanges[i]))
             m_vecRows.push_back(static_cast<uint32_t>(i));
     }
+    if (m_nSortColumn >= 0)
+        SortRows();
     endResetModel();
+}
+
+void CChangeTableModel::SetFilter(std::optional<EFieldGroup> group, bool bUndecidedOnly,
+                                  const QString& strCall) {
+    m_group = group;
+    m_bUndecidedOnly = bUndecidedOnly;
+    m_u8CallUpper = ToUpperAZ(strCall.trimmed().toStdString());
+    Refilter();
+}
+
+void CChangeTableModel::Reload() {
+    m_vecFieldTexts.clear();
+    Refilter();
+    emit DecisionsChanged();
 }
 
 void CChangeTableModel::DecideRows(const std::vector<int>& vecRows, EDecision eDecision) {
@@ -226,13 +323,20 @@ int64_t CChangeTableModel::CountDecided(EDecision eDecision) const {
 QString CChangeTableModel::GetFooterText() const {
     const auto count = [](int64_t n) { return ToQString(CountToText(n)); };
     const int64_t nTotal = static_cast<int64_t>(m_plan.GetChanges().size());
-    if (m_bReadOnly)
-        return QStringLiteral("%1 changes written; %2 shown")
-            .arg(count(CountDecided(EDecision::kAccept)), count(rowCount()));
+    const int64_t nAccepted = CountDecided(EDecision::kAccept);
+    if (m_bReadOnly) {
+        int64_t nWritten = 0;
+        for (size_t i = 0; i < m_plan.GetChanges().size(); ++i)
+            nWritten += m_plan.IsWritten(i) ? 1 : 0;
+        if (nWritten == nTotal)
+            return QStringLiteral("%1 changes written; %2 shown")
+                .arg(count(nWritten), count(rowCount()));
+        return QStringLiteral("%1 of %2 proposed changes written; %3 shown")
+            .arg(count(nWritten), count(nTotal), count(rowCount()));
+    }
     return QStringLiteral("%1 changes: %2 accepted, %3 rejected, %4 to decide; %5 shown")
-        .arg(count(nTotal), count(CountDecided(EDecision::kAccept)),
-             count(CountDecided(EDecision::kReject)), count(CountDecided(EDecision::kUndecided)),
-             count(rowCount()));
+        .arg(count(nTotal), count(nAccepted), count(CountDecided(EDecision::kReject)),
+             count(CountDecided(EDecision::kUndecided)), count(rowCount()));
 }
 
 }  // namespace corvane

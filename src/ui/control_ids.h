@@ -136,8 +136,9 @@ inline constexpr int kSiteValue = 1014;
 inline constexpr int kFieldLabel = 1015;
 inline constexpr int kSummary = 1016;
 inline constexpr int kDoSame = 1032;
-inline constexpr std::array kControls = {kReplace,   kLeaveAsIs,  kAbort,   kLogged,
-                                         kSiteValue, kFieldLabel, kSummary, kDoSame};
+inline constexpr int kRecordPlace = 1033;
+inline constexpr std::array kControls = {kReplace,    kLeaveAsIs, kAbort,  kLogged,     kSiteValue,
+                                         kFieldLabel, kSummary,   kDoSame, kRecordPlace};
 }  // namespace field_replace
 
 // "Warning" before Reset Login Info (dialog_141.json).

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 
 #include "adif/dxcc_table.h"
+#include "adif/text.h"
 #include "fill/compare_and_replace.h"
 #include "ui/qt_text.h"
 
@@ -28,12 +29,27 @@ int CDialogFieldReplace::ShowReplacement(const std::u16string& strSummary,
     // The question asked again after Abort, Continue keeps the tick; a new one starts without.
     if (m_nLastAnswer != kAbort)
         GetControl<QCheckBox>(ids::field_replace::kDoSame)->setChecked(false);
+    // Shown again where it stood (also where the user moved it), so the buttons stay under the
+    // pointer from one question to the next.
+    if (m_lastPos)
+        move(*m_lastPos);
     m_nLastAnswer = DoModal();
+    m_lastPos = pos();
     return m_nLastAnswer;
 }
 
 bool CDialogFieldReplace::IsDoSameChecked() const {
     return GetControl<QCheckBox>(ids::field_replace::kDoSame)->isChecked();
+}
+
+void CDialogFieldReplace::SetRecordPlace(int64_t nRecord, int64_t nTotal) {
+    QString strPlace;
+    if (nRecord > 0 && nTotal > 0)
+        strPlace = tr("Record %1 of %2")
+                       .arg(ToQString(CountToText(nRecord)), ToQString(CountToText(nTotal)));
+    else if (nRecord > 0)
+        strPlace = tr("Record %1").arg(ToQString(CountToText(nRecord)));
+    SetControlText(ids::field_replace::kRecordPlace, strPlace);
 }
 
 void CDialogFieldReplace::OnInitDialog() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPoint>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "ui/control_ids.h"
@@ -11,8 +14,9 @@ class CDXCCTable;
 
 // "Field Replacement" (dialog 138): one difference between the logged value and the site's.
 // Ends with 1 "Replace", 2 "Leave as is" (also Esc and the close box) or 3 "Abort". Opens with
-// the focus on "Leave as is". The "Do the same" check box asks to give the same answer to every
-// later difference in this field during the run; the dialog only reports it.
+// the focus on "Leave as is", the default button: Enter replaces only on Replace itself. The
+// "Do the same" check box asks to give the same answer to every later difference in this field
+// during the run; the dialog only reports it. Asked again, it opens where it last stood.
 class CDialogFieldReplace : public CFormDialog {
     Q_OBJECT
 
@@ -30,6 +34,9 @@ public:
     int ShowReplacement(const std::u16string& strSummary, const std::u16string& strField,
                         const std::u16string& strLogged, const std::u16string& strSiteValue);
     bool IsDoSameChecked() const;
+    // The record asked about as the next question shows it: "Record 12 of 5,000"; nothing
+    // when nRecord is 0, no total when nTotal is 0 (not counted, or no progress told yet).
+    void SetRecordPlace(int64_t nRecord, int64_t nTotal);
 
     // The label of a field name: "Grid Square", "DXCC Entity", "State", "CQ Zone", or the
     // name itself.
@@ -49,6 +56,8 @@ private:
 
     const CDXCCTable& m_dxccTable;
     int m_nLastAnswer = 0;
+    // Where the dialog stood when it closed last; null before its first question.
+    std::optional<QPoint> m_lastPos;
 };
 
 }  // namespace corvane

@@ -185,14 +185,18 @@ void CFormDialog::BuildControls() {
         }
         if (control.m_bDisabled)
             pWidget->setEnabled(false);
+        // A read-only box is read, not typed in: Tab passes it by, a click still selects in it.
+        if (control.m_eKind == EControlKind::kEdit && control.m_bReadOnly)
+            pWidget->setFocusPolicy(Qt::ClickFocus);
         for (QWidget* pStop : {pWidget, pBrowseButton}) {
-            if (pStop == nullptr || pStop->focusPolicy() == Qt::NoFocus)
+            if (pStop == nullptr || !(pStop->focusPolicy() & Qt::TabFocus))
                 continue;
             if (pPrevious != nullptr)
                 QWidget::setTabOrder(pPrevious, pStop);
             pPrevious = pStop;
         }
     }
+    // Buddies may come later in the table than their labels.
     for (int i = 0; i < m_form.m_aControls.size(); ++i) {
         const int nBuddy = m_form.m_aControls[i].m_nBuddy;
         auto* pLabel = qobject_cast<QLabel*>(m_vecControls[i]);

@@ -18,7 +18,8 @@ inline constexpr int kIdCancel = 2;
 // metrics (average character width / 4 across, height / 8 down), so the form keeps its
 // proportions at any font size or screen scale. Every numbered control is reachable by its
 // number, which is also its object name ("1003"); the browse button of a path field is named
-// "<number>.browse". Controls take the focus in the order of the table.
+// "<number>.browse". Controls take the focus in the order of the table, read-only boxes
+// only by a click; a static text with a buddy in the table gives it the focus by its mnemonic.
 //
 // A button's click reaches OnButtonClicked: button 1 ends the dialog with 1, button 2 (and
 // Esc and the close box) with 2. DoModal runs OnInitDialog once, then the modal loop.

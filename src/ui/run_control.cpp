@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <algorithm>
 #include <chrono>
@@ -15,10 +17,12 @@
 #include "ui/control_ids.h"
 #include "ui/corvane_dlg.h"
 #include "ui/dialog_abort.h"
+#include "ui/plan_file.h"
 #include "ui/qt_text.h"
 #include "ui/review_dlg.h"
 #include "ui/run_summary_dlg.h"
 #include "ui/window_settings.h"
+#include "ui/write_run_ui.h"
 
 namespace corvane {
 
@@ -130,11 +134,13 @@ void CRunControl::StartWorker(std::function<void()> fnWork) {
 
 void CRunControl::StartWrite() {
     m_eWork = EWork::kWrite;
+    m_strStatusBeforeWrite = m_dlg.GetControlText(kStatusLine);
     StartWorker([this] {
         m_runUi.SetMessageLine(u"");
         m_runUi.SetStatusLine(kStatusRunning);
+        CWriteRunUi ui(m_runUi);
         try {
-            m_eOutcome = ApplyPlan(*m_pPlan, m_u8PlanInput, m_u8PlanOutput, m_runUi) == 0
+            m_eOutcome = ApplyPlan(*m_pPlan, m_u8PlanInput, m_u8PlanOutput, ui) == 0
                              ? ERunOutcome::kCompleted
                              : ERunOutcome::kFailed;
         } catch (const CFileException& e) {
@@ -142,8 +148,62 @@ void CRunControl::StartWrite() {
             m_runUi.SetMessageLine(
                 FromUtf8("The output could not be written: " + e.GetReason() + "."));
         }
-        m_runUi.SetStatusLine(GetOutcomeText(m_eOutcome));
+        m_bOverwriteRefused = ui.IsOverwriteRefused();
+        if (m_bOverwriteRefused)
+            m_runUi.SetMessageLine(u"Nothing was written; the existing output file was kept.");
+        else
+            m_runUi.SetStatusLine(GetOutcomeText(m_eOutcome));
     });
+}
+
+void CRunControl::OpenPlan() {
+    if (m_bRunning || m_runThread.joinable())
+        return;
+    const QString strPath =
+        QFileDialog::getOpenFileName(&m_dlg, QObject::tr("Open Plan"), QString(),
+                                     QObject::tr("CSV Files (*.csv);;All Files (*)"));
+    if (strPath.isEmpty())
+        return;
+    CloseReviewWindow();
+    auto pPlan = std::make_shared<CChangePlan>();
+    QString strError;
+    if (ReadSavedPlan(strPath, m_dlg.GetPath(kInputPath), *pPlan, strError) != 0) {
+        m_dlg.ShowLoginMessage(strError);
+        return;
+    }
+    m_pPlan = std::move(pPlan);
+    m_u8PlanInput = m_dlg.GetPath(kInputPath);
+    m_u8PlanOutput = m_dlg.GetPath(kOutputPath);
+    m_dlg.ShowLoginMessage(QString());
+    OpenReviewWindow();
+    m_pReviewDlg->SetPlanPath(strPath);
+}
+
+void CRunControl::OpenReviewWindow() {
+    m_pReviewDlg = new CReviewDlg(*m_pPlan, m_dxccTable, false, &m_dlg);
+    m_pReviewDlg->SetInputPath(m_u8PlanInput);
+    m_pReviewDlg->SetGuardedPaths({{"input log", m_u8PlanInput}, {"output log", m_u8PlanOutput}});
+    connect(m_pReviewDlg, &QDialog::accepted, this, &CRunControl::StartWrite);
+    connect(m_pReviewDlg, &QDialog::rejected, this, [this] {
+        const QString strPlan = QFileInfo(m_pReviewDlg->GetPlanPath()).fileName();
+        m_dlg.ShowLoginMessage(
+            strPlan.isEmpty() || m_pReviewDlg->HasUnsavedDecisions()
+                ? QStringLiteral("Review cancelled: nothing was written.")
+                : QStringLiteral("Review closed: nothing was written; its decisions are saved in "
+                                 "%1.")
+                      .arg(strPlan));
+        CloseReviewWindow();
+    });
+    m_pReviewDlg->open();
+}
+
+void CRunControl::CloseReviewWindow() {
+    if (m_pReviewDlg == nullptr)
+        return;
+    // It may be the sender of the signal being handled.
+    m_pReviewDlg->hide();
+    m_pReviewDlg->deleteLater();
+    m_pReviewDlg = nullptr;
 }
 
 void CRunControl::OnWorkerDone() {
@@ -174,14 +234,18 @@ void CRunControl::OnChangesKnown() {
     if (m_eWork == EWork::kReview) {
         if (!bCompleted || m_bCloseAfterRun)
             return;
-        m_pReviewDlg = new CReviewDlg(*m_pPlan, m_dxccTable, false, &m_dlg);
-        m_pReviewDlg->setAttribute(Qt::WA_DeleteOnClose);
-        connect(m_pReviewDlg, &QDialog::accepted, this, &CRunControl::StartWrite);
-        connect(m_pReviewDlg, &QDialog::rejected, this, [this] {
-            m_dlg.ShowLoginMessage(QStringLiteral("Review cancelled: nothing was written."));
-        });
-        m_pReviewDlg->open();
+        OpenReviewWindow();
         return;
+    }
+    if (m_eWork == EWork::kWrite) {
+        // Nothing written: the review stays, its decisions as they were.
+        if (!bCompleted && m_pReviewDlg != nullptr && !m_bCloseAfterRun) {
+            if (m_bOverwriteRefused)
+                m_dlg.ShowStatusLine(m_strStatusBeforeWrite);
+            m_pReviewDlg->open();
+            return;
+        }
+        CloseReviewWindow();
     }
     if (!bCompleted)
         return;

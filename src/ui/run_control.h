@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -45,6 +46,9 @@ public:
     void StartAutofill();
     // Stop: during a run, asks whether to stop it.
     void OnStop();
+    // A review saved as a plan, continued: asks for the plan file and opens the review window
+    // on it, for the input and output in the path fields; nothing while a run goes on.
+    void OpenPlan();
     // Closing the window during a run: asks to stop it first. True when the window may close
     // now; after Abort the run ends after its current record, asking nothing more, and then
     // closes the window. A run past its last record is not asked about: the window closes
@@ -74,7 +78,11 @@ private:
     void StartWrite();
     void OnWorkerDone();
     // After a completed run: the summary and the changes to show; after a review: its window.
+    // After a Write that wrote nothing, the review window again with its decisions.
     void OnChangesKnown();
+    // The review window of m_pPlan; its Write writes to the paths of the plan.
+    void OpenReviewWindow();
+    void CloseReviewWindow();
     void SetRunning(bool bRunning);
     // Asks "Confirm Abort" for the window itself (Stop or closing), holding the run meanwhile;
     // Abort asks the run to stop. 1 Abort, 2 Continue, 0 when nothing was asked (a question
@@ -107,6 +115,9 @@ private:
     std::string m_u8PlanInput;
     std::string m_u8PlanOutput;
     QPointer<CReviewDlg> m_pReviewDlg;
+    // A Write whose "File Exists" question was answered Cancel, and the status line before it.
+    bool m_bOverwriteRefused = false;
+    QString m_strStatusBeforeWrite;
 };
 
 }  // namespace corvane

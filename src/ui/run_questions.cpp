@@ -50,12 +50,14 @@ bool CRunQuestions::AskFallbackCredentials(const std::u16string& strSiteLabel,
 
 int CRunQuestions::AskReplacement(const std::u16string& strSummary, const std::u16string& strField,
                                   const std::u16string& strLogged,
-                                  const std::u16string& strSiteValue, bool& bDoSame) {
+                                  const std::u16string& strSiteValue, int64_t nRecord,
+                                  int64_t nTotal, bool& bDoSame) {
     bDoSame = false;
     if (m_bDeclineAll)
         return CDialogFieldReplace::kLeaveAsIs;
     if (!m_pReplaceDialog)
         m_pReplaceDialog = std::make_unique<CDialogFieldReplace>(m_dxccTable, &m_window);
+    m_pReplaceDialog->SetRecordPlace(nRecord, nTotal);
     const int nAnswer =
         m_pReplaceDialog->ShowReplacement(strSummary, strField, strLogged, strSiteValue);
     bDoSame = m_pReplaceDialog->IsDoSameChecked();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -35,12 +36,13 @@ public:
     bool AskCredentials(const std::u16string& strReason);
     bool AskFallbackCredentials(const std::u16string& strSiteLabel,
                                 const std::u16string& strReason);
-    // "Field Replacement": kReplace, kLeaveAsIs or kAbort; bDoSame whether "Do the same for the
-    // rest of this run" was ticked. One dialog serves a run, so a question asked again after
-    // Abort, Continue shows what the user ticked.
+    // "Field Replacement" about record nRecord of nTotal (0: not counted): kReplace, kLeaveAsIs
+    // or kAbort; bDoSame whether "Do the same for the rest of this run" was ticked. One dialog
+    // serves a run, so a question asked again after Abort, Continue shows what the user ticked,
+    // and each question stands where the last one did.
     int AskReplacement(const std::u16string& strSummary, const std::u16string& strField,
                        const std::u16string& strLogged, const std::u16string& strSiteValue,
-                       bool& bDoSame);
+                       int64_t nRecord, int64_t nTotal, bool& bDoSame);
     // "Confirm Abort": kAbort or kContinue.
     int ConfirmAbort();
 

@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -28,6 +29,7 @@ CRunSummaryDlg::CRunSummaryDlg(const QString& strText, QWidget* pParent) : QDial
     m_pText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     pLayout->addWidget(m_pText, 1);
     auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Close);
+    pButtons->button(QDialogButtonBox::Close)->setText(tr("&Close"));
     connect(pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     pLayout->addWidget(pButtons);
 

@@ -13,6 +13,13 @@ namespace corvane {
 int SaveSideFile(QWidget* pParent, const QString& strTitle, const QString& strPath,
                  const char* pszWhat, const std::vector<SGuardedPath>& vecGuarded,
                  const std::string& u8Text) {
+    return SaveSideFile(pParent, strTitle, strPath, pszWhat, vecGuarded,
+                        [&u8Text](CSideFile& file) { file.Write(u8Text); });
+}
+
+int SaveSideFile(QWidget* pParent, const QString& strTitle, const QString& strPath,
+                 const char* pszWhat, const std::vector<SGuardedPath>& vecGuarded,
+                 const std::function<void(CSideFile&)>& fnWrite) {
     const std::string u8Path = QFile::encodeName(strPath).toStdString();
     std::string u8Reason;
     if (CheckSidePath(u8Path, pszWhat, vecGuarded, u8Reason) != 0) {
@@ -28,7 +35,7 @@ int SaveSideFile(QWidget* pParent, const QString& strTitle, const QString& strPa
     }
     CSideFile file;
     if (file.Open(u8Path) == 0) {
-        file.Write(u8Text);
+        fnWrite(file);
         if (file.Commit() == 0)
             return 0;
     }

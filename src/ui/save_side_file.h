@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,10 @@ namespace corvane {
 int SaveSideFile(QWidget* pParent, const QString& strTitle, const QString& strPath,
                  const char* pszWhat, const std::vector<SGuardedPath>& vecGuarded,
                  const std::string& u8Text);
+// The same with the text written by fnWrite into the opened file, so a large table is never
+// held whole.
+int SaveSideFile(QWidget* pParent, const QString& strTitle, const QString& strPath,
+                 const char* pszWhat, const std::vector<SGuardedPath>& vecGuarded,
+                 const std::function<void(CSideFile&)>& fnWrite);
 
 }  // namespace corvane

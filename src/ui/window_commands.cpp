@@ -36,6 +36,9 @@ void CWindowCommands::CreateActions() {
     m_pMenuBar = new QMenuBar(&m_dlg);
     m_pMenuBar->setObjectName(QStringLiteral("menu"));
     QMenu* pFile = m_pMenuBar->addMenu(QObject::tr("&File"));
+    m_pOpenPlanAction =
+        pFile->addAction(QObject::tr("&Open review plan..."), &m_dlg, [this] { m_run.OpenPlan(); });
+    pFile->addSeparator();
     pFile->addAction(QObject::tr("E&xit"), &m_dlg, [this] { m_dlg.reject(); });
 
     QMenu* pTools = m_pMenuBar->addMenu(QObject::tr("&Tools"));
@@ -49,7 +52,8 @@ void CWindowCommands::CreateActions() {
     m_pAboutAction =
         pHelp->addAction(QObject::tr("&About Corvane..."), &m_dlg, [this] { ShowAboutBox(); });
 
-    for (QAction* pAction : {m_pSettingsAction, m_pClearSavedAction, m_pAboutAction})
+    for (QAction* pAction :
+         {m_pOpenPlanAction, m_pSettingsAction, m_pClearSavedAction, m_pAboutAction})
         m_dlg.addAction(pAction);
     m_dlg.setContextMenuPolicy(Qt::ActionsContextMenu);
 }
@@ -141,6 +145,7 @@ void CWindowCommands::SetEnabled(bool bEnabled) {
     m_dlg.GetControl(ids::main_window::kResetLoginInfo)->setEnabled(bEnabled);
     m_pSettingsAction->setEnabled(bEnabled);
     m_pClearSavedAction->setEnabled(bEnabled);
+    m_pOpenPlanAction->setEnabled(bEnabled);
 }
 
 }  // namespace corvane

@@ -28,6 +28,8 @@ public:
     QAction* GetAboutAction() const { return m_pAboutAction; }
     QAction* GetSettingsAction() const { return m_pSettingsAction; }
     QAction* GetClearSavedAnswersAction() const { return m_pClearSavedAction; }
+    // "Open review plan...": a review saved as a plan, continued in the review window.
+    QAction* GetOpenPlanAction() const { return m_pOpenPlanAction; }
     // The window of "Show changes..." while it is open, else null.
     CReviewDlg* GetChangesWindow() const;
 
@@ -52,6 +54,7 @@ private:
     QAction* m_pAboutAction = nullptr;
     QAction* m_pSettingsAction = nullptr;
     QAction* m_pClearSavedAction = nullptr;
+    QAction* m_pOpenPlanAction = nullptr;
     QPointer<CReviewDlg> m_pChangesDlg;
 };
 

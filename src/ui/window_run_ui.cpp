@@ -45,6 +45,9 @@ void CWindowRunUi::BeginRun() {
     m_strLastMessage.clear();
     m_report = SRunReport();
     m_sinceShown.start();
+    std::lock_guard<std::mutex> lock(m_mutexPending);
+    m_nRunDone = 0;
+    m_nRunTotal = 0;
 }
 
 void CWindowRunUi::RequestStop() {
@@ -195,6 +198,8 @@ void CWindowRunUi::SetProgress(int64_t nDone, int64_t nTotal) {
         std::lock_guard<std::mutex> lock(m_mutexPending);
         m_nPendingDone = nDone;
         m_nPendingTotal = nTotal;
+        m_nRunDone = nDone;
+        m_nRunTotal = nTotal;
         if (!IsUiThread())
             RequestShow();
     }
@@ -262,9 +267,17 @@ int CWindowRunUi::ShowReplacement(const std::u16string& strSummary, const std::u
         return it->second;
     int nAnswer = kLeaveAsIs;
     bool bDoSame = false;
+    int64_t nRecord = 0;
+    int64_t nTotal = 0;
+    {
+        // The record asked about is the one after those done.
+        std::lock_guard<std::mutex> lock(m_mutexPending);
+        nRecord = m_nRunDone + 1;
+        nTotal = m_nRunTotal;
+    }
     AskOnUi([&] {
-        nAnswer =
-            m_questions.AskReplacement(strSummary, strField, strLogged, strSiteValue, bDoSame);
+        nAnswer = m_questions.AskReplacement(strSummary, strField, strLogged, strSiteValue, nRecord,
+                                             nTotal, bDoSame);
     });
     // An abort is never remembered: it is confirmed, and may be withdrawn, each time.
     if (bDoSame && (nAnswer == kReplace || nAnswer == kLeaveAsIs))

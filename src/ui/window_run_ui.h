@@ -119,6 +119,9 @@ private:
     int64_t m_nPendingDone = -1;  // -1: no progress to show
     int64_t m_nPendingTotal = 0;
     int64_t m_nPendingLookups = 0;
+    // The run's progress as last told, shown or not: a question names its record's place.
+    int64_t m_nRunDone = 0;
+    int64_t m_nRunTotal = 0;
     bool m_bShowRequested = false;
     QTimer m_showTimer;
     QElapsedTimer m_sinceShown;

@@ -192,6 +192,28 @@ TEST(PlanReader, EveryEditButTheDecisionIsRefusedNamingLineAndColumn) {
               "Review again to get a new plan.");
 }
 
+// A review continued later reads a change still to decide as such and writes it back the same;
+// any other word is refused as when the plan is applied.
+TEST(PlanReader, AContinuedReviewKeepsItsChangesToDecide) {
+    CChangePlan plan = MakePlan();
+    plan.GetChanges()[0].m_eDecision = EDecision::kUndecided;
+    plan.GetChanges()[3].m_eDecision = EDecision::kReject;
+    const std::string u8Csv = FormatPlanCsv(plan, kKey);
+    CChangePlan read;
+    std::string u8Error;
+    ASSERT_EQ(ParsePlanCsv(u8Csv, kKey, read, u8Error, EPlanReading::kContinueReview), 0)
+        << u8Error;
+    ASSERT_EQ(read.GetChanges().size(), plan.GetChanges().size());
+    for (size_t i = 0; i < plan.GetChanges().size(); ++i)
+        EXPECT_EQ(read.GetChanges()[i].m_eDecision, plan.GetChanges()[i].m_eDecision) << i;
+    EXPECT_EQ(FormatPlanCsv(read, kKey), u8Csv);
+
+    EXPECT_EQ(ParsePlanCsv(ReplaceFirst(u8Csv, ",ask,ask,", ",ask,maybe,"), kKey, read, u8Error,
+                           EPlanReading::kContinueReview),
+              -1);
+    EXPECT_EQ(u8Error, "line 15: the decision \"maybe\" is neither accept nor reject");
+}
+
 // Plans whose check values are right but whose content a review never writes: the reader
 // refuses them as well.
 TEST(PlanReader, ContentAReviewNeverWritesIsRefusedUnderTheRightKey) {

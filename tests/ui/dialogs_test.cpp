@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -184,6 +185,33 @@ TEST(DialogFieldReplaceTest, EndCodesAndTheCheckBox) {
         EXPECT_EQ(dialog.IsDoSameChecked(), c.bChecked);
         EXPECT_EQ(driver.GetUnexpectedCount(), 0);
     }
+}
+
+// A question names its record's place in the run, and the next one opens where the last one
+// stood, so the buttons stay under the pointer.
+TEST(DialogFieldReplaceTest, NamesTheRecordAndKeepsItsPlace) {
+    const CDXCCTable dxccTable;
+    CDialogFieldReplace dialog(dxccTable);
+    QPoint posLeft;
+    QPoint posShownAgain;
+    CModalDriver driver;
+    driver.Expect(replace::kForm, [&](CFormDialog& shown) {
+        posLeft = shown.pos() + QPoint(37, 23);
+        shown.move(posLeft);
+        shown.GetControl<QAbstractButton>(replace::kLeaveAsIs)->click();
+    });
+    driver.Expect(replace::kForm, [&](CFormDialog& shown) {
+        posShownAgain = shown.pos();
+        shown.GetControl<QAbstractButton>(replace::kLeaveAsIs)->click();
+    });
+    dialog.SetRecordPlace(1234, 40000);
+    EXPECT_EQ(dialog.ShowReplacement(u"s", u"name", u"Bob", u"Robert"), 2);
+    dialog.SetRecordPlace(1235, 0);
+    EXPECT_EQ(dialog.ShowReplacement(u"s", u"name", u"Al", u"Alan"), 2);
+    ASSERT_EQ(driver.GetSeen().size(), 2u);
+    EXPECT_EQ(driver.GetSeen()[0].m_mapTexts.at(replace::kRecordPlace), "Record 1,234 of 40,000");
+    EXPECT_EQ(driver.GetSeen()[1].m_mapTexts.at(replace::kRecordPlace), "Record 1,235");
+    EXPECT_EQ(posShownAgain, posLeft);
 }
 
 TEST(DialogAbortTest, OnlyAbortAborts) {

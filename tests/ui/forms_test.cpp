@@ -142,7 +142,8 @@ TEST(FormsTest, AddressedControlsHaveTheirKinds) {
 }
 
 // Each control stands where its form puts it, in pixels of the dialog font; the focus moves
-// in the order of the table; the default button is the one the form marks.
+// in the order of the table, passing read-only boxes by; the default button is the one the
+// form marks.
 TEST(FormsTest, ControlsFollowTheirForm) {
     for (const SNamedForm& named : kNamedForms) {
         const int nForm = named.nForm;
@@ -176,7 +177,10 @@ TEST(FormsTest, ControlsFollowTheirForm) {
                 EXPECT_EQ(astrItems, control.m_astrItems);
                 EXPECT_EQ(pCombo->isEditable(), control.m_eKind == EControlKind::kCombo);
             }
-            if (pControl->focusPolicy() != Qt::NoFocus)
+            // A read-only box takes the focus by a click only.
+            const bool bReadOnly = control.m_eKind == EControlKind::kEdit && control.m_bReadOnly;
+            EXPECT_EQ(pControl->focusPolicy() == Qt::ClickFocus, bReadOnly);
+            if (pControl->focusPolicy() & Qt::TabFocus)
                 vecTabStops.push_back(pControl);
             if (QToolButton* pBrowse = dialog.GetBrowseButton(control.m_nId))
                 vecTabStops.push_back(pBrowse);
@@ -219,8 +223,8 @@ TEST(FormsTest, DialogUnitsScaleWithTheFont) {
 }
 
 // No text is cut: labels, buttons and the check box are wide enough for their text at small
-// and large fonts, and a label that needed more room than its form gave does not run into a
-// control it stood clear of in the form.
+// and large fonts, and a label that needed more room than its form gave does not run into or
+// touch a control it stood clear of in the form.
 TEST(FormsTest, TextsFitTheirControls) {
     for (int nPoints : {8, 10, 14}) {
         test::CFontScope scope(nPoints);
@@ -243,8 +247,11 @@ TEST(FormsTest, TextsFitTheirControls) {
                     for (int j = 0; j < aControls.size(); ++j) {
                         if (j == i || aControls[i].m_rectDlu.intersects(aControls[j].m_rectDlu))
                             continue;
-                        EXPECT_FALSE(
-                            pLabel->geometry().intersects(dialog.GetControlAt(j)->geometry()))
+                        // Two pixels apart at least: a label touching its box reads as
+                        // part of it.
+                        EXPECT_FALSE(pLabel->geometry()
+                                         .adjusted(-2, -2, 2, 2)
+                                         .intersects(dialog.GetControlAt(j)->geometry()))
                             << "runs into control " << aControls[j].m_nId << " "
                             << aControls[j].m_strText.toStdString();
                     }

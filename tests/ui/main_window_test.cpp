@@ -258,7 +258,7 @@ TEST_F(MainWindowTest, CommandsAreInTheMenuBar) {
             mapItems[pMenu->text()].append(pItem->text());
     }
     EXPECT_EQ(astrMenus, QStringList({"&File", "&Tools", "&Help"}));
-    EXPECT_EQ(mapItems["&File"], QStringList({"E&xit"}));
+    EXPECT_EQ(mapItems["&File"], QStringList({"&Open review plan...", "", "E&xit"}));
     EXPECT_EQ(mapItems["&Tools"], QStringList({"&Settings...", "&Clear saved answers..."}));
     EXPECT_EQ(mapItems["&Help"], QStringList({"&About Corvane..."}));
     // The menu bar sits above the form, which keeps its proportions under it.

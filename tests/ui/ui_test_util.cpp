@@ -5,7 +5,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <fstream>
 #include <iterator>
@@ -138,6 +140,52 @@ CModalDriver::Action TypeThenClick(std::map<int, QString> mapTexts, int nButtonI
         }
         dialog.GetControl<QAbstractButton>(nButtonId)->click();
     };
+}
+
+CStandardDialogDriver::CStandardDialogDriver() {
+    m_timer.setInterval(5);
+    connect(&m_timer, &QTimer::timeout, this, &CStandardDialogDriver::Poll);
+    m_timer.start();
+}
+
+CStandardDialogDriver::~CStandardDialogDriver() = default;
+
+void CStandardDialogDriver::ExpectMessageBox(int nStandardButton) {
+    m_queue.push_back({false, nStandardButton, QString()});
+}
+
+void CStandardDialogDriver::ExpectFile(const QString& strPath) {
+    m_queue.push_back({true, 0, strPath});
+}
+
+void CStandardDialogDriver::Poll() {
+    QWidget* pModal = QApplication::activeModalWidget();
+    auto* pBox = qobject_cast<QMessageBox*>(pModal);
+    auto* pFiles = qobject_cast<QFileDialog*>(pModal);
+    if ((pBox == nullptr && pFiles == nullptr) || !pModal->isVisible() || pModal == m_pHandled)
+        return;
+    m_pHandled = pModal;
+    m_vecSeen.push_back(pBox != nullptr ? pBox->text() : pFiles->windowTitle());
+    if (m_queue.empty() || m_queue.front().m_bFile != (pFiles != nullptr)) {
+        ++m_nUnexpected;
+        static_cast<QDialog*>(pModal)->reject();
+        return;
+    }
+    const SAnswer answer = m_queue.front();
+    m_queue.pop_front();
+    if (pBox != nullptr) {
+        QAbstractButton* pButton =
+            pBox->button(static_cast<QMessageBox::StandardButton>(answer.m_nButton));
+        if (pButton != nullptr) {
+            pButton->click();
+        } else {
+            ++m_nUnexpected;
+            pBox->reject();
+        }
+        return;
+    }
+    pFiles->selectFile(answer.m_strPath);
+    QMetaObject::invokeMethod(pFiles, "accept");
 }
 
 bool WaitUntil(const std::function<bool()>& fnCondition, int nTimeoutMs) {

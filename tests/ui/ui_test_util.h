@@ -110,6 +110,41 @@ CModalDriver::Action CloseBox();
 // Types into edits (by number), then clicks a button.
 CModalDriver::Action TypeThenClick(std::map<int, QString> mapTexts, int nButtonId);
 
+// Answers the modal message boxes (QMessageBox) and file dialogs (QFileDialog) as they open,
+// as CModalDriver answers the forms: armed before the code that opens them runs, each one met
+// recorded (a message box by its text, a file dialog by its caption) and answered by the next
+// expected answer; one not expected, or of the other kind, is closed as cancelled and counted.
+class CStandardDialogDriver : public QObject {
+    Q_OBJECT
+
+public:
+    CStandardDialogDriver();
+    ~CStandardDialogDriver() override;
+
+    // A message box answered with this button.
+    void ExpectMessageBox(int nStandardButton);
+    // A file dialog answered with this file.
+    void ExpectFile(const QString& strPath);
+
+    const std::vector<QString>& GetSeen() const { return m_vecSeen; }
+    int GetUnexpectedCount() const { return m_nUnexpected; }
+    size_t GetPendingCount() const { return m_queue.size(); }
+
+private:
+    void Poll();
+
+    struct SAnswer {
+        bool m_bFile = false;
+        int m_nButton = 0;
+        QString m_strPath;
+    };
+    QTimer m_timer;
+    std::deque<SAnswer> m_queue;
+    QPointer<QWidget> m_pHandled;
+    std::vector<QString> m_vecSeen;
+    int m_nUnexpected = 0;
+};
+
 // Processes events until the condition holds or the time is up; whether it holds.
 bool WaitUntil(const std::function<bool()>& fnCondition, int nTimeoutMs = 10000);
 
