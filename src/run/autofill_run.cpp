@@ -383,7 +383,7 @@ int CAutofillRun::ReportLookupFailures(const CLookupPipeline& lookups,
         return 0;
     }
     std::u16string strMessage;
-    if (lookups.GetFailed() != 0 || lookups.GetNotAsked() != 0) {
+    if (lookups.GetFailed() != 0 || lookups.GetNotAsked() != 0 || bNotAsked) {
         strMessage = strCounts;
         if (lookups.GetNotAsked() != 0)
             strMessage += u", " + CountToText(lookups.GetNotAsked()) + u" not asked (limit)";

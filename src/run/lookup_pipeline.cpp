@@ -1,5 +1,7 @@
 #include "run/lookup_pipeline.h"
 
+#include <iterator>
+
 #include "adif/text.h"
 
 namespace corvane {
@@ -96,28 +98,38 @@ bool CLookupPipeline::IsClosedLocked() const {
            (m_options.m_nMaxLookups > 0 && m_nRequests >= m_options.m_nMaxLookups);
 }
 
-bool CLookupPipeline::TryReserveLocked() {
+uint64_t CLookupPipeline::TryReserveLocked() {
     if (IsClosedLocked())
-        return false;
+        return 0;
     ++m_nRequests;
-    return true;
+    return ++m_nLastSent;
 }
 
-void CLookupPipeline::NoteAnswerLocked(const std::u16string& strCall,
+void CLookupPipeline::NoteAnswerLocked(const std::u16string& strCall, uint64_t nSent,
                                        const std::u16string& strRefusal) {
-    if (strRefusal.empty()) {
-        m_vecRefusedInRow.clear();
+    if (strRefusal.empty())
         return;
-    }
     if (!m_strRefusal.empty()) {
-        m_setRefused.insert(strCall);  // one still in flight when the service stopped answering
+        m_setRefused.insert(strCall);  // one in flight when the service stopped answering
         return;
     }
-    m_vecRefusedInRow.push_back(strCall);
-    if (m_vecRefusedInRow.size() >= static_cast<size_t>(kRefusalsToStop)) {
-        m_strRefusal = strRefusal;
-        m_setRefused.insert(m_vecRefusedInRow.begin(), m_vecRefusedInRow.end());
-    }
+    // Answers may come in another order than their requests were sent in: refusals are in a
+    // row when the requests refused were sent one after the other.
+    const auto it = m_mapRefusedBySent.emplace(nSent, strCall).first;
+    auto first = it;
+    while (first != m_mapRefusedBySent.begin() && std::prev(first)->first + 1 == first->first)
+        --first;
+    auto last = std::next(it);
+    while (last != m_mapRefusedBySent.end() && std::prev(last)->first + 1 == last->first)
+        ++last;
+    if (std::distance(first, last) < kRefusalsToStop)
+        return;
+
+    // Those refused after them are left too; one refused alone before them was not in a row.
+    m_strRefusal = strRefusal;
+    for (auto refused = first; refused != m_mapRefusedBySent.end(); ++refused)
+        m_setRefused.insert(refused->second);
+    m_mapRefusedBySent.clear();
 }
 
 int64_t CLookupPipeline::GetCallsLeft() const {
@@ -153,7 +165,8 @@ void CLookupPipeline::RunWorker(CHttpClient& client) {
         if (it == m_mapJobs.end() || it->second.m_eState != EJobState::kQueued)
             continue;
         const SLookupTarget target = m_target;
-        if (!target.m_strKey.empty() && !TryReserveLocked()) {
+        const uint64_t nSent = target.m_strKey.empty() ? 0 : TryReserveLocked();
+        if (!target.m_strKey.empty() && nSent == 0) {
             it->second.m_eState = EJobState::kNotAsked;
             m_cvDone.notify_all();
             continue;
@@ -197,7 +210,7 @@ void CLookupPipeline::RunWorker(CHttpClient& client) {
             ++m_nLookupsDone;
             if (IsNotFoundAnswer(*pData))
                 ++m_nNotFound;
-            NoteAnswerLocked(strCall, strRefusal);
+            NoteAnswerLocked(strCall, nSent, strRefusal);
         }
         it = m_mapJobs.find(strCall);
         if (it->second.m_nPending == 0) {
@@ -261,9 +274,11 @@ void CLookupPipeline::Announce(const std::u16string& strCall) {
 
 int CLookupPipeline::LookupOnRunThread(const std::u16string& strCall,
                                        std::unique_ptr<CLookupData>& pData) {
+    uint64_t nSent = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!TryReserveLocked())
+        nSent = TryReserveLocked();
+        if (nSent == 0)
             return -3;
     }
     LogInOnce();
@@ -305,7 +320,7 @@ int CLookupPipeline::LookupOnRunThread(const std::u16string& strCall,
     ++m_nLookupsDone;
     if (IsNotFoundAnswer(*pData))
         ++m_nNotFound;
-    NoteAnswerLocked(strCall, strRefusal);
+    NoteAnswerLocked(strCall, nSent, strRefusal);
     return 0;
 }
 

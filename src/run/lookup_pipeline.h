@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -173,13 +174,14 @@ private:
     void PublishTarget();
     // Logs in through the login set, before the first request; may throw.
     void LogInOnce();
-    // Under the lock: whether no more requests may be sent; TryReserve reserves one when more
-    // may.
+    // Under the lock: whether no more requests may be sent. TryReserveLocked reserves one when
+    // more may: its number in sending order, from 1; 0 when none may be sent.
     bool IsClosedLocked() const;
-    bool TryReserveLocked();
-    // Under the lock: an answer for the call received; strRefusal its refusal text (empty: not
-    // a refusal).
-    void NoteAnswerLocked(const std::u16string& strCall, const std::u16string& strRefusal);
+    uint64_t TryReserveLocked();
+    // Under the lock: the answer to request number nSent, for the call; strRefusal its refusal
+    // text (empty: not a refusal).
+    void NoteAnswerLocked(const std::u16string& strCall, uint64_t nSent,
+                          const std::u16string& strRefusal);
     void Remember(const std::u16string& strCall, const CLookupData& data);
     const CLookupData* Recall(const std::u16string& strCall);
     void StopWorkers();
@@ -227,8 +229,10 @@ private:
     bool m_bStopping = false;
     int64_t m_nLookupsDone = 0;
     int64_t m_nNotFound = 0;
-    int64_t m_nRequests = 0;                        // reserved, sent or being sent
-    std::vector<std::u16string> m_vecRefusedInRow;  // the calls of the refusals in a row
+    int64_t m_nRequests = 0;   // reserved, sent or being sent
+    uint64_t m_nLastSent = 0;  // the number of the last request reserved
+    // The refusals before the service was stopped: request number -> call.
+    std::map<uint64_t, std::u16string> m_mapRefusedBySent;
     std::u16string m_strRefusal;  // set once the service refused kRefusalsToStop in a row
     std::unordered_set<std::u16string> m_setRefused;  // refused calls, from then on
 
