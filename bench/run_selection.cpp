@@ -3,9 +3,6 @@
 // run sends nothing and needs no callbook; it is the pass-through with the selection decided for
 // every record. Shown beside it, not judged: the same run with the estimate it shows first, as
 // corvane-cli makes it.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,26 +17,6 @@ namespace corvane {
 namespace {
 
 constexpr double kMaxRatio = 10.0;
-
-int CopyBlocks(const std::string& u8In, const std::string& u8Out) {
-    const int nIn = ::open(u8In.c_str(), O_RDONLY | O_CLOEXEC);
-    const int nOut = ::open(u8Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (nIn < 0 || nOut < 0)
-        return -1;
-    std::vector<char> buffer(size_t{1} << 20);
-    for (ssize_t n; (n = ::read(nIn, buffer.data(), buffer.size())) != 0;) {
-        if (n < 0)
-            return -1;
-        for (ssize_t nDone = 0; nDone < n;) {
-            const ssize_t w = ::write(nOut, buffer.data() + nDone, static_cast<size_t>(n - nDone));
-            if (w < 0)
-                return -1;
-            nDone += w;
-        }
-    }
-    ::close(nIn);
-    return ::close(nOut) == 0 ? 0 : -1;
-}
 
 // A front end that answers nothing and shows nothing; it overwrites the output.
 class CQuietUi : public IRunUi {
