@@ -1,9 +1,6 @@
 // adif_passthrough: a generated log read and written through CADIFile and CADIFRecord, next to
 // a plain copy of the same file in 1 MiB blocks, each in a child process of its own so that
 // its peak resident set is its own.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -24,29 +21,6 @@ namespace {
 
 constexpr double kMaxRatio = 10.0;
 constexpr double kMaxRssMb = 32.0;
-
-int CopyBlocks(const std::string& u8In, const std::string& u8Out) {
-    const int nIn = ::open(u8In.c_str(), O_RDONLY | O_CLOEXEC);
-    const int nOut = ::open(u8Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (nIn < 0 || nOut < 0)
-        return -1;
-    std::vector<char> buffer(size_t{1} << 20);
-    for (;;) {
-        const ssize_t n = ::read(nIn, buffer.data(), buffer.size());
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        for (ssize_t nDone = 0; nDone < n;) {
-            const ssize_t w = ::write(nOut, buffer.data() + nDone, static_cast<size_t>(n - nDone));
-            if (w < 0)
-                return -1;
-            nDone += w;
-        }
-    }
-    ::close(nIn);
-    return ::close(nOut) == 0 ? 0 : -1;
-}
 
 // The run's own loop without the lookups: header, update line, then record by record. bAuto:
 // first the pass that counts the records and decides the encoding, as a run under auto makes.

@@ -121,4 +121,27 @@ std::string GetProgramFolder() {
     return nSlash == std::string::npos ? "." : u8Path.substr(0, nSlash);
 }
 
+int CopyBlocks(const std::string& u8In, const std::string& u8Out) {
+    const int nIn = ::open(u8In.c_str(), O_RDONLY | O_CLOEXEC);
+    const int nOut = ::open(u8Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (nIn < 0 || nOut < 0)
+        return -1;
+    std::vector<char> buffer(size_t{1} << 20);
+    for (;;) {
+        const ssize_t n = ::read(nIn, buffer.data(), buffer.size());
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        for (ssize_t nDone = 0; nDone < n;) {
+            const ssize_t w = ::write(nOut, buffer.data() + nDone, static_cast<size_t>(n - nDone));
+            if (w < 0)
+                return -1;
+            nDone += w;
+        }
+    }
+    ::close(nIn);
+    return ::close(nOut) == 0 ? 0 : -1;
+}
+
 }  // namespace corvane

@@ -38,6 +38,10 @@ double NowSeconds();
 // The whole content of a file; false when it cannot be read.
 bool ReadWholeFile(const std::string& u8Path, std::string& u8Content);
 
+// Copies a file in 1 MiB blocks with read and write, the baseline of the pass-through figures:
+// 0, or -1 when a file cannot be opened, read or written.
+int CopyBlocks(const std::string& u8In, const std::string& u8Out);
+
 // The folder of the running program.
 std::string GetProgramFolder();
 

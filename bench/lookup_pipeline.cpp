@@ -212,11 +212,12 @@ int Main(int argc, char** argv) {
     std::printf("  outputs identical byte for byte: %s %s\n", bIdentical ? "yes" : "no",
                 bIdentical ? "PASS" : "FAIL");
     const double dWarm = Median(vecWarm);
-    const bool bWarmLookupsOk = nWarmLookups == 0 && nWarmRequests == 1;
+    // Every call has a saved answer: nothing is sent, not even a login.
+    const bool bWarmLookupsOk = nWarmLookups == 0 && nWarmRequests == 0;
     const bool bWarmTimeOk = dWarm <= kMaxWarmShare * dDefault;
     std::printf("  second run, saved answers (defaults)             %7.2f s  %zu requests\n", dWarm,
                 nWarmRequests);
-    std::printf("  lookup requests %d, the login only (target 0) %s\n", nWarmLookups,
+    std::printf("  lookup requests %d, no login (target 0) %s\n", nWarmLookups,
                 bWarmLookupsOk ? "PASS" : "FAIL");
     std::printf("  wall time %.2f s = %.1f %% of the first run's (target <= %.0f %%) %s\n", dWarm,
                 100.0 * dWarm / dDefault, 100.0 * kMaxWarmShare, bWarmTimeOk ? "PASS" : "FAIL");

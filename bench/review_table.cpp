@@ -215,7 +215,7 @@ int Main(int argc, char** argv) {
         warmDialog.close();
     }
     std::printf(
-        "review with saved answers (%zu requests, the login), start to table shown: %.2f s, "
+        "review with saved answers (%zu requests), start to table shown: %.2f s, "
         "%zu changes, outcome %d (target < %.1f s) %s\n",
         fake.GetRequestCount() - nRequestsBefore, dWarmShown, runPlan.GetChanges().size(),
         static_cast<int>(eOutcome), kMaxSeconds, dWarmShown < kMaxSeconds ? "PASS" : "FAIL");

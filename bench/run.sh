@@ -17,7 +17,8 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DCORVANE_BUILD_GUI=ON -DCORVANE_BUILD_TESTS=ON -DCORVANE_BUILD_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j2 --target corvane-cli corvane-bench-launch corvane-bench-genlog \
-    corvane-bench-adif corvane-bench-lookup corvane-bench-review corvane-bench-estimate >/dev/null
+    corvane-bench-adif corvane-bench-lookup corvane-bench-review corvane-bench-estimate \
+    corvane-bench-selection >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -36,6 +37,9 @@ echo "== lookup_pipeline"
 echo
 echo "== run_estimate"
 "$build_dir/bench/corvane-bench-estimate" --reps "$reps" --dir "$work" || status=1
+echo
+echo "== run_selection"
+"$build_dir/bench/corvane-bench-selection" --reps "$reps" --dir "$work" || status=1
 echo
 echo "== review_table"
 QT_QPA_PLATFORM=offscreen "$build_dir/bench/corvane-bench-review" --dir "$work" 2>/dev/null ||

@@ -74,6 +74,7 @@ void CAnswerCache::CloseFile() {
     m_find = CSqliteStatement();
     m_save = CSqliteStatement();
     m_nUncommitted = 0;
+    m_bReading = false;
     m_db.Close();
 }
 
@@ -157,7 +158,20 @@ int CAnswerCache::Commit() {
     return WithNewFileIfDamaged([this] { return CommitOnce(); }) == SQLITE_OK ? 0 : -2;
 }
 
+void CAnswerCache::BeginReading() {
+    if (IsOpen() && m_nUncommitted == 0 && !m_bReading)
+        m_bReading = m_db.Exec("BEGIN") == SQLITE_OK;
+}
+
+void CAnswerCache::EndReading() {
+    if (m_bReading) {
+        m_bReading = false;
+        m_db.Exec("COMMIT");
+    }
+}
+
 int CAnswerCache::CommitOnce() {
+    EndReading();
     if (m_nUncommitted == 0)
         return SQLITE_OK;
     m_nUncommitted = 0;
@@ -228,6 +242,7 @@ int CAnswerCache::Save(const std::string& u8Service, const std::string& u8Call,
 
 int CAnswerCache::SaveOnce(const std::string& u8Service, const std::string& u8Call,
                            const SSavedAnswer& answer) {
+    EndReading();
     if (m_nUncommitted == 0) {
         // Taken at once, so that a lock held by another program shows here, not at the commit.
         const int nCode = m_db.Exec("BEGIN IMMEDIATE");

@@ -61,6 +61,11 @@ public:
 
     // 0 with the entry; -1 when there is none; -2 when the store failed.
     int Find(const std::string& u8Service, const std::string& u8Call, SSavedAnswer& answer);
+    // Reads the finds that follow in one transaction, one snapshot of the store, until
+    // EndReading, a save or a commit: many finds then cost no lock each. Nothing when saves are
+    // gathered. Other programs may still read and write meanwhile (write-ahead log).
+    void BeginReading();
+    void EndReading();
     // Adds or replaces the entry (in the open transaction): 0, or -2 when the store failed.
     int Save(const std::string& u8Service, const std::string& u8Call, const SSavedAnswer& answer);
     // Commits the saves gathered so far: 0, or -2 when the store failed.
@@ -105,7 +110,8 @@ private:
     CSqliteDb m_db;
     CSqliteStatement m_find;
     CSqliteStatement m_save;
-    int m_nUncommitted = 0;  // saves in the open transaction; 0: none is open
+    int m_nUncommitted = 0;   // saves in the open transaction; 0: none is open
+    bool m_bReading = false;  // a read transaction is open (BeginReading)
     std::chrono::steady_clock::time_point m_transactionStart;
     std::string m_u8Path;       // as SQLite opens it: no link in any part
     std::string m_u8ShownPath;  // as the caller named it

@@ -23,7 +23,8 @@ int Main(int argc, char** argv) {
     // Set before the subcommands are declared: they take the footer over.
     app.footer(
         "Exit status: 0 completed, 1 failed, 3 aborted, 2 usage error, 4 completed but some "
-        "lookups got no answer.\n"
+        "lookups got no answer or were left for another run (--max-lookups, or the service "
+        "refused further lookups).\n"
         "Options not given take the selections stored by the desktop program.");
 
     CRunCommand run(app);

@@ -77,12 +77,27 @@ void CRunArguments::AddOptions(CLI::App& app) {
     app.add_flag("--no-home-call", m_bNoHomeCall,
                  "no home-call lookups for portable calls that are not found (default: the " +
                      ToUtf8(settings::kPortableHomeCall.m_pszEntry) + " setting)");
+    app.add_option("--max-lookups", m_maxLookups,
+                   "lookup requests sent to each service at most; the calls left are asked by "
+                   "the next run, whose saved answers fill the records done before; 0 for no "
+                   "limit (default: the " +
+                       ToUtf8(settings::kMaxLookups.m_pszEntry) + " setting, else 0)")
+        ->check(CLI::NonNegativeNumber.description(""))
+        ->type_name("N");
     for (size_t i = 0; i < kPolicyOptions.size(); ++i) {
         // Checked after parsing, to name the option in plain words.
         app.add_option(kPolicyOptions[i].m_pszFlag, m_policies[i], kPolicyOptions[i].m_pszHelp)
             ->type_name("No|Yes|Ask");
     }
+    app.add_option("--name-format", m_nameFormat,
+                   "the name written to the name field: first and last name, the first name, or "
+                   "the QRZ nickname, else the first name; the address keeps the full name "
+                   "(default: the " +
+                       ToUtf8(settings::kNameFormat.m_pszEntry) + " setting, else full)")
+        ->transform(ItemOf({"full", "first", "nickname"}))
+        ->type_name("full|first|nickname");
     AddGuardOptions(app);
+    m_selection.AddOptions(app);
 }
 
 void CRunArguments::AddGuardOptions(CLI::App& app) {
@@ -158,6 +173,13 @@ int CRunArguments::GetRunOptions(IProfileStore& profile, CRunOptions& options) {
         options.m_nReplaceWithinYears = *m_replaceWithinYears;
     if (m_bMarkModified)
         options.m_nMarkModified = 1;
+    if (m_maxLookups)
+        options.m_nMaxLookups = *m_maxLookups;
+    ENameFormat eNameFormat = ENameFormat::kFull;
+    if (m_nameFormat && ParseNameFormat(FromUtf8(*m_nameFormat), eNameFormat) == 0)
+        options.m_nNameFormat = static_cast<int>(eNameFormat);
+    if (m_selection.GetSelection(options.m_selection) != 0)
+        return -1;
     options.m_bOffline = m_bOffline;
     options.m_bRefresh = m_bRefresh;
     CSelectorSettings settings;

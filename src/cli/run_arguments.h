@@ -6,6 +6,7 @@
 
 #include "adif/file_encoding.h"
 #include "callbook/profile_store.h"
+#include "cli/selection_arguments.h"
 #include "fill/fill_options.h"
 #include "run/run_options.h"
 
@@ -27,8 +28,9 @@ public:
     CRunArguments(const CRunArguments&) = delete;
     CRunArguments& operator=(const CRunArguments&) = delete;
 
-    // The files' code page, the address line separator, the lookups, the eight policies and
-    // the guards on what a change may replace.
+    // The files' code page, the address line separator, the lookups and their limit, the eight
+    // policies, the name format, the guards on what a change may replace, and the records to
+    // fill.
     void AddOptions(CLI::App& app);
     // The saved answers: --cache-days, --offline and --refresh (--help lists them after the
     // review's options, so they are declared apart).
@@ -38,9 +40,10 @@ public:
     // on standard error, naming the option) for any other value.
     int CheckPolicies();
 
-    // 0 and the run's options, all but m_bCountRecords, which the terminal decides; -1 (said
-    // on standard error) when the code page given or stored is not known. The code page the
-    // options point to lives in this object.
+    // 0 and the run's options, all but m_bCountRecords and m_bShowEstimate, which the command
+    // decides; -1 (said on standard error) when the code page given or stored is not known or
+    // a selection option's value is not understood. The code page the options point to lives
+    // in this object.
     int GetRunOptions(IProfileStore& profile, CRunOptions& options);
 
 private:
@@ -56,6 +59,9 @@ private:
     bool m_bCentroidLocations = false;
     std::optional<int> m_replaceWithinYears;
     bool m_bMarkModified = false;
+    std::optional<int> m_maxLookups;
+    std::optional<std::string> m_nameFormat;
+    CSelectionArguments m_selection;
     std::optional<int> m_cacheDays;
     bool m_bOffline = false;
     bool m_bRefresh = false;

@@ -9,11 +9,13 @@
 #include <iostream>
 
 #include "adif/dxcc_table.h"
+#include "adif/text.h"
 #include "cli/exit_status.h"
 #include "cli/stop_on_interrupt.h"
 #include "cli/terminal.h"
 #include "cli/terminal_ui.h"
 #include "run/autofill.h"
+#include "run/run_estimate.h"
 
 namespace corvane {
 
@@ -38,6 +40,10 @@ CRunCommand::CRunCommand(CLI::App& app) {
     app.add_option("INPUT", m_u8Input, "input ADIF file");
     app.add_option("OUTPUT", m_u8Output, "output ADIF file");
     app.add_flag("--overwrite", m_bOverwrite, "overwrite an existing output file without asking");
+    app.add_flag("--estimate", m_bEstimate,
+                 "only print what a run with these options would ask: records selected, distinct "
+                 "calls, calls with a saved answer, and lookups per service (no login, nothing "
+                 "sent, OUTPUT not written)");
     m_arguments.AddOptions(app);
     AddReviewOptions(app, m_review);
     m_arguments.AddSavedAnswerOptions(app);
@@ -62,7 +68,11 @@ int CRunCommand::Run(IProfileStore& profile) {
     CRunOptions options;
     if (m_arguments.GetRunOptions(profile, options) != 0)
         return kExitUsage;
+    if (m_bEstimate)
+        return PrintEstimate(options, profile);
     options.m_bCountRecords = ui.ShowsProgress();
+    // What the run would ask, on standard error before it starts.
+    options.m_bShowEstimate = true;
     if (const int nExit = CheckCanAsk(options); nExit != 0)
         return nExit;
 
@@ -77,7 +87,28 @@ int CRunCommand::Run(IProfileStore& profile) {
     return ExitCodeOf(RunAutofill(options, m_u8Input, m_u8Output, ui, profile));
 }
 
+int CRunCommand::PrintEstimate(const CRunOptions& options, IProfileStore& profile) const {
+    SRunEstimate estimate;
+    std::u16string strError;
+    if (EstimateRun(m_u8Input, options, options.m_selection, profile, estimate, strError) != 0) {
+        std::cerr << "corvane-cli: " << ToUtf8(strError) << '\n';
+        return kExitFailed;
+    }
+    if (!estimate.m_strNotice.empty())
+        std::cerr << ToUtf8(estimate.m_strNotice) << '\n';
+    std::cout << ToUtf8(FormatEstimate(estimate, GetMaxLookups(options, profile))) << '\n';
+    return kExitCompleted;
+}
+
 bool CRunCommand::CheckFiles() const {
+    if (m_bEstimate) {
+        if (m_review.m_reviewPlan || m_review.m_applyPlan || m_u8Input.empty()) {
+            std::cerr << "corvane-cli: --estimate takes INPUT, without --review or --apply (see "
+                         "--help)\n";
+            return false;
+        }
+        return true;
+    }
     if (m_review.m_reviewPlan && (m_u8Input.empty() || !m_u8Output.empty())) {
         std::cerr << "corvane-cli: --review takes INPUT only (see --help)\n";
         return false;

@@ -39,12 +39,13 @@ int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions&
     // 0. Site element names to the common names.
     NormalizeTagNames(lookupData);
 
-    // 1. Full name.
+    // 1. Full name, for the address, and the name in the options' format.
     const std::u16string strFullName = ComposeFullName(lookupData);
+    const std::u16string strName = ComposeName(lookupData, options.m_eNameFormat);
 
     // 2. Name, when absent.
     if (!HasField(record, u"name"))
-        SetObservedField(record, u"name", u"", strFullName, EChangeKind::kFilled, pObserver);
+        SetObservedField(record, u"name", u"", strName, EChangeKind::kFilled, pObserver);
 
     // 3. Mailing label, when absent.
     if (!HasField(record, u"address")) {
@@ -128,10 +129,9 @@ int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions&
                       guards);
     CompareAndReplace(u"cqz", u"cqzone", record, options.m_eCQ, lookupData, ui, pObserver, guards);
 
-    // 10. Name, compared with the full name.
+    // 10. Name, compared with the name in the options' format.
     lookupData.SetField(u"fullname", u"", strFullName);
-    CompareAndReplace(u"name", u"fullname", record, options.m_eName, lookupData, ui, pObserver,
-                      guards);
+    CompareName(strName, lookupData, record, options, ui, pObserver, guards);
 
     // 11. QTH: the site's own, else "city, state".
     std::u16string strQTH;

@@ -22,9 +22,10 @@ void FillIfAbsent(const std::u16string& strField, const std::u16string& strTag, 
                   const CLookupData& lookupData, IFieldChangeObserver* pObserver = nullptr);
 
 // Fills and corrects the record from one lookup's data under the options' policies and the
-// record's guards (GetRecordGuards). Writes "county", "fullname" and "qth" into the lookup
-// data. Always 0; a confirmed abort throws CRunAbort. The observer, when given, is told of
-// every field change and every value a guard kept, in the order met.
+// record's guards (GetRecordGuards); "name" takes the options' name format, the address the
+// full name. Writes "county", "fullname", "writtenname" and "qth" into the lookup data. Always 0; a
+// confirmed abort throws CRunAbort. The observer, when given, is told of every field change and
+// every value a guard kept, in the order met.
 int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions& options,
                IReplacementUi& ui, IFieldChangeObserver* pObserver = nullptr);
 

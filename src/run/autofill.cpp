@@ -5,6 +5,7 @@
 #include "adif/file_exception.h"
 #include "adif/text.h"
 #include "run/autofill_run.h"
+#include "run/run_estimate.h"
 
 namespace corvane {
 
@@ -21,6 +22,20 @@ std::u16string GetOutcomeText(ERunOutcome eOutcome) {
     return kStatusAborted;
 }
 
+namespace {
+
+// The estimate's line on the message line; nothing when the input cannot be read, which the run
+// then says.
+void ShowEstimate(const CRunOptions& options, const std::string& u8InputPath, IRunUi& ui,
+                  IProfileStore& profile) {
+    SRunEstimate estimate;
+    std::u16string strError;
+    if (EstimateRun(u8InputPath, options, options.m_selection, profile, estimate, strError) == 0)
+        ui.SetMessageLine(FormatEstimate(estimate, GetMaxLookups(options, profile)));
+}
+
+}  // namespace
+
 ERunOutcome RunAutofill(const CRunOptions& options, const std::string& u8InputPath,
                         const std::string& u8OutputPath, IRunUi& ui, IProfileStore& profile) {
     // A previous run's message would otherwise read as this run's reason.
@@ -28,6 +43,8 @@ ERunOutcome RunAutofill(const CRunOptions& options, const std::string& u8InputPa
     ui.SetStatusLine(kStatusRunning);
     ERunOutcome eOutcome = ERunOutcome::kFailed;
     try {
+        if (options.m_bShowEstimate)
+            ShowEstimate(options, u8InputPath, ui, profile);
         CAutofillRun run(options, ui, profile);
         const int nResult = run.Run(u8InputPath, u8OutputPath);
         eOutcome = nResult == 0    ? ERunOutcome::kCompleted

@@ -20,6 +20,10 @@ namespace corvane {
 
 namespace {
 
+// The first login was cancelled: the run ends as failed, as when it is cancelled before the
+// run starts.
+struct SLoginCancelled {};
+
 // The replacement questions of one record: finished records are written out before each, as
 // the user may look at the output while asked, and the saved answers committed, as another
 // program may want to save meanwhile.
@@ -82,7 +86,7 @@ int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8Outpu
                      ? CFileEncoding::Utf8()
                      : CFileEncoding::SingleByte(*m_options.m_pCodePage);
     m_pFiller = std::make_unique<CRecordFiller>(
-        m_options, m_guards, m_encoding,
+        m_options, m_guards, GetNameFormat(m_options, m_profile), m_encoding,
         m_options.m_fnNow ? m_options.m_fnNow() : static_cast<int64_t>(std::time(nullptr)));
     CADIFile input(m_encoding);
     CADIFile output(m_encoding);
@@ -93,8 +97,8 @@ int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8Outpu
         return -1;
     // The output takes the run's file when the run completed or wrote records, except that a
     // failed write never replaces an existing file; otherwise the output path stays as it was.
-    auto keepOutput = [&output, &target](bool bCompleted) {
-        return bCompleted || (output.GetRecordsWritten() > 0 &&
+    auto keepOutput = [this, &output, &target](bool bCompleted) {
+        return bCompleted || (output.GetRecordsWritten() > 0 && !m_bLoginCancelled &&
                               !(output.HasWriteFailed() && target.ReplacesFile()));
     };
     int nResult = -1;
@@ -141,15 +145,26 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     const CSavedAnswers::SOptions savedOptions = GetSavedAnswersOptions(m_options, m_profile);
     CSavedAnswers saved(savedOptions);
     CSavedAnswers* pSaved = OpenSavedAnswers(saved, savedOptions.m_nFoundDays, counters);
-    if (!m_options.m_bOffline && LoginPrimary(session, saved, counters) != 0)
-        return -1;
     BeginOutput(input, output);
     CRunLookups lookups(session, m_options, m_profile, m_ui, pSaved, counters);
     lookups.SetBeforeWait([&output, &saved] {
         output.Flush();
         saved.Commit();
     });
-    ProcessRecords(input, output, lookups, saved, counters);
+    // No login before a request is needed: a run whose calls all have saved answers sends
+    // nothing.
+    lookups.GetPrimary().SetLogin([this, &session, &saved, &counters, &output] {
+        output.Flush();
+        saved.Commit();
+        if (LoginPrimary(session, saved, counters) != 0)
+            throw SLoginCancelled{};
+    });
+    try {
+        ProcessRecords(input, output, lookups, saved, counters);
+    } catch (const SLoginCancelled&) {
+        m_bLoginCancelled = true;
+        return -1;
+    }
     // A fault of the last commit is said before the counts.
     saved.Commit();
     ShowRunNotices(saved, counters);
@@ -196,18 +211,29 @@ void CAutofillRun::ProcessRecords(CADIFile& input, CADIFile& output, CRunLookups
                                   CSavedAnswers& saved, CServiceCounters& counters) {
     // Records are read ahead so that their calls can be fetched while earlier records are
     // processed; they are processed, asked about and written strictly in order.
+    // Only the selected records' calls are announced.
     CLookupPipeline& primary = lookups.GetPrimary();
-    CReadAhead records(input, lookups.GetRecordsAhead(), [&primary](const CADIFRecord& record) {
+    const CRecordSelection& selection = m_options.m_selection;
+    const bool bSelectsAll = selection.SelectsEverything();
+    CReadAhead records(input, lookups.GetRecordsAhead(), [&](const CADIFRecord& record) {
+        if (!bSelectsAll && !selection.Selects(record))
+            return false;
         if (const CADIFField* pCall = record.FindField(u"call"))
             primary.Announce(pCall->m_strValue);
+        return true;
     });
     CRecordLookup& recordLookups = lookups.GetRecordLookup();
     recordLookups.SetUseCentreLocations(m_guards.m_bCentroidLocations);
     int64_t nDone = 0;
     bool bEndOfInput = false;
     while (!bEndOfInput) {
-        CADIFRecord& record = records.Next(bEndOfInput);
-        ProcessRecord(record, nDone + 1, output, recordLookups, saved);
+        bool bSelected = false;
+        CADIFRecord& record = records.Next(bEndOfInput, bSelected);
+        if (record.GetCount() != 0) {
+            ++m_nRecords;
+            m_nSelected += bSelected ? 1 : 0;
+        }
+        ProcessRecord(record, bSelected, nDone + 1, output, recordLookups, saved);
         saved.CommitIfDue();
         ShowRunNotices(saved, counters);
         if (bEndOfInput)
@@ -229,10 +255,15 @@ void CAutofillRun::ShowRunNotices(CSavedAnswers& saved, CServiceCounters& counte
         m_ui.SetMessageLine(kNonSubscriberWarning);
 }
 
-void CAutofillRun::ProcessRecord(CADIFRecord& record, int64_t nRecord, CADIFile& output,
-                                 CRecordLookup& lookups, CSavedAnswers& saved) {
+void CAutofillRun::ProcessRecord(CADIFRecord& record, bool bSelected, int64_t nRecord,
+                                 CADIFile& output, CRecordLookup& lookups, CSavedAnswers& saved) {
     if (record.GetCount() == 0)
         return;
+    if (!bSelected) {
+        if (!m_options.m_bReview)
+            record.WriteTo(output);
+        return;
+    }
     m_ui.SetStatusLine(record.GetSummary());
     std::u16string strType;
     std::u16string strCall;
@@ -265,25 +296,53 @@ std::u16string GetReasonInBrackets(const std::u16string& strFailure) {
     return strReason.empty() ? u"" : u" (" + strReason + u")";
 }
 
+// "Stopped asking QRZ.com after 100 lookups: 180 calls left for another run.", with the
+// service's own words when it refused further lookups.
+std::u16string FormatStoppedAsking(const std::u16string& strLabel, int64_t nRequests,
+                                   const std::u16string& strRefusal, int64_t nLeft) {
+    return u"Stopped asking " + strLabel + u" after " + CountToText(nRequests) +
+           (nRequests == 1 ? u" lookup" : u" lookups") +
+           (strRefusal.empty() ? u"" : u", as it answered \"" + strRefusal + u"\"") + u": " +
+           CountToText(nLeft) + (nLeft == 1 ? u" call" : u" calls") + u" left for another run.";
+}
+
 }  // namespace
 
 int CAutofillRun::ReportLookupFailures(const CLookupPipeline& lookups,
                                        const CLookupPipeline* pFallbackLookups,
                                        const CRecordLookup& recordLookups, int64_t nLookupsToday) {
-    // The encoding, when not the fallback code page, opens the line; the service's own count
-    // of today's lookups closes it, when one came.
-    auto showFinal = [this, nLookupsToday](std::u16string strText) {
-        if (!m_strEncodingNote.empty())
-            strText = m_strEncodingNote + (strText.empty() ? u"" : u" ") + strText;
+    // Each service no longer asked, with the calls that limit left for another run.
+    std::u16string strStopped;
+    auto noteStopped = [&strStopped](const CLookupPipeline& pipeline,
+                                     const std::u16string& strLabel) {
+        const int64_t nLeft = pipeline.GetCallsLeft();
+        if (nLeft == 0)
+            return;
+        const std::u16string strRefusal = pipeline.GetRefusal();
+        strStopped += (strStopped.empty() ? u"" : u" ") +
+                      FormatStoppedAsking(strLabel, pipeline.GetRequestsSent(), strRefusal, nLeft);
+    };
+    noteStopped(lookups, recordLookups.GetPrimaryLabel());
+    if (pFallbackLookups != nullptr)
+        noteStopped(*pFallbackLookups, recordLookups.GetFallbackLabel());
+
+    // The encoding, when not the fallback code page, opens the line, then the selection; the
+    // service's own count of today's lookups closes it, when one came.
+    auto showFinal = [this, nLookupsToday, &strStopped](const std::u16string& strCounts) {
+        std::u16string strText = m_strEncodingNote;
         auto append = [&strText](const std::u16string& strMore) {
+            if (strMore.empty())
+                return;
             if (!strText.empty())
                 strText += strText.back() == u'.' ? u" " : u". ";
             strText += strMore;
         };
+        if (!m_options.m_selection.SelectsEverything())
+            append(FormatSelectedCount(m_nSelected, m_nRecords));
+        append(strCounts);
+        append(strStopped);
         // What the guards kept.
-        const std::u16string strGuards = m_pFiller->GetNote();
-        if (!strGuards.empty())
-            append(strGuards);
+        append(m_pFiller->GetNote());
         if (nLookupsToday >= 0)
             append(u"QRZ.com lookups today: " + CountToText(nLookupsToday));
         if (!strText.empty())
@@ -316,19 +375,22 @@ int CAutofillRun::ReportLookupFailures(const CLookupPipeline& lookups,
         lookups.GetFromSaved() == 0
             ? u""
             : CountToText(lookups.GetFromSaved()) + u" from saved answers, ";
-    if (lookups.GetFailed() == 0 && strFallback.empty()) {
-        showFinal(strSaved.empty()
-                      ? u""
-                      : CountToText(lookups.GetLookupsDone()) + u" looked up, " + strSaved +
-                            CountToText(lookups.GetNotFound()) + u" not found.");
+    const std::u16string strCounts = CountToText(lookups.GetLookupsDone()) + u" looked up, " +
+                                     strSaved + CountToText(lookups.GetNotFound()) + u" not found";
+    const bool bNotAsked = !strStopped.empty();
+    if (lookups.GetFailed() == 0 && strFallback.empty() && !bNotAsked) {
+        showFinal(strSaved.empty() ? u"" : strCounts + u".");
         return 0;
     }
     std::u16string strMessage;
-    if (lookups.GetFailed() != 0) {
-        strMessage = CountToText(lookups.GetLookupsDone()) + u" looked up, " + strSaved +
-                     CountToText(lookups.GetNotFound()) + u" not found, " +
-                     CountToText(lookups.GetFailed()) + u" failed: " + strFailure +
-                     (m_options.m_bOffline ? u"" : strReason);
+    if (lookups.GetFailed() != 0 || lookups.GetNotAsked() != 0 || bNotAsked) {
+        strMessage = strCounts;
+        if (lookups.GetNotAsked() != 0)
+            strMessage += u", " + CountToText(lookups.GetNotAsked()) + u" not asked (limit)";
+        if (lookups.GetFailed() != 0) {
+            strMessage += u", " + CountToText(lookups.GetFailed()) + u" failed: " + strFailure +
+                          (m_options.m_bOffline ? u"" : strReason);
+        }
     }
     if (!strFallback.empty())
         strMessage += (strMessage.empty() ? u"" : u"; ") + strFallback;

@@ -53,7 +53,7 @@ private:
     CSavedAnswers* OpenSavedAnswers(CSavedAnswers& saved, int nFoundDays,
                                     CServiceCounters& counters);
     // The primary service's login, its answer observed and the notices shown; -1 when the
-    // login was cancelled.
+    // login was cancelled. Made at the first request the run needs.
     int LoginPrimary(CCallbookSession& session, CSavedAnswers& saved, CServiceCounters& counters);
     // Copies the header and notes the UTF-8 encoding; from here the output holds finished
     // records a little while.
@@ -62,13 +62,15 @@ private:
     void ProcessRecords(CADIFile& input, CADIFile& output, CRunLookups& lookups,
                         CSavedAnswers& saved, CServiceCounters& counters);
     // Status line, lookup, filling and writing of record number nRecord (from 1); nothing for
-    // an empty one.
-    void ProcessRecord(CADIFRecord& record, int64_t nRecord, CADIFile& output,
+    // an empty one. A record the selection leaves out is written as read.
+    void ProcessRecord(CADIFRecord& record, bool bSelected, int64_t nRecord, CADIFile& output,
                        CRecordLookup& lookups, CSavedAnswers& saved);
-    // The final message line: the counts when some lookups failed (the fallback's included,
-    // and those it had no login for) or answers were taken from the saved ones, and the
-    // service's count of today's lookups (nLookupsToday, -1: none came). -2 when some lookups
-    // failed, -1 when no login could be had after a lapse, 0 when nothing failed.
+    // The final message line: the records selected, when a selection is set; the counts when
+    // some lookups failed (the fallback's included, and those it had no login for), were not
+    // asked because of the limit, or answers were taken from the saved ones; each service that
+    // was no longer asked; and the service's count of today's lookups (nLookupsToday, -1: none
+    // came). -2 when some lookups failed or were not asked, -1 when no login could be had after
+    // a lapse, 0 when nothing failed.
     int ReportLookupFailures(const CLookupPipeline& lookups,
                              const CLookupPipeline* pFallbackLookups,
                              const CRecordLookup& recordLookups, int64_t nLookupsToday);
@@ -86,6 +88,9 @@ private:
     IProfileStore& m_profile;
     int64_t m_nRecordTotal = 0;
     int64_t m_nNothingFilledFrom = 0;  // the record from which no login could be had; 0: none
+    int64_t m_nRecords = 0;            // records read (with at least one field)
+    int64_t m_nSelected = 0;           // of them, those the selection takes
+    bool m_bLoginCancelled = false;    // the first login was cancelled: the output is not kept
     // What the run reads and writes in, decided before the files are opened.
     CFileEncoding m_encoding = CFileEncoding::SingleByte(CCodePage::GetDefault());
     const SGuardSettings m_guards;

@@ -1,5 +1,7 @@
 #include "run/lookup_pipeline.h"
 
+#include <iterator>
+
 #include "adif/text.h"
 
 namespace corvane {
@@ -14,6 +16,22 @@ size_t EstimateBytes(const CLookupData& data) {
             112 + 2 * (field.m_strName.size() + field.m_strType.size() + field.m_strValue.size());
     });
     return nBytes;
+}
+
+// The service's text when the answer refuses the lookup: an error that is neither "not found"
+// nor a lapsed session, in an answer that names no station; else empty.
+std::u16string GetRefusalText(ECallbookSite eSite, const std::u16string& strAnswer,
+                              const CLookupData& data) {
+    if (NamesStation(data) || IsNotFoundAnswer(data) || IsSessionLapsedAnswer(eSite, strAnswer))
+        return {};
+    for (const char16_t* pszName : {u"Error", u"error"}) {
+        if (const CADIFField* pError = data.FindField(pszName)) {
+            std::u16string strText = Trim(pError->m_strValue);
+            if (!strText.empty())
+                return strText;
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -65,6 +83,74 @@ int64_t CLookupPipeline::GetNotFound() const {
     return m_nNotFound;
 }
 
+int64_t CLookupPipeline::GetRequestsSent() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nRequests;
+}
+
+std::u16string CLookupPipeline::GetRefusal() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_strRefusal;
+}
+
+bool CLookupPipeline::IsClosedLocked() const {
+    return !m_strRefusal.empty() ||
+           (m_options.m_nMaxLookups > 0 && m_nRequests >= m_options.m_nMaxLookups);
+}
+
+uint64_t CLookupPipeline::TryReserveLocked() {
+    if (IsClosedLocked())
+        return 0;
+    ++m_nRequests;
+    return ++m_nLastSent;
+}
+
+void CLookupPipeline::NoteAnswerLocked(const std::u16string& strCall, uint64_t nSent,
+                                       const std::u16string& strRefusal) {
+    if (strRefusal.empty())
+        return;
+    if (!m_strRefusal.empty()) {
+        m_setRefused.insert(strCall);  // one in flight when the service stopped answering
+        return;
+    }
+    // Answers may come in another order than their requests were sent in: refusals are in a
+    // row when the requests refused were sent one after the other.
+    const auto it = m_mapRefusedBySent.emplace(nSent, strCall).first;
+    auto first = it;
+    while (first != m_mapRefusedBySent.begin() && std::prev(first)->first + 1 == first->first)
+        --first;
+    auto last = std::next(it);
+    while (last != m_mapRefusedBySent.end() && std::prev(last)->first + 1 == last->first)
+        ++last;
+    if (std::distance(first, last) < kRefusalsToStop)
+        return;
+
+    // Those refused after them are left too; one refused alone before them was not in a row.
+    m_strRefusal = strRefusal;
+    for (auto refused = first; refused != m_mapRefusedBySent.end(); ++refused)
+        m_setRefused.insert(refused->second);
+    m_mapRefusedBySent.clear();
+}
+
+int64_t CLookupPipeline::GetCallsLeft() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int64_t nLeft = static_cast<int64_t>(m_setLeft.size());
+    for (const std::u16string& strCall : m_setRefused)
+        nLeft += m_setLeft.count(strCall) == 0 ? 1 : 0;
+    return nLeft;
+}
+
+void CLookupPipeline::LogInOnce() {
+    if (m_bLoginDone)
+        return;
+    m_bLoginDone = true;
+    if (!m_fnLogin)
+        return;
+    m_fnLogin();
+    if (FetchesAhead())
+        PublishTarget();
+}
+
 void CLookupPipeline::RunWorker(CHttpClient& client) {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
@@ -78,9 +164,15 @@ void CLookupPipeline::RunWorker(CHttpClient& client) {
         auto it = m_mapJobs.find(strCall);
         if (it == m_mapJobs.end() || it->second.m_eState != EJobState::kQueued)
             continue;
+        const SLookupTarget target = m_target;
+        const uint64_t nSent = target.m_strKey.empty() ? 0 : TryReserveLocked();
+        if (!target.m_strKey.empty() && nSent == 0) {
+            it->second.m_eState = EJobState::kNotAsked;
+            m_cvDone.notify_all();
+            continue;
+        }
         it->second.m_eState = EJobState::kRunning;
         ++m_nWorkersInFlight;
-        const SLookupTarget target = m_target;
         const uint64_t nGeneration = m_nGeneration;
         lock.unlock();
 
@@ -88,6 +180,7 @@ void CLookupPipeline::RunWorker(CHttpClient& client) {
         std::unique_ptr<CLookupData> pData;
         std::u16string strError;
         std::u16string strAnswer;
+        std::u16string strRefusal;
         bool bLapsed = false;
         if (!target.m_strKey.empty()) {
             if (client.Get(BuildLookupAddress(target, strCall), strAnswer) != 0) {
@@ -99,6 +192,7 @@ void CLookupPipeline::RunWorker(CHttpClient& client) {
                 if (m_options.m_pCounters != nullptr)
                     m_options.m_pCounters->Observe(target.m_eSite, strAnswer);
                 pData = ParseLookupText(strAnswer);
+                strRefusal = GetRefusalText(target.m_eSite, strAnswer, *pData);
                 eResult = EJobState::kDone;
             }
         }
@@ -106,6 +200,8 @@ void CLookupPipeline::RunWorker(CHttpClient& client) {
         lock.lock();
         --m_nWorkersInFlight;
         m_cvDone.notify_all();
+        if (bLapsed)
+            --m_nRequests;  // it served no lookup
         if (bLapsed && nGeneration == m_nGeneration)
             m_bPaused = true;  // no more requests with a key the service has dropped
         if (eResult == EJobState::kFailed && m_bStopping)
@@ -114,6 +210,7 @@ void CLookupPipeline::RunWorker(CHttpClient& client) {
             ++m_nLookupsDone;
             if (IsNotFoundAnswer(*pData))
                 ++m_nNotFound;
+            NoteAnswerLocked(strCall, nSent, strRefusal);
         }
         it = m_mapJobs.find(strCall);
         if (it->second.m_nPending == 0) {
@@ -158,6 +255,15 @@ void CLookupPipeline::Announce(const std::u16string& strCall) {
             return;
         }
     }
+    {
+        // Nothing more is sent: the record's call is not asked when its turn comes.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (IsClosedLocked()) {
+            m_deqAnnounced.push_back({strCall, false, {}});
+            return;
+        }
+    }
+    LogInOnce();
     std::lock_guard<std::mutex> lock(m_mutex);
     SJob& job = m_mapJobs[strCall];
     job.m_nPending = 1;
@@ -168,6 +274,14 @@ void CLookupPipeline::Announce(const std::u16string& strCall) {
 
 int CLookupPipeline::LookupOnRunThread(const std::u16string& strCall,
                                        std::unique_ptr<CLookupData>& pData) {
+    uint64_t nSent = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        nSent = TryReserveLocked();
+        if (nSent == 0)
+            return -3;
+    }
+    LogInOnce();
     if (m_fnBeforeWait)
         m_fnBeforeWait();
     if (FetchesAhead()) {
@@ -195,6 +309,7 @@ int CLookupPipeline::LookupOnRunThread(const std::u16string& strCall,
     }
     pData = m_session.TakeLookupData();
     const ECallbookSite eSite = m_session.GetSite();
+    const std::u16string strRefusal = GetRefusalText(eSite, m_session.GetLastAnswer(), *pData);
     if (m_options.m_pCounters != nullptr)
         m_options.m_pCounters->Observe(eSite, m_session.GetLastAnswer());
     if (m_options.m_pSaved != nullptr) {
@@ -205,6 +320,7 @@ int CLookupPipeline::LookupOnRunThread(const std::u16string& strCall,
     ++m_nLookupsDone;
     if (IsNotFoundAnswer(*pData))
         ++m_nNotFound;
+    NoteAnswerLocked(strCall, nSent, strRefusal);
     return 0;
 }
 
@@ -298,6 +414,9 @@ int CLookupPipeline::Lookup(const std::u16string& strCall, std::unique_ptr<CLook
     const int nResult = FindAnswer(strCall, pData);
     if (nResult == -1) {
         ++m_nFailed;
+    } else if (nResult == -3) {
+        ++m_nNotAsked;
+        m_setLeft.insert(strCall);
     } else if (nResult == -2) {
         // The user was asked once and gave no key: the look-ahead has nothing left to do.
         m_bGivenUp = true;
@@ -359,6 +478,8 @@ int CLookupPipeline::TakeJobAnswer(const std::u16string& strCall, bool bAttached
     int nResult = -1;
     if (job.m_eState == EJobState::kFailed) {
         m_strLastFailure = job.m_strError;
+    } else if (job.m_eState == EJobState::kNotAsked) {
+        nResult = -3;
     } else {
         // A lapsed key, no key, a cancelled request, or a kept answer since dropped: the
         // session's own Lookup, with whatever login and questions it brings.
@@ -420,6 +541,8 @@ int CLookupPipeline::TakeWorkersAnswer(std::unique_lock<std::mutex>& lock,
 void CLookupPipeline::ReleaseJob(const std::u16string& strCall, SJob& job, int nResult) {
     if (--job.m_nPending == 0) {
         m_mapJobs.erase(strCall);
+    } else if (nResult == -3) {
+        job.m_eState = EJobState::kNotAsked;  // nor are the other records of the call
     } else if (nResult != 0) {
         // Not kept: the next record with this call asks again, as a sequential run would.
         if (m_bStopping || nResult == -2) {

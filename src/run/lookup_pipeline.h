@@ -5,11 +5,13 @@
 #include <deque>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "adif/adif_record.h"
@@ -47,10 +49,21 @@ namespace corvane {
 // when there is one young enough, parsed as the service's own; it needs no worker and no
 // request. Every answer received is offered to the saved answers. Offline, nothing is sent:
 // a call without a saved answer fails (-1).
+//
+// Requests are counted against a limit (SOptions::m_nMaxLookups), each reserved before it is
+// sent, by a worker or by the run's thread, so no concurrency sends more. A request the
+// service answers with a lapsed session is given back: it served no lookup. Once the limit is
+// spent, or the service refused kRefusalsToStop lookups in a row (an error answer that is
+// neither "not found" nor a lapsed session), nothing more is sent: a call without a kept or
+// saved answer is not asked (-3), and no record read ahead is fetched for.
+//
+// The session logs in at the first request needed (SetLogin), so a run whose calls all have
+// kept or saved answers sends nothing at all.
 class CLookupPipeline {
 public:
     static constexpr size_t kCacheEntries = 4096;
     static constexpr size_t kCacheBytes = size_t{16} << 20;
+    static constexpr int kRefusalsToStop = 3;
 
     struct SOptions {
         int m_nConcurrency = 4;  // requests in flight at most; 1: the run's thread alone
@@ -60,6 +73,8 @@ public:
         CSavedAnswers* m_pSaved = nullptr;
         // Observes every answer received from the service; null: none.
         CServiceCounters* m_pCounters = nullptr;
+        // Lookup requests sent at most; 0: no limit.
+        int64_t m_nMaxLookups = 0;
     };
 
     // The session is logged in and used on the run's thread only.
@@ -72,6 +87,9 @@ public:
     // Called before the run's thread blocks on the network: before a request of its own, and
     // before it waits for a worker's answer.
     void SetBeforeWait(std::function<void()> fn) { m_fnBeforeWait = std::move(fn); }
+    // Called on the run's thread once, before the first request is sent, to log the session in;
+    // it may throw to end the run. None set: the session's Lookup logs in when it has no key.
+    void SetLogin(std::function<void()> fn) { m_fnLogin = std::move(fn); }
 
     // Whether Announce has any use: workers are running.
     bool FetchesAhead() const { return !m_vecWorkers.empty(); }
@@ -81,7 +99,8 @@ public:
     // The lookup of the next record's call, on the run's thread in record order: 0 with a fresh
     // copy of the parsed answer; -1 when the request got no answer; -2 when no session key
     // could be had after a lapse. After -2 no request is sent any more and every Lookup gives
-    // -2 at once; GetLastFailure says why for -1 and -2.
+    // -2 at once; GetLastFailure says why for -1 and -2. -3 when the call was not asked: the
+    // limit of requests is spent or the service refused further lookups.
     int Lookup(const std::u16string& strCall, std::unique_ptr<CLookupData>& pData);
 
     // Answers received so far (kept and saved answers not counted).
@@ -93,9 +112,18 @@ public:
     // Lookups that gave -1 (each record's own).
     int64_t GetFailed() const { return m_nFailed; }
     const std::u16string& GetLastFailure() const { return m_strLastFailure; }
+    // Lookups that gave -3 (each record's own).
+    int64_t GetNotAsked() const { return m_nNotAsked; }
+    // Distinct calls left for another run: those not asked, and those whose answer was a
+    // refusal once the service refused kRefusalsToStop in a row.
+    int64_t GetCallsLeft() const;
+    // Lookup requests sent (those answered with a lapsed session not counted).
+    int64_t GetRequestsSent() const;
+    // The service's text when it refused kRefusalsToStop lookups in a row; empty: it did not.
+    std::u16string GetRefusal() const;
 
 private:
-    enum class EJobState { kQueued, kRunning, kDone, kFailed, kDeferred, kTaken };
+    enum class EJobState { kQueued, kRunning, kDone, kFailed, kDeferred, kTaken, kNotAsked };
     struct SJob {
         EJobState m_eState = EJobState::kQueued;
         int m_nPending = 0;  // announced records that have not taken their lookup yet
@@ -144,6 +172,16 @@ private:
     // The session's Lookup on the run's thread; afterwards the workers use its key.
     int LookupOnRunThread(const std::u16string& strCall, std::unique_ptr<CLookupData>& pData);
     void PublishTarget();
+    // Logs in through the login set, before the first request; may throw.
+    void LogInOnce();
+    // Under the lock: whether no more requests may be sent. TryReserveLocked reserves one when
+    // more may: its number in sending order, from 1; 0 when none may be sent.
+    bool IsClosedLocked() const;
+    uint64_t TryReserveLocked();
+    // Under the lock: the answer to request number nSent, for the call; strRefusal its refusal
+    // text (empty: not a refusal).
+    void NoteAnswerLocked(const std::u16string& strCall, uint64_t nSent,
+                          const std::u16string& strRefusal);
     void Remember(const std::u16string& strCall, const CLookupData& data);
     const CLookupData* Recall(const std::u16string& strCall);
     void StopWorkers();
@@ -161,6 +199,8 @@ private:
     CCallbookSession& m_session;
     const SOptions m_options;
     std::function<void()> m_fnBeforeWait;
+    std::function<void()> m_fnLogin;
+    bool m_bLoginDone = false;
 
     // Run's thread only: the calls announced and not yet looked up, and the kept answers, most
     // recently used first.
@@ -170,6 +210,8 @@ private:
     size_t m_nCacheBytes = 0;
     int64_t m_nFailed = 0;
     int64_t m_nFromSaved = 0;
+    int64_t m_nNotAsked = 0;
+    std::unordered_set<std::u16string> m_setLeft;  // calls not asked
     std::u16string m_strLastFailure;
     bool m_bGivenUp = false;  // no key after a lapse: nothing more is sent
 
@@ -187,6 +229,12 @@ private:
     bool m_bStopping = false;
     int64_t m_nLookupsDone = 0;
     int64_t m_nNotFound = 0;
+    int64_t m_nRequests = 0;   // reserved, sent or being sent
+    uint64_t m_nLastSent = 0;  // the number of the last request reserved
+    // The refusals before the service was stopped: request number -> call.
+    std::map<uint64_t, std::u16string> m_mapRefusedBySent;
+    std::u16string m_strRefusal;  // set once the service refused kRefusalsToStop in a row
+    std::unordered_set<std::u16string> m_setRefused;  // refused calls, from then on
 
     std::vector<std::unique_ptr<CHttpClient>> m_vecClients;
     std::vector<std::thread> m_vecWorkers;

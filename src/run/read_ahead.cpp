@@ -5,7 +5,7 @@
 namespace corvane {
 
 CReadAhead::CReadAhead(CADIFile& input, size_t nAhead,
-                       std::function<void(const CADIFRecord&)> fnOnRead)
+                       std::function<bool(const CADIFRecord&)> fnOnRead)
     : m_input(input), m_fnOnRead(std::move(fnOnRead)), m_vecRing(nAhead + 1) {}
 
 void CReadAhead::ReadInto(SSlot& slot) {
@@ -17,11 +17,10 @@ void CReadAhead::ReadInto(SSlot& slot) {
         slot.m_pError = std::current_exception();
     }
     m_bInputEnded = slot.m_bEndOfInput || slot.m_pError;
-    if (!slot.m_pError && m_fnOnRead)
-        m_fnOnRead(slot.m_record);
+    slot.m_bSelected = !slot.m_pError && m_fnOnRead && m_fnOnRead(slot.m_record);
 }
 
-CADIFRecord& CReadAhead::Next(bool& bEndOfInput) {
+CADIFRecord& CReadAhead::Next(bool& bEndOfInput, bool& bSelected) {
     if (m_bHandedOut) {
         m_nFront = (m_nFront + 1) % m_vecRing.size();
         --m_nCount;
@@ -35,6 +34,7 @@ CADIFRecord& CReadAhead::Next(bool& bEndOfInput) {
     if (slot.m_pError)
         std::rethrow_exception(slot.m_pError);
     bEndOfInput = slot.m_bEndOfInput;
+    bSelected = slot.m_bSelected;
     return slot.m_record;
 }
 

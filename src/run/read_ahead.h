@@ -16,23 +16,25 @@ namespace corvane {
 class CReadAhead {
 public:
     // Up to nAhead records are read beyond the one handed out. fnOnRead sees each record as it
-    // is read (not one whose read failed).
-    CReadAhead(CADIFile& input, size_t nAhead, std::function<void(const CADIFRecord&)> fnOnRead);
+    // is read (not one whose read failed) and tells whether it is selected.
+    CReadAhead(CADIFile& input, size_t nAhead, std::function<bool(const CADIFRecord&)> fnOnRead);
 
-    // The next record, valid until the next call. bEndOfInput: the input ended while this
-    // record was read (no end-of-record tag closed it), so nothing follows; do not call again.
-    CADIFRecord& Next(bool& bEndOfInput);
+    // The next record, valid until the next call, and what fnOnRead told of it. bEndOfInput:
+    // the input ended while this record was read (no end-of-record tag closed it), so nothing
+    // follows; do not call again.
+    CADIFRecord& Next(bool& bEndOfInput, bool& bSelected);
 
 private:
     struct SSlot {
         CADIFRecord m_record;
         bool m_bEndOfInput = false;
+        bool m_bSelected = false;
         std::exception_ptr m_pError;
     };
     void ReadInto(SSlot& slot);
 
     CADIFile& m_input;
-    std::function<void(const CADIFRecord&)> m_fnOnRead;
+    std::function<bool(const CADIFRecord&)> m_fnOnRead;
     std::vector<SSlot> m_vecRing;
     size_t m_nFront = 0;  // the slot handed out last, or to be handed out next
     size_t m_nCount = 0;  // slots holding records, the one handed out included

@@ -133,7 +133,7 @@ std::u16string GetDayYearsBefore(int64_t nNow, int nYears) {
 }
 
 CRecordFiller::CRecordFiller(const CRunOptions& options, const SGuardSettings& guards,
-                             const CFileEncoding& encoding, int64_t nNow)
+                             ENameFormat eNameFormat, const CFileEncoding& encoding, int64_t nNow)
     : m_fill(options.m_fill),
       m_encoding(encoding),
       m_pChanges(options.m_pChanges),
@@ -141,6 +141,7 @@ CRecordFiller::CRecordFiller(const CRunOptions& options, const SGuardSettings& g
       m_bMarkModified(guards.m_bMarkModified),
       m_nReplaceWithinYears(guards.m_nReplaceWithinYears) {
     m_fill.m_bProtectConfirmed = guards.m_bProtectConfirmed;
+    m_fill.m_eNameFormat = eNameFormat;
     if (guards.m_nReplaceWithinYears > 0)
         m_fill.m_strReplaceFrom = GetDayYearsBefore(nNow, guards.m_nReplaceWithinYears);
     else

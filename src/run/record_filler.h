@@ -36,8 +36,9 @@ std::u16string GetDayYearsBefore(int64_t nNow, int nYears);
 // for upload again when asked to, and counts what the guards kept for the final message.
 class CRecordFiller {
 public:
-    // nNow: the time of the run, seconds since 1970.
-    CRecordFiller(const CRunOptions& options, const SGuardSettings& guards,
+    // eNameFormat: the form of the name written (the options' m_fill has the default); nNow:
+    // the time of the run, seconds since 1970.
+    CRecordFiller(const CRunOptions& options, const SGuardSettings& guards, ENameFormat eNameFormat,
                   const CFileEncoding& encoding, int64_t nNow);
 
     // Fills record number nRecord (from 1) from its answer, fitted to the run's encoding

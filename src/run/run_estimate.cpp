@@ -176,6 +176,7 @@ int EstimateRun(const std::string& u8InputPath, const CRunOptions& options,
     std::u16string strHeader;
     input.ReadHeader(strHeader);
     CADIFRecord record;
+    saved.BeginReading();
     for (bool bEndOfInput = false; !bEndOfInput;) {
         record.Clear();
         bEndOfInput = ReadRecord(input, record) != 0;
@@ -191,6 +192,7 @@ int EstimateRun(const std::string& u8InputPath, const CRunOptions& options,
             estimator.AddCall(pCall->m_strValue))
             ++estimate.m_nSaved;
     }
+    saved.EndReading();
     input.Close();
     estimate.m_nCalls = static_cast<int64_t>(setCalls.size());
     estimator.Count(kPrimary, estimate.m_primary);

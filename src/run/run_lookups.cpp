@@ -10,12 +10,13 @@ namespace {
 // between the new calls do not leave a lookup slot idle.
 constexpr size_t kLookAheadPerLookup = 16;
 
-// The primary's pipeline: the concurrency of the options or the settings; answers kept unless
-// every record is to be asked anew (offline they always are).
+// The primary's pipeline: the concurrency and the limit of requests of the options or the
+// settings; answers kept unless every record is to be asked anew (offline they always are).
 CLookupPipeline::SOptions GetPrimaryOptions(const CRunOptions& options, IProfileStore& profile,
                                             CSavedAnswers* pSaved, CServiceCounters& counters) {
     CLookupPipeline::SOptions primaryOptions;
     primaryOptions.m_nConcurrency = GetConcurrency(options, profile);
+    primaryOptions.m_nMaxLookups = GetMaxLookups(options, profile);
     primaryOptions.m_bReuse = options.m_bReuseLookups || options.m_bOffline;
     primaryOptions.m_pSaved = pSaved;
     primaryOptions.m_pCounters = &counters;

@@ -14,6 +14,21 @@ int GetConcurrency(const CRunOptions& options, IProfileStore& profile) {
                                                        : nConcurrency;
 }
 
+int GetMaxLookups(const CRunOptions& options, IProfileStore& profile) {
+    const int nMax = options.m_nMaxLookups >= 0 ? options.m_nMaxLookups
+                                                : ReadSetting(profile, settings::kMaxLookups);
+    return std::max(0, nMax);
+}
+
+ENameFormat GetNameFormat(const CRunOptions& options, IProfileStore& profile) {
+    if (options.m_nNameFormat >= 0 &&
+        options.m_nNameFormat <= static_cast<int>(ENameFormat::kNickname))
+        return static_cast<ENameFormat>(options.m_nNameFormat);
+    ENameFormat eFormat = ENameFormat::kFull;
+    ParseNameFormat(ReadSetting(profile, settings::kNameFormat), eFormat);
+    return eFormat;
+}
+
 SGuardSettings GetGuardSettings(const CRunOptions& options, IProfileStore& profile) {
     auto choose = [&profile](int nOption, const SIntSetting& key) {
         return nOption >= 0 ? nOption : ReadSetting(profile, key);

@@ -11,6 +11,7 @@
 #include "callbook/settings.h"
 #include "fill/fill_options.h"
 #include "run/record_changes.h"
+#include "run/record_selection.h"
 
 namespace corvane {
 
@@ -59,7 +60,23 @@ struct CRunOptions {
     int m_nCentroidLocations = -1;   // 1: centre-of-area locations are used; 0: not
     int m_nReplaceWithinYears = -1;  // above 0: older QSOs are only filled; 0: no limit
     int m_nMarkModified = -1;        // 1: a changed record's upload status Y becomes M; 0: not
+    // The records the run fills; the others are copied unchanged, never looked up or asked
+    // about. Selects every record unless a condition is set.
+    CRecordSelection m_selection;
+    // Lookup requests sent to each service at most; -1 takes the setting settings::kMaxLookups,
+    // 0: no limit.
+    int m_nMaxLookups = -1;
+    // Before the run starts, the message line shows what it would ask (FormatEstimate).
+    bool m_bShowEstimate = false;
+    // The form of the name written to "name" (ENameFormat as a number: 0 full, 1 first,
+    // 2 nickname); -1 takes the setting settings::kNameFormat.
+    int m_nNameFormat = -1;
 };
+
+// m_nMaxLookups, or else the setting; 0 for no limit.
+int GetMaxLookups(const CRunOptions& options, IProfileStore& profile);
+// m_nNameFormat, or else the setting; full for a setting that names no format.
+ENameFormat GetNameFormat(const CRunOptions& options, IProfileStore& profile);
 
 // The guards of a run, from its options where they give them, else from the settings.
 struct SGuardSettings {

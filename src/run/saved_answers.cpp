@@ -147,6 +147,16 @@ int CSavedAnswers::FindEntry(const std::u16string& strService, const std::u16str
     return 0;
 }
 
+void CSavedAnswers::BeginReading() {
+    if (m_pCache)
+        m_pCache->BeginReading();
+}
+
+void CSavedAnswers::EndReading() {
+    if (m_pCache)
+        m_pCache->EndReading();
+}
+
 void CSavedAnswers::Save(ECallbookSite eSite, const std::u16string& strService,
                          const std::u16string& strCall, const std::u16string& strAnswer,
                          const CLookupData& data) {

@@ -48,6 +48,10 @@ public:
     // the text: 0 with it, -1 when there is none to take.
     int FindEntry(const std::u16string& strService, const std::u16string& strCall,
                   SSavedAnswer& saved);
+    // Reads the finds that follow as one snapshot until EndReading or a save
+    // (CAnswerCache::BeginReading): for many finds in a row.
+    void BeginReading();
+    void EndReading();
     // Saves an answer received from the service when it names a station or is the service's
     // not-found answer; lapsed sessions, other errors and empty answers are never saved.
     void Save(ECallbookSite eSite, const std::u16string& strService, const std::u16string& strCall,

@@ -73,6 +73,35 @@ TEST(AnswerCache, KeepsAnswersPrivatelyByServiceAndCallAsSent) {
     EXPECT_EQ(stats.m_nOldest, 0);
 }
 
+// Finds in one read transaction see one snapshot; a save or EndReading ends it, and another
+// program's saves show from then on.
+TEST(AnswerCache, ReadingInOneSnapshotThenSavingAgain) {
+    CTempDir dir;
+    const std::string u8Path = dir.Path("answers.sqlite");
+    CAnswerCache reader;
+    CAnswerCache writer;
+    ASSERT_EQ(reader.Open(u8Path, kNow), 0) << reader.GetLastError();
+    ASSERT_EQ(writer.Open(u8Path, kNow), 0) << writer.GetLastError();
+    ASSERT_EQ(writer.Save(kService, "W1AW", {"<call>W1AW</call>", kNow, true}), 0);
+    ASSERT_EQ(writer.Commit(), 0);
+
+    SSavedAnswer answer;
+    reader.BeginReading();
+    ASSERT_EQ(reader.Find(kService, "W1AW", answer), 0);
+    ASSERT_EQ(writer.Save(kService, "K1AB", {"<call>K1AB</call>", kNow, true}), 0);
+    ASSERT_EQ(writer.Commit(), 0);  // the reader does not hold the writer up
+    EXPECT_EQ(reader.Find(kService, "K1AB", answer), -1);
+    reader.EndReading();
+    EXPECT_EQ(reader.Find(kService, "K1AB", answer), 0);
+
+    // A save while reading ends the reading and is kept.
+    reader.BeginReading();
+    ASSERT_EQ(reader.Find(kService, "W1AW", answer), 0);
+    EXPECT_EQ(reader.Save(kService, "N0NEW", {"<call>N0NEW</call>", kNow, true}), 0);
+    EXPECT_EQ(reader.Commit(), 0);
+    EXPECT_EQ(writer.Find(kService, "N0NEW", answer), 0);
+}
+
 TEST(AnswerCache, ADamagedFileIsMovedAsideAndANewOneMade) {
     CTempDir dir;
     const std::string u8Path = dir.Path("answers.sqlite");

@@ -187,6 +187,82 @@ TEST_F(CliTest, LookupsWithoutAnswerEndWithExitFour) {
               std::string::npos);
 }
 
+// Records chosen by date, band, mode, missing field, confirmation and call; the estimate; the
+// limit of lookups; the name format; and each malformed value named in a usage error.
+TEST_F(CliTest, SelectionEstimateLimitAndNameFormat) {
+    Login();
+    for (const char* pszCall : {"W1XYZ", "W2XYZ"})
+        m_fake.AddStation(pszCall, {{"call", pszCall}, {"fname", "Robert L"}, {"name", "Smith"}});
+    const std::string u8Input =
+        m_dir.Write("in.adi", kLog +
+                                  "<call:5>W1XYZ<band:3>40M<mode:2>CW<qso_date:8>20240301<eor>\r\n"
+                                  "<call:5>W2XYZ<band:3>40m<mode:4>MFSK<submode:3>FT4<eor>\r\n");
+
+    SProcessResult result = Cli({"--estimate", "--band", "40m", u8Input});
+    EXPECT_EQ(result.m_nExitCode, 0) << result.m_u8Stderr;
+    EXPECT_EQ(result.m_u8Stdout,
+              "2 of 5 records selected, 2 distinct calls, 0 with a saved answer: QRZ.com would be "
+              "asked for 2 calls.\n");
+    EXPECT_EQ(m_fake.GetRequestCount(), 0u);  // not even a login
+
+    m_fake.ClearRequests();
+    result = Cli({"--band", "40m", "--max-lookups", "1", "--name-format", "first", u8Input,
+                  m_dir.Path("limited.adi")});
+    EXPECT_EQ(result.m_nExitCode, 4) << result.m_u8Stderr;
+    EXPECT_EQ(m_fake.CountRequests(EFakeRequestKind::kLookup), 1);
+    EXPECT_TRUE(result.m_u8Stderr.starts_with(
+        "2 of 5 records selected, 2 distinct calls, 0 with a saved answer: QRZ.com would be "
+        "asked for 2 calls; the limit of 1 lookups leaves 1 call for another run.\n"))
+        << result.m_u8Stderr;
+    EXPECT_NE(result.m_u8Stderr.find("2 of 5 records selected. 1 looked up, 0 not found, 1 not "
+                                     "asked (limit). Stopped asking QRZ.com after 1 lookup: 1 "
+                                     "call left for another run."),
+              std::string::npos)
+        << result.m_u8Stderr;
+    const std::string u8Limited = ReadBytes(m_dir.Path("limited.adi"));
+    // The first name in "name", the full name in the address; the records not selected and the
+    // one not asked as read.
+    EXPECT_NE(u8Limited.find("<address:14:M>Robert L Smith<name:8>Robert L<mode:2>CW"),
+              std::string::npos)
+        << u8Limited;
+    EXPECT_NE(u8Limited.find("<time_on:4>1200<call:5>K1ABC<qso_date:8>20240101<name:3>Bob<eor>"),
+              std::string::npos);
+    EXPECT_NE(u8Limited.find("<submode:3>FT4<call:5>W2XYZ<mode:4>MFSK<band:3>40m<eor>"),
+              std::string::npos);
+
+    m_fake.ClearRequests();
+    result =
+        Cli({"--since", "2024-01-01", "--until", "2024-03-01", "--mode", "cw,FT8", "--only-missing",
+             "gridsquare", "--only-unconfirmed", "--call", "w1*", u8Input, m_dir.Path("one.adi")});
+    EXPECT_EQ(result.m_nExitCode, 0) << result.m_u8Stderr;
+    // The run before saved W1XYZ's answer: nothing is sent.
+    EXPECT_EQ(m_fake.GetRequestCount(), 0u);
+    EXPECT_NE(result.m_u8Stderr.find("1 of 5 records selected. 0 looked up, 1 from saved answers"),
+              std::string::npos)
+        << result.m_u8Stderr;
+
+    const struct {
+        const char* m_pszFlag;
+        const char* m_pszValue;
+    } kMalformed[] = {
+        {"--since", "2024-02-30"}, {"--until", "2024/03/01"},    {"--band", "21m"},
+        {"--band", "20m,,40m"},    {"--only-missing", "colour"}, {"--name-format", "nick"},
+        {"--max-lookups", "-1"},   {"--max-lookups", "many"},
+    };
+    for (const auto& c : kMalformed) {
+        SCOPED_TRACE(std::string(c.m_pszFlag) + " " + c.m_pszValue);
+        result = Cli({c.m_pszFlag, c.m_pszValue, u8Input, m_dir.Path("x.adi")});
+        EXPECT_EQ(result.m_nExitCode, 2);
+        EXPECT_NE(result.m_u8Stderr.find(c.m_pszValue), std::string::npos) << result.m_u8Stderr;
+        EXPECT_FALSE(std::filesystem::exists(m_dir.Path("x.adi")));
+    }
+    const std::string u8Help = Cli({"--help"}).m_u8Stdout;
+    for (const char* pszOption :
+         {"--since", "--until", "--band", "--mode", "--only-missing", "--only-unconfirmed",
+          "--call", "--max-lookups", "--name-format", "--estimate"})
+        EXPECT_NE(u8Help.find(pszOption), std::string::npos) << pszOption;
+}
+
 TEST_F(CliTest, SavedAnswersOfflineAndTheCacheCommands) {
     Login();
     m_mapEnv["XDG_CACHE_HOME"] = m_dir.Path("cache");

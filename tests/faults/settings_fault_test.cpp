@@ -50,8 +50,10 @@ protected:
         ASSERT_EQ(result.m_nExitCode, 0) << result.m_u8Stderr;
     }
 
+    // A run that needs a request (no saved answer is taken), so it logs in.
     SProcessResult Run() {
-        return Cli({"--overwrite", m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")});
+        return Cli({"--overwrite", "--cache-days", "0", m_dir.Write("in.adi", kLog),
+                    m_dir.Path("out.adi")});
     }
 
     CFakeCallbook m_fake;

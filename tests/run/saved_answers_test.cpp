@@ -67,14 +67,18 @@ TEST_F(SavedAnswersRunTest, ASecondRunSendsNoLookupAndWritesTheSameBytes) {
         EXPECT_NE(u8Saved.find("W1SA"), std::string::npos);
         EXPECT_EQ(u8Saved.find("<Key>"), std::string::npos);
         ASSERT_EQ(RunAt(0, "second.adi", options), ERunOutcome::kCompleted);
-        EXPECT_EQ(Lookups(), 0);
-        EXPECT_EQ(m_fake.CountRequests(EFakeRequestKind::kLogin), 1);  // still logs in
+        // Nothing at all is sent, not even a login.
+        EXPECT_EQ(m_fake.GetRequestCount(), 0u);
         EXPECT_NE(Output("first.adi").find("<gridsquare:6>FN42aa<call:4>W1SA"), std::string::npos);
         EXPECT_EQ(Output("second.adi"), Output("first.adi"));
         ASSERT_FALSE(m_ui.m_vecMessages.empty());
-        EXPECT_TRUE(m_ui.m_vecMessages.back().starts_with(
-            u"0 looked up, 4 from saved answers, 1 not found. QRZ.com lookups today: "))
-            << ToUtf8(m_ui.m_vecMessages.back());
+        EXPECT_EQ(m_ui.m_vecMessages.back(), u"0 looked up, 4 from saved answers, 1 not found.");
+        // One call without a saved answer: the login comes with its request.
+        m_u8Input = m_dir.Write("more.adi", std::string(kLog) + "<call:4>W7SA<eor>\r\n");
+        ASSERT_EQ(RunAt(0, "third.adi", options), ERunOutcome::kCompleted);
+        EXPECT_EQ(m_fake.CountRequests(EFakeRequestKind::kLogin), 1);
+        EXPECT_EQ(Lookups(), 1);
+        m_u8Input = m_dir.Path("in.adi");
     }
 }
 

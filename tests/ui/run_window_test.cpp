@@ -205,6 +205,8 @@ TEST_F(RunWindowTest, CredentialsAreAskedWhenTheLoginFails) {
     };
     WriteInput(Record("W1AW", {{"gridsquare", "AA00aa"}}));
     m_fake.SetLoginMessage("Welcome, W1TEST");
+    // Each run needs a request, so each logs in: no answer saved by the one before is taken.
+    WriteSetting(*m_pProfile, settings::kCacheDays, 0);
     for (const SCase& c : aCases) {
         SCOPED_TRACE(c.pszName);
         std::filesystem::remove(m_pathOutput);
