@@ -85,6 +85,14 @@ private:
     std::string m_u8Path;
 };
 
+// Writes the bytes as a file of the file system (the seeds a target makes for its corpus).
+inline void WriteFileBytes(const std::string& u8Path, const void* pData, size_t nSize) {
+    std::FILE* pFile = std::fopen(u8Path.c_str(), "wb");
+    FUZZ_CHECK(pFile != nullptr, "cannot create %s", u8Path.c_str());
+    const bool bWritten = std::fwrite(pData, 1, nSize, pFile) == nSize;
+    FUZZ_CHECK(std::fclose(pFile) == 0 && bWritten, "cannot write %s", u8Path.c_str());
+}
+
 // The bytes as raw UTF-16 units, little-endian (every unit value: lone surrogates, zeros); an
 // odd last byte is left out.
 inline std::u16string AsUnits(const uint8_t* pData, size_t nSize) {
