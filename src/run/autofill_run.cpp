@@ -82,6 +82,7 @@ int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8Outpu
     if (m_options.m_bCountRecords || bAuto)
         scan = ScanInput(u8InputPath);
     m_nRecordTotal = m_options.m_bCountRecords ? scan.m_nRecordEnds : 0;
+    m_ui.SetRecordTotal(m_nRecordTotal);
     m_encoding = m_options.m_eEncoding == EEncodingChoice::kUtf8 || (bAuto && scan.m_bUtf8)
                      ? CFileEncoding::Utf8()
                      : CFileEncoding::SingleByte(*m_options.m_pCodePage);

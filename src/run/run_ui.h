@@ -23,6 +23,9 @@ public:
         (void)nDone;
         (void)nTotal;
     }
+    // The records the run will go through, once counted and before the first one (0: not
+    // counted); a question about the first record can then say "Record 1 of N".
+    virtual void SetRecordTotal(int64_t nTotal) { (void)nTotal; }
     // Lookups answered so far in the run (kept answers given again not counted); called just
     // before SetProgress.
     virtual void SetLookupsDone(int64_t nLookups) { (void)nLookups; }

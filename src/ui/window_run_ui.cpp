@@ -207,6 +207,11 @@ void CWindowRunUi::SetProgress(int64_t nDone, int64_t nTotal) {
         Flush();
 }
 
+void CWindowRunUi::SetRecordTotal(int64_t nTotal) {
+    std::lock_guard<std::mutex> lock(m_mutexPending);
+    m_nRunTotal = nTotal;
+}
+
 void CWindowRunUi::SetLookupsDone(int64_t nLookups) {
     std::lock_guard<std::mutex> lock(m_mutexPending);
     m_nPendingLookups = nLookups;

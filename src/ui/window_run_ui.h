@@ -75,6 +75,7 @@ public:
                         const std::u16string& strSiteValue) override;
     int ConfirmAbort() override;
     void SetProgress(int64_t nDone, int64_t nTotal) override;
+    void SetRecordTotal(int64_t nTotal) override;
     void SetLookupsDone(int64_t nLookups) override;
     bool IsStopRequested() override;
 

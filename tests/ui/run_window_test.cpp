@@ -129,6 +129,10 @@ TEST_F(RunWindowTest, AskIsAnsweredInTheDialogs) {
     EXPECT_EQ(vecSeen[2].m_mapTexts.at(replace::kSummary), Summary("K1ABC"));
     EXPECT_EQ(vecSeen[4].m_mapTexts, vecSeen[2].m_mapTexts);
     EXPECT_EQ(vecSeen[5].m_mapTexts.at(replace::kSummary), Summary("N0CALL"));
+    // Each question says which record it is about, the first one too.
+    EXPECT_EQ(vecSeen[0].m_mapTexts.at(replace::kRecordPlace), "Record 1 of 4");
+    EXPECT_EQ(vecSeen[2].m_mapTexts.at(replace::kRecordPlace), "Record 2 of 4");
+    EXPECT_EQ(vecSeen[5].m_mapTexts.at(replace::kRecordPlace), "Record 3 of 4");
 
     const std::vector<QString> vecExpectedStatus = {"Running...", Summary("W1AW"), Summary("K1ABC"),
                                                     Summary("N0CALL"), "Autofill aborted."};
