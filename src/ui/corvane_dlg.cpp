@@ -17,6 +17,7 @@
 
 #include "callbook/settings.h"
 #include "corvane_version.h"
+#include "run/autofill.h"
 #include "run/run_files.h"
 #include "ui/control_ids.h"
 #include "ui/qt_text.h"
@@ -125,6 +126,10 @@ void CCorvaneDlg::OnInitDialog() {
             &CCorvaneDlg::OnInputPathChanged);
     connect(GetControl<QLineEdit>(kOutputPath), &QLineEdit::textChanged, this,
             &CCorvaneDlg::OnOutputPathChanged);
+    for (int nId : {kInputPath, kOutputPath}) {
+        connect(GetControl<QLineEdit>(nId), &QLineEdit::textEdited, this,
+                &CCorvaneDlg::OnPathChosen);
+    }
 
     StartUpdateCheck();
     GetControl(kInputPath)->setFocus();
@@ -186,6 +191,13 @@ void CCorvaneDlg::OnOutputPathChanged() {
     SetControlText(kOutputIndicator, bExists ? QStringLiteral("< Exists, Overwrite!") : QString());
 }
 
+void CCorvaneDlg::OnPathChosen() {
+    // Why a run failed was said about the files it was given; once the user picks others, that
+    // message only misleads.
+    if (!IsRunning() && GetControlText(kStatusLine) == ToQString(kStatusFailed))
+        ShowLoginMessage(QString());
+}
+
 void CCorvaneDlg::UpdatePathIndicators() {
     OnInputPathChanged();
     OnOutputPathChanged();
@@ -222,6 +234,7 @@ void CCorvaneDlg::OnBrowse(int nId) {
         GetControl<QLineEdit>(nId)->setText(
             QDir::toNativeSeparators(dialog.selectedFiles().first()));
         StoreFolders();
+        OnPathChosen();
     }
 }
 

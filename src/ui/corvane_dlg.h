@@ -102,6 +102,8 @@ protected:
 private:
     void OnInputPathChanged();
     void OnOutputPathChanged();
+    // The user typed or chose another input or output path.
+    void OnPathChosen();
     void OnBrowse(int nId);
     // The path field's text with a leading "~/" taken as the home folder.
     QString GetExpandedPath(int nId) const;

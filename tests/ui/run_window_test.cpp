@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 #include "callbook/settings.h"
@@ -188,6 +189,24 @@ TEST_F(RunWindowTest, FileExistsDecidesAboutTheOutput) {
             EXPECT_EQ(m_fake.GetRequestCount(), 0u);
         }
     }
+}
+
+// Why a run failed is said until the user types or chooses other files; then it goes.
+TEST_F(RunWindowTest, AFailedRunsMessageGoesWhenAnotherPathIsTyped) {
+    WriteInput(Record("W1AW"));
+    auto* pOutput = m_pWindow->GetControl<QLineEdit>(mw::kOutputPath);
+    pOutput->setText(test::ToQPath(m_folder / "missing" / "out.adi"));
+    ASSERT_TRUE(Run());
+    ASSERT_EQ(m_pWindow->GetControlText(mw::kStatusLine), "Autofill failed.");
+    ASSERT_FALSE(m_pWindow->GetControlText(mw::kMessageLine).isEmpty());
+    // Set by the program (as after a run): the message stays.
+    pOutput->setText(test::ToQPath(m_pathOutput));
+    EXPECT_FALSE(m_pWindow->GetControlText(mw::kMessageLine).isEmpty());
+    // Typed by the user: it goes.
+    pOutput->setFocus();
+    QTest::keyClick(pOutput, Qt::Key_End);
+    QTest::keyClick(pOutput, Qt::Key_Backspace);
+    EXPECT_EQ(m_pWindow->GetControlText(mw::kMessageLine), "");
 }
 
 TEST_F(RunWindowTest, CredentialsAreAskedWhenTheLoginFails) {
