@@ -39,6 +39,8 @@ inline constexpr int kProgress = 1030;
 inline constexpr int kStop = 1031;
 inline constexpr int kReviewChanges = 1042;
 inline constexpr int kShowChanges = 1043;
+// The QSOs the window's runs fill ("Select QSOs...").
+inline constexpr int kSelectionLine = 1044;
 // The nine selectors in the order of their settings (settings::kSelectors).
 inline constexpr std::array kSelectors = {kMultiline, kGrid, kState, kCounty, kDXCC,
                                           kCQ,        kQTH,  kName,  kLatLong};
@@ -63,7 +65,8 @@ inline constexpr std::array kControls = {kAutofill,
                                          kProgress,
                                          kStop,
                                          kReviewChanges,
-                                         kShowChanges};
+                                         kShowChanges,
+                                         kSelectionLine};
 }  // namespace main_window
 
 // "Settings" (dialog_150.json): the settings a user changes rarely.
@@ -104,6 +107,26 @@ inline constexpr std::array kControls = {kOk,
                                          kRestoreDefaults,
                                          kError};
 }  // namespace settings_dlg
+
+// "Select QSOs" (dialog_152.json): the QSOs the window's next runs fill.
+namespace select_qsos {
+inline constexpr int kForm = 152;
+inline constexpr int kOk = 1;
+inline constexpr int kCancel = 2;
+inline constexpr int kSince = 1201;
+inline constexpr int kUntil = 1202;
+inline constexpr int kBands = 1203;
+inline constexpr int kModes = 1204;
+inline constexpr int kOnlyMissing = 1205;
+inline constexpr int kCallPattern = 1206;
+inline constexpr int kOnlyUnconfirmed = 1207;
+// Why a value cannot be used, shown in the dialog.
+inline constexpr int kError = 1208;
+inline constexpr int kSelectAll = 1209;
+inline constexpr std::array kControls = {
+    kOk,          kCancel,      kSince,           kUntil, kBands,    kModes,
+    kOnlyMissing, kCallPattern, kOnlyUnconfirmed, kError, kSelectAll};
+}  // namespace select_qsos
 
 // "Site credentials" (dialog_132.json).
 namespace credentials {

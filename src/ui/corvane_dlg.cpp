@@ -85,6 +85,10 @@ QAction* CCorvaneDlg::GetSettingsAction() const {
     return m_pCommands->GetSettingsAction();
 }
 
+QAction* CCorvaneDlg::GetSelectQsosAction() const {
+    return m_pCommands->GetSelectQsosAction();
+}
+
 QAction* CCorvaneDlg::GetClearSavedAnswersAction() const {
     return m_pCommands->GetClearSavedAnswersAction();
 }
@@ -114,6 +118,7 @@ void CCorvaneDlg::OnInitDialog() {
     // A message longer than the line is cut between words; all of it is in the tooltip, and
     // after a run in its summary ("Details...").
     GetControl<QLabel>(kMessageLine)->setWordWrap(true);
+    GetControl<QLabel>(kSelectionLine)->setWordWrap(true);
 
     auto* pProgress = GetControl<QProgressBar>(kProgress);
     pProgress->setFormat(tr("%v of %m"));

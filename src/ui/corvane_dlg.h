@@ -29,7 +29,8 @@ class IProfileStore;
 // The window keeps its size: it is as large as its form and its controls need.
 // With "Review changes before writing" (1042) a run proposes its changes in the review window
 // and writes only on Write; after a run the message line summarises the changes written and
-// "Show changes..." (1043) lists them.
+// "Show changes..." (1043) lists them. The selection line (1044) says which QSOs the runs fill
+// (Tools, Select QSOs...).
 //
 // The window lays out the form and keeps the path fields, the lines and the progress bar; its
 // parts have a class each: the settings and selectors (CWindowSettings), the runs and their
@@ -59,6 +60,7 @@ public:
     QMenuBar* GetMenuBar() const;
     QAction* GetAboutAction() const;
     QAction* GetSettingsAction() const;
+    QAction* GetSelectQsosAction() const;
     QAction* GetClearSavedAnswersAction() const;
     // The review window of the review that just ran, or of the changes written; null when none
     // is open.

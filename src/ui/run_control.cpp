@@ -104,16 +104,19 @@ void CRunControl::StartAutofill() {
     m_u8PlanInput = u8InputPath;
     m_u8PlanOutput = u8OutputPath;
     const CSelectorSettings selectors = m_settings.GetSelectors();
-    StartWorker([this, bReview, selectors, u8InputPath, u8OutputPath, encoding] {
-        CRunOptions options;
-        options.m_pCodePage = encoding.m_pCodePage.get();
-        options.m_eEncoding = encoding.m_eChoice;
-        GatherOptions(selectors, options.m_fill);
-        options.m_bCountRecords = true;
-        m_eOutcome = bReview ? ReviewLog(options, u8InputPath, m_runUi, m_profile, *m_pPlan)
-                             : RunAutofillWithReport(options, u8InputPath, u8OutputPath, m_runUi,
-                                                     m_profile, *m_pPlan);
-    });
+    StartWorker(
+        [this, bReview, selectors, selection = m_selection, u8InputPath, u8OutputPath, encoding] {
+            CRunOptions options;
+            options.m_selection = selection;
+            options.m_bShowEstimate = true;
+            options.m_pCodePage = encoding.m_pCodePage.get();
+            options.m_eEncoding = encoding.m_eChoice;
+            GatherOptions(selectors, options.m_fill);
+            options.m_bCountRecords = true;
+            m_eOutcome = bReview ? ReviewLog(options, u8InputPath, m_runUi, m_profile, *m_pPlan)
+                                 : RunAutofillWithReport(options, u8InputPath, u8OutputPath,
+                                                         m_runUi, m_profile, *m_pPlan);
+        });
 }
 
 void CRunControl::StartWorker(std::function<void()> fnWork) {

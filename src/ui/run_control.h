@@ -31,8 +31,10 @@ class IProfileStore;
 // worker thread, so the window keeps painting. Stop and closing the window during a run ask
 // "Confirm Abort" first. At the end of a run the window is ready again; a completed run's
 // changes are summarised on the message line and kept for "Show changes...", a completed
-// review opens the review window. After any run, "Details..." beside the message line opens its
-// summary: the status, the counts, the changes and every message the run gave.
+// review opens the review window. Each run fills the QSOs of the selection it was given and,
+// before it asks anything, shows on the message line what it would ask. After any run, "Details..."
+// beside the message line opens its summary: the status, the counts, the changes and every message
+// the run gave.
 class CRunControl : public QObject {
     Q_OBJECT
 
@@ -60,6 +62,8 @@ public:
     void EndBeforeClose();
 
     bool IsRunning() const { return m_bRunning; }
+    // The QSOs the next runs fill; the others are copied unchanged and never looked up.
+    void SetSelection(const CRecordSelection& selection) { m_selection = selection; }
     CWindowRunUi& GetRunUi() { return m_runUi; }
     // The review window of the review that just ran; null when none is open.
     CReviewDlg* GetReviewWindow() const;
@@ -104,6 +108,7 @@ private:
     QElapsedTimer m_runClock;
     CDialogAbort* m_pStopDialog = nullptr;
     QLabel* m_pDetailsLink = nullptr;
+    CRecordSelection m_selection;
 
     // What the worker ran last, its outcome and its changes (a review's plan, or the changes a
     // run or a Write made); set by the worker before it hands back.

@@ -42,6 +42,8 @@ void CWindowCommands::CreateActions() {
     pFile->addAction(QObject::tr("E&xit"), &m_dlg, [this] { m_dlg.reject(); });
 
     QMenu* pTools = m_pMenuBar->addMenu(QObject::tr("&Tools"));
+    m_pSelectAction =
+        pTools->addAction(QObject::tr("Select &QSOs..."), &m_dlg, [this] { SelectQsos(); });
     m_pSettingsAction =
         pTools->addAction(QObject::tr("&Settings..."), &m_dlg, [this] { ShowSettings(); });
     m_pSettingsAction->setShortcut(QKeySequence::Preferences);
@@ -52,9 +54,10 @@ void CWindowCommands::CreateActions() {
     m_pAboutAction =
         pHelp->addAction(QObject::tr("&About Corvane..."), &m_dlg, [this] { ShowAboutBox(); });
 
-    for (QAction* pAction :
-         {m_pOpenPlanAction, m_pSettingsAction, m_pClearSavedAction, m_pAboutAction})
+    for (QAction* pAction : {m_pOpenPlanAction, m_pSelectAction, m_pSettingsAction,
+                             m_pClearSavedAction, m_pAboutAction})
         m_dlg.addAction(pAction);
+    m_dlg.SetControlText(ids::main_window::kSelectionLine, DescribeSelection(m_selection));
     m_dlg.setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
@@ -74,6 +77,19 @@ void CWindowCommands::ShowSettings() {
     m_run.GetRunUi().EndOwnModal();
     if (bChanged)
         m_dlg.OnSettingsChanged();
+}
+
+void CWindowCommands::SelectQsos() {
+    if (m_run.IsRunning() || !m_run.GetRunUi().BeginOwnModal())
+        return;
+    CSelectQsosDlg dialog(m_selection, &m_dlg);
+    const bool bChosen = dialog.DoModal() == kIdOk;
+    m_run.GetRunUi().EndOwnModal();
+    if (!bChosen)
+        return;
+    m_selection = dialog.GetTexts();
+    m_run.SetSelection(dialog.GetSelection());
+    m_dlg.SetControlText(ids::main_window::kSelectionLine, DescribeSelection(m_selection));
 }
 
 void CWindowCommands::ClearSavedAnswers() {
@@ -144,6 +160,7 @@ void CWindowCommands::ShowChanges() {
 void CWindowCommands::SetEnabled(bool bEnabled) {
     m_dlg.GetControl(ids::main_window::kResetLoginInfo)->setEnabled(bEnabled);
     m_pSettingsAction->setEnabled(bEnabled);
+    m_pSelectAction->setEnabled(bEnabled);
     m_pClearSavedAction->setEnabled(bEnabled);
     m_pOpenPlanAction->setEnabled(bEnabled);
 }

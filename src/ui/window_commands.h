@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include "ui/select_qsos_dlg.h"
+
 class QAction;
 class QMenuBar;
 
@@ -13,10 +15,10 @@ class CReviewDlg;
 class CRunControl;
 class IProfileStore;
 
-// The main window's commands besides the run: its menu bar (File: Exit; Tools: Settings...,
-// Clear saved answers...; Help: About), Reset Login Info, and "Show changes..." for the changes
-// the last run wrote. The Tools and Help commands are on the window's context menu as well.
-// None of them acts during a run.
+// The main window's commands besides the run: its menu bar (File: Exit; Tools: Select QSOs...,
+// Settings..., Clear saved answers...; Help: About), Reset Login Info, and "Show changes..." for
+// the changes the last run wrote. The Tools and Help commands are on the window's context menu as
+// well. None of them acts during a run.
 class CWindowCommands {
 public:
     CWindowCommands(CCorvaneDlg& dlg, CRunControl& run, IProfileStore& profile,
@@ -27,6 +29,7 @@ public:
     QMenuBar* GetMenuBar() const { return m_pMenuBar; }
     QAction* GetAboutAction() const { return m_pAboutAction; }
     QAction* GetSettingsAction() const { return m_pSettingsAction; }
+    QAction* GetSelectQsosAction() const { return m_pSelectAction; }
     QAction* GetClearSavedAnswersAction() const { return m_pClearSavedAction; }
     // "Open review plan...": a review saved as a plan, continued in the review window.
     QAction* GetOpenPlanAction() const { return m_pOpenPlanAction; }
@@ -35,6 +38,9 @@ public:
 
     void ShowAboutBox();
     void ShowSettings();
+    // The QSOs the window's runs fill, chosen for the rest of the session and shown on the
+    // window's selection line.
+    void SelectQsos();
     // Asks first, then empties the saved answers and says what it cleared on the message line.
     void ClearSavedAnswers();
     // Erases the stored logins of the service and of the fallback, when confirmed, and says so.
@@ -53,9 +59,11 @@ private:
     QMenuBar* m_pMenuBar = nullptr;
     QAction* m_pAboutAction = nullptr;
     QAction* m_pSettingsAction = nullptr;
+    QAction* m_pSelectAction = nullptr;
     QAction* m_pClearSavedAction = nullptr;
     QAction* m_pOpenPlanAction = nullptr;
     QPointer<CReviewDlg> m_pChangesDlg;
+    SQsoSelection m_selection;
 };
 
 }  // namespace corvane

@@ -46,6 +46,7 @@ const SNamedForm kNamedForms[] = {
     Named(ids::erase_warning::kForm, ids::erase_warning::kControls),
     Named(ids::confirm_abort::kForm, ids::confirm_abort::kControls),
     Named(ids::settings_dlg::kForm, ids::settings_dlg::kControls),
+    Named(ids::select_qsos::kForm, ids::select_qsos::kControls),
 };
 
 // The next control that Tab can reach.
