@@ -18,7 +18,7 @@ cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DCORVANE_BUILD_GUI=ON -DCORVANE_BUILD_TESTS=ON -DCORVANE_BUILD_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j2 --target corvane-cli corvane-bench-launch corvane-bench-genlog \
     corvane-bench-adif corvane-bench-lookup corvane-bench-review corvane-bench-estimate \
-    corvane-bench-selection corvane-bench-wide >/dev/null
+    corvane-bench-selection corvane-bench-wide corvane-bench-check >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -43,6 +43,10 @@ echo "== run_selection"
 echo
 echo "== wide_record"
 "$build_dir/bench/corvane-bench-wide" --dir "$work" --cli "$build_dir/src/cli/corvane-cli" ||
+    status=1
+echo
+echo "== log_check"
+"$build_dir/bench/corvane-bench-check" --dir "$work" --cli "$build_dir/src/cli/corvane-cli" ||
     status=1
 echo
 echo "== review_table"
