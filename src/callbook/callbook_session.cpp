@@ -19,6 +19,7 @@ void CCallbookSession::LoadCredentials() {
     m_strCall = std::move(credentials.m_strCall);
     m_strPassword = std::move(credentials.m_strPassword);
     m_strSite = std::move(credentials.m_strSite);
+    m_strServiceAddress = ReadServiceAddress(m_profile, GetSite());
 }
 
 std::u16string ReadServiceAddress(IProfileStore& profile, ECallbookSite eSite) {
@@ -33,7 +34,7 @@ std::u16string ReadServiceAddress(IProfileStore& profile, ECallbookSite eSite) {
 }
 
 SLookupTarget CCallbookSession::GetLookupTarget() const {
-    return SLookupTarget{GetSite(), ReadServiceAddress(m_profile, GetSite()), m_strKey};
+    return SLookupTarget{GetSite(), m_strServiceAddress, m_strKey};
 }
 
 int CCallbookSession::Login() {
@@ -44,8 +45,8 @@ int CCallbookSession::Login() {
         const std::u16string_view keyName = bHamQTH ? u"session_id" : u"Key";
 
         std::u16string strAnswer;
-        const std::u16string strAddress = BuildLoginAddress(
-            GetSite(), ReadServiceAddress(m_profile, GetSite()), m_strCall, m_strPassword);
+        const std::u16string strAddress =
+            BuildLoginAddress(GetSite(), m_strServiceAddress, m_strCall, m_strPassword);
         std::u16string strMessage;  // shown on the message line, when any
         if (m_http.Get(strAddress, strAnswer) == 0) {
             m_strLastAnswer = strAnswer;
