@@ -22,7 +22,7 @@ cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DCORVANE_BUILD_GUI=ON -DCORVANE_BUILD_TESTS=ON -DCORVANE_BUILD_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j2 --target corvane-cli corvane-bench-launch corvane-bench-genlog \
     corvane-bench-adif corvane-bench-lookup corvane-bench-review corvane-bench-estimate \
-    corvane-bench-selection corvane-bench-cli corvane-demo-callbook >/dev/null
+    corvane-bench-selection corvane-bench-wide corvane-bench-cli corvane-demo-callbook >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -44,6 +44,10 @@ echo "== run_estimate"
 echo
 echo "== run_selection"
 "$build_dir/bench/corvane-bench-selection" --reps "$reps" --dir "$work" || status=1
+echo
+echo "== wide_record"
+"$build_dir/bench/corvane-bench-wide" --dir "$work" --cli "$build_dir/src/cli/corvane-cli" ||
+    status=1
 echo
 echo "== cli_runs"
 "$build_dir/bench/corvane-bench-cli" --reps "$cli_reps" --dir "$work" || status=1

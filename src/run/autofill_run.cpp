@@ -298,13 +298,18 @@ std::u16string GetReasonInBrackets(const std::u16string& strFailure) {
 }
 
 // "Stopped asking QRZ.com after 100 lookups: 180 calls left for another run.", with the
-// service's own words when it refused further lookups.
+// service's own words when it refused further lookups, or the time-outs that stopped it.
 std::u16string FormatStoppedAsking(const std::u16string& strLabel, int64_t nRequests,
-                                   const std::u16string& strRefusal, int64_t nLeft) {
+                                   const std::u16string& strRefusal, bool bTimedOut,
+                                   int64_t nLeft) {
+    const std::u16string strWhy =
+        bTimedOut ? u", as " + CountToText(CLookupPipeline::kRefusalsToStop) +
+                        u" requests in a row got no answer in time"
+        : strRefusal.empty() ? u""
+                             : u", as it answered \"" + strRefusal + u"\"";
     return u"Stopped asking " + strLabel + u" after " + CountToText(nRequests) +
-           (nRequests == 1 ? u" lookup" : u" lookups") +
-           (strRefusal.empty() ? u"" : u", as it answered \"" + strRefusal + u"\"") + u": " +
-           CountToText(nLeft) + (nLeft == 1 ? u" call" : u" calls") + u" left for another run.";
+           (nRequests == 1 ? u" lookup" : u" lookups") + strWhy + u": " + CountToText(nLeft) +
+           (nLeft == 1 ? u" call" : u" calls") + u" left for another run.";
 }
 
 }  // namespace
@@ -321,7 +326,8 @@ int CAutofillRun::ReportLookupFailures(const CLookupPipeline& lookups,
             return;
         const std::u16string strRefusal = pipeline.GetRefusal();
         strStopped += (strStopped.empty() ? u"" : u" ") +
-                      FormatStoppedAsking(strLabel, pipeline.GetRequestsSent(), strRefusal, nLeft);
+                      FormatStoppedAsking(strLabel, pipeline.GetRequestsSent(), strRefusal,
+                                          pipeline.HasStoppedForTimeOuts(), nLeft);
     };
     noteStopped(lookups, recordLookups.GetPrimaryLabel());
     if (pFallbackLookups != nullptr)
