@@ -141,6 +141,7 @@ CRecordFiller::CRecordFiller(const CRunOptions& options, const SGuardSettings& g
       m_bMarkModified(guards.m_bMarkModified),
       m_nReplaceWithinYears(guards.m_nReplaceWithinYears) {
     m_fill.m_bProtectConfirmed = guards.m_bProtectConfirmed;
+    m_fill.m_bCheckValues = guards.m_bCheckValues;
     m_fill.m_eNameFormat = eNameFormat;
     if (guards.m_nReplaceWithinYears > 0)
         m_fill.m_strReplaceFrom = GetDayYearsBefore(nNow, guards.m_nReplaceWithinYears);

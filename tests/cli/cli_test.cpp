@@ -44,6 +44,8 @@ protected:
         m_u8Config = m_dir.Path("config");
         CQSettingsProfileStore store(m_u8Config);
         m_fake.WriteServiceAddresses(store);
+        // Runs write the callbook's values as given, unless the test is about the value checks.
+        WriteSetting(store, settings::kCheckValues, 0);
         m_mapEnv = {{"XDG_CONFIG_HOME", m_u8Config}, {"HOME", m_dir.GetPath()}};
     }
 
