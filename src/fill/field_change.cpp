@@ -7,7 +7,7 @@ namespace corvane {
 
 namespace {
 
-constexpr std::array<const char*, 13> kKindNames = {"filled",
+constexpr std::array<const char*, 14> kKindNames = {"filled",
                                                     "refined",
                                                     "yes",
                                                     "ask",
@@ -19,7 +19,8 @@ constexpr std::array<const char*, 13> kKindNames = {"filled",
                                                     "kept: old QSO",
                                                     "kept: other entity",
                                                     "kept: not valid",
-                                                    "marked"};
+                                                    "marked",
+                                                    "check"};
 
 }  // namespace
 

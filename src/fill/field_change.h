@@ -26,6 +26,7 @@ enum class EChangeKind : uint8_t {
     kKeptOtherEntity,     // the answer describes another DXCC entity than the record's
     kKeptNotValid,        // the value has no ADIF form that fits the record (the reason says why)
     kMarked,              // an upload status "Y" set to "M" because the record changed
+    kChecked,             // a fix the log check proposes (a value's ADIF form, or its removal)
 };
 
 inline bool IsKeptKind(EChangeKind eKind) {
@@ -34,7 +35,7 @@ inline bool IsKeptKind(EChangeKind eKind) {
 
 // The kind's name in plans and reports: "filled", "refined", "yes", "ask", "kept: confirmed",
 // "kept: centre of area", "kept: shorter grid", "kept: other call", "kept: country differs",
-// "kept: old QSO", "kept: other entity", "kept: not valid", "marked".
+// "kept: old QSO", "kept: other entity", "kept: not valid", "marked", "check".
 const char* GetChangeKindName(EChangeKind eKind);
 // The kind a name stands for (letter case aside); false for no kind's name.
 bool ParseChangeKindName(std::string_view u8Name, EChangeKind& eKind);
