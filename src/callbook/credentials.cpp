@@ -1,6 +1,7 @@
 #include "callbook/credentials.h"
 
 #include "callbook/profile_store.h"
+#include "callbook/service_address.h"
 #include "callbook/settings.h"
 
 namespace corvane {
@@ -21,6 +22,10 @@ SCredentials LoadCredentials(IProfileStore& profile, ECallbookRole eRole) {
 
 int StoreCredentials(IProfileStore& profile, const SCredentials& credentials, ECallbookRole eRole,
                      std::u16string& strReason) {
+    // A label that is one of the two in another letter case is stored as the exact label, so it
+    // selects its own service.
+    std::u16string strSite = credentials.m_strSite;
+    ParseSiteLabel(credentials.m_strSite, strSite);
     std::u16string strEarlier;
     profile.CheckWrites(strEarlier);  // a failure before this call is not this call's
     const bool bFallback = eRole == ECallbookRole::kFallback;
@@ -37,7 +42,7 @@ int StoreCredentials(IProfileStore& profile, const SCredentials& credentials, EC
         profile.CheckWrites(strEarlier);
         return -1;
     }
-    WriteSetting(profile, bFallback ? settings::kFallback : settings::kSite, credentials.m_strSite);
+    WriteSetting(profile, bFallback ? settings::kFallback : settings::kSite, strSite);
     return profile.CheckWrites(strReason);
 }
 

@@ -22,8 +22,10 @@ enum class ECallbookRole { kPrimary, kFallback };
 // fallback site as empty (no fallback), an absent call and password as empty.
 SCredentials LoadCredentials(IProfileStore& profile, ECallbookRole eRole = ECallbookRole::kPrimary);
 
-// Stores the credentials as given, unchecked: the call, then the password in its protected
-// form, then the site. 0 when every write reached the store; -1 with the reason
+// Stores the credentials: the call, then the password in its protected form, then the site. A
+// site label that is one of the two in another letter case is stored as the exact label; any
+// other is stored as given, and a login with it asks for the credentials again instead of
+// sending them. 0 when every write reached the store; -1 with the reason
 // (IProfileStore::CheckWrites) when one did not. When the password cannot be stored the old
 // call is written back and the site is left, so no new user ID stands beside an old password.
 int StoreCredentials(IProfileStore& profile, const SCredentials& credentials,
