@@ -90,6 +90,8 @@ inline constexpr int kNameFormat = 1112;
 inline constexpr int kRestoreDefaults = 1113;
 // Why the choices cannot be kept, shown in the dialog.
 inline constexpr int kError = 1114;
+// The heading of the callbook settings, naming the site the runs log in to.
+inline constexpr int kSiteInUse = 1115;
 inline constexpr std::array kControls = {kOk,
                                          kCancel,
                                          kFallback,
@@ -105,7 +107,8 @@ inline constexpr std::array kControls = {kOk,
                                          kCodePage,
                                          kNameFormat,
                                          kRestoreDefaults,
-                                         kError};
+                                         kError,
+                                         kSiteInUse};
 }  // namespace settings_dlg
 
 // "Select QSOs" (dialog_152.json): the QSOs the window's next runs fill.
