@@ -4,6 +4,7 @@
 #include "callbook/normalize_tags.h"
 #include "fill/compare_and_replace.h"
 #include "fill/person_fields.h"
+#include "fill/qso_location.h"
 #include "fill/record_guards.h"
 
 namespace corvane {
@@ -48,7 +49,7 @@ int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions&
         SetObservedField(record, u"name", u"", strName, EChangeKind::kFilled, pObserver);
 
     // 3. Mailing label, when absent.
-    if (!HasField(record, u"address")) {
+    if (!HasField(record, u"address") && !options.m_bOperatorAnswer) {
         std::u16string strAddress = strFullName;
         for (const char16_t* pszTag : {u"addr1", u"addr1a", u"addr1b", u"addr2"}) {
             if (GetLookup(lookupData, pszTag, strValue)) {
@@ -76,6 +77,11 @@ int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions&
     if (!HasField(record, u"qsl_via"))
         SetObservedField(record, u"qsl_via", u"", ComposeQslRoute(lookupData), EChangeKind::kFilled,
                          pObserver);
+
+    // The QSO's own location takes the answer's place from here to the QTH.
+    SPostalState postal;
+    if (options.m_pQsoLocation != nullptr)
+        postal = OverlayQsoLocation(lookupData, *options.m_pQsoLocation);
 
     // 5. United States counties in the ADIF form "state,county", in the lookup data.
     std::u16string strState;
@@ -132,6 +138,9 @@ int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions&
     // 10. Name, compared with the name in the options' format.
     lookupData.SetField(u"fullname", u"", strFullName);
     CompareName(strName, lookupData, record, options, ui, pObserver, guards);
+
+    if (options.m_pQsoLocation != nullptr)
+        RestorePostalState(lookupData, postal);
 
     // 11. QTH: the site's own, else "city, state".
     std::u16string strQTH;
