@@ -1,6 +1,7 @@
 #include "adif/adif_record.h"
 
 #include <cstring>
+#include <functional>
 
 #include "adif/adif_file.h"
 #include "adif/byte_scan.h"
@@ -36,9 +37,14 @@ void AssignText(std::u16string& strTo, std::u16string_view text) {
     }
 }
 
+// The hash that places a name in the index: every unit counts.
+size_t IndexHash(std::u16string_view name) {
+    return std::hash<std::u16string_view>{}(name);
+}
+
 }  // namespace
 
-int32_t CADIFRecord::FindEntry(std::u16string_view name, uint32_t nHash) const {
+int32_t CADIFRecord::FindInChain(std::u16string_view name, uint32_t nHash) const {
     for (int32_t i = m_anHead[nHash % kBucketCount]; i >= 0;
          i = m_vecLinks[static_cast<size_t>(i)].m_nNext) {
         if (m_vecLinks[static_cast<size_t>(i)].m_nHash == nHash &&
@@ -46,6 +52,53 @@ int32_t CADIFRecord::FindEntry(std::u16string_view name, uint32_t nHash) const {
             return i;
     }
     return -1;
+}
+
+int32_t CADIFRecord::FindInIndex(std::u16string_view name) const {
+    const size_t nMask = m_vecIndex.size() - 1;
+    for (size_t nSlot = IndexHash(name) & nMask;; nSlot = (nSlot + 1) & nMask) {
+        const int32_t i = m_vecIndex[nSlot];
+        if (i < 0 || SameText(m_vecFields[static_cast<size_t>(i)].m_strName, name))
+            return i;
+    }
+}
+
+void CADIFRecord::IndexNewest() {
+    if (m_nCount < kIndexFrom)
+        return;
+    const size_t nCount = static_cast<size_t>(m_nCount);
+    auto insert = [this](int32_t i) {
+        const size_t nMask = m_vecIndex.size() - 1;
+        size_t nSlot = IndexHash(m_vecFields[static_cast<size_t>(i)].m_strName) & nMask;
+        while (m_vecIndex[nSlot] >= 0)
+            nSlot = (nSlot + 1) & nMask;
+        m_vecIndex[nSlot] = i;
+    };
+    // At most half full: a doubling rebuild keeps the cost per field constant.
+    if (nCount * 2 > m_vecIndex.size()) {
+        size_t nSize = 64;
+        while (nSize < nCount * 4)
+            nSize *= 2;
+        m_vecIndex.assign(nSize, -1);
+        for (int32_t i = 0; i < m_nCount; ++i)
+            insert(i);
+        return;
+    }
+    insert(m_nCount - 1);
+}
+
+CADIFField& CADIFRecord::AddEntry(std::u16string_view name, uint32_t nHash) {
+    const size_t nIndex = static_cast<size_t>(m_nCount);
+    if (nIndex == m_vecFields.size())
+        AppendEntry();
+    int32_t& nHead = m_anHead[nHash % kBucketCount];
+    m_vecLinks[nIndex] = SLink{nHash, nHead};
+    nHead = m_nCount++;
+    CADIFField& field = m_vecFields[nIndex];
+    if (!SameText(field.m_strName, name))  // a reused entry often held this name before
+        AssignText(field.m_strName, name);
+    IndexNewest();
+    return field;
 }
 
 void CADIFRecord::AppendEntry() {
@@ -62,15 +115,13 @@ int CADIFRecord::SetField(std::u16string_view name, std::u16string_view type,
     if (nIndex < 0 && WillGrow()) {
         // The texts may lie in this record's own fields, which growing moves: copy them first.
         const std::u16string strName(name), strType(type), strValue(value);
-        CADIFField& field = AddEntry(nHash);
-        AssignText(field.m_strName, strName);
+        CADIFField& field = AddEntry(strName, nHash);
         AssignText(field.m_strType, strType);
         AssignText(field.m_strValue, strValue);
         return 0;
     }
-    CADIFField* pField = nIndex < 0 ? &AddEntry(nHash) : &m_vecFields[static_cast<size_t>(nIndex)];
-    if (nIndex < 0)
-        AssignText(pField->m_strName, name);
+    CADIFField* pField =
+        nIndex < 0 ? &AddEntry(name, nHash) : &m_vecFields[static_cast<size_t>(nIndex)];
     AssignText(pField->m_strType, type);
     AssignText(pField->m_strValue, value);
     return 0;
@@ -86,15 +137,12 @@ CADIFField& CADIFRecord::FindOrAddField(std::u16string_view name, uint32_t nHash
         return m_vecFields[static_cast<size_t>(nIndex)];
     if (WillGrow()) {
         const std::u16string strName(name);  // the name may lie in a field that growing moves
-        CADIFField& field = AddEntry(nHash);
-        AssignText(field.m_strName, strName);
+        CADIFField& field = AddEntry(strName, nHash);
         field.m_strType.clear();
         field.m_strValue.clear();
         return field;
     }
-    CADIFField& field = AddEntry(nHash);
-    if (!SameText(field.m_strName, name))  // a reused entry often held this name before
-        AssignText(field.m_strName, name);
+    CADIFField& field = AddEntry(name, nHash);
     field.m_strType.clear();
     field.m_strValue.clear();
     return field;
@@ -103,11 +151,6 @@ CADIFField& CADIFRecord::FindOrAddField(std::u16string_view name, uint32_t nHash
 const CADIFField* CADIFRecord::FindField(std::u16string_view name) const {
     const int32_t nIndex = FindEntry(name, FieldHash(name));
     return nIndex < 0 ? nullptr : &m_vecFields[static_cast<size_t>(nIndex)];
-}
-
-void CADIFRecord::Clear() {
-    m_anHead.fill(-1);
-    m_nCount = 0;
 }
 
 int CADIFRecord::GetField(std::u16string_view name, std::u16string& type,

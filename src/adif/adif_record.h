@@ -44,7 +44,11 @@ public:
     int GetCount() const { return m_nCount; }
     // Removes every field. The storage stays for the fields of a next record, so a record
     // reused for record after record costs no allocation once it has seen its largest one.
-    void Clear();
+    void Clear() {
+        m_anHead.fill(-1);
+        m_nCount = 0;
+        m_vecIndex.clear();
+    }
     // "YYYY/MM/DD @HHMM: CALL" from qso_date, time_on and call.
     std::u16string GetSummary() const;
     // Writes every field in map order, then "<eor>" and CR LF. Always 0.
@@ -60,16 +64,9 @@ public:
     }
 
 private:
-    // The entry for a new name (its texts still to be set), reusing storage left by Clear.
-    CADIFField& AddEntry(uint32_t nHash) {
-        const size_t nIndex = static_cast<size_t>(m_nCount);
-        if (nIndex == m_vecFields.size())
-            AppendEntry();
-        int32_t& nHead = m_anHead[nHash % kBucketCount];
-        m_vecLinks[nIndex] = SLink{nHash, nHead};
-        nHead = m_nCount++;
-        return m_vecFields[nIndex];
-    }
+    // The entry for a new name, its name set (type and value still to be set), reusing storage
+    // left by Clear. The name must not lie in this record's fields when WillGrow.
+    CADIFField& AddEntry(std::u16string_view name, uint32_t nHash);
     // One more unused entry at the end.
     void AppendEntry();
     // Whether adding a field moves the fields (and so the texts they hold) elsewhere.
@@ -78,7 +75,13 @@ private:
                m_vecFields.size() == m_vecFields.capacity();
     }
     // The index of the field of that name and hash, or -1.
-    int32_t FindEntry(std::u16string_view name, uint32_t nHash) const;
+    int32_t FindEntry(std::u16string_view name, uint32_t nHash) const {
+        return m_vecIndex.empty() ? FindInChain(name, nHash) : FindInIndex(name);
+    }
+    int32_t FindInChain(std::u16string_view name, uint32_t nHash) const;
+    int32_t FindInIndex(std::u16string_view name) const;
+    // Puts the newest field into the index, making or widening the index when it is due.
+    void IndexNewest();
 
     // The fields in the order they were added, and beside them each one's hash and link: each
     // bucket is a chain through m_nNext from its head, the most recently added name first.
@@ -92,6 +95,13 @@ private:
     std::vector<SLink> m_vecLinks;
     std::array<int32_t, kBucketCount> m_anHead;
     int m_nCount = 0;
+    // From kIndexFrom fields on, a name is found through an open-addressing table of field
+    // indices (-1 free) over a hash of the whole name, so a record of very many fields costs
+    // constant time per lookup: the 17 chains alone would make reading it quadratic, and
+    // FieldHash leaves out units of long names. Empty below kIndexFrom, where the chains are
+    // short; the walk order stays that of the chains.
+    static constexpr int kIndexFrom = 24;
+    std::vector<int32_t> m_vecIndex;
 };
 
 // Lookup data of one callbook answer: element name (case kept) to trimmed text.

@@ -1,6 +1,7 @@
 #include "callbook/answer_parser.h"
 
 #include "adif/text.h"
+#include "callbook/settings.h"
 
 namespace corvane {
 
@@ -159,6 +160,20 @@ bool IsSessionLapsedAnswer(ECallbookSite eSite, const std::u16string& strAnswer)
     // QRZ sends a key with every answer of a valid session, "not found" answers included.
     return strAnswer.find(u"<Session>") != std::u16string::npos &&
            (!FindElementText(strAnswer, u"Key", strValue) || strValue.empty());
+}
+
+std::u16string DescribeNonAnswer(ECallbookSite eSite, long nStatus, const std::u16string& strBody) {
+    const bool bHamQTH = eSite == ECallbookSite::kHamQTH;
+    for (const char16_t* pszTag :
+         {bHamQTH ? u"<HamQTH" : u"<QRZDatabase", bHamQTH ? u"<session>" : u"<Session>"}) {
+        if (strBody.find(pszTag) != std::u16string::npos)
+            return {};
+    }
+    if (nStatus < 200 || nStatus > 299)
+        return u"HTTP " + IntToText(nStatus);
+    if (Trim(strBody).empty())
+        return u"empty answer";
+    return std::u16string(u"not a ") + (bHamQTH ? kSiteLabelHamQTH : kSiteLabelQRZ) + u" answer";
 }
 
 bool IsNotFoundAnswer(const CLookupData& data) {

@@ -34,6 +34,12 @@ bool FindElementText(const std::u16string& strText, std::u16string_view name,
 // session element without a key, or the HamQTH error "Session does not exist or expired".
 bool IsSessionLapsedAnswer(ECallbookSite eSite, const std::u16string& strAnswer);
 
+// Why an HTTP answer to a lookup is not the service's answer: "HTTP 500" when the status is not
+// 2xx, "empty answer", or "not a QRZ.com answer" (an HTML page of a proxy or a portal); empty
+// when the body holds the site's own XML (its root or session element), whatever the status,
+// as the services send their refusals ("Too many requests") with error statuses too.
+std::u16string DescribeNonAnswer(ECallbookSite eSite, long nStatus, const std::u16string& strBody);
+
 // True when parsed lookup data are the services' answer for an unknown call: the QRZ error
 // "Not found: CALL" or the HamQTH error "Callsign not found".
 bool IsNotFoundAnswer(const CLookupData& data);

@@ -19,6 +19,7 @@ void CCallbookSession::LoadCredentials() {
     m_strCall = std::move(credentials.m_strCall);
     m_strPassword = std::move(credentials.m_strPassword);
     m_strSite = std::move(credentials.m_strSite);
+    m_strServiceAddress = ReadServiceAddress(m_profile, GetSite());
 }
 
 std::u16string ReadServiceAddress(IProfileStore& profile, ECallbookSite eSite) {
@@ -33,7 +34,7 @@ std::u16string ReadServiceAddress(IProfileStore& profile, ECallbookSite eSite) {
 }
 
 SLookupTarget CCallbookSession::GetLookupTarget() const {
-    return SLookupTarget{GetSite(), ReadServiceAddress(m_profile, GetSite()), m_strKey};
+    return SLookupTarget{GetSite(), m_strServiceAddress, m_strKey};
 }
 
 int CCallbookSession::Login() {
@@ -44,10 +45,16 @@ int CCallbookSession::Login() {
         const std::u16string_view keyName = bHamQTH ? u"session_id" : u"Key";
 
         std::u16string strAnswer;
-        const std::u16string strAddress = BuildLoginAddress(
-            GetSite(), ReadServiceAddress(m_profile, GetSite()), m_strCall, m_strPassword);
         std::u16string strMessage;  // shown on the message line, when any
-        if (m_http.Get(strAddress, strAnswer) == 0) {
+        if (!IsUsableSiteLabel(m_strSite)) {
+            // A label that names neither service would send the password to one it may not
+            // belong to: nothing is sent until the user chooses the site.
+            m_strKey.clear();
+            strMessage = u"The stored site \"" + m_strSite + u"\" is neither " + kSiteLabelQRZ +
+                         u" nor " + kSiteLabelHamQTH + u": choose the site again.";
+        } else if (m_http.Get(
+                       BuildLoginAddress(GetSite(), m_strServiceAddress, m_strCall, m_strPassword),
+                       strAnswer) == 0) {
             m_strLastAnswer = strAnswer;
             std::u16string strValue;
             m_strKey = FindElementText(strAnswer, keyName, strValue) ? strValue : u"";
@@ -71,8 +78,11 @@ int CCallbookSession::Login() {
         if (!strMessage.empty())
             m_ui.SetMessageLine(bFallback ? u"Fallback " + m_strSite + u": " + strMessage
                                           : strMessage);
-        if (!m_strKey.empty())
+        if (!m_strKey.empty()) {
+            ++m_nLogins;
+            m_bKeyProven = false;
             return 0;
+        }
         m_strLastError = strMessage;
         if (!(bFallback ? m_ui.AskFallbackCredentials(m_strSite) : m_ui.AskCredentials()))
             return -1;
@@ -87,36 +97,51 @@ int CCallbookSession::LoginAgain() {
 }
 
 void CCallbookSession::DropLapsedKey(const std::u16string& strKey) {
-    if (m_strKey == strKey) {
+    if (m_strKey == strKey)
         m_strKey.clear();
-        m_bLapseMet = true;
+}
+
+void CCallbookSession::NoteKeyProven(const std::u16string& strKey) {
+    if (!m_strKey.empty() && m_strKey == strKey)
+        m_bKeyProven = true;
+}
+
+int CCallbookSession::FetchAnswer(const std::u16string& strCall, std::u16string& strAnswer) {
+    if (m_http.Get(BuildLookupAddress(GetLookupTarget(), strCall), strAnswer) != 0) {
+        m_strLastError = FromUtf8(m_http.GetLastError());
+        m_bLastTimedOut = m_http.HasTimedOut();
+        return -1;
     }
+    m_strLastError = DescribeNonAnswer(GetSite(), m_http.GetLastStatus(), strAnswer);
+    return m_strLastError.empty() ? 0 : -1;
 }
 
 int CCallbookSession::Lookup(const std::u16string& strCall) {
-    const bool bLapseMet = m_bLapseMet;
-    m_bLapseMet = false;
+    m_bLastKeyRefused = false;
+    m_bLastTimedOut = false;
     if (m_bGivenUp)
         return -2;
     if (m_strKey.empty() && LoginAgain() != 0)
         return -2;
 
     std::u16string strAnswer;
-    if (m_http.Get(BuildLookupAddress(GetLookupTarget(), strCall), strAnswer) != 0) {
-        m_strLastError = FromUtf8(m_http.GetLastError());
+    if (FetchAnswer(strCall, strAnswer) != 0)
         return -1;
-    }
-    if (!bLapseMet && IsSessionLapsedAnswer(GetSite(), strAnswer)) {
-        // One new login and one repeat per lookup; a second lapse is parsed like any answer,
-        // and so is a lapse right after the login a dropped key led to.
-        m_strKey.clear();
-        if (LoginAgain() != 0)
-            return -2;
-        if (m_http.Get(BuildLookupAddress(GetLookupTarget(), strCall), strAnswer) != 0) {
-            m_strLastError = FromUtf8(m_http.GetLastError());
-            return -1;
+    if (IsSessionLapsedAnswer(GetSite(), strAnswer)) {
+        if (m_bKeyProven) {
+            // A key that served lookups has lapsed: one new login and one repeat.
+            m_strKey.clear();
+            if (LoginAgain() != 0)
+                return -2;
+            if (FetchAnswer(strCall, strAnswer) != 0)
+                return -1;
         }
+        // The same answer to a key fresh from its login is the service refusing lookups (too
+        // many requests, a suspended account): another login would only be refused again.
+        m_bLastKeyRefused = IsSessionLapsedAnswer(GetSite(), strAnswer);
     }
+    if (!m_bLastKeyRefused)
+        m_bKeyProven = true;
     ParseResponse(strAnswer);
     m_strLastAnswer = std::move(strAnswer);
     return 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -20,7 +21,8 @@ std::u16string ReadServiceAddress(IProfileStore& profile, ECallbookSite eSite);
 // lookup data. Used on one thread.
 class CCallbookSession {
 public:
-    // Reads "Call", "Password" and "Site" (default: the QRZ site label) from the store. The
+    // Reads "Call", "Password", "Site" (default: the QRZ site label) and the site's service
+    // address from the store; they are read again at each login, not per lookup. The
     // fallback's session reads the fallback's entries, asks its own credentials question and
     // names itself on the message line.
     CCallbookSession(IProfileStore& profile, ISessionUi& ui,
@@ -34,16 +36,30 @@ public:
     // credentials question; Save tries again with the stored values.
     int Login();
     // 0 when an answer for the call sign was received and parsed into the lookup data; -1 when
-    // the request got no answer (GetLastError says why); -2 when no key could be had (the
-    // lookup data then stay as they were). An answer that says the session has lapsed leads to
-    // one new login and one repeat of the request. A new login that ends without a key is not
-    // tried again: every later Lookup gives -2 at once, without a request or a question.
+    // the request got no answer, or one that is not the service's (an error page: GetLastError
+    // says why); -2 when no key could be had (the lookup data then stay as they were). An answer
+    // that says the session has lapsed leads to one new login and one repeat of the request
+    // when the key had served lookups before; the same answer to a key fresh from its login is
+    // parsed like any answer and marked as a refusal (IsKeyRefused). A new login that ends
+    // without a key is not tried again: every later Lookup gives -2 at once, without a request
+    // or a question.
     int Lookup(const std::u16string& strCall);
     // The key strKey has lapsed (a request with it said so): the next Lookup logs in again
-    // before it sends anything, and counts that lapse as its own, so a lapse answered to it
-    // after the new login is parsed like any answer, as a second lapse in a row. Nothing
-    // changes when the session holds another key by now.
+    // before it sends anything. Nothing changes when the session holds another key by now.
     void DropLapsedKey(const std::u16string& strKey);
+    // An answer with strKey that was no lapse came back on another client: a lapse answered to
+    // it from now on is a lapse, not a refusal. Nothing changes when the session holds another
+    // key by now.
+    void NoteKeyProven(const std::u16string& strKey);
+    // True once an answer to the current key was no lapse: a lapse from then on is a lapse
+    // (one new login), before it a refusal.
+    bool IsKeyProven() const { return m_bKeyProven; }
+    // Logins that got a key so far; a new one may give the same key text as the last.
+    int64_t GetLogins() const { return m_nLogins; }
+    // The last Lookup's answer said the session has lapsed, for a key fresh from its login.
+    bool IsKeyRefused() const { return m_bLastKeyRefused; }
+    // The last Lookup gave -1 because the service did not answer within the time-out.
+    bool HasTimedOut() const { return m_bLastTimedOut; }
     // Why the last Lookup gave -1 or -2, or the last Login found no key; never a secret.
     const std::u16string& GetLastError() const { return m_strLastError; }
     // The text of the last answer received, login or lookup, as received (a lookup's is the
@@ -69,6 +85,8 @@ private:
     void LoadCredentials();
     // The login after a lapse: 0 with a key; -1 marks the session as given up.
     int LoginAgain();
+    // One lookup request: 0 with the service's answer; -1 with GetLastError saying why not.
+    int FetchAnswer(const std::u16string& strCall, std::u16string& strAnswer);
 
     IProfileStore& m_profile;
     ISessionUi& m_ui;
@@ -79,10 +97,14 @@ private:
     std::u16string m_strPassword;
     std::u16string m_strKey;
     std::u16string m_strSite;
+    std::u16string m_strServiceAddress;  // the site's, as read with the credentials
     std::u16string m_strLastError;
     std::u16string m_strLastAnswer;
-    bool m_bGivenUp = false;   // a new login after a lapse ended without a key
-    bool m_bLapseMet = false;  // DropLapsedKey: the next Lookup has met its one lapse
+    bool m_bGivenUp = false;  // a new login after a lapse ended without a key
+    int64_t m_nLogins = 0;
+    bool m_bKeyProven = false;       // an answer to the key was no lapse
+    bool m_bLastKeyRefused = false;  // IsKeyRefused
+    bool m_bLastTimedOut = false;    // HasTimedOut
     std::unique_ptr<CLookupData> m_pLookupData;
 };
 

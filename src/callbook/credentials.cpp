@@ -1,6 +1,7 @@
 #include "callbook/credentials.h"
 
 #include "callbook/profile_store.h"
+#include "callbook/service_address.h"
 #include "callbook/settings.h"
 
 namespace corvane {
@@ -21,15 +22,19 @@ SCredentials LoadCredentials(IProfileStore& profile, ECallbookRole eRole) {
 
 void StoreCredentials(IProfileStore& profile, const SCredentials& credentials,
                       ECallbookRole eRole) {
+    // A label that is one of the two in another letter case is stored as the exact label, so it
+    // selects its own service.
+    std::u16string strSite = credentials.m_strSite;
+    ParseSiteLabel(credentials.m_strSite, strSite);
     if (eRole == ECallbookRole::kFallback) {
         WriteSetting(profile, settings::kFallbackCall, credentials.m_strCall);
         profile.WriteProfileSecret(settings::kFallbackPassword, credentials.m_strPassword);
-        WriteSetting(profile, settings::kFallback, credentials.m_strSite);
+        WriteSetting(profile, settings::kFallback, strSite);
         return;
     }
     WriteSetting(profile, settings::kCall, credentials.m_strCall);
     profile.WriteProfilePassword(credentials.m_strPassword);
-    WriteSetting(profile, settings::kSite, credentials.m_strSite);
+    WriteSetting(profile, settings::kSite, strSite);
 }
 
 void EraseCredentials(IProfileStore& profile) {

@@ -22,8 +22,10 @@ enum class ECallbookRole { kPrimary, kFallback };
 // fallback site as empty (no fallback), an absent call and password as empty.
 SCredentials LoadCredentials(IProfileStore& profile, ECallbookRole eRole = ECallbookRole::kPrimary);
 
-// Stores the credentials as given, unchecked: the call, then the password in its protected
-// form, then the site.
+// Stores the credentials: the call, then the password in its protected form, then the site. A
+// site label that is one of the two in another letter case is stored as the exact label; any
+// other is stored as given, and a login with it asks for the credentials again instead of
+// sending them.
 void StoreCredentials(IProfileStore& profile, const SCredentials& credentials,
                       ECallbookRole eRole = ECallbookRole::kPrimary);
 

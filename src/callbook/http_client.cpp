@@ -96,6 +96,7 @@ struct CHttpClient::SImpl {
     SSocketWatch m_sockets;
     std::string m_u8LastError;
     long m_nLastStatus = 0;
+    bool m_bTimedOut = false;
 };
 
 namespace {
@@ -218,9 +219,14 @@ long CHttpClient::GetLastStatus() const {
     return m_pImpl->m_nLastStatus;
 }
 
+bool CHttpClient::HasTimedOut() const {
+    return m_pImpl->m_bTimedOut;
+}
+
 int CHttpClient::Get(const std::u16string& strAddress, std::u16string& strResponse) {
     CURL* pCurl = m_pImpl->m_pCurl;
     m_pImpl->m_nLastStatus = 0;
+    m_pImpl->m_bTimedOut = false;
     if (!pCurl || m_pImpl->m_sockets.m_bCancelled) {
         m_pImpl->m_u8LastError = pCurl ? "cancelled" : "the network library is not available";
         return -1;
@@ -246,6 +252,8 @@ int CHttpClient::Get(const std::u16string& strAddress, std::u16string& strRespon
     if (nCode != CURLE_OK) {
         m_pImpl->m_u8Body.clear();
         m_pImpl->m_u8LastError = DescribeFailure(nCode, m_pImpl->m_sockets.m_bCancelled);
+        m_pImpl->m_bTimedOut =
+            nCode == CURLE_OPERATION_TIMEDOUT && !m_pImpl->m_sockets.m_bCancelled;
         return -1;
     }
     m_pImpl->m_u8LastError.clear();

@@ -36,6 +36,8 @@ public:
     const std::string& GetLastError() const;
     // The HTTP status of the last answer; 0 when none came.
     long GetLastStatus() const;
+    // True when the last Get gave no answer because the connect or request time-out ran out.
+    bool HasTimedOut() const;
 
     // Replaces the connect and whole-request time-outs (for tests; the defaults above are the
     // product's values).

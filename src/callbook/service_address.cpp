@@ -9,6 +9,22 @@ ECallbookSite GetCallbookSite(const std::u16string& strSiteLabel) {
     return strSiteLabel == kSiteLabelHamQTH ? ECallbookSite::kHamQTH : ECallbookSite::kQRZ;
 }
 
+bool IsUsableSiteLabel(const std::u16string& strSiteLabel) {
+    return strSiteLabel.empty() || strSiteLabel == kSiteLabelQRZ ||
+           strSiteLabel == kSiteLabelHamQTH;
+}
+
+bool ParseSiteLabel(std::u16string_view text, std::u16string& strSiteLabel) {
+    const std::u16string strTyped = ToLowerAZ(Trim(text));
+    for (const char16_t* pszLabel : {kSiteLabelQRZ, kSiteLabelHamQTH}) {
+        if (strTyped == ToLowerAZ(pszLabel)) {
+            strSiteLabel = pszLabel;
+            return true;
+        }
+    }
+    return false;
+}
+
 std::u16string PercentEncode(std::u16string_view value) {
     static constexpr char16_t kHex[] = u"0123456789ABCDEF";
     std::u16string strOut;

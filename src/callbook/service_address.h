@@ -10,6 +10,15 @@ enum class ECallbookSite { kQRZ, kHamQTH };
 // Only an exact match of the HamQTH site label selects HamQTH; anything else is QRZ.
 ECallbookSite GetCallbookSite(const std::u16string& strSiteLabel);
 
+// True for a stored site label a login may use: one of the two site labels exactly, or empty,
+// which reads as QRZ as an absent one does. Another label (typed by hand, or "hamqth" from an
+// older version) names no service.
+bool IsUsableSiteLabel(const std::u16string& strSiteLabel);
+
+// The site label a user typed: true with the exact label when the text, blanks around aside, is
+// one of the two labels in any letter case; false for anything else.
+bool ParseSiteLabel(std::u16string_view text, std::u16string& strSiteLabel);
+
 // Percent-encodes a value for an address: ASCII letters, digits and "-._~" stay, everything
 // else becomes %XX escapes of its UTF-8 bytes (upper-case hex).
 std::u16string PercentEncode(std::u16string_view value);

@@ -8,6 +8,7 @@
 
 #include "app/settings_store.h"
 #include "cli/cache_command.h"
+#include "cli/check_command.h"
 #include "cli/exit_status.h"
 #include "cli/login_command.h"
 #include "cli/reset_login_command.h"
@@ -31,6 +32,7 @@ int Main(int argc, char** argv) {
     CLoginCommand login(app);
     CResetLoginCommand resetLogin(app);
     CCacheCommand cache(app);
+    CCheckCommand check(app);
 
     try {
         app.parse(argc, argv);
@@ -47,6 +49,8 @@ int Main(int argc, char** argv) {
     if (cache.IsChosen())
         return cache.Run();
     CQSettingsProfileStore profile;
+    if (check.IsChosen())
+        return check.Run(profile);
     if (login.IsChosen())
         return login.Run(profile);
     if (resetLogin.IsChosen())

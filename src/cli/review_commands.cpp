@@ -30,8 +30,23 @@ bool CommitCsv(CSideFile& file, const std::string& u8Path) {
     return false;
 }
 
-// The user's plan key, from the settings folder; made there first when bCreate (a review).
-// False (said on standard error) when there is none to be had.
+// Readies the report, when one was asked for, before the run: never one of vecGuarded, an
+// existing file replaced only after "File Exists", a path that cannot be written found now.
+bool PrepareReport(const std::optional<std::string>& reportPath, CSideFile& file,
+                   const std::vector<SGuardedPath>& vecGuarded, IRunUi& ui) {
+    return !reportPath || PrepareSideFile(file, *reportPath, "report file", vecGuarded, ui) == 0;
+}
+
+bool WriteReport(const std::optional<std::string>& reportPath, CSideFile& file,
+                 const CChangePlan& plan, bool bReviewed) {
+    if (!reportPath)
+        return true;
+    file.Write(FormatReportCsv(plan, bReviewed));
+    return CommitCsv(file, *reportPath);
+}
+
+}  // namespace
+
 bool LoadPlanKey(bool bCreate, const std::string& u8PlanPath, PlanKey& key) {
     const std::filesystem::path pathKey =
         CQSettingsProfileStore::GetPlanKeyFilePath(CQSettingsProfileStore::GetDefaultConfigHome());
@@ -50,23 +65,6 @@ bool LoadPlanKey(bool bCreate, const std::string& u8PlanPath, PlanKey& key) {
                      "settings folder. Review again to get a new plan.\n";
     return false;
 }
-
-// Readies the report, when one was asked for, before the run: never one of vecGuarded, an
-// existing file replaced only after "File Exists", a path that cannot be written found now.
-bool PrepareReport(const std::optional<std::string>& reportPath, CSideFile& file,
-                   const std::vector<SGuardedPath>& vecGuarded, IRunUi& ui) {
-    return !reportPath || PrepareSideFile(file, *reportPath, "report file", vecGuarded, ui) == 0;
-}
-
-bool WriteReport(const std::optional<std::string>& reportPath, CSideFile& file,
-                 const CChangePlan& plan, bool bReviewed) {
-    if (!reportPath)
-        return true;
-    file.Write(FormatReportCsv(plan, bReviewed));
-    return CommitCsv(file, *reportPath);
-}
-
-}  // namespace
 
 void AddReviewOptions(CLI::App& app, SReviewArguments& review) {
     CLI::Option* pReview = app.add_option("--review", review.m_reviewPlan,

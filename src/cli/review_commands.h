@@ -4,6 +4,7 @@
 #include <string>
 
 #include "callbook/profile_store.h"
+#include "review/plan_check.h"
 #include "run/autofill.h"
 #include "run/run_options.h"
 #include "run/run_ui.h"
@@ -25,6 +26,10 @@ struct SReviewArguments {
 // Declares --review, --apply and --report on app; CLI11 writes them into review, which stays
 // in place until they are used.
 void AddReviewOptions(CLI::App& app, SReviewArguments& review);
+
+// The user's plan key, from the settings folder; made there first when bCreate (a review).
+// False (said on standard error, naming the plan) when there is none to be had.
+bool LoadPlanKey(bool bCreate, const std::string& u8PlanPath, PlanKey& key);
 
 // --review: the review of the input written as a plan (CSV) instead of an output; the report,
 // when asked for, lists nothing, as nothing was changed. The run's outcome, or kFailed when

@@ -7,7 +7,7 @@ namespace corvane {
 
 namespace {
 
-constexpr std::array<const char*, 11> kKindNames = {"filled",
+constexpr std::array<const char*, 12> kKindNames = {"filled",
                                                     "refined",
                                                     "yes",
                                                     "ask",
@@ -17,7 +17,8 @@ constexpr std::array<const char*, 11> kKindNames = {"filled",
                                                     "kept: other call",
                                                     "kept: country differs",
                                                     "kept: old QSO",
-                                                    "marked"};
+                                                    "marked",
+                                                    "check"};
 
 }  // namespace
 

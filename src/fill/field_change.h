@@ -24,6 +24,7 @@ enum class EChangeKind : uint8_t {
     kKeptCountryDiffers,  // the fallback's answer names another DXCC entity than the primary's
     kKeptOldQso,          // the QSO is older than replacing reaches
     kMarked,              // an upload status "Y" set to "M" because the record changed
+    kChecked,             // a fix the log check proposes (a value's ADIF form, or its removal)
 };
 
 inline bool IsKeptKind(EChangeKind eKind) {
@@ -32,7 +33,7 @@ inline bool IsKeptKind(EChangeKind eKind) {
 
 // The kind's name in plans and reports: "filled", "refined", "yes", "ask", "kept: confirmed",
 // "kept: centre of area", "kept: shorter grid", "kept: other call", "kept: country differs",
-// "kept: old QSO", "marked".
+// "kept: old QSO", "marked", "check".
 const char* GetChangeKindName(EChangeKind eKind);
 // The kind a name stands for (letter case aside); false for no kind's name.
 bool ParseChangeKindName(std::string_view u8Name, EChangeKind& eKind);

@@ -1,5 +1,7 @@
 #include "run/autofill_run.h"
 
+#include <sys/stat.h>
+
 #include <ctime>
 
 #include "adif/file_exception.h"
@@ -78,6 +80,7 @@ CAutofillRun::CAutofillRun(const CRunOptions& options, IRunUi& ui, IProfileStore
 CAutofillRun::~CAutofillRun() = default;
 
 int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8OutputPath) {
+    m_u8InputPath = u8InputPath;
     // A report that cannot serve stops the run before anything is opened or written.
     if (ReadLotwReports() != 0)
         return -1;
@@ -101,11 +104,13 @@ int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8Outpu
         return RunReview(u8InputPath, input, output);
     if (OpenFiles(u8InputPath, u8OutputPath, input, output, target, m_ui) != 0)
         return -1;
-    // The output takes the run's file when the run completed or wrote records, except that a
-    // failed write never replaces an existing file; otherwise the output path stays as it was.
-    auto keepOutput = [this, &output, &target](bool bCompleted) {
-        return bCompleted || (output.GetRecordsWritten() > 0 && !m_bLoginCancelled &&
-                              !(output.HasWriteFailed() && target.ReplacesFile()));
+    // A completed run's file takes the output's name. An unfinished run's whole records are
+    // kept, beside an existing output that stays as it was; a cancelled first login keeps
+    // nothing, as when it is cancelled before the run.
+    auto finishAs = [this](bool bCompleted) {
+        return bCompleted          ? COutputTarget::EFinish::kPlace
+               : m_bLoginCancelled ? COutputTarget::EFinish::kDrop
+                                   : COutputTarget::EFinish::kKeepBeside;
     };
     int nResult = -1;
     try {
@@ -114,15 +119,18 @@ int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8Outpu
         // disk) leaves the run as a failed write, where closing would ignore it.
         output.Flush();
     } catch (...) {
-        target.Finish(output, keepOutput(false));
+        target.Finish(output, finishAs(false));
+        NoteKeptRecords(target, u8OutputPath);
         CloseFiles(input, output);
         throw;
     }
-    const int nFinished = target.Finish(output, keepOutput(nResult == 0));
+    const int nFinished = target.Finish(output, finishAs(nResult == 0 || nResult == -2));
     const int nErrno = errno;
     CloseFiles(input, output);
     if (nFinished != 0)
         throw CFileException("cannot move the output file into place", nErrno);
+    NoteKeptRecords(target, u8OutputPath);
+    ShowFinalMessage();
     return nResult;
 }
 
@@ -170,6 +178,24 @@ std::u16string CAutofillRun::GetLotwNote() const {
     return strNote;
 }
 
+void CAutofillRun::NoteKeptRecords(const COutputTarget& target, const std::string& u8OutputPath) {
+    if (target.GetPartialPath().empty())
+        return;
+    const int64_t nKept = target.GetRecordsKept();
+    m_strOutputNote =
+        GetDisplayName(u8OutputPath) + u" is as it was; the " + CountToText(nKept) +
+        (nKept == 1 ? u" record written so far is in " : u" records written so far are in ") +
+        GetDisplayName(target.GetPartialPath()) + u".";
+}
+
+void CAutofillRun::ShowFinalMessage() {
+    std::u16string strText = m_strFinalMessage;
+    if (!m_strOutputNote.empty())
+        strText += (strText.empty() ? u"" : u" ") + m_strOutputNote;
+    if (!strText.empty())
+        m_ui.SetMessageLine(strText);
+}
+
 int CAutofillRun::RunReview(const std::string& u8InputPath, CADIFile& input, CADIFile& output) {
     if (OpenInput(u8InputPath, input, m_ui) != 0)
         return -1;
@@ -186,6 +212,7 @@ int CAutofillRun::RunReview(const std::string& u8InputPath, CADIFile& input, CAD
         throw;
     }
     CloseFiles(input, output);
+    ShowFinalMessage();
     return nResult;
 }
 
@@ -218,6 +245,10 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     // A fault of the last commit is said before the counts.
     saved.Commit();
     ShowRunNotices(saved, counters);
+    if (!m_bHeaderFound && m_nRecords == 0) {
+        ReportNoAdifData(input);
+        return -1;
+    }
     if (ReportUnreadText(input))
         return -1;
     return ReportLookupFailures(lookups.GetPrimary(), lookups.GetFallback(),
@@ -247,7 +278,7 @@ int CAutofillRun::LoginPrimary(CCallbookSession& session, CSavedAnswers& saved,
 }
 
 void CAutofillRun::BeginOutput(CADIFile& input, CADIFile& output) {
-    CopyHeader(input, output);
+    m_bHeaderFound = CopyHeader(input, output);
     if (m_encoding.IsUtf8())
         m_strEncodingNote = input.HasByteOrderMark()
                                 ? u"Read and written as UTF-8, with the byte-order mark."
@@ -359,13 +390,18 @@ std::u16string GetReasonInBrackets(const std::u16string& strFailure) {
 }
 
 // "Stopped asking QRZ.com after 100 lookups: 180 calls left for another run.", with the
-// service's own words when it refused further lookups.
+// service's own words when it refused further lookups, or the time-outs that stopped it.
 std::u16string FormatStoppedAsking(const std::u16string& strLabel, int64_t nRequests,
-                                   const std::u16string& strRefusal, int64_t nLeft) {
+                                   const std::u16string& strRefusal, bool bTimedOut,
+                                   int64_t nLeft) {
+    const std::u16string strWhy =
+        bTimedOut ? u", as " + CountToText(CLookupPipeline::kRefusalsToStop) +
+                        u" requests in a row got no answer in time"
+        : strRefusal.empty() ? u""
+                             : u", as it answered \"" + strRefusal + u"\"";
     return u"Stopped asking " + strLabel + u" after " + CountToText(nRequests) +
-           (nRequests == 1 ? u" lookup" : u" lookups") +
-           (strRefusal.empty() ? u"" : u", as it answered \"" + strRefusal + u"\"") + u": " +
-           CountToText(nLeft) + (nLeft == 1 ? u" call" : u" calls") + u" left for another run.";
+           (nRequests == 1 ? u" lookup" : u" lookups") + strWhy + u": " + CountToText(nLeft) +
+           (nLeft == 1 ? u" call" : u" calls") + u" left for another run.";
 }
 
 }  // namespace
@@ -382,7 +418,8 @@ int CAutofillRun::ReportLookupFailures(const CLookupPipeline& lookups,
             return;
         const std::u16string strRefusal = pipeline.GetRefusal();
         strStopped += (strStopped.empty() ? u"" : u" ") +
-                      FormatStoppedAsking(strLabel, pipeline.GetRequestsSent(), strRefusal, nLeft);
+                      FormatStoppedAsking(strLabel, pipeline.GetRequestsSent(), strRefusal,
+                                          pipeline.HasStoppedForTimeOuts(), nLeft);
     };
     noteStopped(lookups, recordLookups.GetPrimaryLabel());
     if (pFallbackLookups != nullptr)
@@ -408,8 +445,7 @@ int CAutofillRun::ReportLookupFailures(const CLookupPipeline& lookups,
         append(m_pFiller->GetNote());
         if (nLookupsToday >= 0)
             append(u"QRZ.com lookups today: " + CountToText(nLookupsToday));
-        if (!strText.empty())
-            m_ui.SetMessageLine(strText);
+        m_strFinalMessage = strText;
     };
     const std::u16string strReason = GetReasonInBrackets(lookups.GetLastFailure());
     if (m_nNothingFilledFrom != 0) {
@@ -467,11 +503,22 @@ bool CAutofillRun::ReportUnreadText(CADIFile& input) {
     uint64_t nLine = 0;
     if (!input.FindUnreadTag(nOffset, nLine))
         return false;
-    m_ui.SetMessageLine(u"Reading stopped at byte " + IntToText(static_cast<int64_t>(nOffset)) +
+    m_strFinalMessage = u"Reading stopped at byte " + IntToText(static_cast<int64_t>(nOffset)) +
                         u" (line " + IntToText(static_cast<int64_t>(nLine)) +
                         u"): the text there cannot be read as an ADIF field. The records "
-                        u"after it were not copied.");
+                        u"after it were not copied.";
     return true;
+}
+
+void CAutofillRun::ReportNoAdifData(CADIFile& input) {
+    struct stat st {};
+    const int64_t nBytes =
+        ::fstat(input.GetDescriptor(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+    m_strFinalMessage = GetDisplayName(m_u8InputPath) + u" holds no ADIF data: " +
+                        (nBytes == 0 ? std::u16string(u"it is empty")
+                                     : u"no tag such as <eoh> or <call:5> in its " +
+                                           CountToText(nBytes) + u" bytes") +
+                        u".";
 }
 
 }  // namespace corvane

@@ -19,10 +19,12 @@ size_t EstimateBytes(const CLookupData& data) {
 }
 
 // The service's text when the answer refuses the lookup: an error that is neither "not found"
-// nor a lapsed session, in an answer that names no station; else empty.
+// nor a lapsed session, in an answer that names no station; else empty. bKeyRefused: the answer
+// says the session has lapsed, to a key fresh from its login, which is a refusal too.
 std::u16string GetRefusalText(ECallbookSite eSite, const std::u16string& strAnswer,
-                              const CLookupData& data) {
-    if (NamesStation(data) || IsNotFoundAnswer(data) || IsSessionLapsedAnswer(eSite, strAnswer))
+                              const CLookupData& data, bool bKeyRefused) {
+    if (NamesStation(data) || IsNotFoundAnswer(data) ||
+        (!bKeyRefused && IsSessionLapsedAnswer(eSite, strAnswer)))
         return {};
     for (const char16_t* pszName : {u"Error", u"error"}) {
         if (const CADIFField* pError = data.FindField(pszName)) {
@@ -31,7 +33,7 @@ std::u16string GetRefusalText(ECallbookSite eSite, const std::u16string& strAnsw
                 return strText;
         }
     }
-    return {};
+    return bKeyRefused ? u"no session key" : u"";
 }
 
 }  // namespace
@@ -43,6 +45,7 @@ CLookupPipeline::CLookupPipeline(CCallbookSession& session, const SOptions& opti
     if (m_options.m_pSaved != nullptr && m_options.m_pSaved->IsOffline())
         return;  // nothing is sent
     m_target = m_session.GetLookupTarget();
+    m_nTargetLogins = m_session.GetLogins();
     for (int i = 0; i < m_options.m_nConcurrency; ++i)
         m_vecClients.push_back(m_session.GetHttpClient().MakeSibling());
     for (auto& pClient : m_vecClients)
@@ -93,8 +96,17 @@ std::u16string CLookupPipeline::GetRefusal() const {
     return m_strRefusal;
 }
 
+bool CLookupPipeline::HasStoppedForTimeOuts() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bTimedOutStop;
+}
+
+bool CLookupPipeline::IsStoppedLocked() const {
+    return !m_strRefusal.empty() || m_bTimedOutStop;
+}
+
 bool CLookupPipeline::IsClosedLocked() const {
-    return !m_strRefusal.empty() ||
+    return IsStoppedLocked() ||
            (m_options.m_nMaxLookups > 0 && m_nRequests >= m_options.m_nMaxLookups);
 }
 
@@ -109,27 +121,45 @@ void CLookupPipeline::NoteAnswerLocked(const std::u16string& strCall, uint64_t n
                                        const std::u16string& strRefusal) {
     if (strRefusal.empty())
         return;
-    if (!m_strRefusal.empty()) {
-        m_setRefused.insert(strCall);  // one in flight when the service stopped answering
+    if (IsStoppedLocked()) {
+        m_setRefused.insert(strCall);  // one in flight when the service was stopped
         return;
     }
-    // Answers may come in another order than their requests were sent in: refusals are in a
-    // row when the requests refused were sent one after the other.
-    const auto it = m_mapRefusedBySent.emplace(nSent, strCall).first;
+    if (CompletesRowLocked(m_mapRefusedBySent, strCall, nSent))
+        m_strRefusal = strRefusal;
+}
+
+void CLookupPipeline::NoteTimeOutLocked(const std::u16string& strCall, uint64_t nSent) {
+    if (nSent == 0)
+        return;
+    if (IsStoppedLocked()) {
+        m_setRefused.insert(strCall);
+        return;
+    }
+    if (CompletesRowLocked(m_mapTimedOutBySent, strCall, nSent))
+        m_bTimedOutStop = true;
+}
+
+bool CLookupPipeline::CompletesRowLocked(std::map<uint64_t, std::u16string>& mapBySent,
+                                         const std::u16string& strCall, uint64_t nSent) {
+    // Answers may come in another order than their requests were sent in: requests are in a
+    // row when they were sent one after the other.
+    const auto it = mapBySent.emplace(nSent, strCall).first;
     auto first = it;
-    while (first != m_mapRefusedBySent.begin() && std::prev(first)->first + 1 == first->first)
+    while (first != mapBySent.begin() && std::prev(first)->first + 1 == first->first)
         --first;
     auto last = std::next(it);
-    while (last != m_mapRefusedBySent.end() && std::prev(last)->first + 1 == last->first)
+    while (last != mapBySent.end() && std::prev(last)->first + 1 == last->first)
         ++last;
     if (std::distance(first, last) < kRefusalsToStop)
-        return;
+        return false;
 
-    // Those refused after them are left too; one refused alone before them was not in a row.
-    m_strRefusal = strRefusal;
-    for (auto refused = first; refused != m_mapRefusedBySent.end(); ++refused)
+    // Those after them are left too; one alone before them was not in a row.
+    for (auto refused = first; refused != mapBySent.end(); ++refused)
         m_setRefused.insert(refused->second);
     m_mapRefusedBySent.clear();
+    m_mapTimedOutBySent.clear();
+    return true;
 }
 
 int64_t CLookupPipeline::GetCallsLeft() const {
@@ -182,17 +212,19 @@ void CLookupPipeline::RunWorker(CHttpClient& client) {
         std::u16string strAnswer;
         std::u16string strRefusal;
         bool bLapsed = false;
+        bool bTimedOut = false;
         if (!target.m_strKey.empty()) {
             if (client.Get(BuildLookupAddress(target, strCall), strAnswer) != 0) {
                 eResult = EJobState::kFailed;
                 strError = FromUtf8(client.GetLastError());
-            } else if (IsSessionLapsedAnswer(target.m_eSite, strAnswer)) {
-                bLapsed = true;  // the run's thread logs in again, as Lookup does
+                bTimedOut = client.HasTimedOut();
+            } else if (strError =
+                           DescribeNonAnswer(target.m_eSite, client.GetLastStatus(), strAnswer);
+                       !strError.empty()) {
+                eResult = EJobState::kFailed;
             } else {
-                if (m_options.m_pCounters != nullptr)
-                    m_options.m_pCounters->Observe(target.m_eSite, strAnswer);
+                bLapsed = IsSessionLapsedAnswer(target.m_eSite, strAnswer);
                 pData = ParseLookupText(strAnswer);
-                strRefusal = GetRefusalText(target.m_eSite, strAnswer, *pData);
                 eResult = EJobState::kDone;
             }
         }
@@ -200,12 +232,30 @@ void CLookupPipeline::RunWorker(CHttpClient& client) {
         lock.lock();
         --m_nWorkersInFlight;
         m_cvDone.notify_all();
-        if (bLapsed)
-            --m_nRequests;  // it served no lookup
-        if (bLapsed && nGeneration == m_nGeneration)
-            m_bPaused = true;  // no more requests with a key the service has dropped
+        const bool bCurrentKey = nGeneration == m_nGeneration;
+        if (bLapsed && !(bCurrentKey && m_bTargetRefused)) {
+            // The run's thread decides, once the requests in flight are answered, whether the
+            // key has lapsed (one new login, as Lookup does) or is refused. The request served
+            // no lookup.
+            eResult = EJobState::kDeferred;
+            pData.reset();
+            --m_nRequests;
+            if (bCurrentKey)
+                m_bPaused = true;  // no more requests with this key until then
+        } else if (eResult == EJobState::kDone) {
+            // A lapse answered to a key the service refused already is one more refusal.
+            if (!bLapsed && bCurrentKey) {
+                m_bTargetProven = true;
+                m_bTargetRefused = false;
+            }
+            if (m_options.m_pCounters != nullptr)
+                m_options.m_pCounters->Observe(target.m_eSite, strAnswer);
+            strRefusal = GetRefusalText(target.m_eSite, strAnswer, *pData, bLapsed);
+        }
         if (eResult == EJobState::kFailed && m_bStopping)
             eResult = EJobState::kDeferred;  // cancelled, not answered
+        else if (eResult == EJobState::kFailed && bTimedOut)
+            NoteTimeOutLocked(strCall, nSent);
         if (eResult == EJobState::kDone) {
             ++m_nLookupsDone;
             if (IsNotFoundAnswer(*pData))
@@ -287,29 +337,47 @@ int CLookupPipeline::LookupOnRunThread(const std::u16string& strCall,
     if (FetchesAhead()) {
         // The run's own request counts against the concurrency too: let the workers' requests
         // in flight end first, and start no more until this one is done.
-        std::u16string strLapsedKey;
+        std::u16string strKey;
+        bool bPaused = false;
+        bool bProven = false;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_bRunThreadFetching = true;
             m_cvDone.wait(lock, [this] { return m_nWorkersInFlight == 0; });
-            if (m_bPaused)
-                strLapsedKey = m_target.m_strKey;
+            strKey = m_target.m_strKey;
+            bPaused = m_bPaused;
+            bProven = m_bTargetProven;
         }
+        // Every request sent with the key has its answer now: one of them that was no lapse
+        // makes a lapse a lapse, as it would have in a sequential run.
+        if (bProven)
+            m_session.NoteKeyProven(strKey);
         // A worker's answer showed that the key has lapsed: log in before sending anything,
-        // rather than spend a request on learning it again.
-        if (!strLapsedKey.empty())
-            m_session.DropLapsedKey(strLapsedKey);
+        // rather than spend a request on learning it again. A key that served nothing is sent
+        // again, and a lapse then is the refusal it stands for.
+        if (bPaused && m_session.IsKeyProven())
+            m_session.DropLapsedKey(strKey);
     }
     const int nResult = m_session.Lookup(strCall);
-    if (FetchesAhead())
+    if (FetchesAhead()) {
         PublishTarget();
+        if (nResult == 0) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bTargetRefused = m_session.IsKeyRefused();
+        }
+    }
     if (nResult != 0) {
         m_strLastFailure = m_session.GetLastError();
+        if (nResult == -1 && m_session.HasTimedOut()) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            NoteTimeOutLocked(strCall, nSent);
+        }
         return nResult;
     }
     pData = m_session.TakeLookupData();
     const ECallbookSite eSite = m_session.GetSite();
-    const std::u16string strRefusal = GetRefusalText(eSite, m_session.GetLastAnswer(), *pData);
+    const std::u16string strRefusal =
+        GetRefusalText(eSite, m_session.GetLastAnswer(), *pData, m_session.IsKeyRefused());
     if (m_options.m_pCounters != nullptr)
         m_options.m_pCounters->Observe(eSite, m_session.GetLastAnswer());
     if (m_options.m_pSaved != nullptr) {
@@ -368,10 +436,14 @@ void CLookupPipeline::PublishTarget() {
     SLookupTarget target = m_session.GetLookupTarget();
     std::lock_guard<std::mutex> lock(m_mutex);
     if (target.m_eSite != m_target.m_eSite || target.m_strService != m_target.m_strService ||
-        target.m_strKey != m_target.m_strKey) {
+        target.m_strKey != m_target.m_strKey || m_session.GetLogins() != m_nTargetLogins) {
         m_target = std::move(target);
+        m_nTargetLogins = m_session.GetLogins();
         ++m_nGeneration;
+        m_bTargetProven = false;
+        m_bTargetRefused = false;
     }
+    m_bTargetProven = m_bTargetProven || m_session.IsKeyProven();
     // Whatever the workers met before, the run's thread has now done what Lookup does.
     m_bPaused = false;
     m_bRunThreadFetching = false;

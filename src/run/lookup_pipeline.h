@@ -32,10 +32,11 @@ namespace corvane {
 // last left it; they never log in and never ask the user anything. An answer that says the
 // session has lapsed (or no key at all) is left to the run's thread, which looks that record's
 // call up itself with the session's Lookup, login and questions included, exactly when a
-// sequential run would; as the worker's answer already showed the lapse, that login comes
-// before the run's thread sends anything with the dropped key, and the worker's lapse counts
-// as that lookup's one lapse, so a call answered with a lapse again after the new login costs
-// the same requests as in a sequential run. A failed request is handed to the
+// sequential run would. Once every request in flight is answered it knows whether the key had
+// served a lookup: then the worker's answer showed a lapse, and the new login comes before the
+// run's thread sends anything with the dropped key, counting as that lookup's one lapse; else
+// the key is sent again, and the same answer is the refusal a sequential run meets, as is
+// every later lapse a worker meets with that key. A failed request is handed to the
 // one record that made it and is not kept: the next record with that call asks again. Destruction,
 // at the end of a run or when an abort or a stop leaves it, cuts the requests in flight off at
 // once.
@@ -54,7 +55,8 @@ namespace corvane {
 // sent, by a worker or by the run's thread, so no concurrency sends more. A request the
 // service answers with a lapsed session is given back: it served no lookup. Once the limit is
 // spent, or the service refused kRefusalsToStop lookups in a row (an error answer that is
-// neither "not found" nor a lapsed session), nothing more is sent: a call without a kept or
+// neither "not found" nor a lapsed session, or a lapse to a key fresh from its login), or
+// kRefusalsToStop requests in a row timed out, nothing more is sent: a call without a kept or
 // saved answer is not asked (-3), and no record read ahead is fetched for.
 //
 // The session logs in at the first request needed (SetLogin), so a run whose calls all have
@@ -121,6 +123,9 @@ public:
     int64_t GetRequestsSent() const;
     // The service's text when it refused kRefusalsToStop lookups in a row; empty: it did not.
     std::u16string GetRefusal() const;
+    // True when kRefusalsToStop requests in a row timed out, which stopped the service as
+    // refusals do.
+    bool HasStoppedForTimeOuts() const;
 
 private:
     enum class EJobState { kQueued, kRunning, kDone, kFailed, kDeferred, kTaken, kNotAsked };
@@ -182,6 +187,15 @@ private:
     // text (empty: not a refusal).
     void NoteAnswerLocked(const std::u16string& strCall, uint64_t nSent,
                           const std::u16string& strRefusal);
+    // Under the lock: request number nSent, for the call, timed out.
+    void NoteTimeOutLocked(const std::u16string& strCall, uint64_t nSent);
+    // Under the lock: adds request nSent to those of one outcome; true when it makes
+    // kRefusalsToStop sent one after the other, whose calls (and those of the outcome sent
+    // after them) are then left for another run.
+    bool CompletesRowLocked(std::map<uint64_t, std::u16string>& mapBySent,
+                            const std::u16string& strCall, uint64_t nSent);
+    // Under the lock: the service refused or timed out kRefusalsToStop in a row.
+    bool IsStoppedLocked() const;
     void Remember(const std::u16string& strCall, const CLookupData& data);
     const CLookupData* Recall(const std::u16string& strCall);
     void StopWorkers();
@@ -223,6 +237,7 @@ private:
     std::list<std::u16string> m_lstQueue;  // queued calls, in record order
     SLookupTarget m_target;
     uint64_t m_nGeneration = 0;         // counts changes of m_target
+    int64_t m_nTargetLogins = 0;        // the session's logins when m_target was taken
     bool m_bPaused = false;             // a worker met a lapsed key of the current generation
     bool m_bRunThreadFetching = false;  // workers start nothing while the run's thread asks
     int m_nWorkersInFlight = 0;
@@ -233,8 +248,13 @@ private:
     uint64_t m_nLastSent = 0;  // the number of the last request reserved
     // The refusals before the service was stopped: request number -> call.
     std::map<uint64_t, std::u16string> m_mapRefusedBySent;
-    std::u16string m_strRefusal;  // set once the service refused kRefusalsToStop in a row
-    std::unordered_set<std::u16string> m_setRefused;  // refused calls, from then on
+    std::map<uint64_t, std::u16string> m_mapTimedOutBySent;  // the same for time-outs
+    std::u16string m_strRefusal;   // set once the service refused kRefusalsToStop in a row
+    bool m_bTimedOutStop = false;  // set once kRefusalsToStop requests in a row timed out
+    // The calls of the row that stopped the service, and those refused or timed out after.
+    std::unordered_set<std::u16string> m_setRefused;
+    bool m_bTargetProven = false;   // an answer to m_target's key was no lapse
+    bool m_bTargetRefused = false;  // the run's thread took a lapse to that key as a refusal
 
     std::vector<std::unique_ptr<CHttpClient>> m_vecClients;
     std::vector<std::thread> m_vecWorkers;

@@ -89,6 +89,50 @@ TEST(CADIFRecord, TextsFromItsOwnFieldsAndReuseAfterClear) {
     EXPECT_EQ(record.FindField(u"comment"), nullptr);
 }
 
+// A record of many fields, among them names that FieldHash cannot tell apart (ten units, the odd
+// ones differing) and names differing in case only: each is found, replaced in place, and walked
+// in bucket order, the most recently added name first, also after Clear and a refill.
+TEST(CADIFRecord, ManyFieldsAreFoundAndKeepTheBucketOrder) {
+    CADIFRecord record;
+    for (int nFields : {5000, 30, 12000}) {
+        SCOPED_TRACE(nFields);
+        record.Clear();
+        std::vector<std::u16string> vecNames;
+        for (int i = 0; i < nFields; ++i) {
+            std::u16string strName;
+            if (i % 3 == 0) {
+                const std::u16string strDigits = IntToText(10000 + i);  // five units
+                for (char16_t ch : strDigits)
+                    strName += std::u16string(u"x") + ch;
+            } else {
+                strName = (i % 3 == 1 ? u"f" : u"F") + IntToText(i / 3);
+            }
+            vecNames.push_back(strName);
+            record.SetField(strName, u"", u"v" + IntToText(i));
+        }
+        ASSERT_EQ(record.GetCount(), nFields);
+        for (int i = 0; i < nFields; i += 2)
+            record.FindOrAddField(vecNames[static_cast<size_t>(i)]).m_strValue = u"r";
+        EXPECT_EQ(record.GetCount(), nFields);
+        std::vector<std::u16string> vecExpected;
+        for (uint32_t nBucket = 0; nBucket < CADIFRecord::kBucketCount; ++nBucket) {
+            for (size_t i = vecNames.size(); i-- > 0;) {
+                if (FieldHash(vecNames[i]) % CADIFRecord::kBucketCount == nBucket)
+                    vecExpected.push_back(vecNames[i] +
+                                          (i % 2 ? u"=v" + IntToText(static_cast<int64_t>(i))
+                                                 : std::u16string(u"=r")));
+            }
+        }
+        std::vector<std::u16string> vecWalked;
+        record.Walk([&vecWalked](const CADIFField& field) {
+            vecWalked.push_back(field.m_strName + u"=" + field.m_strValue);
+        });
+        EXPECT_EQ(vecWalked, vecExpected);
+        EXPECT_EQ(record.FindField(u"x0x0x0x0x0"), nullptr);  // the hash of them all
+        EXPECT_EQ(record.FindField(u"f" + IntToText(nFields)), nullptr);
+    }
+}
+
 TEST(CADIFRecord, GetFieldOfAbsentNameEmptiesOutputs) {
     CADIFRecord record;
     record.SetField(u"call", u"", u"N0CALL");

@@ -240,17 +240,18 @@ TEST_F(SessionTest, SiteLabelSelectsTheService) {
     struct SCase {
         const char* m_pszName;
         const char16_t* m_pszLabel;  // null: no "Site" stored
-        EFakeService m_eService;
+        EFakeService m_eService;     // kUnknown: nothing is sent, the user is asked
     };
     const SCase kCases[] = {
         {"no site stored", nullptr, EFakeService::kQRZ},
         {"QRZ label", kSiteLabelQRZ, EFakeService::kQRZ},
         {"HamQTH label", kSiteLabelHamQTH, EFakeService::kHamQTH},
-        {"HamQTH in lower case", u"hamqth", EFakeService::kQRZ},
-        {"HamQTH in upper case", u"HAMQTH", EFakeService::kQRZ},
-        {"HamQTH with a blank", u"HamQTH ", EFakeService::kQRZ},
         {"empty label", u"", EFakeService::kQRZ},
-        {"typed label", u"hamqth.com", EFakeService::kQRZ},
+        // A label that names neither service sends no password anywhere.
+        {"HamQTH in lower case", u"hamqth", EFakeService::kUnknown},
+        {"HamQTH in upper case", u"HAMQTH", EFakeService::kUnknown},
+        {"HamQTH with a blank", u"HamQTH ", EFakeService::kUnknown},
+        {"typed label", u"hamqth.com", EFakeService::kUnknown},
     };
     for (const SCase& c : kCases) {
         SCOPED_TRACE(c.m_pszName);
@@ -265,11 +266,48 @@ TEST_F(SessionTest, SiteLabelSelectsTheService) {
         m_fake.ClearRequests();
         CScriptedSessionUi ui;
         CCallbookSession session(profile, ui);
+        if (c.m_eService == EFakeService::kUnknown) {
+            // Asked at once; a Save that keeps the label asks again, still without a request.
+            ui.m_onAsk = [](int nAsk) { return nAsk == 1; };
+            EXPECT_EQ(session.Login(), -1);
+            EXPECT_EQ(ui.m_nAsks, 2);
+            EXPECT_EQ(m_fake.GetRequestCount(), 0u);
+            ASSERT_FALSE(ui.m_messages.empty());
+            EXPECT_EQ(ui.m_messages.back(), u"The stored site \"" + std::u16string(c.m_pszLabel) +
+                                                u"\" is neither QRZ.com nor HamQTH: choose the "
+                                                u"site again.");
+            EXPECT_EQ(session.Lookup(u"K1A"), -2);
+            EXPECT_EQ(m_fake.GetRequestCount(), 0u);
+            continue;
+        }
         ASSERT_EQ(session.Login(), 0);
         const std::vector<SFakeRequest> requests = m_fake.GetRequests();
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].m_eService, c.m_eService);
         EXPECT_EQ(requests[0].m_eKind, EFakeRequestKind::kLogin);
+    }
+}
+
+TEST(SiteLabelTest, OnlyTheTwoLabelsAreTakenLetterCaseAside) {
+    struct SCase {
+        const char16_t* m_pszTyped;
+        const char16_t* m_pszLabel;  // null: refused
+    };
+    const SCase kCases[] = {
+        {u"QRZ.com", kSiteLabelQRZ},
+        {u"qrz.COM", kSiteLabelQRZ},
+        {u" hamqth ", kSiteLabelHamQTH},
+        {u"HAMQTH", kSiteLabelHamQTH},
+        {u"qrz", nullptr},
+        {u"hamqth.com", nullptr},
+        {u"", nullptr},
+        {u"Ham QTH", nullptr},
+    };
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(ToUtf8(c.m_pszTyped));
+        std::u16string strLabel = u"unchanged";
+        EXPECT_EQ(ParseSiteLabel(c.m_pszTyped, strLabel), c.m_pszLabel != nullptr);
+        EXPECT_EQ(strLabel, c.m_pszLabel ? c.m_pszLabel : u"unchanged");
     }
 }
 
@@ -416,15 +454,31 @@ TEST_P(SessionSiteTest, NotFoundAnswerKeepsTheSession) {
         EXPECT_EQ(Value(session, u"Error"), u"Not found: K9ZZY");
 }
 
-TEST_P(SessionSiteTest, AnswerLapsedAgainAfterTheNewLoginIsTaken) {
+TEST_P(SessionSiteTest, ALapseRightAfterALoginIsARefusal) {
+    // K1A is answered with the lapse answer whatever the key: the service refuses it.
     StoreSite(GetParam());
     m_fake.SetRawAnswer("K1A", ReadCallbookFixture(IsHamQTH() ? "hamqth_session_expired.xml"
                                                               : "qrz_session_timeout.xml"));
+    m_fake.AddStation("K1B", {{"call", "K1B"}});
+    const std::u16string strError =
+        IsHamQTH() ? u"Session does not exist or expired" : u"Session Timeout";
     CCallbookSession session(m_profile, m_ui);
+    // Right after the run's first login: no second login.
     EXPECT_EQ(session.Lookup(u"K1A"), 0);
-    EXPECT_EQ(RequestKinds(), "LKLK");
-    EXPECT_EQ(IsHamQTH() ? Value(session, u"error") : Value(session, u"Error"),
-              IsHamQTH() ? u"Session does not exist or expired" : u"Session Timeout");
+    EXPECT_TRUE(session.IsKeyRefused());
+    EXPECT_EQ(RequestKinds(), "LK");
+    EXPECT_EQ(IsHamQTH() ? Value(session, u"error") : Value(session, u"Error"), strError);
+    // A key that served a lookup meets a lapse: one new login and one repeat, refused again.
+    EXPECT_EQ(session.Lookup(u"K1B"), 0);
+    EXPECT_FALSE(session.IsKeyRefused());
+    EXPECT_EQ(session.Lookup(u"K1A"), 0);
+    EXPECT_TRUE(session.IsKeyRefused());
+    EXPECT_EQ(RequestKinds(), "LKKKLK");
+    // The new key has served nothing: the next lapse is a refusal too, without a login.
+    EXPECT_EQ(session.Lookup(u"K1A"), 0);
+    EXPECT_TRUE(session.IsKeyRefused());
+    EXPECT_EQ(RequestKinds(), "LKKKLKK");
+    EXPECT_EQ(m_ui.m_nAsks, 0);
 }
 
 TEST_P(SessionSiteTest, CancelledNewLoginFailsTheLookup) {
@@ -461,9 +515,9 @@ TEST_P(SessionSiteTest, ADroppedLapsedKeyLogsInBeforeTheLookup) {
     EXPECT_NE(session.GetKey(), strOldKey);
 }
 
-TEST_P(SessionSiteTest, ALapseAfterADroppedKeyIsTakenAsTheAnswer) {
+TEST_P(SessionSiteTest, ALapseAfterADroppedKeyIsARefusal) {
     // The lapse that dropped the key was this lookup's one: after the new login, a lapse again
-    // is parsed like any answer, without another login and repeat.
+    // is a refusal, without another login and repeat.
     StoreSite(GetParam());
     m_fake.SetRawAnswer("K1A", ReadCallbookFixture(IsHamQTH() ? "hamqth_session_expired.xml"
                                                               : "qrz_session_timeout.xml"));
@@ -471,12 +525,10 @@ TEST_P(SessionSiteTest, ALapseAfterADroppedKeyIsTakenAsTheAnswer) {
     ASSERT_EQ(session.Login(), 0);
     session.DropLapsedKey(session.GetKey());
     EXPECT_EQ(session.Lookup(u"K1A"), 0);
+    EXPECT_TRUE(session.IsKeyRefused());
     EXPECT_EQ(RequestKinds(), "LLK");
     EXPECT_EQ(IsHamQTH() ? Value(session, u"error") : Value(session, u"Error"),
               IsHamQTH() ? u"Session does not exist or expired" : u"Session Timeout");
-    // Only that lookup: the next one meets a lapse as its own again.
-    EXPECT_EQ(session.Lookup(u"K1A"), 0);
-    EXPECT_EQ(RequestKinds(), "LLKKLK");
 }
 
 struct SLapseCase {
@@ -549,20 +601,57 @@ TEST_F(SessionTest, IsSessionLapsedOnPublishedAnswers) {
     }
 }
 
-TEST_P(SessionSiteTest, ErrorPagesAndEmptyAnswersAreParsedWithoutNewLogin) {
+TEST_P(SessionSiteTest, ErrorPagesAndEmptyAnswersAreFailedLookups) {
     StoreSite(GetParam());
+    m_fake.AddStation("K1A", {{"call", "K1A"}});
     CCallbookSession session(m_profile, m_ui);
-    ASSERT_EQ(session.Login(), 0);
+    ASSERT_EQ(session.Lookup(u"K1A"), 0);
 
     m_fake.SetFault(CFakeCallbook::EFault::kNotFound404);
-    EXPECT_EQ(session.Lookup(u"K1A"), 0);
-    EXPECT_EQ(Value(session, u"title"), u"404 Not Found");
-
+    EXPECT_EQ(session.Lookup(u"K1B"), -1);
+    EXPECT_EQ(session.GetLastError(), u"HTTP 404");
     m_fake.SetFault(CFakeCallbook::EFault::kEmpty200);
-    EXPECT_EQ(session.Lookup(u"K1A"), 0);
-    ASSERT_NE(session.GetLookupData(), nullptr);
-    EXPECT_EQ(session.GetLookupData()->GetCount(), 0);
-    EXPECT_EQ(RequestKinds(), "LKK");
+    EXPECT_EQ(session.Lookup(u"K1B"), -1);
+    EXPECT_EQ(session.GetLastError(), u"empty answer");
+    // Neither is taken for a lapse, and the data of the last answer stay.
+    EXPECT_EQ(RequestKinds(), "LKKK");
+    EXPECT_EQ(Value(session, u"call"), u"K1A");
+}
+
+TEST(NonAnswerTest, OnlyTheSitesOwnXmlIsAnAnswer) {
+    struct SCase {
+        const char* m_pszName;
+        ECallbookSite m_eSite;
+        long m_nStatus;
+        std::u16string m_strBody;
+        std::u16string m_strReason;  // empty: an answer
+    };
+    const std::u16string strHtml = u"<!DOCTYPE html><html><body><h1>Error</h1></body></html>";
+    const std::u16string strQRZ =
+        u"<?xml version=\"1.0\" ?><QRZDatabase version=\"1.34\"><Session><Error>Too many "
+        u"requests</Error></Session></QRZDatabase>";
+    const std::u16string strHamQTH =
+        u"<?xml version=\"1.0\"?><HamQTH version=\"2.7\"><session><error>Callsign not "
+        u"found</error></session></HamQTH>";
+    const SCase kCases[] = {
+        {"QRZ answer", ECallbookSite::kQRZ, 200, strQRZ, u""},
+        {"QRZ refusal with an error status", ECallbookSite::kQRZ, 429, strQRZ, u""},
+        {"bare session element", ECallbookSite::kQRZ, 429,
+         u"<Session><Error>Too many requests</Error></Session>", u""},
+        {"HamQTH answer", ECallbookSite::kHamQTH, 200, strHamQTH, u""},
+        {"error page", ECallbookSite::kQRZ, 500, strHtml, u"HTTP 500"},
+        {"the other site's answer with an error status", ECallbookSite::kHamQTH, 503, strQRZ,
+         u"HTTP 503"},
+        {"portal page", ECallbookSite::kQRZ, 200, strHtml, u"not a QRZ.com answer"},
+        {"the other site's answer", ECallbookSite::kQRZ, 200, strHamQTH, u"not a QRZ.com answer"},
+        {"plain text", ECallbookSite::kHamQTH, 200, u"OK", u"not a HamQTH answer"},
+        {"empty", ECallbookSite::kQRZ, 200, u" \r\n", u"empty answer"},
+        {"empty with an error status", ECallbookSite::kQRZ, 404, u"", u"HTTP 404"},
+    };
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(c.m_pszName);
+        EXPECT_EQ(DescribeNonAnswer(c.m_eSite, c.m_nStatus, c.m_strBody), c.m_strReason);
+    }
 }
 
 TEST_F(SessionTest, FailedRequestKeepsThePreviousData) {

@@ -460,14 +460,17 @@ TEST_F(CliTest, GuardOptionsOverrideTheirSettings) {
 }
 
 TEST_F(CliTest, CredentialsQuestionOnATerminal) {
-    // Site 1 (QRZ.com), user ID, password with echo off, Save.
+    // A label that names neither service, asked again; site 1 (QRZ.com), user ID, password with
+    // echo off, Save.
     const SProcessResult result = CliOnTerminal(
-        {m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")}, {{"or type a label", "1\n"},
+        {m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")}, {{"or type a label", "qrz\n"},
+                                                               {"or type a label", "1\n"},
                                                                {"User ID", "N0USER\n"},
                                                                {"Password", "p&ss;w=rd\n"},
                                                                {"[s/c]: ", "s\n"}});
     EXPECT_EQ(result.m_nExitCode, 0) << result.m_u8Stdout;
     EXPECT_EQ(result.m_u8Stdout.find("p&ss;w=rd"), std::string::npos);  // not echoed
+    EXPECT_NE(result.m_u8Stdout.find("Unknown site label \"qrz\""), std::string::npos);
     CQSettingsProfileStore store(m_u8Config);
     EXPECT_EQ(store.GetProfilePassword(), u"p&ss;w=rd");
     EXPECT_EQ(store.GetProfileString(u"Corvane", u"Site", u""), u"QRZ.com");
@@ -524,6 +527,78 @@ TEST_F(CliTest, LoginKeepsTheStoredSiteAndCtrlCAtThePasswordRestoresEcho) {
     EXPECT_EQ(store.GetProfileString(u"Corvane", u"Call", u""), u"N1NEW");
 }
 
+// Only the two site labels are taken, letter case aside, and stored in their own spelling; a
+// stored label that names neither service (as older versions stored "hamqth") sends the
+// password nowhere: the run asks for the credentials again.
+TEST_F(CliTest, LoginTakesOnlyTheTwoSiteLabels) {
+    struct SCase {
+        const char* m_pszSite;
+        bool m_bFallback;
+        const char16_t* m_pszStored;  // null: refused, nothing stored
+    };
+    const SCase kCases[] = {
+        {"hamqth", false, u"HamQTH"}, {"QRZ.COM", false, u"QRZ.com"}, {"HAMqth", true, u"HamQTH"},
+        {"qrz", false, nullptr},      {"hamqth.com", true, nullptr},  {"", false, nullptr},
+    };
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(std::string(c.m_pszSite) + (c.m_bFallback ? " as fallback" : ""));
+        const char16_t* pszEntry = c.m_bFallback ? u"Fallback" : u"Site";
+        {
+            CQSettingsProfileStore store(m_u8Config);
+            store.WriteProfileString(u"Corvane", pszEntry, u"before");
+            store.WriteProfileString(u"Corvane", c.m_bFallback ? u"FallbackCall" : u"Call",
+                                     u"N0OLD");
+        }
+        std::vector<std::string> vecArgs = {"login",  "--site", c.m_pszSite,
+                                            "--user", "N0USER", "--password-stdin"};
+        if (c.m_bFallback)
+            vecArgs.push_back("--fallback");
+        const SProcessResult result = Cli(vecArgs, "pw\n");
+        CQSettingsProfileStore store(m_u8Config);
+        if (c.m_pszStored != nullptr) {
+            EXPECT_EQ(result.m_nExitCode, 0) << result.m_u8Stderr;
+            EXPECT_EQ(store.GetProfileString(u"Corvane", pszEntry, u""), c.m_pszStored);
+        } else {
+            EXPECT_EQ(result.m_nExitCode, 2);
+            EXPECT_NE(
+                result.m_u8Stderr.find(std::string("unknown site label \"") + c.m_pszSite + "\""),
+                std::string::npos)
+                << result.m_u8Stderr;
+            EXPECT_EQ(store.GetProfileString(u"Corvane", pszEntry, u""), u"before");
+            EXPECT_EQ(
+                store.GetProfileString(u"Corvane", c.m_bFallback ? u"FallbackCall" : u"Call", u""),
+                u"N0OLD");
+        }
+    }
+
+    // Asked on a terminal, another label is asked for again.
+    const SProcessResult asked =
+        CliOnTerminal({"login", "--user", "N0ASK"}, {{"Site [QRZ.com]: ", "hamqth.com\n"},
+                                                     {"Site [QRZ.com]: ", "hamqth\n"},
+                                                     {"Password: ", "pw\n"}});
+    EXPECT_EQ(asked.m_nExitCode, 0) << asked.m_u8Stdout;
+    EXPECT_NE(asked.m_u8Stdout.find("Unknown site label \"hamqth.com\""), std::string::npos)
+        << asked.m_u8Stdout;
+    {
+        CQSettingsProfileStore store(m_u8Config);
+        EXPECT_EQ(store.GetProfileString(u"Corvane", u"Site", u""), u"HamQTH");
+    }
+
+    Login();
+    {
+        CQSettingsProfileStore store(m_u8Config);
+        store.WriteProfileString(u"Corvane", u"Site", u"hamqth");
+        store.WriteProfileString(u"Corvane", u"Fallback", u"");
+    }
+    m_fake.ClearRequests();
+    const SProcessResult run = Cli({m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")});
+    EXPECT_EQ(run.m_nExitCode, 1);
+    EXPECT_EQ(m_fake.GetRequestCount(), 0u);
+    EXPECT_NE(run.m_u8Stderr.find("The stored site \"hamqth\" is neither QRZ.com nor HamQTH"),
+              std::string::npos)
+        << run.m_u8Stderr;
+}
+
 TEST_F(CliTest, CtrlCDuringARunStopsAfterTheCurrentRecord) {
     Login();
     m_fake.SetLatency(std::chrono::milliseconds(800));
@@ -538,6 +613,23 @@ TEST_F(CliTest, CtrlCDuringARunStopsAfterTheCurrentRecord) {
     const std::string u8Written = ReadBytes(u8Output);
     EXPECT_NE(u8Written.find("<call:5>K1ABC<lat:11>N042 30.000"), std::string::npos) << u8Written;
     EXPECT_EQ(u8Written.find("N0NONE"), std::string::npos) << u8Written;
+
+    // The same output chosen again with --overwrite after a completed run: the Ctrl-C leaves
+    // it as it was, and the record written so far goes beside it.
+    m_fake.SetLatency(std::chrono::milliseconds(0));
+    ASSERT_EQ(Cli({"--overwrite", m_dir.Path("in.adi"), u8Output}).m_nExitCode, 0);
+    const std::string u8Completed = ReadBytes(u8Output);
+    m_fake.SetLatency(std::chrono::milliseconds(800));
+    const SProcessResult again = CliOnTerminal(
+        {"--overwrite", "--concurrency", "1", "--refresh", m_dir.Path("in.adi"), u8Output},
+        {{"K1ABC", "\x03"}});
+    EXPECT_EQ(again.m_nExitCode, 3) << again.m_u8Stdout;
+    EXPECT_EQ(ReadBytes(u8Output), u8Completed);
+    EXPECT_EQ(ReadBytes(m_dir.Path("out.partial.adi")), u8Written);
+    EXPECT_NE(again.m_u8Stdout.find(
+                  "out.adi is as it was; the 1 record written so far is in out.partial.adi."),
+              std::string::npos)
+        << again.m_u8Stdout;
 }
 
 // SIGKILL in the middle of a run, when nothing can clean up: the output's folder is left as it
@@ -561,6 +653,71 @@ TEST_F(CliTest, ARunKilledInTheMiddleLeavesNoFile) {
     ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGKILL) << nStatus;
     EXPECT_TRUE(std::filesystem::is_empty(m_dir.Path("out")));
+}
+
+// SIGTERM or SIGHUP in the middle of a run with a change report: the program ends, and no
+// temporary file of the report or the output is left in the folder.
+TEST_F(CliTest, AnEndingSignalLeavesNoTemporaryFile) {
+    Login();
+    m_fake.SetLatency(std::chrono::milliseconds(2000));
+    for (const int nSignal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(nSignal);
+        const std::string u8Folder = m_dir.Path("out-" + std::to_string(nSignal));
+        std::filesystem::create_directories(u8Folder);
+        const int nLookups = m_fake.CountRequests(EFakeRequestKind::kLookup);
+        const pid_t pid =
+            StartProcess({CORVANE_CLI_PATH, "--concurrency", "1", "--report", u8Folder + "/rep.csv",
+                          m_dir.Write("in.adi", kLog), u8Folder + "/out.adi"},
+                         m_mapEnv);
+        ASSERT_GT(pid, 0);
+        // The first lookup arrives after both files were opened, and is held back.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (m_fake.CountRequests(EFakeRequestKind::kLookup) == nLookups &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GT(m_fake.CountRequests(EFakeRequestKind::kLookup), nLookups);
+        ::kill(pid, nSignal);
+        int nStatus = 0;
+        ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == nSignal) << nStatus;
+        std::vector<std::string> vecLeft;
+        for (const auto& entry : std::filesystem::directory_iterator(u8Folder))
+            vecLeft.push_back(entry.path().filename().string());
+        EXPECT_TRUE(vecLeft.empty()) << vecLeft.front();
+    }
+}
+
+// An input in which no ADIF tag is found fails and leaves an existing output as it was; a log
+// with a header and no records still completes.
+TEST_F(CliTest, AnInputThatIsNoLogFails) {
+    const struct {
+        const char* m_pszName;
+        std::string m_u8Text;
+        int m_nExit;
+        std::string m_u8Message;  // on standard error; empty: none
+    } kCases[] = {
+        {"export.csv", "call,date,band\nK1ABC,20240101,20m\n", 1,
+         "export.csv holds no ADIF data: no tag such as <eoh> or <call:5> in its 34 bytes."},
+        {"empty.adi", "", 1, "empty.adi holds no ADIF data: it is empty."},
+        {"header.adi", "A log without QSOs\r\n<adif_ver:5>3.1.4<eoh>\r\n", 0, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.m_pszName);
+        const std::string u8Output = m_dir.Write("out.adi", "an earlier output");
+        const SProcessResult result =
+            Cli({"--overwrite", m_dir.Write(c.m_pszName, c.m_u8Text), u8Output});
+        EXPECT_EQ(result.m_nExitCode, c.m_nExit) << result.m_u8Stderr;
+        if (c.m_nExit != 0) {
+            EXPECT_EQ(LastLine(result.m_u8Stdout), "Autofill failed.");
+            EXPECT_NE(result.m_u8Stderr.find(c.m_u8Message), std::string::npos)
+                << result.m_u8Stderr;
+            EXPECT_EQ(ReadBytes(u8Output), "an earlier output");
+        } else {
+            EXPECT_EQ(LastLine(result.m_u8Stdout), "Autofill completed.");
+            EXPECT_TRUE(ReadBytes(u8Output).ends_with("<eoh>\r\n")) << ReadBytes(u8Output);
+        }
+    }
+    EXPECT_EQ(m_fake.GetRequests().size(), 0u);
 }
 
 TEST_F(CliTest, UsageErrorsSayWhatIsWrong) {

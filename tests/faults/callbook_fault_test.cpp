@@ -4,7 +4,11 @@
 // on, record by record, and ends within the time-outs; nothing crashes.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -115,6 +119,16 @@ protected:
                            m_profile);
     }
 
+    // A run of its own: new messages, no output left from an earlier one.
+    ERunOutcome RunAt(int nConcurrency, const std::string& u8Log) {
+        m_ui = CScriptedRunUi();
+        std::filesystem::remove(m_dir.Path("out.adi"));
+        CRunOptions options;
+        options.m_nConcurrency = nConcurrency;
+        return RunAutofill(options, m_dir.Write("in.adi", u8Log), m_dir.Path("out.adi"), m_ui,
+                           m_profile);
+    }
+
     std::string Output() const { return ReadBytes(m_dir.Path("out.adi")); }
 
     CMemoryProfileStore m_profile;
@@ -158,10 +172,11 @@ TEST_F(CallbookFaultTest, TheRunGoesOnPastEveryBrokenAnswer) {
     EXPECT_NE(u8Out.find("<gridsquare:4>IO91<call:6>MARKUP<eor>"), std::string::npos) << u8Out;
     EXPECT_EQ(m_ui.m_nCredentialQuestions, 0);
     EXPECT_EQ(m_ui.m_vecStatus.back(), u"Autofill completed.");
-    // The reset, the time-out and the answer past the cap got no answer; the last one says why.
+    // The error page, the reset, the time-out and the answer past the cap got no answer; the
+    // last one says why.
     ASSERT_FALSE(m_ui.m_vecMessages.empty());
     EXPECT_EQ(ToUtf8(m_ui.m_vecMessages.back()),
-              "6 looked up, 0 not found, 3 failed: no answer from the service (answer too large)");
+              "5 looked up, 0 not found, 4 failed: no answer from the service (answer too large)");
 }
 
 TEST_F(CallbookFaultTest, ConnectionsRefusedAfterTheLoginLeaveTheRecordsAsRead) {
@@ -222,6 +237,153 @@ TEST_F(CallbookFaultTest, AKeyHoldingMarkupReachesTheServiceAsSent) {
     for (const auto* pTexts : {&m_ui.m_vecMessages, &m_ui.m_vecStatus}) {
         for (const std::u16string& strText : *pTexts)
             EXPECT_EQ(strText.find(u"pa ss"), std::u16string::npos) << ToUtf8(strText);
+    }
+}
+
+// Lookups answered with something other than the service's XML fail, each with its reason, at
+// any concurrency; the records stay as read.
+TEST_F(CallbookFaultTest, AnswersThatAreNotTheServicesXmlAreFailedLookups) {
+    struct SCase {
+        const char* m_pszName;
+        int m_nStatus;
+        const char* m_pszBody;
+        const char* m_pszReason;
+    };
+    const char kHtml[] = "<!DOCTYPE html><html><body><h1>Internal Server Error</h1></body></html>";
+    const SCase kCases[] = {
+        {"error page", 500, kHtml, "HTTP 500"},
+        {"empty error", 502, "", "HTTP 502"},
+        {"portal page", 200, kHtml, "not a QRZ.com answer"},
+        {"empty answer", 200, "", "empty answer"},
+    };
+    const std::string u8Log = Record("K1ABC") + Record("K2ABC") + Record("K3ABC");
+    for (const SCase& c : kCases) {
+        for (int nConcurrency : {1, 4}) {
+            SCOPED_TRACE(std::string(c.m_pszName) + " at " + std::to_string(nConcurrency));
+            CScriptedServer server([&c](int nSocket, const std::string& u8Target) {
+                if (IsLogin(u8Target))
+                    CScriptedServer::SendAnswer(nSocket, 200, QRZAnswer(""));
+                else
+                    CScriptedServer::SendAnswer(nSocket, c.m_nStatus, c.m_pszBody, "text/html");
+                return EEnd::kClose;
+            });
+            ASSERT_EQ(server.Start(), 0);
+            UseServer(server);
+            EXPECT_EQ(RunAt(nConcurrency, u8Log), ERunOutcome::kCompletedWithFailures);
+            EXPECT_EQ(Output(), std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n" + u8Log);
+            EXPECT_EQ(server.GetTargets().size(), 4u);  // one login, no login again
+            ASSERT_FALSE(m_ui.m_vecMessages.empty());
+            EXPECT_EQ(
+                ToUtf8(m_ui.m_vecMessages.back()),
+                std::string("0 looked up, 0 not found, 3 failed: no answer from the service (") +
+                    c.m_pszReason + ")");
+        }
+    }
+}
+
+// A service that refuses every lookup with an error but no key ("Too many requests", with an
+// error status) is not taken for a lapsed session again and again: a lapse right after a login
+// is a refusal, three of them in a row stop the service, and one lapse costs one login at most.
+TEST_F(CallbookFaultTest, RefusalsWithoutKeyStopTheServiceWithoutLoginStorm) {
+    struct SCase {
+        const char* m_pszName;
+        int m_nAnswered;  // lookups answered before the service refuses
+        int m_nConcurrency;
+        int m_nLogins;
+        const char* m_pszMessage;
+    };
+    const SCase kCases[] = {
+        {"from the first lookup", 0, 1, 1,
+         "3 looked up, 0 not found, 17 not asked (limit). Stopped asking QRZ.com after 3 "
+         "lookups, as it answered \"Too many requests\": 20 calls left for another run."},
+        {"after two answers", 2, 1, 2,
+         "5 looked up, 0 not found, 15 not asked (limit). Stopped asking QRZ.com after 5 "
+         "lookups, as it answered \"Too many requests\": 18 calls left for another run."},
+        {"from the first lookup, fetched ahead", 0, 4, 1, nullptr},
+        {"after two answers, fetched ahead", 2, 4, 2, nullptr},
+    };
+    std::string u8Log;
+    for (int i = 0; i < 20; ++i)
+        u8Log += Record("K" + std::to_string(i) + "TMR");
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(c.m_pszName);
+        std::atomic<int> nLookups{0};
+        CScriptedServer server([&c, &nLookups](int nSocket, const std::string& u8Target) {
+            if (IsLogin(u8Target)) {
+                CScriptedServer::SendAnswer(nSocket, 200, QRZAnswer(""));
+            } else if (++nLookups <= c.m_nAnswered) {
+                const std::string u8Call = GetQueryParam(u8Target, "callsign");
+                CScriptedServer::SendAnswer(nSocket, 200, Station(u8Call, "<grid>FN42ab</grid>"));
+            } else {
+                CScriptedServer::SendAnswer(
+                    nSocket, 429,
+                    "<?xml version=\"1.0\" ?><QRZDatabase version=\"1.34\"><Session><Error>Too "
+                    "many requests</Error></Session></QRZDatabase>");
+            }
+            return EEnd::kClose;
+        });
+        ASSERT_EQ(server.Start(), 0);
+        UseServer(server);
+        EXPECT_EQ(RunAt(c.m_nConcurrency, u8Log), ERunOutcome::kCompletedWithFailures);
+        int nLogins = 0;
+        for (const std::string& u8Target : server.GetTargets())
+            nLogins += IsLogin(u8Target) ? 1 : 0;
+        EXPECT_EQ(nLogins, c.m_nLogins);
+        // Three refusals, plus, fetched ahead, those in flight and a worker's lapse sent again.
+        EXPECT_LE(nLookups.load(), c.m_nAnswered + (c.m_nConcurrency == 1 ? 4 : 12));
+        EXPECT_EQ(m_ui.m_nCredentialQuestions, 0);
+        ASSERT_FALSE(m_ui.m_vecMessages.empty());
+        const std::u16string& strLast = m_ui.m_vecMessages.back();
+        if (c.m_pszMessage != nullptr)
+            EXPECT_EQ(ToUtf8(strLast), c.m_pszMessage);
+        else
+            EXPECT_NE(strLast.find(u"as it answered \"Too many requests\""), std::u16string::npos)
+                << ToUtf8(strLast);
+    }
+}
+
+// A service that takes the requests and never answers is stopped after three time-outs in a
+// row; the calls after them are left for another run.
+TEST_F(CallbookFaultTest, AServiceThatNeverAnswersIsStoppedAfterThreeTimeOuts) {
+    CHttpClient::SetDefaultTimeouts(kShortConnect, std::chrono::milliseconds(300));
+    std::string u8Log;
+    for (int i = 0; i < 16; ++i)
+        u8Log += Record("K" + std::to_string(i) + "HNG");
+    for (int nConcurrency : {1, 4}) {
+        SCOPED_TRACE(nConcurrency);
+        std::atomic<int> nLookups{0};
+        CScriptedServer server([&nLookups](int nSocket, const std::string& u8Target) {
+            if (IsLogin(u8Target)) {
+                CScriptedServer::SendAnswer(nSocket, 200, QRZAnswer(""));
+                return EEnd::kClose;
+            }
+            ++nLookups;
+            // Nothing is sent; the wait ends when the client gives up and closes.
+            pollfd pfd{nSocket, POLLIN, 0};
+            ::poll(&pfd, 1, 3000);
+            return EEnd::kClose;
+        });
+        ASSERT_EQ(server.Start(), 0);
+        UseServer(server);
+        EXPECT_EQ(RunAt(nConcurrency, u8Log), ERunOutcome::kCompletedWithFailures);
+        EXPECT_EQ(Output(), std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n" + u8Log);
+        ASSERT_FALSE(m_ui.m_vecMessages.empty());
+        const std::string u8Last = ToUtf8(m_ui.m_vecMessages.back());
+        if (nConcurrency == 1) {
+            EXPECT_EQ(nLookups.load(), 3);
+            EXPECT_EQ(u8Last,
+                      "0 looked up, 0 not found, 13 not asked (limit), 3 failed: no answer from "
+                      "the service (timed out). Stopped asking QRZ.com after 3 lookups, as 3 "
+                      "requests in a row got no answer in time: 16 calls left for another run.");
+        } else {
+            // The requests in flight when the row was complete end by their own time-outs: one
+            // per worker, and one more of each worker whose time-out came before the row's.
+            EXPECT_LE(nLookups.load(), 3 + 2 * 4);
+            EXPECT_NE(u8Last.find("as 3 requests in a row got no answer in time: 16 calls left "
+                                  "for another run."),
+                      std::string::npos)
+                << u8Last;
+        }
     }
 }
 

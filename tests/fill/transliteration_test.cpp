@@ -104,6 +104,13 @@ TEST(FitLookupData, ValuesLoseTheirControlCharacters) {
          u"a\x7f\x85\x9b"
          u"b",
          u"ab"},
+        {"line and paragraph separators", u"Line1\u2028Line2\u2029Line3", u"Line1 Line2 Line3"},
+        {"bidirectional controls",
+         u"\u202aa\u202bb\u202cc\u202dd\u202ee\u2066f\u2067g\u2068h\u2069", u"abcdefgh"},
+        {"bidirectional controls as references", u"&#x202E;yraC&#x2069;", u"yraC"},
+        {"zero-width characters", u"\ufeffC\u200ba\u200cr\u200dy", u"Cary"},
+        {"neighbours of the format characters kept", u"a\u2010b\u2027c\u206ad\u2070",
+         u"a\u2010b\u2027c\u206ad\u2070"},
         {"plain text", u"Cary, NC", u"Cary, NC"},
     };
     for (const SCase& c : aCases) {

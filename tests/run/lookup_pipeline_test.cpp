@@ -29,7 +29,8 @@ namespace {
 
 // Between the run and the fake callbook: forwards every request, except that a lookup of a
 // call in m_mapFailures has its first n requests broken off after the headers (a request
-// that gets no answer), and a lookup of a call in m_setNotFound gets a 404 page (an answer).
+// that gets no answer), and a lookup of a call in m_setNotFound gets a 404 page (no answer
+// either).
 // Counts the requests in flight at once.
 class CFlakyProxy {
 public:
@@ -206,7 +207,7 @@ struct SScenario {
     const char* m_pszName;
     int m_nExpireAfter = 0;                    // lookups per session key; 0 never expires
     std::map<std::string, int> m_mapFailures;  // call -> requests broken off first
-    std::set<std::string> m_setNotFound;       // calls answered with a 404 page
+    std::set<std::string> m_setNotFound;       // calls answered with a 404 page (failed)
     bool m_bStopServerAfterLogin = false;
     std::u16string m_strPolicy = u"No";
     std::deque<int> m_queReplacement;
@@ -367,7 +368,7 @@ TEST(LookupPipeline, RunsWithLookAheadMatchTheSequentialRun) {
 
 TEST(LookupPipeline, FailuresAreNotKeptAndAnswersAreUsedForRepeats) {
     // The first request for W1TA breaks off: that record stays as read, its repeat asks again
-    // and is filled; W4TA's 404 page is an answer, so it is asked once.
+    // and is filled; W4TA's 404 page is no answer either, so each of its records asks.
     const std::string u8Log =
         "log<eoh><call:4>W1TA<eor><call:4>W4TA<eor><call:4>W1TA<eor><call:4>W4TA<eor>"
         "<call:4>W1TA<eor>";
@@ -394,7 +395,8 @@ TEST(LookupPipeline, FailuresAreNotKeptAndAnswersAreUsedForRepeats) {
 }
 
 TEST(LookupPipeline, LookupsWithoutAnswerAreCountedAndSaid) {
-    // W1TA's two requests break off, W4TA's 404 page is an answer, W5TA is not known.
+    // W1TA's two requests break off, W4TA gets a 404 page, which is no answer either, W5TA is
+    // not known.
     const std::string u8Log =
         "log<eoh><call:4>W1TA<eor><call:4>W4TA<eor><call:4>W5TA<eor><call:4>W1TA<eor>"
         "<call:4>W6TA<eor>";
@@ -406,17 +408,25 @@ TEST(LookupPipeline, LookupsWithoutAnswerAreCountedAndSaid) {
         EXPECT_EQ(result.m_vecStatus.back(), u"Autofill completed.");
         ASSERT_FALSE(result.m_vecMessages.empty());
         EXPECT_EQ(ToUtf8(result.m_vecMessages.back()),
-                  "3 looked up, 1 not found, 2 failed: no answer from the service (connection "
+                  "2 looked up, 1 not found, 3 failed: no answer from the service (connection "
                   "closed without an answer). QRZ.com lookups today: 2");
         EXPECT_NE(result.m_u8Output.find("<call:4>W6TA"), std::string::npos);
     }
+    // The error page alone: its status is the reason.
+    scenario.m_mapFailures.clear();
+    const SRunResult paged = RunScenario(scenario, u8Log, 4);
+    EXPECT_EQ(paged.m_eOutcome, ERunOutcome::kCompletedWithFailures);
+    ASSERT_FALSE(paged.m_vecMessages.empty());
+    EXPECT_EQ(ToUtf8(paged.m_vecMessages.back()),
+              "3 looked up, 1 not found, 1 failed: no answer from the service (HTTP 404). "
+              "QRZ.com lookups today: 3");
     // Every lookup answered, not-found answers included: no failure, no counts but the
     // service's own.
-    scenario.m_mapFailures.clear();
+    scenario.m_setNotFound.clear();
     const SRunResult answered = RunScenario(scenario, u8Log, 4);
     EXPECT_EQ(answered.m_eOutcome, ERunOutcome::kCompleted);
     EXPECT_EQ(answered.m_vecMessages,
-              (std::vector<std::u16string>{u"", u"Welcome back", u"QRZ.com lookups today: 3"}));
+              (std::vector<std::u16string>{u"", u"Welcome back", u"QRZ.com lookups today: 4"}));
 }
 
 TEST(LookupPipeline, ALapseCostsOneRequestAtAnyConcurrency) {
@@ -439,7 +449,7 @@ TEST(LookupPipeline, ALapseCostsOneRequestAtAnyConcurrency) {
 
 TEST(LookupPipeline, APersistentLapseCostsTheSameAtAnyConcurrency) {
     // W2TA is answered "Session Timeout" even right after a new login: one new login and one
-    // repeat, whose answer is then taken as it is (nothing to fill). With look-ahead a worker
+    // repeat, whose answer is then taken as a refusal (nothing to fill). With look-ahead a worker
     // meets the first lapse; the run's thread's login and repeat are that same lapse's.
     const std::string u8Log =
         "log<eoh><call:4>W1TA<eor><call:4>W2TA<eor><call:4>W3TA<eor><call:4>W4TA<eor>";
