@@ -48,6 +48,10 @@ struct CFillOptions {
     // The answer lends only the operator's fields besides the QSO's location: no address is
     // composed from it.
     bool m_bOperatorAnswer = false;
+    // Each callbook value is brought to its ADIF form against the record's DXCC entity, or not
+    // written (kept: not valid); the entity's name is the country; an answer naming another
+    // entity than the record's fills only the operator's fields (kept: other entity).
+    bool m_bCheckValues = false;
 
     // Every policy set to one value.
     void SetEveryPolicy(EPolicy ePolicy);

@@ -37,20 +37,28 @@ bool ComposesCounty(std::u16string_view strDXCC) {
 
 }  // namespace
 
-SPostalState OverlayQsoLocation(CLookupData& data, const CLookupData& location) {
-    SPostalState postal;
-    if (const CADIFField* pState = data.FindField(u"state")) {
-        postal.m_bPresent = true;
-        postal.m_strValue = pState->m_strValue;
-    }
+void OverlayQsoLocation(CLookupData& data, const CLookupData& location) {
     if (HasValue(location, u"grid"))
         RemoveElements(data, {u"grid", u"lat", u"lon"});
     if (HasValue(location, u"state") || HasValue(location, u"county"))
         RemoveElements(data, {u"county"});
     location.Walk([&](const CADIFField& field) {
-        if (!TrimView(field.m_strValue).empty())
+        if (field.m_strName != u"state" && field.m_strName != u"country" &&
+            !TrimView(field.m_strValue).empty())
             data.SetField(field.m_strName, u"", Trim(field.m_strValue));
     });
+}
+
+SPostalState OverlayQsoState(CLookupData& data, const CLookupData& location) {
+    SPostalState postal;
+    if (const CADIFField* pState = data.FindField(u"state")) {
+        postal.m_bPresent = true;
+        postal.m_strValue = pState->m_strValue;
+    }
+    for (std::u16string_view strName : {u"state", u"country"}) {
+        if (HasValue(location, strName))
+            data.SetField(strName, u"", GetTrimmed(location, strName));
+    }
     const std::u16string strCounty = GetTrimmed(location, u"county");
     const size_t nComma = strCounty.find(u',');
     if (nComma != std::u16string::npos && ComposesCounty(GetTrimmed(data, u"dxcc"))) {

@@ -47,6 +47,7 @@ SRecordGuards GetRecordGuards(const CADIFRecord& record, const CFillOptions& opt
     guards.m_bProtectConfirmed = options.m_bProtectConfirmed;
     guards.m_bOld = IsDatedBefore(record, options.m_strReplaceFrom);
     guards.m_pQsoLocation = options.m_pQsoLocation;
+    guards.m_bCheckValues = options.m_bCheckValues;
     return guards;
 }
 

@@ -19,6 +19,12 @@ struct SRecordGuards {
     mutable int m_nConfirmed = -1;
     // The QSO's own location (CFillOptions::m_pQsoLocation); null: none.
     const CLookupData* m_pQsoLocation = nullptr;
+    // Callbook values are checked (CFillOptions::m_bCheckValues) against this DXCC entity
+    // (kNoEntity: none known), which filling settles before the other fields.
+    bool m_bCheckValues = false;
+    int m_nEntity = -1;
+    // The record's logged "dxcc" was compared before the other fields, to settle the entity.
+    bool m_bEntityCompared = false;
 };
 
 // Whether the QSO_DATE (YYYYMMDD, blanks around aside) lies before strDay (YYYYMMDD); false

@@ -44,6 +44,8 @@ protected:
         m_u8Config = m_dir.Path("config");
         CQSettingsProfileStore store(m_u8Config);
         m_fake.WriteServiceAddresses(store);
+        // Runs write the callbook's values as given, unless the test is about the value checks.
+        WriteSetting(store, settings::kCheckValues, 0);
         m_mapEnv = {{"XDG_CONFIG_HOME", m_u8Config}, {"HOME", m_dir.GetPath()}};
     }
 
@@ -104,6 +106,26 @@ TEST_F(CliTest, LoginStoresThePasswordProtectedOnly) {
     EXPECT_EQ(store.GetProfileString(u"Corvane", u"Call", u"x"), u"");
     EXPECT_EQ(store.GetProfilePassword(), u"");
     EXPECT_EQ(store.GetProfileString(u"Corvane", u"Site", u"x"), u"");
+}
+
+// The value checks as the setting has them by default, and --no-value-checks for one run:
+// the country is then the callbook's (none here) instead of the entity's name.
+TEST_F(CliTest, ValueChecksAreOnByDefaultAndOffForOneRun) {
+    Login();
+    {
+        CQSettingsProfileStore store(m_u8Config);
+        WriteSetting(store, settings::kCheckValues, settings::kCheckValues.m_nDefault);
+    }
+    const std::string u8Input = m_dir.Write("in.adi", kLog);
+    const SProcessResult checked = Cli({u8Input, m_dir.Path("checked.adi")});
+    ASSERT_EQ(checked.m_nExitCode, 0) << checked.m_u8Stderr;
+    EXPECT_NE(ReadBytes(m_dir.Path("checked.adi")).find("<country:24>UNITED STATES OF AMERICA"),
+              std::string::npos);
+    const SProcessResult unchecked =
+        Cli({"--no-value-checks", u8Input, m_dir.Path("unchecked.adi")});
+    ASSERT_EQ(unchecked.m_nExitCode, 0) << unchecked.m_u8Stderr;
+    EXPECT_EQ(ReadBytes(m_dir.Path("unchecked.adi")).find("<country:"), std::string::npos);
+    EXPECT_NE(Cli({"--help"}).m_u8Stdout.find("--no-value-checks"), std::string::npos);
 }
 
 TEST_F(CliTest, OutputBytesUnderAllNoAndAllYes) {

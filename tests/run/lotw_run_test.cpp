@@ -73,6 +73,8 @@ protected:
         m_fake.AddStation("K1XMPL", kK1XMPL);
         m_fake.AddStation("W9XMPL", kW9XMPL);
         m_fake.AddStation("VP2VXMP", kVP2VXMP);
+        // The values as the report and the callbook give them, unless a test checks them.
+        WriteSetting(m_profile, settings::kCheckValues, 0);
     }
 
     ERunOutcome Run(const std::string& u8Log, CRunOptions options) {
@@ -183,6 +185,33 @@ TEST_F(LotwRunTest, PoliciesAndGuardsActOnConfirmedValuesAsOnTheCallbooks) {
     ASSERT_EQ(Run(u8Log, options), ERunOutcome::kCompleted);
     EXPECT_EQ(Field(1, "gridsquare"), "FN42aa");
     EXPECT_EQ(Field(1, "cnty"), "CT,HARTFORD");
+}
+
+TEST_F(LotwRunTest, ConfirmedValuesGoThroughTheValueChecks) {
+    WriteSetting(m_profile, settings::kCheckValues, 1);
+    CRunOptions options;
+    options.m_fill.m_bCheckValues = true;
+    // Logged in the confirmation's entity, but with a zone outside it and no grid.
+    const std::string u8Log =
+        "<eoh>\n"
+        "<call:6>K1XMPL<band:3>20m<mode:3>FT8<qso_date:8>20240115<time_on:4>1200<eor>\n"
+        "<call:7>VP2VXMP<band:3>15m<mode:4>RTTY<qso_date:8>20240118<time_on:4>2350<eor>\n";
+    ASSERT_EQ(Run(u8Log, options), ERunOutcome::kCompleted);
+    ASSERT_EQ(m_vecRecords.size(), 2U);
+    // The ADIF forms: the locator's pairs in their case, zones without leading zeros.
+    EXPECT_EQ(Field(1, "gridsquare"), "FN31pr");
+    EXPECT_EQ(Field(1, "cqz"), "5");
+    EXPECT_EQ(Field(1, "ituz"), "8");
+    EXPECT_EQ(Field(1, "cnty"), "CT,HARTFORD");
+    EXPECT_EQ(Field(1, "country"), "UNITED STATES OF AMERICA");
+    EXPECT_EQ(Field(1, "qth"), "Boston, MA");
+    // The callbook names the United States, the confirmation the British Virgin Islands: the
+    // record is of the confirmation's entity, and the callbook's state is not written.
+    EXPECT_EQ(Field(2, "dxcc"), "65");
+    // The entity's name as the ADIF list writes it, not the report's spelling.
+    EXPECT_EQ(Field(2, "country"), "BRITISH VIRGIN IS.");
+    EXPECT_EQ(Field(2, "state"), "(absent)");
+    EXPECT_EQ(Field(2, "email"), "cy@example.org");
 }
 
 TEST_F(LotwRunTest, RecordsTheConfirmationFillsWholeSendNoLookup) {
