@@ -41,7 +41,8 @@ bool PromptSite(const std::u16string& strStored, std::u16string& strSite) {
 
 // The user ID, password and Save of either question; stores under eRole.
 bool PromptAccount(IProfileStore& profile, const SCredentials& stored,
-                   const std::u16string& strSite, ECallbookRole eRole) {
+                   const std::u16string& strSite, ECallbookRole eRole,
+                   std::u16string* pstrStoreFailure) {
     std::string u8Call;
     if (!Prompt(
             "User ID" +
@@ -59,25 +60,33 @@ bool PromptAccount(IProfileStore& profile, const SCredentials& stored,
         return false;
     if (u8Answer != "s" && u8Answer != "S" && u8Answer != "save" && u8Answer != "Save")
         return false;
-    StoreCredentials(profile,
-                     {strSite, u8Call.empty() ? stored.m_strCall : FromUtf8(u8Call),
-                      u8Password.empty() ? stored.m_strPassword : FromUtf8(u8Password)},
-                     eRole);
+    std::u16string strReason;
+    if (StoreCredentials(profile,
+                         {strSite, u8Call.empty() ? stored.m_strCall : FromUtf8(u8Call),
+                          u8Password.empty() ? stored.m_strPassword : FromUtf8(u8Password)},
+                         eRole, strReason) != 0) {
+        if (pstrStoreFailure != nullptr)
+            *pstrStoreFailure = strReason;
+        else
+            std::cerr << "Credentials not stored: " << ToUtf8(strReason) << '\n';
+        return false;
+    }
     return true;
 }
 
 }  // namespace
 
-bool PromptCredentials(IProfileStore& profile) {
+bool PromptCredentials(IProfileStore& profile, std::u16string* pstrStoreFailure) {
     const SCredentials stored = LoadCredentials(profile);
     std::cerr << "Site credentials\n";
     std::u16string strSite;
     if (!PromptSite(stored.m_strSite, strSite))
         return false;
-    return PromptAccount(profile, stored, strSite, ECallbookRole::kPrimary);
+    return PromptAccount(profile, stored, strSite, ECallbookRole::kPrimary, pstrStoreFailure);
 }
 
-bool PromptFallbackCredentials(IProfileStore& profile, const std::u16string& strSiteLabel) {
+bool PromptFallbackCredentials(IProfileStore& profile, const std::u16string& strSiteLabel,
+                               std::u16string* pstrStoreFailure) {
     const SCredentials stored = LoadCredentials(profile, ECallbookRole::kFallback);
     std::u16string strSite = strSiteLabel;
     if (!strSite.empty()) {
@@ -92,7 +101,7 @@ bool PromptFallbackCredentials(IProfileStore& profile, const std::u16string& str
         if (!PromptSite(strDefault, strSite))
             return false;
     }
-    return PromptAccount(profile, stored, strSite, ECallbookRole::kFallback);
+    return PromptAccount(profile, stored, strSite, ECallbookRole::kFallback, pstrStoreFailure);
 }
 
 }  // namespace corvane

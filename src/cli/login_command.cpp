@@ -45,8 +45,13 @@ int CLoginCommand::Run(IProfileStore& profile) const {
                          "--password-stdin\n";
             return kExitUsage;
         }
-        if (!(m_bFallback ? PromptFallbackCredentials(profile, u"") : PromptCredentials(profile))) {
-            std::cerr << "Cancelled; nothing stored.\n";
+        std::u16string strFailure;
+        if (!(m_bFallback ? PromptFallbackCredentials(profile, u"", &strFailure)
+                          : PromptCredentials(profile, &strFailure))) {
+            if (strFailure.empty())
+                std::cerr << "Cancelled; nothing stored.\n";
+            else
+                std::cerr << "corvane-cli: credentials not stored: " << ToUtf8(strFailure) << '\n';
             return kExitFailed;
         }
         std::cerr << "Credentials stored.\n";
@@ -99,7 +104,12 @@ int CLoginCommand::Run(IProfileStore& profile) const {
         if (!ReadSecretLine("Password: ", u8Password))
             return kExitFailed;
     }
-    StoreCredentials(profile, {strSite, FromUtf8(u8User), FromUtf8(u8Password)}, eRole);
+    std::u16string strReason;
+    if (StoreCredentials(profile, {strSite, FromUtf8(u8User), FromUtf8(u8Password)}, eRole,
+                         strReason) != 0) {
+        std::cerr << "corvane-cli: credentials not stored: " << ToUtf8(strReason) << '\n';
+        return kExitFailed;
+    }
     std::cerr << "Credentials stored.\n";
     return kExitCompleted;
 }
