@@ -8,6 +8,7 @@
 #include "run/lookup_pipeline.h"
 #include "run/output_target.h"
 #include "run/read_ahead.h"
+#include "run/read_notices.h"
 #include "run/record_count.h"
 #include "run/record_filler.h"
 #include "run/record_lookup.h"
@@ -169,6 +170,8 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     // A fault of the last commit is said before the counts.
     saved.Commit();
     ShowRunNotices(saved, counters);
+    if (input.HasStoppedAtLongValue())
+        return -1;  // said with the record's notices
     if (ReportUnreadText(input))
         return -1;
     return ReportLookupFailures(lookups.GetPrimary(), lookups.GetFallback(),
@@ -234,6 +237,9 @@ void CAutofillRun::ProcessRecords(CADIFile& input, CADIFile& output, CRunLookups
             ++m_nRecords;
             m_nSelected += bSelected ? 1 : 0;
         }
+        m_readNotices.Show(records.GetNotices(), nDone + 1, m_ui);
+        if (input.HasStoppedAtLongValue() && bEndOfInput)
+            break;  // the record in which reading stopped is neither filled nor written
         ProcessRecord(record, bSelected, nDone + 1, output, recordLookups, saved);
         saved.CommitIfDue();
         ShowRunNotices(saved, counters);
@@ -348,6 +354,7 @@ int CAutofillRun::ReportLookupFailures(const CLookupPipeline& lookups,
             append(FormatSelectedCount(m_nSelected, m_nRecords));
         append(strCounts);
         append(strStopped);
+        append(m_readNotices.GetNote());
         // What the guards kept.
         append(m_pFiller->GetNote());
         if (nLookupsToday >= 0)

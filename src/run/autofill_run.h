@@ -9,6 +9,7 @@
 #include "adif/adif_record.h"
 #include "adif/file_encoding.h"
 #include "callbook/profile_store.h"
+#include "run/read_notices.h"
 #include "run/run_options.h"
 #include "run/run_ui.h"
 
@@ -96,6 +97,7 @@ private:
     const SGuardSettings m_guards;
     // Fills the records, once the encoding is known.
     std::unique_ptr<CRecordFiller> m_pFiller;
+    CReadNoticeLog m_readNotices;
 };
 
 }  // namespace corvane
