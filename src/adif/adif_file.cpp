@@ -33,10 +33,16 @@ int CADIFile::OpenRegularFile(const std::string& u8Path) {
     struct stat st {};
     if (nFd >= 0 && (::fstat(nFd, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(nFd);
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        errno = S_ISREG(st.st_mode) ? EINVAL : GetNotRegularError(st.st_mode);
         return -1;
     }
     return nFd;
+}
+
+int CADIFile::GetNotRegularError(unsigned int nMode) {
+    if (S_ISREG(nMode))
+        return 0;
+    return S_ISDIR(nMode) ? EISDIR : EINVAL;
 }
 
 bool CADIFile::Open(const std::string& u8Path, EMode eMode) {

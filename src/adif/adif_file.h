@@ -39,6 +39,9 @@ public:
     // A read-only descriptor of the regular file at the path; -1 for anything else (errno
     // EISDIR for a folder, EINVAL for a device or a pipe).
     static int OpenRegularFile(const std::string& u8Path);
+    // 0 for a regular file's mode; else the errno OpenRegularFile gives for it (EISDIR for a
+    // folder, EINVAL for a device or a pipe).
+    static int GetNotRegularError(unsigned int nMode);
     bool IsOpen() const { return m_nFd >= 0; }
     // Writes what is pending and closes; failures raise CFileException (the file is closed).
     void Close();
@@ -79,6 +82,8 @@ public:
     }
     int64_t GetRecordsWritten() const { return m_writer.GetRecordsWritten(); }
     bool HasWriteFailed() const { return m_writer.HasWriteFailed(); }
+    uint64_t GetWholeBytes() const { return m_writer.GetWholeBytes(); }
+    int64_t GetWholeRecords() const { return m_writer.GetWholeRecords(); }
     void SetFlushInterval(std::chrono::milliseconds interval) {
         m_writer.SetFlushInterval(interval);
     }

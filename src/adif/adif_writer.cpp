@@ -38,6 +38,20 @@ void CADIFWriter::Attach(int nFd) {
     m_nBytesWritten = 0;
     m_nRecordsWritten = 0;
     m_bWriteFailed = false;
+    m_vecPendingEnds.clear();
+    m_nWholeBytes = 0;
+    m_nWholeRecords = 0;
+}
+
+void CADIFWriter::TakeWholeEnds(uint64_t nBytes) {
+    size_t nTaken = 0;
+    while (nTaken < m_vecPendingEnds.size() && m_vecPendingEnds[nTaken].m_nBytes <= nBytes) {
+        m_nWholeBytes = m_vecPendingEnds[nTaken].m_nBytes;
+        m_nWholeRecords = m_vecPendingEnds[nTaken].m_nRecords;
+        ++nTaken;
+    }
+    m_vecPendingEnds.erase(m_vecPendingEnds.begin(),
+                           m_vecPendingEnds.begin() + static_cast<std::ptrdiff_t>(nTaken));
 }
 
 void CADIFWriter::GrowPending(size_t nBytes) {
@@ -64,12 +78,18 @@ void CADIFWriter::WriteOut() {
             m_nPending -= nDone;
             m_nBytesWritten += nDone;
             m_bWriteFailed = true;
+            TakeWholeEnds(m_nBytesWritten);
             throw CFileException("cannot write the output file", nErrno);
         }
         nDone += static_cast<size_t>(n);
     }
     m_nBytesWritten += m_nPending;
     m_nPending = 0;
+    if (!m_vecPendingEnds.empty()) {
+        m_nWholeBytes = m_vecPendingEnds.back().m_nBytes;
+        m_nWholeRecords = m_vecPendingEnds.back().m_nRecords;
+        m_vecPendingEnds.clear();
+    }
     if (m_vecPending.size() > 2 * kMaxPendingBytes) {
         // A long header grew the buffer; records need no more than this.
         m_vecPending.resize(kMaxPendingBytes);
@@ -99,12 +119,14 @@ void CADIFWriter::WriteText(std::u16string_view text, bool bNewline) {
         *pOut++ = '\n';
     }
     m_nPending = static_cast<size_t>(pOut - m_vecPending.data());
+    MarkWholeEnd();
     WriteOut();
 }
 
 void CADIFWriter::WriteRecordEnd() {
     AppendPending("<eor>\r\n", 7);
     ++m_nRecordsWritten;
+    MarkWholeEnd();
     if (m_flushInterval.count() <= 0 || m_nPending >= kMaxPendingBytes || !m_bWroteOnce ||
         std::chrono::steady_clock::now() - m_lastWrite >= m_flushInterval)
         WriteOut();

@@ -51,6 +51,11 @@ public:
     int64_t GetRecordsWritten() const { return m_nRecordsWritten; }
     // Whether a write to the file failed since Attach.
     bool HasWriteFailed() const { return m_bWriteFailed; }
+    // The bytes at the file's start that end with a whole record or text (the header): what
+    // the file may be cut back to after a failed write so that it never ends inside a record.
+    uint64_t GetWholeBytes() const { return m_nWholeBytes; }
+    // The records wholly in those bytes.
+    int64_t GetWholeRecords() const { return m_nWholeRecords; }
     // 0 (the default): every end-of-record writes the record out. More: an end-of-record writes
     // out only when the last write is at least this old or kMaxPendingBytes are pending, so a
     // fast run makes one write call for many records.
@@ -66,6 +71,12 @@ private:
     void GrowPending(size_t nBytes);
     void AppendPending(const char* pBytes, size_t nBytes);
     void WriteRecordEnd();
+    // The pending bytes so far end a record or a text: a point the file may be cut back to.
+    void MarkWholeEnd() {
+        m_vecPendingEnds.push_back({m_nBytesWritten + m_nPending, m_nRecordsWritten});
+    }
+    // The last end marked among the first nBytes written: the file is whole up to it.
+    void TakeWholeEnds(uint64_t nBytes);
     // A field with a unit outside ASCII, in the file's encoding.
     void WriteOtherField(std::u16string_view name, std::u16string_view type,
                          std::u16string_view value);
@@ -86,6 +97,14 @@ private:
     bool m_bWroteOnce = false;  // m_lastWrite holds a write made under the interval
     int64_t m_nRecordsWritten = 0;
     bool m_bWriteFailed = false;
+    // Ends of records and texts among the pending bytes: file offset, records up to it.
+    struct SWholeEnd {
+        uint64_t m_nBytes;
+        int64_t m_nRecords;
+    };
+    std::vector<SWholeEnd> m_vecPendingEnds;
+    uint64_t m_nWholeBytes = 0;
+    int64_t m_nWholeRecords = 0;
 };
 
 }  // namespace corvane

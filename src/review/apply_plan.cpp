@@ -154,11 +154,12 @@ int ApplyPlan(const CChangePlan& plan, const std::string& u8InputPath,
         output.Flush();
         bWritten = !bMismatch;
     } catch (...) {
-        target.Finish(output, false);
+        target.Finish(output, COutputTarget::EFinish::kDrop);
         CloseFiles(input, output);
         throw;
     }
-    const int nFinished = target.Finish(output, bWritten);
+    const int nFinished = target.Finish(
+        output, bWritten ? COutputTarget::EFinish::kPlace : COutputTarget::EFinish::kDrop);
     const int nErrno = errno;
     CloseFiles(input, output);
     if (nFinished != 0)

@@ -1,11 +1,13 @@
 #include "run/autofill.h"
 
 #include <exception>
+#include <memory>
 
 #include "adif/file_exception.h"
 #include "adif/text.h"
 #include "run/autofill_run.h"
 #include "run/run_estimate.h"
+#include "run/run_files.h"
 
 namespace corvane {
 
@@ -42,11 +44,18 @@ ERunOutcome RunAutofill(const CRunOptions& options, const std::string& u8InputPa
     ui.SetMessageLine(u"");
     ui.SetStatusLine(kStatusRunning);
     ERunOutcome eOutcome = ERunOutcome::kFailed;
+    // Refused before anything is read: a pipe as the output would wait for a reader for good.
+    if (CheckOutputPath(u8OutputPath, ui) != 0) {
+        ui.SetStatusLine(GetOutcomeText(eOutcome));
+        return eOutcome;
+    }
+    std::unique_ptr<CAutofillRun> pRun;
+    std::u16string strReason;  // why a run that threw ended, for the message line
     try {
         if (options.m_bShowEstimate)
             ShowEstimate(options, u8InputPath, ui, profile);
-        CAutofillRun run(options, ui, profile);
-        const int nResult = run.Run(u8InputPath, u8OutputPath);
+        pRun = std::make_unique<CAutofillRun>(options, ui, profile);
+        const int nResult = pRun->Run(u8InputPath, u8OutputPath);
         eOutcome = nResult == 0    ? ERunOutcome::kCompleted
                    : nResult == -2 ? ERunOutcome::kCompletedWithFailures
                                    : ERunOutcome::kFailed;
@@ -59,13 +68,19 @@ ERunOutcome RunAutofill(const CRunOptions& options, const std::string& u8InputPa
         std::string u8Reason = e.GetReason();
         if (!u8Reason.empty() && u8Reason[0] >= 'a' && u8Reason[0] <= 'z')
             u8Reason[0] = static_cast<char>(u8Reason[0] - 'a' + 'A');
-        ui.SetMessageLine(FromUtf8(u8Reason + "."));
+        strReason = FromUtf8(u8Reason + ".");
     } catch (const std::exception& e) {
         eOutcome = ERunOutcome::kAborted;
-        ui.SetMessageLine(u"The run stopped: " + FromUtf8(e.what()));
+        strReason = u"The run stopped: " + FromUtf8(e.what());
     } catch (...) {
         eOutcome = ERunOutcome::kAborted;
     }
+    // A run that threw says why, then where the records written so far went.
+    const std::u16string strNote =
+        pRun && eOutcome == ERunOutcome::kAborted ? pRun->GetOutputNote() : std::u16string();
+    if (!strReason.empty() || !strNote.empty())
+        ui.SetMessageLine(strReason + (strReason.empty() || strNote.empty() ? u"" : u" ") +
+                          strNote);
     ui.SetStatusLine(GetOutcomeText(eOutcome));
     return eOutcome;
 }

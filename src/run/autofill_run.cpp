@@ -1,5 +1,7 @@
 #include "run/autofill_run.h"
 
+#include <sys/stat.h>
+
 #include <ctime>
 
 #include "adif/file_exception.h"
@@ -77,6 +79,7 @@ CAutofillRun::CAutofillRun(const CRunOptions& options, IRunUi& ui, IProfileStore
 CAutofillRun::~CAutofillRun() = default;
 
 int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8OutputPath) {
+    m_u8InputPath = u8InputPath;
     // One pass counts the records and, under auto, decides the encoding.
     const bool bAuto = m_options.m_eEncoding == EEncodingChoice::kAuto;
     SInputScan scan;
@@ -97,11 +100,13 @@ int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8Outpu
         return RunReview(u8InputPath, input, output);
     if (OpenFiles(u8InputPath, u8OutputPath, input, output, target, m_ui) != 0)
         return -1;
-    // The output takes the run's file when the run completed or wrote records, except that a
-    // failed write never replaces an existing file; otherwise the output path stays as it was.
-    auto keepOutput = [this, &output, &target](bool bCompleted) {
-        return bCompleted || (output.GetRecordsWritten() > 0 && !m_bLoginCancelled &&
-                              !(output.HasWriteFailed() && target.ReplacesFile()));
+    // A completed run's file takes the output's name. An unfinished run's whole records are
+    // kept, beside an existing output that stays as it was; a cancelled first login keeps
+    // nothing, as when it is cancelled before the run.
+    auto finishAs = [this](bool bCompleted) {
+        return bCompleted          ? COutputTarget::EFinish::kPlace
+               : m_bLoginCancelled ? COutputTarget::EFinish::kDrop
+                                   : COutputTarget::EFinish::kKeepBeside;
     };
     int nResult = -1;
     try {
@@ -110,16 +115,37 @@ int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8Outpu
         // disk) leaves the run as a failed write, where closing would ignore it.
         output.Flush();
     } catch (...) {
-        target.Finish(output, keepOutput(false));
+        target.Finish(output, finishAs(false));
+        NoteKeptRecords(target, u8OutputPath);
         CloseFiles(input, output);
         throw;
     }
-    const int nFinished = target.Finish(output, keepOutput(nResult == 0));
+    const int nFinished = target.Finish(output, finishAs(nResult == 0 || nResult == -2));
     const int nErrno = errno;
     CloseFiles(input, output);
     if (nFinished != 0)
         throw CFileException("cannot move the output file into place", nErrno);
+    NoteKeptRecords(target, u8OutputPath);
+    ShowFinalMessage();
     return nResult;
+}
+
+void CAutofillRun::NoteKeptRecords(const COutputTarget& target, const std::string& u8OutputPath) {
+    if (target.GetPartialPath().empty())
+        return;
+    const int64_t nKept = target.GetRecordsKept();
+    m_strOutputNote =
+        GetDisplayName(u8OutputPath) + u" is as it was; the " + CountToText(nKept) +
+        (nKept == 1 ? u" record written so far is in " : u" records written so far are in ") +
+        GetDisplayName(target.GetPartialPath()) + u".";
+}
+
+void CAutofillRun::ShowFinalMessage() {
+    std::u16string strText = m_strFinalMessage;
+    if (!m_strOutputNote.empty())
+        strText += (strText.empty() ? u"" : u" ") + m_strOutputNote;
+    if (!strText.empty())
+        m_ui.SetMessageLine(strText);
 }
 
 int CAutofillRun::RunReview(const std::string& u8InputPath, CADIFile& input, CADIFile& output) {
@@ -138,6 +164,7 @@ int CAutofillRun::RunReview(const std::string& u8InputPath, CADIFile& input, CAD
         throw;
     }
     CloseFiles(input, output);
+    ShowFinalMessage();
     return nResult;
 }
 
@@ -172,6 +199,10 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     ShowRunNotices(saved, counters);
     if (input.HasStoppedAtLongValue())
         return -1;  // said with the record's notices
+    if (!m_bHeaderFound && m_nRecords == 0) {
+        ReportNoAdifData(input);
+        return -1;
+    }
     if (ReportUnreadText(input))
         return -1;
     return ReportLookupFailures(lookups.GetPrimary(), lookups.GetFallback(),
@@ -201,7 +232,7 @@ int CAutofillRun::LoginPrimary(CCallbookSession& session, CSavedAnswers& saved,
 }
 
 void CAutofillRun::BeginOutput(CADIFile& input, CADIFile& output) {
-    CopyHeader(input, output);
+    m_bHeaderFound = CopyHeader(input, output);
     if (m_encoding.IsUtf8())
         m_strEncodingNote = input.HasByteOrderMark()
                                 ? u"Read and written as UTF-8, with the byte-order mark."
@@ -359,8 +390,7 @@ int CAutofillRun::ReportLookupFailures(const CLookupPipeline& lookups,
         append(m_pFiller->GetNote());
         if (nLookupsToday >= 0)
             append(u"QRZ.com lookups today: " + CountToText(nLookupsToday));
-        if (!strText.empty())
-            m_ui.SetMessageLine(strText);
+        m_strFinalMessage = strText;
     };
     const std::u16string strReason = GetReasonInBrackets(lookups.GetLastFailure());
     if (m_nNothingFilledFrom != 0) {
@@ -418,11 +448,22 @@ bool CAutofillRun::ReportUnreadText(CADIFile& input) {
     uint64_t nLine = 0;
     if (!input.FindUnreadTag(nOffset, nLine))
         return false;
-    m_ui.SetMessageLine(u"Reading stopped at byte " + IntToText(static_cast<int64_t>(nOffset)) +
+    m_strFinalMessage = u"Reading stopped at byte " + IntToText(static_cast<int64_t>(nOffset)) +
                         u" (line " + IntToText(static_cast<int64_t>(nLine)) +
                         u"): the text there cannot be read as an ADIF field. The records "
-                        u"after it were not copied.");
+                        u"after it were not copied.";
     return true;
+}
+
+void CAutofillRun::ReportNoAdifData(CADIFile& input) {
+    struct stat st {};
+    const int64_t nBytes =
+        ::fstat(input.GetDescriptor(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+    m_strFinalMessage = GetDisplayName(m_u8InputPath) + u" holds no ADIF data: " +
+                        (nBytes == 0 ? std::u16string(u"it is empty")
+                                     : u"no tag such as <eoh> or <call:5> in its " +
+                                           CountToText(nBytes) + u" bytes") +
+                        u".";
 }
 
 }  // namespace corvane

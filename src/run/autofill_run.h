@@ -17,6 +17,7 @@ namespace corvane {
 
 class CCallbookSession;
 class CLookupPipeline;
+class COutputTarget;
 class CRecordFiller;
 class CRecordLookup;
 class CRunLookups;
@@ -42,6 +43,9 @@ public:
     // The output is written beside its path and moved into place when the run completed or
     // wrote records (a failed write not over an existing file); else its path stays as it was.
     int Run(const std::string& u8InputPath, const std::string& u8OutputPath);
+    // After Run, also when it threw: "OUTPUT is as it was; the N records written so far are in
+    // PARTIAL." when an unfinished run kept its records beside an existing output; else empty.
+    const std::u16string& GetOutputNote() const { return m_strOutputNote; }
 
 private:
     // A review: the input only, every record looked up and filled, nothing written.
@@ -80,9 +84,21 @@ private:
     // The message for text that stopped the reading before the end of the input; false when
     // the input was read to its end.
     bool ReportUnreadText(CADIFile& input);
+    // The message for an input in which no ADIF tag was found (a CSV export, an empty file).
+    void ReportNoAdifData(CADIFile& input);
+    // Notes where an unfinished run's records went (GetOutputNote).
+    void NoteKeptRecords(const COutputTarget& target, const std::string& u8OutputPath);
+    // The run's final message line, once its files are finished: what it said last, then
+    // where an unfinished run's records went.
+    void ShowFinalMessage();
 
     // "Read and written as UTF-8." when the run's files are UTF-8; opens the final message.
     std::u16string m_strEncodingNote;
+    // The final message line, shown once the files are finished; and the output note.
+    std::u16string m_strFinalMessage;
+    std::u16string m_strOutputNote;
+    std::string m_u8InputPath;
+    bool m_bHeaderFound = false;  // the input has a header ending in "<eoh>" or starts with a tag
 
     const CRunOptions& m_options;
     IRunUi& m_ui;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 
@@ -21,6 +22,8 @@ namespace {
 constexpr int kMaxLinks = 40;
 // Names tried before the temporary file counts as impossible to create.
 constexpr int kTempNameTries = 100;
+// Partial names tried before keeping the records beside the output counts as impossible.
+constexpr int kPartialNameTries = 1000;
 
 // The folder part of a path with its last "/" ("" for a name without a folder).
 std::string GetFolderPart(const std::string& u8Path) {
@@ -53,7 +56,32 @@ std::string MakeTempPath(const std::string& u8FinalPath, std::mt19937& rng) {
     return u8Path;
 }
 
+// Moves the file at u8From to u8To unless a file stands there (EEXIST then): a rename that
+// replaces nothing, or, where the file system has none, a new link and the old one removed.
+int MoveWithoutReplacing(const std::string& u8From, const std::string& u8To) {
+    if (::renameat2(AT_FDCWD, u8From.c_str(), AT_FDCWD, u8To.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    if (::link(u8From.c_str(), u8To.c_str()) != 0)
+        return -1;
+    ::unlink(u8From.c_str());
+    return 0;
+}
+
 }  // namespace
+
+std::string GetPartialName(const std::string& u8OutputPath, int n) {
+    const std::string u8Folder = GetFolderPart(u8OutputPath);
+    const std::string u8Name = u8OutputPath.substr(u8Folder.size());
+    // The extension after the name's last dot; a leading dot starts no extension.
+    const size_t nDot = u8Name.rfind('.');
+    const bool bExtension = nDot != std::string::npos && nDot > 0;
+    const std::string u8Stem = bExtension ? u8Name.substr(0, nDot) : u8Name;
+    const std::string u8Extension = bExtension ? u8Name.substr(nDot) : std::string();
+    return u8Folder + u8Stem + ".partial" + (n > 1 ? "-" + std::to_string(n) : std::string()) +
+           u8Extension;
+}
 
 std::string ResolveOutputPath(const std::string& u8Path) {
     std::string u8Current = u8Path;
@@ -124,8 +152,11 @@ bool COutputTarget::Open(const std::string& u8OutputPath, CADIFile& output) {
         return false;
     }
     m_bReplacesFile = ::stat(m_u8FinalPath.c_str(), &st) == 0;
-    if (m_bReplacesFile && !S_ISREG(st.st_mode))
-        return output.Open(m_u8FinalPath, CADIFile::EMode::kCreateWrite);
+    // Opening a pipe to write waits for a reader, and a device or a folder is no log.
+    if (m_bReplacesFile && !S_ISREG(st.st_mode)) {
+        errno = CADIFile::GetNotRegularError(st.st_mode);
+        return false;
+    }
     // A file the user may not write stays refused, as opening it for writing refused it.
     if (m_bReplacesFile && ::access(m_u8FinalPath.c_str(), W_OK) != 0)
         return false;
@@ -183,36 +214,81 @@ int COutputTarget::LinkUnnamed() {
     return -1;
 }
 
-int COutputTarget::Finish(CADIFile& output, bool bKeep) {
+int COutputTarget::KeepBeside() {
+    const std::string u8Source =
+        m_nUnnamed >= 0 ? GetDescriptorPath(m_nUnnamed) : std::string(m_u8TempPath);
+    for (int i = 1; i <= kPartialNameTries; ++i) {
+        const std::string u8Partial = GetPartialName(m_u8FinalPath, i);
+        const int nResult = m_nUnnamed >= 0 ? ::linkat(AT_FDCWD, u8Source.c_str(), AT_FDCWD,
+                                                       u8Partial.c_str(), AT_SYMLINK_FOLLOW)
+                                            : MoveWithoutReplacing(u8Source, u8Partial);
+        if (nResult == 0) {
+            m_u8PartialPath = u8Partial;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int COutputTarget::Finish(CADIFile& output, EFinish eFinish) {
     int nErrno = 0;
     const bool bOwnFile = m_nUnnamed >= 0 || !m_u8TempPath.empty();
+    if (eFinish != EFinish::kDrop) {
+        try {
+            output.Flush();
+        } catch (const CFileException&) {
+            // The file is cut back to its last whole record below.
+        }
+    }
     // What the file holds must be on the disk before it replaces anything (file systems
-    // without the call answer EINVAL).
-    if (bKeep && output.IsOpen() && bOwnFile && ::fsync(output.GetDescriptor()) != 0 &&
-        errno != EINVAL)
+    // without the call answer EINVAL); the records of an unfinished run are kept even so.
+    if (eFinish == EFinish::kPlace && output.IsOpen() && bOwnFile &&
+        ::fsync(output.GetDescriptor()) != 0 && errno != EINVAL)
         nErrno = errno;
+    else if (eFinish == EFinish::kKeepBeside && output.IsOpen())
+        ::fsync(output.GetDescriptor());
     try {
         output.Close();
     } catch (const CFileException&) {
-        // Close failures are ignored; the run has written every record out before.
+        // Close failures are ignored; a failed write is dealt with below.
     }
+    const bool bCut = output.HasWriteFailed();
+    m_nRecordsKept = bCut ? output.GetWholeRecords() : output.GetRecordsWritten();
+    if (eFinish == EFinish::kKeepBeside && m_nRecordsKept == 0)
+        eFinish = EFinish::kDrop;
+    // A failed write may have left part of a record: the file ends with its last whole one.
+    if (eFinish != EFinish::kDrop && bCut && bOwnFile) {
+        const int nCut =
+            m_nUnnamed >= 0
+                ? ::ftruncate(m_nUnnamed, static_cast<off_t>(output.GetWholeBytes()))
+                : ::truncate(m_u8TempPath.c_str(), static_cast<off_t>(output.GetWholeBytes()));
+        if (nCut != 0 && nErrno == 0)
+            nErrno = errno;
+    }
+    const bool bBeside = eFinish == EFinish::kKeepBeside && m_bReplacesFile;
+    const bool bKeep = eFinish != EFinish::kDrop;
     if (m_nUnnamed >= 0) {
         // Not kept: closing it is its end.
-        if (bKeep && nErrno == 0 && LinkUnnamed() != 0)
+        if (bKeep && nErrno == 0 && (bBeside ? KeepBeside() : LinkUnnamed()) != 0)
             nErrno = errno;
         ::close(m_nUnnamed);
         m_nUnnamed = -1;
     } else if (!m_u8TempPath.empty()) {
-        const std::string u8TempPath = std::move(m_u8TempPath);
-        m_u8TempPath.clear();
-        if (bKeep && nErrno == 0 && ::rename(u8TempPath.c_str(), m_u8FinalPath.c_str()) != 0)
+        const std::string u8TempPath = m_u8TempPath;  // KeepBeside moves it from there
+        if (bKeep && nErrno == 0 &&
+            (bBeside ? KeepBeside() : ::rename(u8TempPath.c_str(), m_u8FinalPath.c_str())) != 0)
             nErrno = errno;
+        m_u8TempPath.clear();
         if (!bKeep || nErrno != 0)
             ::unlink(u8TempPath.c_str());
         m_pGuard.reset();
     }
     if (!bKeep || nErrno == 0)
         return 0;
+    m_u8PartialPath.clear();
     errno = nErrno;
     return -1;
 }

@@ -13,13 +13,6 @@ namespace corvane {
 
 namespace {
 
-// The part of the path after its last "/" or backslash; the whole path when it has neither.
-std::u16string GetDisplayName(const std::string& u8Path) {
-    const std::u16string strWide = FromUtf8(u8Path);
-    const size_t nSlash = strWide.find_last_of(u"/\\");
-    return nSlash == std::u16string::npos ? strWide : strWide.substr(nSlash + 1);
-}
-
 // Whether the output path names the file the input is open on (through links, hard links
 // included): creating the output would empty the user's log.
 bool NamesInputFile(const CADIFile& input, const std::string& u8OutputPath) {
@@ -38,6 +31,25 @@ std::u16string GetErrnoText(int nErrno) {
 }
 
 }  // namespace
+
+std::u16string GetDisplayName(const std::string& u8Path) {
+    const std::u16string strWide = FromUtf8(u8Path);
+    const size_t nSlash = strWide.find_last_of(u"/\\");
+    return nSlash == std::u16string::npos ? strWide : strWide.substr(nSlash + 1);
+}
+
+int CheckOutputPath(const std::string& u8OutputPath, IRunUi& ui) {
+    struct stat st {};
+    if (u8OutputPath.empty() || ::stat(u8OutputPath.c_str(), &st) != 0)
+        return 0;
+    const int nError = CADIFile::GetNotRegularError(st.st_mode);
+    if (nError == 0)
+        return 0;
+    ui.SetMessageLine(nError == EISDIR ? u"The output file cannot be written: it is a folder."
+                                       : u"The output file cannot be written: it is not a "
+                                         u"regular file (a device or a pipe).");
+    return -1;
+}
 
 bool OutputPathExists(const std::string& u8Path) {
     // A link counts even when dangling: writing through it creates or replaces a file.
@@ -72,6 +84,10 @@ int OpenFiles(const std::string& u8InputPath, const std::string& u8OutputPath, C
         input.Close();
         return -2;
     }
+    if (CheckOutputPath(u8OutputPath, ui) != 0) {
+        input.Close();
+        return -2;
+    }
     if (NamesInputFile(input, u8OutputPath)) {
         ui.SetMessageLine(u"The output file is the input file; choose another output file.");
         input.Close();
@@ -100,14 +116,15 @@ int ReadRecord(CADIFile& input, CADIFRecord& record) {
     return 0;
 }
 
-void CopyHeader(CADIFile& input, CADIFile& output) {
+bool CopyHeader(CADIFile& input, CADIFile& output) {
     std::u16string strHeader;
-    input.ReadHeader(strHeader);
+    const bool bHeader = input.ReadHeader(strHeader) == 0;
     if (input.HasByteOrderMark())
         output.WriteByteOrderMark();  // the output keeps the input's mark, at its start
     output.WriteText(kUpdateLineUtf16, true);
     output.WriteText(strHeader, true);
     output.WriteText(u"<eoh>", true);
+    return bHeader;
 }
 
 int CloseFiles(CADIFile& input, CADIFile& output) {

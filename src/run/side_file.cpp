@@ -73,6 +73,7 @@ void CSideFile::Discard() {
     if (!m_u8TempPath.empty())
         ::unlink(m_u8TempPath.c_str());
     m_u8TempPath.clear();
+    m_pGuard.reset();
     m_nErrno = 0;
 }
 
@@ -105,6 +106,7 @@ int CSideFile::Open(const std::string& u8Path) {
         return -1;
     m_nFd = nFd;
     m_u8TempPath = u8Temp;
+    m_pGuard = std::make_unique<CPartialOutputGuard>(u8Temp);
     ::fchmod(m_nFd, 0600);  // whatever the umask
     return 0;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "run/partial_output.h"
 #include "run/run_ui.h"
 
 namespace corvane {
@@ -25,8 +27,10 @@ int CheckSidePath(const std::string& u8Path, const char* pszWhat,
 
 // A side file (a plan, a change report) written whole or not at all. Open creates a temporary
 // file beside the file the path reaches (links followed, the link kept), mode 0600 because the
-// file holds names, addresses and e-mail addresses; Commit moves it into place. An existing
-// path that is no regular file (a device, a pipe) is written directly.
+// file holds names, addresses and e-mail addresses; Commit moves it into place. SIGTERM, SIGHUP
+// and SIGINT remove the temporary file before they end the program, as the output's own
+// (CPartialOutputGuard). An existing path that is no regular file (a device, a pipe) is
+// written directly.
 class CSideFile {
 public:
     CSideFile() = default;
@@ -52,6 +56,7 @@ private:
     int m_nErrno = 0;
     std::string m_u8FinalPath;
     std::string m_u8TempPath;
+    std::unique_ptr<CPartialOutputGuard> m_pGuard;  // while the temporary file exists
 };
 
 // Readies a side file before a run: refused when it reaches a guarded file, "File Exists" asked

@@ -538,6 +538,23 @@ TEST_F(CliTest, CtrlCDuringARunStopsAfterTheCurrentRecord) {
     const std::string u8Written = ReadBytes(u8Output);
     EXPECT_NE(u8Written.find("<call:5>K1ABC<lat:11>N042 30.000"), std::string::npos) << u8Written;
     EXPECT_EQ(u8Written.find("N0NONE"), std::string::npos) << u8Written;
+
+    // The same output chosen again with --overwrite after a completed run: the Ctrl-C leaves
+    // it as it was, and the record written so far goes beside it.
+    m_fake.SetLatency(std::chrono::milliseconds(0));
+    ASSERT_EQ(Cli({"--overwrite", m_dir.Path("in.adi"), u8Output}).m_nExitCode, 0);
+    const std::string u8Completed = ReadBytes(u8Output);
+    m_fake.SetLatency(std::chrono::milliseconds(800));
+    const SProcessResult again = CliOnTerminal(
+        {"--overwrite", "--concurrency", "1", "--refresh", m_dir.Path("in.adi"), u8Output},
+        {{"K1ABC", "\x03"}});
+    EXPECT_EQ(again.m_nExitCode, 3) << again.m_u8Stdout;
+    EXPECT_EQ(ReadBytes(u8Output), u8Completed);
+    EXPECT_EQ(ReadBytes(m_dir.Path("out.partial.adi")), u8Written);
+    EXPECT_NE(again.m_u8Stdout.find(
+                  "out.adi is as it was; the 1 record written so far is in out.partial.adi."),
+              std::string::npos)
+        << again.m_u8Stdout;
 }
 
 // SIGKILL in the middle of a run, when nothing can clean up: the output's folder is left as it
@@ -561,6 +578,71 @@ TEST_F(CliTest, ARunKilledInTheMiddleLeavesNoFile) {
     ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGKILL) << nStatus;
     EXPECT_TRUE(std::filesystem::is_empty(m_dir.Path("out")));
+}
+
+// SIGTERM or SIGHUP in the middle of a run with a change report: the program ends, and no
+// temporary file of the report or the output is left in the folder.
+TEST_F(CliTest, AnEndingSignalLeavesNoTemporaryFile) {
+    Login();
+    m_fake.SetLatency(std::chrono::milliseconds(2000));
+    for (const int nSignal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(nSignal);
+        const std::string u8Folder = m_dir.Path("out-" + std::to_string(nSignal));
+        std::filesystem::create_directories(u8Folder);
+        const int nLookups = m_fake.CountRequests(EFakeRequestKind::kLookup);
+        const pid_t pid =
+            StartProcess({CORVANE_CLI_PATH, "--concurrency", "1", "--report", u8Folder + "/rep.csv",
+                          m_dir.Write("in.adi", kLog), u8Folder + "/out.adi"},
+                         m_mapEnv);
+        ASSERT_GT(pid, 0);
+        // The first lookup arrives after both files were opened, and is held back.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (m_fake.CountRequests(EFakeRequestKind::kLookup) == nLookups &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GT(m_fake.CountRequests(EFakeRequestKind::kLookup), nLookups);
+        ::kill(pid, nSignal);
+        int nStatus = 0;
+        ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == nSignal) << nStatus;
+        std::vector<std::string> vecLeft;
+        for (const auto& entry : std::filesystem::directory_iterator(u8Folder))
+            vecLeft.push_back(entry.path().filename().string());
+        EXPECT_TRUE(vecLeft.empty()) << vecLeft.front();
+    }
+}
+
+// An input in which no ADIF tag is found fails and leaves an existing output as it was; a log
+// with a header and no records still completes.
+TEST_F(CliTest, AnInputThatIsNoLogFails) {
+    const struct {
+        const char* m_pszName;
+        std::string m_u8Text;
+        int m_nExit;
+        std::string m_u8Message;  // on standard error; empty: none
+    } kCases[] = {
+        {"export.csv", "call,date,band\nK1ABC,20240101,20m\n", 1,
+         "export.csv holds no ADIF data: no tag such as <eoh> or <call:5> in its 34 bytes."},
+        {"empty.adi", "", 1, "empty.adi holds no ADIF data: it is empty."},
+        {"header.adi", "A log without QSOs\r\n<adif_ver:5>3.1.4<eoh>\r\n", 0, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.m_pszName);
+        const std::string u8Output = m_dir.Write("out.adi", "an earlier output");
+        const SProcessResult result =
+            Cli({"--overwrite", m_dir.Write(c.m_pszName, c.m_u8Text), u8Output});
+        EXPECT_EQ(result.m_nExitCode, c.m_nExit) << result.m_u8Stderr;
+        if (c.m_nExit != 0) {
+            EXPECT_EQ(LastLine(result.m_u8Stdout), "Autofill failed.");
+            EXPECT_NE(result.m_u8Stderr.find(c.m_u8Message), std::string::npos)
+                << result.m_u8Stderr;
+            EXPECT_EQ(ReadBytes(u8Output), "an earlier output");
+        } else {
+            EXPECT_EQ(LastLine(result.m_u8Stdout), "Autofill completed.");
+            EXPECT_TRUE(ReadBytes(u8Output).ends_with("<eoh>\r\n")) << ReadBytes(u8Output);
+        }
+    }
+    EXPECT_EQ(m_fake.GetRequests().size(), 0u);
 }
 
 TEST_F(CliTest, UsageErrorsSayWhatIsWrong) {

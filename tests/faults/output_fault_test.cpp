@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +33,14 @@ std::string MakeLog(int nRecords, bool bCalls = true) {
                  "a comment that makes the record longer..<eor>\r\n";
     }
     return u8Log;
+}
+
+// How often u8Part occurs in u8Text.
+int64_t CountOf(const std::string& u8Text, const std::string& u8Part) {
+    int64_t nCount = 0;
+    for (size_t n = u8Text.find(u8Part); n != std::string::npos; n = u8Text.find(u8Part, n + 1))
+        ++nCount;
+    return nCount;
 }
 
 // A small file system mounted for one test and unmounted after it; empty reason when mounted.
@@ -67,26 +76,47 @@ protected:
     }
 };
 
-TEST_F(OutputFaultTest, AFullDeviceAbortsTheRun) {
-    if (::access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "/dev/full is not there to write to";
+// An output that is no regular file is refused before the input is read or anything is sent:
+// opening a pipe to write would wait for a reader for good, and a device or a folder is no log.
+TEST_F(OutputFaultTest, AnOutputThatIsNoRegularFileIsRefusedAtOnce) {
     const std::string u8Log = MakeLog(10);
     const std::string u8Input = m_dir.Write("in.adi", u8Log);
-    const std::string u8Output = m_dir.Path("out.adi");
-    ASSERT_EQ(::symlink("/dev/full", u8Output.c_str()), 0);
-    EXPECT_EQ(RunFiles(u8Input, u8Output), ERunOutcome::kAborted);
-    EXPECT_EQ(m_ui.m_vecStatus.back(), u"Autofill aborted.");
-    ASSERT_FALSE(m_ui.m_vecMessages.empty());
-    EXPECT_EQ(m_ui.m_vecMessages.back(), u"Cannot write the output file: No space left on device.");
+    const std::string u8Fifo = m_dir.Path("pipe.adi");
+    ASSERT_EQ(::mkfifo(u8Fifo.c_str(), 0600), 0);
+    const std::string u8LinkToDevice = m_dir.Path("full.adi");
+    ASSERT_EQ(::symlink("/dev/full", u8LinkToDevice.c_str()), 0);
+    const std::u16string strNotRegular =
+        u"The output file cannot be written: it is not a regular file (a device or a pipe).";
+    const struct {
+        std::string m_u8Output;
+        std::u16string m_strMessage;
+    } kCases[] = {{u8Fifo, strNotRegular},
+                  {"/dev/null", strNotRegular},
+                  {u8LinkToDevice, strNotRegular},
+                  {m_dir.Path("."), u"The output file cannot be written: it is a folder."}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.m_u8Output);
+        CScriptedRunUi ui;
+        ui.m_queOverwrite = {true};
+        CRunOptions options;
+        // Reading the input would show its estimate first.
+        options.m_bShowEstimate = true;
+        options.m_bCountRecords = true;
+        EXPECT_EQ(RunAutofill(options, u8Input, c.m_u8Output, ui, m_profile), ERunOutcome::kFailed);
+        EXPECT_EQ(ui.m_vecMessages, (std::vector<std::u16string>{u"", c.m_strMessage}));
+        EXPECT_EQ(ui.m_vecStatus.back(), u"Autofill failed.");
+        EXPECT_TRUE(ui.m_vecOverwriteQuestions.empty());
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(u8Fifo));
+    EXPECT_TRUE(std::filesystem::is_symlink(u8LinkToDevice));
     EXPECT_EQ(ReadBytes(u8Input), u8Log);
-    // A device is written directly: the link and the device stay what they were.
-    EXPECT_TRUE(std::filesystem::is_symlink(u8Output));
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    EXPECT_EQ(m_fake.GetRequestCount(), 0u);
 }
 
 // The file system fills up while records are still coming, and at the run's very end when
 // only the last records wait to be written: neither may end as completed. A new output keeps
-// what reached the disk; an existing output is left as it was. No temporary file stays.
+// the whole records that reached the disk; an existing output is left as it was, with those
+// records beside it. No file ends inside a record, and no temporary file stays.
 TEST_F(OutputFaultTest, AFileSystemThatFillsUpAbortsTheRun) {
     struct SCase {
         const char* m_pszName;
@@ -119,19 +149,37 @@ TEST_F(OutputFaultTest, AFileSystemThatFillsUpAbortsTheRun) {
         ASSERT_FALSE(m_ui.m_vecStatus.empty());
         EXPECT_EQ(m_ui.m_vecStatus.back(), u"Autofill aborted.");
         EXPECT_EQ(ReadBytes(u8Input), u8Log);
-        const std::string u8Out = ReadBytes(u8Output);
+        const std::string u8Kept =
+            ReadBytes(c.m_bExisting ? u8Mount + "/out.partial.adi" : u8Output);
         if (c.m_bExisting) {
-            EXPECT_EQ(u8Out, u8Earlier);
-        } else {
-            // What reached the file is the start of the output.
-            const std::string u8UpdateLine = std::string(kUpdateLineUtf8) + "\r\n";
-            EXPECT_EQ(u8Out.substr(0, u8UpdateLine.size()), u8UpdateLine);
-            EXPECT_LT(u8Out.size(), u8Log.size());
+            EXPECT_EQ(ReadBytes(u8Output), u8Earlier);
+        }
+        // What was kept is the start of the output, cut after its last whole record.
+        const std::string u8UpdateLine = std::string(kUpdateLineUtf8) + "\r\n";
+        EXPECT_EQ(u8Kept.substr(0, u8UpdateLine.size()), u8UpdateLine);
+        EXPECT_LT(u8Kept.size(), u8Log.size());
+        EXPECT_TRUE(u8Kept.ends_with("<eor>\r\n")) << u8Kept.substr(u8Kept.size() - 40);
+        // Each record holds its five fields whole.
+        const int64_t nRecords = CountOf(u8Kept, "<eor>");
+        EXPECT_GT(nRecords, 0);
+        EXPECT_EQ(CountOf(u8Kept, "a comment that makes the record longer..") +
+                      CountOf(u8Kept, "<time_on:4>1200"),
+                  2 * nRecords);
+        ASSERT_FALSE(m_ui.m_vecMessages.empty());
+        const std::u16string& strLast = m_ui.m_vecMessages.back();
+        EXPECT_TRUE(strLast.starts_with(u"Cannot write the output file: No space left on device."))
+            << ToUtf8(strLast);
+        if (c.m_bExisting) {
+            EXPECT_TRUE(strLast.ends_with(u" out.adi is as it was; the " + CountToText(nRecords) +
+                                          u" records written so far are in out.partial.adi."))
+                << ToUtf8(strLast);
         }
         std::vector<std::string> vecNames;
         for (const auto& entry : std::filesystem::directory_iterator(u8Mount))
             vecNames.push_back(entry.path().filename().string());
-        EXPECT_EQ(vecNames, std::vector<std::string>{"out.adi"});
+        std::sort(vecNames.begin(), vecNames.end());
+        EXPECT_EQ(vecNames, c.m_bExisting ? (std::vector<std::string>{"out.adi", "out.partial.adi"})
+                                          : std::vector<std::string>{"out.adi"});
     }
 }
 

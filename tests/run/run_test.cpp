@@ -347,18 +347,116 @@ TEST_F(RunTest, AbortConfirmedOnTheThirdRecordKeepsTheFirstTwo) {
     m_ui.m_queReplacement = {IReplacementUi::kLeaveAsIs, IReplacementUi::kAbort,
                              IReplacementUi::kAbort};
     m_ui.m_queAbort = {IReplacementUi::kContinue, IReplacementUi::kConfirmAbort};
-    // The abort keeps what was written, in place of an earlier output.
+    // The abort keeps what was written beside the earlier output, which stays as it was.
     m_dir.Write("out.adi", "earlier output\r\n");
     m_ui.m_queOverwrite = {true};
     EXPECT_EQ(RunFiles(u8Input, m_dir.Path("out.adi"), u"Ask"), ERunOutcome::kAborted);
-    EXPECT_EQ(ListFolder(m_dir.GetPath()), (std::vector<std::string>{"in.adi", "out.adi"}));
+    EXPECT_EQ(ListFolder(m_dir.GetPath()),
+              (std::vector<std::string>{"in.adi", "out.adi", "out.partial.adi"}));
     EXPECT_EQ(m_ui.m_vecStatus.back(), u"Autofill aborted.");
     EXPECT_EQ(m_ui.m_nAbortQuestions, 2);
+    EXPECT_EQ(ReadBytes(m_dir.Path("out.adi")), "earlier output\r\n");
     EXPECT_EQ(
-        ReadBytes(m_dir.Path("out.adi")),
+        ReadBytes(m_dir.Path("out.partial.adi")),
         std::string(kUpdateLineUtf8) +
             "\r\n\r\n<eoh>\r\n"
             "<gridsquare:4>FN31<call:5>K1ABC<eor>\r\n<gridsquare:6>FN42aa<call:5>K1ABC<eor>\r\n");
+    ASSERT_FALSE(m_ui.m_vecMessages.empty());
+    EXPECT_EQ(m_ui.m_vecMessages.back(),
+              u"out.adi is as it was; the 2 records written so far are in out.partial.adi.");
+}
+
+// A run that does not complete never replaces an output that stood there: its whole records go
+// beside it under a name that replaces nothing either, and the message line says both. Without
+// an earlier output they take the output's name.
+TEST_F(RunTest, AnUnfinishedRunLeavesAnEarlierOutputAsItWas) {
+    struct SCase {
+        const char* m_pszName;
+        std::string m_u8Input;
+        int m_nStopAfter;      // records before the stop; -1: no stop
+        bool m_bEarlier;       // an output stood there before the run
+        bool m_bPartialTaken;  // so did "out.partial.adi"
+        bool m_bNamedTemp;     // the file system refuses files without a name
+        ERunOutcome m_eOutcome;
+        const char* m_pszKept;  // the file the records are in
+        int m_nKept;
+        const char* m_pszMessageStart;  // how the final message begins
+    };
+    std::string u8Records;
+    for (int i = 0; i < 6; ++i)
+        u8Records += "<call:5>K1ABC<comment:1>" + std::to_string(i) + "<eor>\r\n";
+    // A zero byte in the fourth record's first tag stops the reading there.
+    const std::string u8WithZero =
+        u8Records.substr(0, 3 * 32 + 1) + "\0"s + u8Records.substr(3 * 32 + 1);
+    ASSERT_EQ(u8Records.size(), 6u * 32);
+    const SCase kCases[] = {
+        {"stopped after 4 records", u8Records, 4, true, false, false, ERunOutcome::kAborted,
+         "out.partial.adi", 4, ""},
+        {"stopped, the partial name taken", u8Records, 4, true, true, false, ERunOutcome::kAborted,
+         "out.partial-2.adi", 4, ""},
+        {"stopped, a named temporary file", u8Records, 4, true, true, true, ERunOutcome::kAborted,
+         "out.partial-2.adi", 4, ""},
+        {"a zero byte after record 3", u8WithZero, -1, true, false, false, ERunOutcome::kFailed,
+         "out.partial.adi", 3, "Reading stopped at byte 96 (line 4)"},
+        {"stopped, no earlier output", u8Records, 4, false, false, false, ERunOutcome::kAborted,
+         "out.adi", 4, ""},
+        {"a zero byte, no earlier output", u8WithZero, -1, false, false, false,
+         ERunOutcome::kFailed, "out.adi", 3, "Reading stopped"},
+    };
+    m_fake.AddStation("K1ABC", {{"call", "K1ABC"}, {"grid", "FN42aa"}});
+    const std::string u8Earlier = "earlier output\r\n";
+    // What a completed run writes; an unfinished one keeps its first records.
+    ASSERT_EQ(RunFiles(m_dir.Write("all.adi", u8Records), m_dir.Path("all.out")),
+              ERunOutcome::kCompleted);
+    const std::string u8Full = ReadBytes(m_dir.Path("all.out"));
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(c.m_pszName);
+        CTempDir dir;
+        const std::string u8Output = dir.Path("out.adi");
+        if (c.m_bEarlier)
+            dir.Write("out.adi", u8Earlier);
+        if (c.m_bPartialTaken)
+            dir.Write("out.partial.adi", "someone's file");
+        CScriptedRunUi ui;
+        ui.m_queOverwrite = {true};
+        ui.m_nStopAfter = c.m_nStopAfter;
+        COutputTarget::RefuseUnnamedFiles(c.m_bNamedTemp);
+        CRunOptions options;
+        SetEveryPolicy(options, u"No");
+        EXPECT_EQ(RunAutofill(options, dir.Write("in.adi", c.m_u8Input), u8Output, ui, m_profile),
+                  c.m_eOutcome);
+        COutputTarget::RefuseUnnamedFiles(false);
+        if (c.m_bEarlier) {
+            EXPECT_EQ(ReadBytes(u8Output), u8Earlier);
+        }
+        if (c.m_bPartialTaken) {
+            EXPECT_EQ(ReadBytes(dir.Path("out.partial.adi")), "someone's file");
+        }
+        size_t nEnd = u8Full.find("<eoh>\r\n") + 7;
+        for (int i = 0; i < c.m_nKept; ++i)
+            nEnd = u8Full.find("<eor>\r\n", nEnd) + 7;
+        const std::string u8Expected = u8Full.substr(0, nEnd);
+        EXPECT_EQ(ReadBytes(dir.Path(c.m_pszKept)), u8Expected);
+        // Nothing else is left: no temporary file, no second copy.
+        std::vector<std::string> vecExpected = {"in.adi", c.m_pszKept};
+        if (c.m_bEarlier && std::string(c.m_pszKept) != "out.adi")
+            vecExpected.push_back("out.adi");
+        if (c.m_bPartialTaken)
+            vecExpected.push_back("out.partial.adi");
+        std::sort(vecExpected.begin(), vecExpected.end());
+        EXPECT_EQ(ListFolder(dir.GetPath()), vecExpected);
+        const std::u16string strNote =
+            u"out.adi is as it was; the " + FromUtf8(std::to_string(c.m_nKept)) +
+            u" records written so far are in " + FromUtf8(c.m_pszKept) + u".";
+        ASSERT_FALSE(ui.m_vecMessages.empty());
+        const std::u16string& strLast = ui.m_vecMessages.back();
+        EXPECT_TRUE(strLast.starts_with(FromUtf8(c.m_pszMessageStart))) << ToUtf8(strLast);
+        if (c.m_bEarlier) {
+            EXPECT_TRUE(strLast.ends_with(strNote)) << ToUtf8(strLast);
+        } else {
+            EXPECT_EQ(strLast.find(u"is as it was"), std::u16string::npos) << ToUtf8(strLast);
+        }
+    }
 }
 
 // The output file without a name the process holds open in the folder, read through the
