@@ -30,19 +30,23 @@ std::u16string CReadNoticeLog::Describe(const SReadNotice& notice, int64_t nReco
 }
 
 void CReadNoticeLog::Show(const SReadNotices& notices, int64_t nRecord, IRunUi& ui) {
-    for (size_t i = 0; i < m_anCount.size(); ++i)
+    int64_t nAll = 0;
+    for (size_t i = 0; i < m_anCount.size(); ++i) {
         m_anCount[i] += notices.m_anCount[i];
+        nAll += notices.m_anCount[i];
+    }
+    bool bLeftOut = nAll > static_cast<int64_t>(notices.m_vecNotices.size());
     for (const SReadNotice& notice : notices.m_vecNotices) {
-        if (notice.m_eKind != EReadNotice::kTooLong) {
-            if (m_nLines > kMaxLines)
-                continue;
-            if (m_nLines++ == kMaxLines) {
-                ui.SetMessageLine(
-                    u"More of these notes on the input are only counted in the final line.");
-                continue;
-            }
+        if (notice.m_eKind == EReadNotice::kTooLong || m_nLines < kMaxLines) {
+            m_nLines += notice.m_eKind == EReadNotice::kTooLong ? 0 : 1;
+            ui.SetMessageLine(Describe(notice, nRecord));
+        } else {
+            bLeftOut = true;
         }
-        ui.SetMessageLine(Describe(notice, nRecord));
+    }
+    if (bLeftOut && !m_bSaidLeftOut) {
+        m_bSaidLeftOut = true;
+        ui.SetMessageLine(u"More of these notes on the input are only counted in the final line.");
     }
 }
 

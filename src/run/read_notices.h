@@ -12,7 +12,8 @@ class IRunUi;
 
 // What reading the input met, told to the user: one message line per notice, naming the record,
 // the field and the declared length ("record 3: comment declares 4,000,000,000 characters; read
-// up to the next tag"), the first kMaxLines of them, and the counts for the final line.
+// up to the next tag"), the first kMaxLines of them (then one line that says more were left
+// out), and the counts for the final line.
 class CReadNoticeLog {
 public:
     static constexpr int64_t kMaxLines = 20;
@@ -29,6 +30,7 @@ public:
 private:
     std::array<int64_t, 3> m_anCount{};
     int64_t m_nLines = 0;
+    bool m_bSaidLeftOut = false;
 };
 
 }  // namespace corvane
