@@ -18,7 +18,7 @@ extern char** environ;
 namespace corvane {
 
 int RunChild(const std::vector<std::string>& vecArgs, const std::vector<std::string>& vecEnv,
-             SChildResult& result) {
+             SChildResult& result, bool bQuiet) {
     result = SChildResult{};
     if (vecArgs.empty())
         return -1;
@@ -59,6 +59,8 @@ int RunChild(const std::vector<std::string>& vecArgs, const std::vector<std::str
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, anPipe[1], 1);
+    if (bQuiet)
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const double dStart = NowSeconds();
     pid_t nPid = 0;
     const int nSpawn =

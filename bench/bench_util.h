@@ -18,9 +18,9 @@ struct SChildResult {
 
 // Runs argv[0] (a path), through corvane-bench-launch beside this program, with the given extra
 // environment entries ("NAME=value"; an entry "NAME" alone removes that variable) and standard
-// input from /dev/null. 0, or -1 when it could not be started.
+// input from /dev/null (standard error too when bQuiet). 0, or -1 when it could not be started.
 int RunChild(const std::vector<std::string>& vecArgs, const std::vector<std::string>& vecEnv,
-             SChildResult& result);
+             SChildResult& result, bool bQuiet = false);
 
 // The middle value (the mean of the two middle ones for an even count); 0 for none.
 template <class T>

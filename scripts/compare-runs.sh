@@ -76,6 +76,9 @@ run_case() {
                 </dev/null >stdout 2>stderr || rc=$?
         fi
         echo "$rc" >status
+        # A plan's rows carry the id of the plan key and their code under it; each run makes a
+        # key of its own, so those are set aside and the rest of each row compared.
+        [ -f plan.csv ] && sed -i -E 's/,("?)[0-9a-f]{40}\|/,\1KEY|/' plan.csv
         rm -rf config cache
     )
 }

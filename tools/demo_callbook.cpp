@@ -1,7 +1,10 @@
 // The demo callbook: serves the fictional stations of a station file on 127.0.0.1 in the QRZ
 // and HamQTH XML forms, for the account DEMO / demo, until it is sent SIGINT or SIGTERM.
-// Prints "PORT <n>" on its first line of output once it listens.
+// Prints "PORT <n>" on its first line of output once it listens. --latency-ms MS answers every
+// request after MS milliseconds, like a distant service (for the benchmarks).
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -52,8 +55,14 @@ int LoadStations(const std::string& u8Path, corvane::CFakeCallbook& callbook) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: corvane-demo-callbook STATIONS-FILE\n";
+    int nLatencyMs = 0;
+    if (argc == 4 && std::string(argv[1]) == "--latency-ms") {
+        nLatencyMs = std::atoi(argv[2]);
+        argv += 2;
+        argc -= 2;
+    }
+    if (argc != 2 || nLatencyMs < 0) {
+        std::cerr << "usage: corvane-demo-callbook [--latency-ms MS] STATIONS-FILE\n";
         return 2;
     }
     corvane::CFakeCallbook callbook;
@@ -61,6 +70,7 @@ int main(int argc, char** argv) {
         std::cerr << "corvane-demo-callbook: no stations in " << argv[1] << "\n";
         return 1;
     }
+    callbook.SetLatency(std::chrono::milliseconds(nLatencyMs));
     callbook.AddAccount("DEMO", "demo");
     callbook.SetLoginMessage("Welcome to the Corvane demo callbook (fictional stations).");
     if (callbook.Start() != 0) {

@@ -19,6 +19,7 @@ void CCallbookSession::LoadCredentials() {
     m_strCall = std::move(credentials.m_strCall);
     m_strPassword = std::move(credentials.m_strPassword);
     m_strSite = std::move(credentials.m_strSite);
+    m_strServiceAddress = ReadServiceAddress(m_profile, GetSite());
 }
 
 std::u16string ReadServiceAddress(IProfileStore& profile, ECallbookSite eSite) {
@@ -33,7 +34,7 @@ std::u16string ReadServiceAddress(IProfileStore& profile, ECallbookSite eSite) {
 }
 
 SLookupTarget CCallbookSession::GetLookupTarget() const {
-    return SLookupTarget{GetSite(), ReadServiceAddress(m_profile, GetSite()), m_strKey};
+    return SLookupTarget{GetSite(), m_strServiceAddress, m_strKey};
 }
 
 int CCallbookSession::Login() {
@@ -51,9 +52,9 @@ int CCallbookSession::Login() {
             m_strKey.clear();
             strMessage = u"The stored site \"" + m_strSite + u"\" is neither " + kSiteLabelQRZ +
                          u" nor " + kSiteLabelHamQTH + u": choose the site again.";
-        } else if (m_http.Get(BuildLoginAddress(GetSite(), ReadServiceAddress(m_profile, GetSite()),
-                                                m_strCall, m_strPassword),
-                              strAnswer) == 0) {
+        } else if (m_http.Get(
+                       BuildLoginAddress(GetSite(), m_strServiceAddress, m_strCall, m_strPassword),
+                       strAnswer) == 0) {
             m_strLastAnswer = strAnswer;
             std::u16string strValue;
             m_strKey = FindElementText(strAnswer, keyName, strValue) ? strValue : u"";

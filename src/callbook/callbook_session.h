@@ -21,7 +21,8 @@ std::u16string ReadServiceAddress(IProfileStore& profile, ECallbookSite eSite);
 // lookup data. Used on one thread.
 class CCallbookSession {
 public:
-    // Reads "Call", "Password" and "Site" (default: the QRZ site label) from the store. The
+    // Reads "Call", "Password", "Site" (default: the QRZ site label) and the site's service
+    // address from the store; they are read again at each login, not per lookup. The
     // fallback's session reads the fallback's entries, asks its own credentials question and
     // names itself on the message line.
     CCallbookSession(IProfileStore& profile, ISessionUi& ui,
@@ -96,6 +97,7 @@ private:
     std::u16string m_strPassword;
     std::u16string m_strKey;
     std::u16string m_strSite;
+    std::u16string m_strServiceAddress;  // the site's, as read with the credentials
     std::u16string m_strLastError;
     std::u16string m_strLastAnswer;
     bool m_bGivenUp = false;  // a new login after a lapse ended without a key

@@ -45,19 +45,6 @@ std::string CountText(int64_t n) {
     return ToUtf8(CountToText(n));
 }
 
-// "3 findings in 120 records (2 with a fix proposed)." or "No findings in 120 records."
-void PrintCount(const SLogCheckCounts& counts) {
-    std::cout << (counts.m_nFindings == 0
-                      ? std::string("No findings")
-                      : CountText(counts.m_nFindings) +
-                            (counts.m_nFindings == 1 ? " finding" : " findings"))
-              << " in " << CountText(counts.m_nRecords)
-              << (counts.m_nRecords == 1 ? " record" : " records");
-    if (counts.m_nFindings != 0)
-        std::cout << " (" << CountText(counts.m_nFixes) << " with a fix proposed)";
-    std::cout << ".\n" << std::flush;
-}
-
 }  // namespace
 
 std::string FormatFindingCell(std::u16string_view strText) {
@@ -138,7 +125,7 @@ int CCheckCommand::Run(IProfileStore& profile) const {
         m_reviewPlan ? &plan : nullptr, counts, strError);
     // A log that could not be read at all has no count to give.
     if (nResult == 0 || counts.m_nRecords != 0)
-        PrintCount(counts);
+        std::cout << ToUtf8(DescribeCheckCounts(counts)) << '\n' << std::flush;
     if (nResult != 0) {
         std::cerr << "corvane-cli check: " << m_u8Log << ": " << ToUtf8(strError) << '\n';
         return kExitFailed;

@@ -32,11 +32,12 @@ constexpr std::array<std::u16string_view, 1> kWeb = {u"url"};
 constexpr std::array<std::u16string_view, 1> kIOTA = {u"iota"};
 constexpr std::array<std::u16string_view, 3> kQTH = {u"qth", u"addr2", u"state"};
 
-const std::array<SFieldElements, 16> kFields = {{
+const std::array<SFieldElements, 17> kFields = {{
     {u"name", kName},
     {u"address", kAddress},
     {u"qsl_via", kQslVia},
     {u"gridsquare", kGrid},
+    {u"gridsquare_ext", kGrid},
     {u"lat", kLat},
     {u"lon", kLon},
     {u"dxcc", kDXCC},

@@ -42,7 +42,29 @@ int DescribeCheck(const std::string& u8Path, EEncodingChoice eChoice, const CCod
     return 0;
 }
 
+// A fix as a change to decide, as a review proposes one.
+void AddFix(CChangePlan& plan, uint32_t nRecord, const std::u16string& strField, bool bHadBefore,
+            const std::u16string& strBefore, const std::u16string& strAfter) {
+    SProposedChange& change = plan.AddChange(nRecord, strField, u"", u"check");
+    change.m_bHadBefore = bHadBefore;
+    change.m_eKind = EChangeKind::kChecked;
+    change.m_eDecision = EDecision::kUndecided;
+    plan.SetTexts(change, ToUtf8(strBefore), ToUtf8(strAfter));
+}
+
 }  // namespace
+
+std::u16string DescribeCheckCounts(const SLogCheckCounts& counts) {
+    std::u16string strText = counts.m_nFindings == 0
+                                 ? std::u16string(u"No findings")
+                                 : CountToText(counts.m_nFindings) +
+                                       (counts.m_nFindings == 1 ? u" finding" : u" findings");
+    strText += u" in " + CountToText(counts.m_nRecords) +
+               (counts.m_nRecords == 1 ? u" record" : u" records");
+    if (counts.m_nFindings != 0)
+        strText += u" (" + CountToText(counts.m_nFixes) + u" with a fix proposed)";
+    return strText + u".";
+}
 
 int CheckLog(const std::string& u8Path, EEncodingChoice eChoice, const CCodePage& codePage,
              const FnOnFinding& fnOnFinding, CChangePlan* pPlan, SLogCheckCounts& counts,
@@ -104,12 +126,10 @@ int CheckLog(const std::string& u8Path, EEncodingChoice eChoice, const CCodePage
                 nPlanRecord = pPlan->AddRecord(planRecord);
                 bRecordAdded = true;
             }
-            SProposedChange& change =
-                pPlan->AddChange(nPlanRecord, finding.m_strField, u"", u"check");
-            change.m_bHadBefore = true;
-            change.m_eKind = EChangeKind::kChecked;
-            change.m_eDecision = EDecision::kUndecided;
-            pPlan->SetTexts(change, ToUtf8(finding.m_strValue), ToUtf8(finding.m_strFix));
+            AddFix(*pPlan, nPlanRecord, finding.m_strField, true, finding.m_strValue,
+                   finding.m_strFix);
+            if (!finding.m_strExtension.empty())
+                AddFix(*pPlan, nPlanRecord, u"gridsquare_ext", false, u"", finding.m_strExtension);
         }
     }
     uint64_t nOffset = 0;

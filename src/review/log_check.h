@@ -18,6 +18,9 @@ struct SLogCheckCounts {
     int64_t m_nFixes = 0;  // findings with a fix proposed
 };
 
+// "3 findings in 120 records (2 with a fix proposed)." or "No findings in 120 records."
+std::u16string DescribeCheckCounts(const SLogCheckCounts& counts);
+
 // Told of each finding as it is found: the record (number from 1, counted as a run counts
 // them; call, qso_date and time_on as read) and what is wrong with it.
 using FnOnFinding = std::function<void(const SPlanRecord& record, const SCheckFinding& finding)>;

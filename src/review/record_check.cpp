@@ -1,6 +1,8 @@
 #include "review/record_check.h"
 
 #include "adif/text.h"
+#include "award/adif_tables.h"
+#include "award/value_rules.h"
 
 namespace corvane {
 
@@ -58,6 +60,145 @@ void CheckField(const CADIFRecord& record, std::u16string_view strName,
     finding.m_strReason = std::move(strReason);
 }
 
+SCheckFinding& AddFinding(const CADIFRecord& record, std::u16string_view strName,
+                          std::u16string strReason, std::vector<SCheckFinding>& vecFindings) {
+    SCheckFinding& finding = vecFindings.emplace_back();
+    finding.m_strField = strName;
+    finding.m_strValue = record.FindField(strName)->m_strValue;
+    finding.m_strReason = std::move(strReason);
+    return finding;
+}
+
+void AddFix(const CADIFRecord& record, std::u16string_view strName, std::u16string strReason,
+            std::u16string strFix, std::vector<SCheckFinding>& vecFindings) {
+    SCheckFinding& finding = AddFinding(record, strName, std::move(strReason), vecFindings);
+    finding.m_bFix = true;
+    finding.m_strFix = std::move(strFix);
+}
+
+// Whether the value differs from its ADIF form by more than letter case, which ADIF does not
+// tell apart: "Ontario" for ON and "eu5" for EU-005 do, "on" for ON does not.
+bool DiffersBeyondCase(std::u16string_view strTrimmed, const std::u16string& strForm) {
+    return !EqualsIgnoreCaseAZ(strTrimmed, strForm);
+}
+
+// The fields whose only normalisation is dropping a number's leading zeros.
+bool IsNumberField(std::u16string_view strName) {
+    return strName == u"dxcc" || strName == u"cqz" || strName == u"ituz";
+}
+
+// A field checked by its rule: a value without an ADIF form is reported with its removal
+// proposed, one that has a form beyond letter case with that form. Gives the check's verdict.
+SCheckedValue CheckByRule(const CADIFRecord& record, std::u16string_view strName, int nEntity,
+                          std::u16string_view strState, std::vector<SCheckFinding>& vecFindings) {
+    const std::u16string_view strValue = GetValue(record, strName);
+    SCheckedValue checked = CheckFieldValue(strName, strValue, nEntity, strState);
+    if (!checked.IsValid())
+        AddFix(record, strName, checked.m_strReason, std::u16string(), vecFindings);
+    else if (checked.m_eVerdict == EValueVerdict::kNormalised && !IsNumberField(strName) &&
+             DiffersBeyondCase(strValue, checked.m_strValue))
+        AddFix(record, strName,
+               std::u16string(strValue) + u" is written " + checked.m_strValue + u" in ADIF",
+               checked.m_strValue, vecFindings);
+    return checked;
+}
+
+// A state of the entity's list that is deleted or may only be read: right when the QSO was
+// logged, perhaps, so reported without a fix.
+bool IsRetiredState(int nEntity, std::u16string_view strValue) {
+    const SEntity* pEntity = CAdifTables::Get().FindEntity(nEntity);
+    if (pEntity == nullptr)
+        return false;
+    for (const SSubdivision& state : pEntity->m_vecStates) {
+        if ((state.m_bDeleted || state.m_bImportOnly) &&
+            EqualsIgnoreCaseAZ(state.m_strCode, strValue))
+            return true;
+    }
+    return false;
+}
+
+bool IsUnitedStates(int nEntity) {
+    return nEntity == 291 || nEntity == 110 || nEntity == 6;
+}
+
+// The award fields against the record's DXCC entity (its logged dxcc).
+void CheckAwardFields(const CADIFRecord& record, std::vector<SCheckFinding>& vecFindings) {
+    // A deleted entity is the entity of a QSO made before it was deleted: not a finding.
+    const std::u16string_view strDXCC = GetValue(record, u"dxcc");
+    const int nEntity = FindEntityCode(strDXCC);
+    if (!strDXCC.empty() && nEntity == kNoEntity)
+        CheckByRule(record, u"dxcc", kNoEntity, u"", vecFindings);
+
+    // The state: only against an entity; a retired one of the entity is told, not removed.
+    std::u16string strState;
+    const std::u16string_view strLoggedState = GetValue(record, u"state");
+    if (!strLoggedState.empty() && nEntity != kNoEntity && nEntity != 0) {
+        if (IsRetiredState(nEntity, strLoggedState)) {
+            AddFinding(record, u"state", CheckState(nEntity, strLoggedState).m_strReason,
+                       vecFindings);
+        } else {
+            const SCheckedValue checked = CheckByRule(record, u"state", nEntity, u"", vecFindings);
+            if (checked.IsValid())
+                strState = checked.m_strValue;
+        }
+    }
+
+    // The county of the United States, Alaska and Hawaii against the record's own state; a
+    // county without its state gets the record's state. Other entities' counties are not
+    // enumerated in the tables the program carries: they are not checked.
+    const std::u16string_view strCounty = GetValue(record, u"cnty");
+    if (!strCounty.empty() && IsUnitedStates(nEntity) && !strState.empty()) {
+        const SCheckedValue checked = CheckCounty(nEntity, strState, strCounty);
+        const SCheckedValue withState =
+            checked.IsValid() || strCounty.find(u',') != std::u16string_view::npos ||
+                    CheckState(nEntity, strCounty).IsValid()
+                ? SCheckedValue()
+                : CheckCounty(nEntity, strState, strState + u"," + std::u16string(strCounty));
+        if (!checked.IsValid() && withState.IsValid() && !withState.m_strValue.empty())
+            AddFix(record, u"cnty", checked.m_strReason, withState.m_strValue, vecFindings);
+        else
+            CheckByRule(record, u"cnty", nEntity, strState, vecFindings);
+    }
+
+    for (const std::u16string_view strName :
+         {std::u16string_view(u"cqz"), std::u16string_view(u"ituz")}) {
+        if (!GetValue(record, strName).empty())
+            CheckByRule(record, strName, nEntity, strState, vecFindings);
+    }
+    for (const std::u16string_view strName :
+         {std::u16string_view(u"iota"), std::u16string_view(u"lat"), std::u16string_view(u"lon"),
+          std::u16string_view(u"email"), std::u16string_view(u"web")}) {
+        if (!GetValue(record, strName).empty())
+            CheckByRule(record, strName, nEntity, strState, vecFindings);
+    }
+
+    // A locator of 10 or 12 characters: its first 8 stay, the rest goes to gridsquare_ext
+    // when the record has none.
+    const std::u16string_view strGrid = GetValue(record, u"gridsquare");
+    if (!strGrid.empty()) {
+        const SCheckedValue checked = CheckGridsquare(strGrid);
+        if (checked.IsValid() && !checked.m_strExtension.empty()) {
+            AddFix(record, u"gridsquare",
+                   std::u16string(strGrid) + u" has " +
+                       IntToText(static_cast<int64_t>(strGrid.size())) +
+                       u" characters: gridsquare holds 8, gridsquare_ext the rest",
+                   checked.m_strValue, vecFindings);
+            if (record.FindField(u"gridsquare_ext") == nullptr)
+                vecFindings.back().m_strExtension = checked.m_strExtension;
+        } else {
+            CheckByRule(record, u"gridsquare", nEntity, strState, vecFindings);
+        }
+    }
+
+    // The country is the entity's name; letter case aside, as ADIF compares it.
+    const std::u16string_view strCountry = GetValue(record, u"country");
+    if (!strCountry.empty() && nEntity != kNoEntity && nEntity != 0) {
+        const SCheckedValue checked = CheckCountry(nEntity, strCountry);
+        if (!checked.IsValid())
+            AddFix(record, u"country", checked.m_strReason, GetEntityCountry(nEntity), vecFindings);
+    }
+}
+
 }  // namespace
 
 std::u16string CheckCallForm(std::u16string_view strValue) {
@@ -111,6 +252,7 @@ void CheckRecord(const CADIFRecord& record, std::vector<SCheckFinding>& vecFindi
     CheckField(record, u"qso_date_off", CheckDateForm, vecFindings);
     CheckField(record, u"time_on", CheckTimeForm, vecFindings);
     CheckField(record, u"time_off", CheckTimeForm, vecFindings);
+    CheckAwardFields(record, vecFindings);
 }
 
 }  // namespace corvane

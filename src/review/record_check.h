@@ -17,12 +17,20 @@ struct SCheckFinding {
     // knows what they should have been.
     bool m_bFix = false;
     std::u16string m_strFix;
+    // A locator of 10 or 12 characters in a record without gridsquare_ext: the value the fix
+    // adds there (characters 9 on, lower case); else empty.
+    std::u16string m_strExtension;
 };
 
 // Appends the findings of one record, in a fixed order of fields: the call, the date and
-// times, then the award fields against the record's DXCC entity. Empty values and blanks
-// around values are not findings. Fields the record lacks are not findings either: a log
-// need not carry them.
+// times, then the award fields against the record's DXCC entity (its logged dxcc) by the value
+// rules: a dxcc that names no entity; a state that is not one of the entity's (a deleted or
+// import-only one is told without a fix); for the United States, Alaska and Hawaii a county
+// that is not "ST,County" of the record's state (one without its state gets it); zones outside
+// the entity; an IOTA reference, locator, latitude, longitude, e-mail or web address without
+// its ADIF form; a country that is not the entity's name. A value whose ADIF form differs only
+// in letter case, which ADIF does not tell apart, is no finding, nor are leading zeros of a
+// number. Empty values, blanks around values and fields the record lacks are no findings.
 void CheckRecord(const CADIFRecord& record, std::vector<SCheckFinding>& vecFindings);
 
 // The rules of the call, date and time fields, each giving the reason in words when the value

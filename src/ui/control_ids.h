@@ -90,6 +90,8 @@ inline constexpr int kNameFormat = 1112;
 inline constexpr int kRestoreDefaults = 1113;
 // Why the choices cannot be kept, shown in the dialog.
 inline constexpr int kError = 1114;
+// Callbook values checked against the ADIF rules and the record's entity (settings::kCheckValues).
+inline constexpr int kCheckValues = 1115;
 inline constexpr std::array kControls = {kOk,
                                          kCancel,
                                          kFallback,
@@ -102,6 +104,7 @@ inline constexpr std::array kControls = {kOk,
                                          kCentroidLocations,
                                          kReplaceWithinYears,
                                          kMarkModified,
+                                         kCheckValues,
                                          kCodePage,
                                          kNameFormat,
                                          kRestoreDefaults,

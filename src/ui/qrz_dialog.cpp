@@ -90,17 +90,19 @@ void CQRZDialog::OnButtonClicked(int nId) {
 }
 
 void CQRZDialog::OnSave() {
-    if (m_eRole == ECallbookRole::kFallback) {
-        StoreCredentials(m_profile,
-                         {m_strFallbackSite, FromQString(GetControlText(ids::credentials::kCall)),
+    const std::u16string strSite = m_eRole == ECallbookRole::kFallback
+                                       ? m_strFallbackSite
+                                       : FromQString(GetControlText(ids::credentials::kSite));
+    std::u16string strReason;
+    if (StoreCredentials(m_profile,
+                         {strSite, FromQString(GetControlText(ids::credentials::kCall)),
                           FromQString(GetControlText(ids::credentials::kPassword))},
-                         m_eRole);
-        done(kIdOk);
+                         m_eRole, strReason) != 0) {
+        // The dialog stays open: the user may free the file and save again, or cancel.
+        if (m_pInfo != nullptr)
+            m_pInfo->setText(tr("The credentials were not stored: %1.").arg(ToQString(strReason)));
         return;
     }
-    StoreCredentials(m_profile, {FromQString(GetControlText(ids::credentials::kSite)),
-                                 FromQString(GetControlText(ids::credentials::kCall)),
-                                 FromQString(GetControlText(ids::credentials::kPassword))});
     done(kIdOk);
 }
 

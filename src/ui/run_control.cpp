@@ -13,6 +13,7 @@
 #include "adif/text.h"
 #include "review/apply_plan.h"
 #include "review/change_plan.h"
+#include "review/log_check.h"
 #include "review/review_run.h"
 #include "ui/control_ids.h"
 #include "ui/corvane_dlg.h"
@@ -117,6 +118,44 @@ void CRunControl::StartAutofill() {
                                  : RunAutofillWithReport(options, u8InputPath, u8OutputPath,
                                                          m_runUi, m_profile, *m_pPlan);
         });
+}
+
+void CRunControl::CheckLog() {
+    if (m_bRunning || m_runThread.joinable())
+        return;
+    const std::string u8InputPath = m_dlg.GetPath(kInputPath);
+    if (u8InputPath.empty()) {
+        m_dlg.ShowLoginMessage(tr("Choose an input file to check."));
+        return;
+    }
+    SEncodingSetting encoding;
+    QString strError;
+    if (m_settings.ReadEncoding(encoding, strError) != 0) {
+        m_dlg.ShowSettingsMessage(strError);
+        return;
+    }
+    CloseReviewWindow();
+    m_eWork = EWork::kCheck;
+    m_pPlan = std::make_shared<CChangePlan>(true);
+    m_u8PlanInput = u8InputPath;
+    m_u8PlanOutput = m_dlg.GetPath(kOutputPath);
+    StartWorker([this, u8InputPath, encoding] {
+        m_runUi.SetMessageLine(u"");
+        SLogCheckCounts counts;
+        std::u16string strReason;
+        const int nResult =
+            corvane::CheckLog(u8InputPath, encoding.m_eChoice, *encoding.m_pCodePage, FnOnFinding(),
+                              m_pPlan.get(), counts, strReason);
+        m_eOutcome = nResult == 0 ? ERunOutcome::kCompleted : ERunOutcome::kFailed;
+        if (nResult != 0) {
+            m_runUi.SetMessageLine(u"The check stopped: " + strReason);
+        } else if (m_pPlan->GetChanges().empty()) {
+            m_runUi.SetMessageLine(DescribeCheckCounts(counts));
+        } else {
+            m_runUi.SetMessageLine(DescribeCheckCounts(counts) +
+                                   u" The fixes are in the review window.");
+        }
+    });
 }
 
 void CRunControl::StartWorker(std::function<void()> fnWork) {
@@ -234,8 +273,9 @@ void CRunControl::OnWorkerDone() {
 void CRunControl::OnChangesKnown() {
     const bool bCompleted =
         m_eOutcome == ERunOutcome::kCompleted || m_eOutcome == ERunOutcome::kCompletedWithFailures;
-    if (m_eWork == EWork::kReview) {
-        if (!bCompleted || m_bCloseAfterRun)
+    if (m_eWork == EWork::kReview || m_eWork == EWork::kCheck) {
+        if (!bCompleted || m_bCloseAfterRun ||
+            (m_eWork == EWork::kCheck && m_pPlan->GetChanges().empty()))
             return;
         OpenReviewWindow();
         return;

@@ -51,6 +51,11 @@ public:
     // A review saved as a plan, continued: asks for the plan file and opens the review window
     // on it, for the input and output in the path fields; nothing while a run goes on.
     void OpenPlan();
+    // Tools > Check log...: the input in the path field checked on the worker thread, in the
+    // encoding of the settings; the counts on the message line, and the fixes proposed, each to
+    // decide, in the review window, whose Write writes them to the output in the path field.
+    // Nothing while a run goes on.
+    void CheckLog();
     // Closing the window during a run: asks to stop it first. True when the window may close
     // now; after Abort the run ends after its current record, asking nothing more, and then
     // closes the window. A run past its last record is not asked about: the window closes
@@ -112,7 +117,7 @@ private:
 
     // What the worker ran last, its outcome and its changes (a review's plan, or the changes a
     // run or a Write made); set by the worker before it hands back.
-    enum class EWork { kRun, kReview, kWrite };
+    enum class EWork { kRun, kReview, kWrite, kCheck };
     EWork m_eWork = EWork::kRun;
     ERunOutcome m_eOutcome = ERunOutcome::kFailed;
     std::shared_ptr<CChangePlan> m_pPlan;

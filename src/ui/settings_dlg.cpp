@@ -38,6 +38,7 @@ const SNumberControl kNumberControls[] = {
     {kCentroidLocations, &settings::kCentroidLocations, nullptr},
     {kReplaceWithinYears, &settings::kReplaceWithinYears, "No limit"},
     {kMarkModified, &settings::kMarkModified, nullptr},
+    {kCheckValues, &settings::kCheckValues, nullptr},
 };
 
 // The NameFormat values in the order of the list's items (and of ENameFormat).

@@ -44,6 +44,8 @@ void CWindowCommands::CreateActions() {
     QMenu* pTools = m_pMenuBar->addMenu(QObject::tr("&Tools"));
     m_pSelectAction =
         pTools->addAction(QObject::tr("Select &QSOs..."), &m_dlg, [this] { SelectQsos(); });
+    m_pCheckLogAction =
+        pTools->addAction(QObject::tr("Check &log..."), &m_dlg, [this] { m_run.CheckLog(); });
     m_pSettingsAction =
         pTools->addAction(QObject::tr("&Settings..."), &m_dlg, [this] { ShowSettings(); });
     m_pSettingsAction->setShortcut(QKeySequence::Preferences);
@@ -54,8 +56,8 @@ void CWindowCommands::CreateActions() {
     m_pAboutAction =
         pHelp->addAction(QObject::tr("&About Corvane..."), &m_dlg, [this] { ShowAboutBox(); });
 
-    for (QAction* pAction : {m_pOpenPlanAction, m_pSelectAction, m_pSettingsAction,
-                             m_pClearSavedAction, m_pAboutAction})
+    for (QAction* pAction : {m_pOpenPlanAction, m_pSelectAction, m_pCheckLogAction,
+                             m_pSettingsAction, m_pClearSavedAction, m_pAboutAction})
         m_dlg.addAction(pAction);
     m_dlg.SetControlText(ids::main_window::kSelectionLine, DescribeSelection(m_selection));
     m_dlg.setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -137,8 +139,13 @@ void CWindowCommands::ResetLoginInfo() {
     CDialogEraseWarning dialog(&m_dlg);
     if (dialog.DoModal() != ids::erase_warning::kEraseInfo)
         return;
-    EraseCredentials(m_profile);
-    EraseFallbackCredentials(m_profile);
+    std::u16string strReason;
+    if (EraseCredentials(m_profile, strReason) != 0 ||
+        EraseFallbackCredentials(m_profile, strReason) != 0) {
+        m_dlg.ShowLoginMessage(
+            QObject::tr("Login info not erased: %1.").arg(QString::fromStdU16String(strReason)));
+        return;
+    }
     m_dlg.ShowLoginMessage(
         QObject::tr("Login info erased: the next run asks for the call and password."));
 }
@@ -163,6 +170,7 @@ void CWindowCommands::SetEnabled(bool bEnabled) {
     m_pSelectAction->setEnabled(bEnabled);
     m_pClearSavedAction->setEnabled(bEnabled);
     m_pOpenPlanAction->setEnabled(bEnabled);
+    m_pCheckLogAction->setEnabled(bEnabled);
 }
 
 }  // namespace corvane

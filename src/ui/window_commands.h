@@ -16,9 +16,9 @@ class CRunControl;
 class IProfileStore;
 
 // The main window's commands besides the run: its menu bar (File: Exit; Tools: Select QSOs...,
-// Settings..., Clear saved answers...; Help: About), Reset Login Info, and "Show changes..." for
-// the changes the last run wrote. The Tools and Help commands are on the window's context menu as
-// well. None of them acts during a run.
+// Check log..., Settings..., Clear saved answers...; Help: About), Reset Login Info, and "Show
+// changes..." for the changes the last run wrote. The Tools and Help commands are on the window's
+// context menu as well. None of them acts during a run.
 class CWindowCommands {
 public:
     CWindowCommands(CCorvaneDlg& dlg, CRunControl& run, IProfileStore& profile,
@@ -31,6 +31,8 @@ public:
     QAction* GetSettingsAction() const { return m_pSettingsAction; }
     QAction* GetSelectQsosAction() const { return m_pSelectAction; }
     QAction* GetClearSavedAnswersAction() const { return m_pClearSavedAction; }
+    // "Check log...": the input log's values checked, the fixes proposed in the review window.
+    QAction* GetCheckLogAction() const { return m_pCheckLogAction; }
     // "Open review plan...": a review saved as a plan, continued in the review window.
     QAction* GetOpenPlanAction() const { return m_pOpenPlanAction; }
     // The window of "Show changes..." while it is open, else null.
@@ -61,6 +63,7 @@ private:
     QAction* m_pSettingsAction = nullptr;
     QAction* m_pSelectAction = nullptr;
     QAction* m_pClearSavedAction = nullptr;
+    QAction* m_pCheckLogAction = nullptr;
     QAction* m_pOpenPlanAction = nullptr;
     QPointer<CReviewDlg> m_pChangesDlg;
     SQsoSelection m_selection;

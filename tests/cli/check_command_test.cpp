@@ -26,16 +26,91 @@ protected:
     std::map<std::string, std::string> m_mapEnv;
 };
 
+// The findings of the log that cannot be fixed: a malformed call, date and time.
+const std::string kUnfixable =
+    "2\tKABC\t20230229\tcall\tKABC\tnot a call sign: it has at least one letter and one "
+    "digit\n"
+    "2\tKABC\t20230229\tqso_date\t20230229\tno such day in the calendar\n"
+    "2\tKABC\t20230229\ttime_on\t2460\tno such time of day\n";
+
 TEST_F(CheckCommandTest, ListsEachFindingThenTheCount) {
     const SProcessResult result = Cli({"check", kFindingsLog});
     EXPECT_EQ(result.m_nExitCode, 1) << result.m_u8Stderr;
     EXPECT_EQ(result.m_u8Stdout,
-              "2\tKABC\t20230229\tcall\tKABC\tnot a call sign: it has at least one letter and "
-              "one digit\n"
-              "2\tKABC\t20230229\tqso_date\t20230229\tno such day in the calendar\n"
-              "2\tKABC\t20230229\ttime_on\t2460\tno such time of day\n"
-              "3 findings in 2 records (0 with a fix proposed).\n");
+              kUnfixable +
+                  "3\tYV5ABC\t20240102\tstate\tNY\tNY is not a state of Venezuela\n"
+                  "4\tW2XYZ\t20240103\tcnty\tNY,Kings\tNY,Kings is not a county of NJ\n"
+                  "4\tW2XYZ\t20240103\tcqz\t14\tCQ zone 14 is not a zone of United States of "
+                  "America\n"
+                  "5\tKP4AB\t20240104\tcountry\tUnited States\tUnited States is not the name "
+                  "of Puerto Rico (PUERTO RICO)\n"
+                  "6\tVE3DEMO\t20240105\tstate\tOntario\tOntario is written ON in ADIF\n"
+                  "6\tVE3DEMO\t20240105\tiota\tna5\tna5 is written NA-005 in ADIF\n"
+                  "6\tVE3DEMO\t20240105\temail\tbob at example\tbob at example is not an "
+                  "e-mail address\n"
+                  "6\tVE3DEMO\t20240105\tgridsquare\tFN03ab12cd\tFN03ab12cd has 10 "
+                  "characters: gridsquare holds 8, gridsquare_ext the rest\n"
+                  "7\tW1AW\t20240106\tcnty\tHartford\tHartford is a county without its "
+                  "state\n"
+                  "8\tN0XYZ\t20240107\tdxcc\t999\t999 is not a DXCC entity code\n"
+                  "13 findings in 8 records (10 with a fix proposed).\n");
     EXPECT_EQ(result.m_u8Stderr, "");
+}
+
+// The plan's fixes wait for a decision, as a review's do; applied, they leave only what no fix
+// mends, and what was rejected.
+TEST_F(CheckCommandTest, PlanOfFixesAppliedByTheRunCommand) {
+    const std::string u8Log = m_dir.Write("log.adi", ReadBytes(kFindingsLog));
+    const std::string u8Plan = m_dir.Path("fixes.csv");
+    const SProcessResult check = Cli({"check", "--review", u8Plan, u8Log});
+    EXPECT_EQ(check.m_nExitCode, 1);
+    EXPECT_EQ(check.m_u8Stderr, "11 proposed fixes (all to decide) written to " + u8Plan +
+                                    "; set each decision to accept or reject, then use --apply.\n");
+    std::string u8Rows = ReadBytes(u8Plan);
+    // Undecided, the plan is not applied.
+    const SProcessResult undecided = Cli({"--apply", u8Plan, u8Log, m_dir.Path("out.adi")});
+    EXPECT_EQ(undecided.m_nExitCode, 1);
+    EXPECT_NE(undecided.m_u8Stderr.find("the decision \"ask\" is neither accept nor reject"),
+              std::string::npos)
+        << undecided.m_u8Stderr;
+
+    // Every fix accepted but the e-mail's removal.
+    std::string u8Decided;
+    size_t nStart = 0;
+    while (nStart < u8Rows.size()) {
+        size_t nEnd = u8Rows.find("\r\n", nStart);
+        nEnd = nEnd == std::string::npos ? u8Rows.size() : nEnd + 2;
+        std::string u8Row = u8Rows.substr(nStart, nEnd - nStart);
+        const size_t nAsk = u8Row.find(",ask,check,");
+        if (nAsk != std::string::npos)
+            u8Row.replace(
+                nAsk, 5,
+                u8Row.find("bob at example") != std::string::npos ? ",reject," : ",accept,");
+        u8Decided += u8Row;
+        nStart = nEnd;
+    }
+    m_dir.Write("fixes.csv", u8Decided);
+    const SProcessResult apply = Cli({"--apply", u8Plan, u8Log, m_dir.Path("out.adi")});
+    ASSERT_EQ(apply.m_nExitCode, 0) << apply.m_u8Stderr;
+    const std::string u8Output = ReadBytes(m_dir.Path("out.adi"));
+    for (const char* pszWritten :
+         {"<call:6>YV5ABC<qso_date:8>20240102<eor>", "<state:2>NJ<time_on:4>1400<call:5>W2XYZ",
+          "<country:11>PUERTO RICO<eor>", "<gridsquare:8>FN03ab12<iota:6>NA-005", "<state:2>ON",
+          "<gridsquare_ext:2>cd", "<email:14>bob at example", "<cnty:11>CT,Hartford",
+          "<state:2>MO<time_on:4>1800<call:5>N0XYZ"}) {
+        EXPECT_NE(u8Output.find(pszWritten), std::string::npos) << pszWritten << "\n" << u8Output;
+    }
+    // The removed values are gone from the output, not written empty.
+    for (const char* pszGone : {"NY,Kings", "<cqz:2>14", "<dxcc:3>999", "<state:2>NY"})
+        EXPECT_EQ(u8Output.find(pszGone), std::string::npos) << pszGone;
+
+    const SProcessResult again = Cli({"check", m_dir.Path("out.adi")});
+    EXPECT_EQ(again.m_nExitCode, 1);
+    EXPECT_EQ(again.m_u8Stdout,
+              kUnfixable +
+                  "6\tVE3DEMO\t20240105\temail\tbob at example\tbob at example is not an "
+                  "e-mail address\n"
+                  "4 findings in 8 records (1 with a fix proposed).\n");
 }
 
 TEST_F(CheckCommandTest, ExitStatusSaysWhetherAnythingWasFound) {

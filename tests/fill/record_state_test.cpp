@@ -82,7 +82,7 @@ TEST(IsFieldMissing, AsFillingTreatsTheField) {
 
 TEST(GetFilledFields, EveryOneHasTheElementsItIsMadeOf) {
     const std::vector<std::u16string_view> vecFields = GetFilledFields();
-    ASSERT_EQ(vecFields.size(), 16u);
+    ASSERT_EQ(vecFields.size(), 17u);
     for (std::u16string_view field : vecFields)
         EXPECT_FALSE(GetFieldElements(field).empty()) << ToUtf8(field);
     EXPECT_TRUE(GetFieldElements(u"band").empty());

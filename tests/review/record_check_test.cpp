@@ -94,5 +94,90 @@ TEST(RecordCheckTest, RecordFindingsNameFieldValueAndReason) {
     EXPECT_TRUE(vecFindings.empty());
 }
 
+struct SEntityCase {
+    const char* m_pszName;
+    std::vector<std::pair<std::u16string, std::u16string>> m_vecFields;
+    // The findings expected, as "field=fix" ("field=" for a removal, "field" without a fix).
+    std::vector<std::string> m_vecExpected;
+};
+
+std::string Describe(const SCheckFinding& finding) {
+    std::string u8Text = ToUtf8(finding.m_strField);
+    if (finding.m_bFix)
+        u8Text += "=" + ToUtf8(finding.m_strFix);
+    if (!finding.m_strExtension.empty())
+        u8Text += "+" + ToUtf8(finding.m_strExtension);
+    return u8Text;
+}
+
+// The award fields against the record's logged entity: what is found, and the fix proposed.
+TEST(RecordCheckTest, AwardFieldsAgainstTheEntity) {
+    const std::vector<SEntityCase> vecCases = {
+        {"a US record in order, letter case and leading zeros aside",
+         {{u"dxcc", u"291"},
+          {u"state", u"ma"},
+          {u"cnty", u"ma,Middlesex"},
+          {u"cqz", u"05"},
+          {u"ituz", u"8"},
+          {u"country", u"United States of America"},
+          {u"gridsquare", u"fn42AB"},
+          {u"iota", u"na-001"},
+          {u"email", u"ann@example.org"},
+          {u"web", u"www.example.org"}},
+         {}},
+        {"a state of another entity", {{u"dxcc", u"148"}, {u"state", u"NY"}}, {"state="}},
+        {"a state where the entity has none", {{u"dxcc", u"64"}, {u"state", u"NY"}}, {"state="}},
+        {"a state's name", {{u"dxcc", u"1"}, {u"state", u"Québec"}}, {"state=QC"}},
+        {"a deleted state: told, not removed", {{u"dxcc", u"5"}, {u"state", u"051"}}, {"state"}},
+        {"a state without an entity", {{u"state", u"NY"}, {u"cnty", u"NY"}}, {}},
+        {"a county of another state",
+         {{u"dxcc", u"291"}, {u"state", u"NJ"}, {u"cnty", u"NY,Kings"}},
+         {"cnty="}},
+        {"a state alone as county",
+         {{u"dxcc", u"291"}, {u"state", u"NY"}, {u"cnty", u"NY"}},
+         {"cnty="}},
+        {"a county without its state",
+         {{u"dxcc", u"291"}, {u"state", u"CT"}, {u"cnty", u"Hartford"}},
+         {"cnty=CT,Hartford"}},
+        {"a county of a record without state", {{u"dxcc", u"291"}, {u"cnty", u"NY,Kings"}}, {}},
+        {"another entity's county is not checked", {{u"dxcc", u"1"}, {u"cnty", u"York"}}, {}},
+        {"a zone outside the entity",
+         {{u"dxcc", u"291"}, {u"cqz", u"14"}, {u"ituz", u"91"}},
+         {"cqz=", "ituz="}},
+        {"a country that is not the entity's name",
+         {{u"dxcc", u"202"}, {u"country", u"United States"}},
+         {"country=PUERTO RICO"}},
+        {"a country without an entity", {{u"country", u"Atlantis"}}, {}},
+        {"an unknown entity code", {{u"dxcc", u"999"}, {u"state", u"NY"}}, {"dxcc="}},
+        {"a deleted entity is an old QSO's", {{u"dxcc", u"2"}}, {}},
+        {"IOTA, e-mail, web, latitude",
+         {{u"iota", u"eu5"},
+          {u"email", u"bob at example"},
+          {u"web", u"ftp://example.org"},
+          {u"lat", u"N091 00.000"}},
+         {"iota=EU-005", "lat=", "email=", "web="}},
+        {"a 10-character locator", {{u"gridsquare", u"FN03ab12CD"}}, {"gridsquare=FN03ab12+cd"}},
+        {"a 10-character locator beside an extension",
+         {{u"gridsquare", u"FN03ab12cd"}, {u"gridsquare_ext", u"cd"}},
+         {"gridsquare=FN03ab12"}},
+        {"a locator of 5 characters", {{u"gridsquare", u"FN03a"}}, {"gridsquare="}},
+    };
+    for (const SEntityCase& test : vecCases) {
+        SCOPED_TRACE(test.m_pszName);
+        CADIFRecord record;
+        record.SetField(u"call", u"", u"K1ABC");
+        for (const auto& [strName, strValue] : test.m_vecFields)
+            record.SetField(strName, u"", strValue);
+        std::vector<SCheckFinding> vecFindings;
+        CheckRecord(record, vecFindings);
+        std::vector<std::string> vecFound;
+        for (const SCheckFinding& finding : vecFindings) {
+            vecFound.push_back(Describe(finding));
+            EXPECT_FALSE(finding.m_strReason.empty()) << vecFound.back();
+        }
+        EXPECT_EQ(vecFound, test.m_vecExpected);
+    }
+}
+
 }  // namespace
 }  // namespace corvane

@@ -27,6 +27,8 @@ namespace corvane {
 
 namespace {
 
+constexpr size_t kPoolThreads = 2 * 16 + 2 + 6;  // and a few for tests' extra clients
+
 std::string ToUpperAZ(std::string text) {
     for (char& ch : text) {
         if (ch >= 'a' && ch <= 'z')
@@ -422,6 +424,12 @@ int CFakeCallbook::SImpl::Start(bool bTls) {
     // Keep connections open for many requests (the client reuses one), but let an idle one go
     // soon, so that stopping never waits long for a connection the client still holds.
     m_pServer->set_keep_alive_max_count(100000);
+    // Every kept-alive connection holds a pool thread while it stays open, so the pool has one
+    // for each connection a run may hold: up to 16 lookups in flight for each of two services on
+    // this one server, and each session's own connection for logins. The library's default
+    // pool (one thread less than the cores, at least 8) would leave requests waiting for the
+    // keep-alive time-out.
+    m_pServer->new_task_queue = [] { return new httplib::ThreadPool(kPoolThreads); };
     m_pServer->set_keep_alive_timeout(1);
     // Headers and body go out in separate writes; without this each answer waits for the
     // client's delayed acknowledgement.

@@ -289,6 +289,9 @@ TEST_F(QRZDialogTest, OpensWithTheStoredValues) {
         auto pProfile = test::MakeProfileStore(folder.GetPath());
         if (c.optSite) {
             StoreCredentials(*pProfile, {*c.optSite, u"W1TEST", u"s3cret;&="});
+            // The label as an older version stored it, letter case kept.
+            pProfile->WriteProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry,
+                                         *c.optSite);
         }
         CModalDriver driver;
         driver.Expect(creds::kForm, Click(creds::kCancel));

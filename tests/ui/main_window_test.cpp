@@ -259,8 +259,8 @@ TEST_F(MainWindowTest, CommandsAreInTheMenuBar) {
     }
     EXPECT_EQ(astrMenus, QStringList({"&File", "&Tools", "&Help"}));
     EXPECT_EQ(mapItems["&File"], QStringList({"&Open review plan...", "", "E&xit"}));
-    EXPECT_EQ(mapItems["&Tools"],
-              QStringList({"Select &QSOs...", "&Settings...", "&Clear saved answers..."}));
+    EXPECT_EQ(mapItems["&Tools"], QStringList({"Select &QSOs...", "Check &log...", "&Settings...",
+                                               "&Clear saved answers..."}));
     EXPECT_EQ(mapItems["&Help"], QStringList({"&About Corvane..."}));
     // The menu bar sits above the form, which keeps its proportions under it.
     EXPECT_LE(pMenuBar->geometry().bottom(),

@@ -59,6 +59,7 @@ const SNumberCase kNumberCases[] = {
     {"centre-of-area locations", sd::kCentroidLocations, &settings::kCentroidLocations, {}, 0, 1},
     {"old QSOs", sd::kReplaceWithinYears, &settings::kReplaceWithinYears, {}, 0, 10},
     {"upload marks", sd::kMarkModified, &settings::kMarkModified, {}, 0, 1},
+    {"value checks", sd::kCheckValues, &settings::kCheckValues, {}, 1, 0},
 };
 
 class SettingsWindowTest : public ::testing::Test {
@@ -128,6 +129,7 @@ TEST_F(SettingsWindowTest, ChangesAreStoredAndReadByTheNextRun) {
     EXPECT_TRUE(guards.m_bCentroidLocations);
     EXPECT_EQ(guards.m_nReplaceWithinYears, 10);
     EXPECT_TRUE(guards.m_bMarkModified);
+    EXPECT_FALSE(guards.m_bCheckValues);
     EXPECT_EQ(GetConcurrency(options, *m_pProfile), 1);
 }
 
