@@ -115,6 +115,7 @@ int CADIFReader::ParseField(SFieldSpans& spans) {
     const char* w = nullptr;
     const size_t n = m_window.Fill(p, kWindowBytes, w);
     m_nFailedReadPos = p;
+    m_nFailedReadEnd = p + n;
     m_nPosition = p + n;  // a failed read leaves the position after the bytes it read
     if (n == 0)
         return -1;
@@ -371,7 +372,7 @@ int CADIFReader::EndAtNextTag(uint64_t nValuePos, int64_t nLen, SFieldSpans& spa
         AddNotice(EReadNotice::kTooLong, spans, nLen, false);
         m_notices.m_vecNotices.back().m_nToNextTag = static_cast<int64_t>(nEnd - nValuePos);
         m_bStoppedAtLongValue = true;
-        m_nPosition = m_nFailedReadPos;
+        m_nPosition = m_nFailedReadEnd;  // as any failed read leaves it
         return -1;
     }
     CopyValue(nValuePos, nEnd, spans);
@@ -389,7 +390,7 @@ int CADIFReader::ReadLongValue(uint64_t nValuePos, int64_t nLen, SFieldSpans& sp
     if (nLen > kMaxValueBytes) {
         AddNotice(EReadNotice::kTooLong, spans, nLen, false);
         m_bStoppedAtLongValue = true;
-        m_nPosition = m_nFailedReadPos;
+        m_nPosition = m_nFailedReadEnd;  // as any failed read leaves it
         return -1;
     }
     CopyValue(nValuePos, nValuePos + nDeclared, spans);

@@ -207,6 +207,7 @@ private:
     CReadWindow m_window;
     uint64_t m_nPosition = 0;
     uint64_t m_nFailedReadPos = 0;
+    uint64_t m_nFailedReadEnd = 0;
     uint64_t m_nFileSize = 0;
     SReadNotices m_notices;
     bool m_bStoppedAtLongValue = false;
