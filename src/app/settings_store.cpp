@@ -54,6 +54,9 @@ struct CQSettingsProfileStore::SImpl {
     // Serialises this process's writes with the mode fixes that follow them.
     std::mutex mutexWrite;
     std::atomic<int> nLastWrite{0};
+    // Since the last CheckWrites: a write that did not reach the file, a secret without a key.
+    std::atomic<bool> bFileFailed{false};
+    std::atomic<bool> bKeyFailed{false};
 
     // Creates the folder (0700) and the file (0600) before QSettings does, so neither ever
     // exists with wider modes; QSettings' save-and-rename keeps the mode of the file it
@@ -77,8 +80,21 @@ struct CQSettingsProfileStore::SImpl {
         QSettings settings(qstrFile, QSettings::IniFormat);
         settings.setValue(qstrKey, value);
         settings.sync();
-        nLastWrite = settings.status() == QSettings::NoError ? 0 : -1;
+        nLastWrite = settings.status() == QSettings::NoError && IsWritten(qstrKey, value) ? 0 : -1;
+        if (nLastWrite != 0)
+            bFileFailed = true;
         EnsureMode(pathFile, 0600);
+    }
+
+    // Whether the file now holds the value: QSettings reports no error for a file it cannot
+    // replace when the folder refuses the new one (an immutable or read-only file), so the
+    // file is read again.
+    bool IsWritten(const QString& qstrKey, const QVariant& value) {
+        if (access(pathFile.c_str(), W_OK) != 0)
+            return false;
+        QSettings settings(qstrFile, QSettings::IniFormat);
+        return settings.status() == QSettings::NoError &&
+               settings.value(qstrKey).toString() == value.toString();
     }
 
     // The stored text, or no value when the entry is absent.
@@ -153,6 +169,7 @@ void CQSettingsProfileStore::WriteProfileSecret(const SSettingName& key,
     std::u16string strStored;
     if (m_pImpl->pProtector->Protect(strSecret, strStored) != 0) {
         m_pImpl->nLastWrite = -1;
+        m_pImpl->bKeyFailed = true;
         return;
     }
     WriteProfileString(key.m_pszSection, key.m_pszEntry, strStored);
@@ -160,6 +177,21 @@ void CQSettingsProfileStore::WriteProfileSecret(const SSettingName& key,
 
 int CQSettingsProfileStore::GetLastWriteResult() const {
     return m_pImpl->nLastWrite;
+}
+
+int CQSettingsProfileStore::CheckWrites(std::u16string& strReason) {
+    const bool bFile = m_pImpl->bFileFailed.exchange(false);
+    const bool bKey = m_pImpl->bKeyFailed.exchange(false);
+    if (!bFile && !bKey)
+        return 0;
+    const std::u16string strFile = FromUtf8(m_pImpl->pathFile.string());
+    const std::u16string strKeyFile =
+        FromUtf8((m_pImpl->pathFolder / GetKeyFilePath({}).filename()).string());
+    strReason = bKey ? u"no key to protect the password could be had (the keyring is out of "
+                       u"reach and the key file " +
+                           strKeyFile + u" cannot be read or written)"
+                     : u"the settings file " + strFile + u" cannot be written";
+    return -1;
 }
 
 std::filesystem::path CQSettingsProfileStore::GetDefaultConfigHome() {

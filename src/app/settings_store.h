@@ -58,6 +58,9 @@ public:
 
     // 0 when the last write reached the file; -1 when it did not.
     int GetLastWriteResult() const;
+    // Every write since the last call checked: QSettings' sync and status for the file, and
+    // whether a key could be had for a protected entry.
+    int CheckWrites(std::u16string& strReason) override;
 
     // $XDG_CONFIG_HOME when set and absolute, else ~/.config.
     static std::filesystem::path GetDefaultConfigHome();

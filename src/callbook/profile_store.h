@@ -35,6 +35,13 @@ public:
     // The same for another protected entry (the fallback service's password).
     virtual std::u16string GetProfileSecret(const SSettingName& key) = 0;
     virtual void WriteProfileSecret(const SSettingName& key, const std::u16string& strSecret) = 0;
+    // 0 when every write since the last call reached the store (for a protected entry, its key
+    // too); -1, with what failed in strReason ("the settings file PATH cannot be written"),
+    // when one did not. Each call starts anew.
+    virtual int CheckWrites(std::u16string& strReason) {
+        (void)strReason;
+        return 0;
+    }
 };
 
 // An in-memory store. The password is kept as given (there is nothing on disk to protect).

@@ -108,6 +108,10 @@ inline constexpr SIntSetting kCentroidLocations{kSectionCorvane, u"CentroidLocat
 inline constexpr SIntSetting kReplaceWithinYears{kSectionCorvane, u"ReplaceWithinYears", 0};
 // Not 0: a record that changed has each upload status field holding "Y" set to "M".
 inline constexpr SIntSetting kMarkModified{kSectionCorvane, u"MarkModified", 0};
+// Not 0: each callbook value is brought to its ADIF form and must fit the record's DXCC entity,
+// or is not written; the country is the entity's name; an answer naming another entity fills
+// only the operator's fields.
+inline constexpr SIntSetting kCheckValues{kSectionCorvane, u"CheckValues", 1};
 
 }  // namespace settings
 

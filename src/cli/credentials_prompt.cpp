@@ -4,41 +4,45 @@
 
 #include "adif/text.h"
 #include "callbook/credentials.h"
+#include "callbook/service_address.h"
+#include "callbook/settings.h"
 #include "cli/terminal.h"
 
 namespace corvane {
 
 namespace {
 
-// Asks for the site with the stored one as the default; false at the end of input.
+// Asks for the site with the stored one as the default (QRZ.com when the stored label names
+// neither service) until one of the two is chosen; false at the end of input.
 bool PromptSite(const std::u16string& strStored, std::u16string& strSite) {
-    // The stored site is the default answer: its number, or a typed label as it was stored.
-    const bool bOwnLabel =
-        !strStored.empty() && strStored != kSiteLabelQRZ && strStored != kSiteLabelHamQTH;
-    const std::u16string strDefaultSite = strStored.empty() ? kSiteLabelQRZ : strStored;
-    const std::string u8Default = bOwnLabel                            ? ToUtf8(strStored)
-                                  : strDefaultSite == kSiteLabelHamQTH ? "2"
-                                                                       : "1";
-    std::string u8Answer;
-    if (!Prompt(std::string("Site: 1 ") + ToUtf8(kSiteLabelQRZ) + ", 2 " +
-                    ToUtf8(kSiteLabelHamQTH) + ", or type a label [" + u8Default + "]: ",
-                u8Answer))
-        return false;
-    if (u8Answer.empty()) {
-        strSite = strDefaultSite;
-    } else if (u8Answer == "1") {
-        strSite = kSiteLabelQRZ;
-    } else if (u8Answer == "2") {
-        strSite = kSiteLabelHamQTH;
-    } else {
-        strSite = FromUtf8(u8Answer);
+    std::u16string strDefaultSite;
+    if (!ParseSiteLabel(strStored, strDefaultSite))
+        strDefaultSite = kSiteLabelQRZ;
+    const std::string u8Default = strDefaultSite == kSiteLabelHamQTH ? "2" : "1";
+    for (;;) {
+        std::string u8Answer;
+        if (!Prompt(std::string("Site: 1 ") + ToUtf8(kSiteLabelQRZ) + ", 2 " +
+                        ToUtf8(kSiteLabelHamQTH) + ", or type a label [" + u8Default + "]: ",
+                    u8Answer))
+            return false;
+        if (u8Answer.empty()) {
+            strSite = strDefaultSite;
+        } else if (u8Answer == "1") {
+            strSite = kSiteLabelQRZ;
+        } else if (u8Answer == "2") {
+            strSite = kSiteLabelHamQTH;
+        } else if (!ParseSiteLabel(FromUtf8(u8Answer), strSite)) {
+            std::cerr << "Unknown site label \"" << u8Answer << "\": type 1, 2 or a label.\n";
+            continue;
+        }
+        return true;
     }
-    return true;
 }
 
 // The user ID, password and Save of either question; stores under eRole.
 bool PromptAccount(IProfileStore& profile, const SCredentials& stored,
-                   const std::u16string& strSite, ECallbookRole eRole) {
+                   const std::u16string& strSite, ECallbookRole eRole,
+                   std::u16string* pstrStoreFailure) {
     std::string u8Call;
     if (!Prompt(
             "User ID" +
@@ -56,25 +60,33 @@ bool PromptAccount(IProfileStore& profile, const SCredentials& stored,
         return false;
     if (u8Answer != "s" && u8Answer != "S" && u8Answer != "save" && u8Answer != "Save")
         return false;
-    StoreCredentials(profile,
-                     {strSite, u8Call.empty() ? stored.m_strCall : FromUtf8(u8Call),
-                      u8Password.empty() ? stored.m_strPassword : FromUtf8(u8Password)},
-                     eRole);
+    std::u16string strReason;
+    if (StoreCredentials(profile,
+                         {strSite, u8Call.empty() ? stored.m_strCall : FromUtf8(u8Call),
+                          u8Password.empty() ? stored.m_strPassword : FromUtf8(u8Password)},
+                         eRole, strReason) != 0) {
+        if (pstrStoreFailure != nullptr)
+            *pstrStoreFailure = strReason;
+        else
+            std::cerr << "Credentials not stored: " << ToUtf8(strReason) << '\n';
+        return false;
+    }
     return true;
 }
 
 }  // namespace
 
-bool PromptCredentials(IProfileStore& profile) {
+bool PromptCredentials(IProfileStore& profile, std::u16string* pstrStoreFailure) {
     const SCredentials stored = LoadCredentials(profile);
     std::cerr << "Site credentials\n";
     std::u16string strSite;
     if (!PromptSite(stored.m_strSite, strSite))
         return false;
-    return PromptAccount(profile, stored, strSite, ECallbookRole::kPrimary);
+    return PromptAccount(profile, stored, strSite, ECallbookRole::kPrimary, pstrStoreFailure);
 }
 
-bool PromptFallbackCredentials(IProfileStore& profile, const std::u16string& strSiteLabel) {
+bool PromptFallbackCredentials(IProfileStore& profile, const std::u16string& strSiteLabel,
+                               std::u16string* pstrStoreFailure) {
     const SCredentials stored = LoadCredentials(profile, ECallbookRole::kFallback);
     std::u16string strSite = strSiteLabel;
     if (!strSite.empty()) {
@@ -89,7 +101,7 @@ bool PromptFallbackCredentials(IProfileStore& profile, const std::u16string& str
         if (!PromptSite(strDefault, strSite))
             return false;
     }
-    return PromptAccount(profile, stored, strSite, ECallbookRole::kFallback);
+    return PromptAccount(profile, stored, strSite, ECallbookRole::kFallback, pstrStoreFailure);
 }
 
 }  // namespace corvane

@@ -6,6 +6,8 @@
 
 #include "adif/text.h"
 #include "callbook/credentials.h"
+#include "callbook/service_address.h"
+#include "callbook/settings.h"
 #include "cli/credentials_prompt.h"
 #include "cli/exit_status.h"
 #include "cli/terminal.h"
@@ -43,28 +45,44 @@ int CLoginCommand::Run(IProfileStore& profile) const {
                          "--password-stdin\n";
             return kExitUsage;
         }
-        if (!(m_bFallback ? PromptFallbackCredentials(profile, u"") : PromptCredentials(profile))) {
-            std::cerr << "Cancelled; nothing stored.\n";
+        std::u16string strFailure;
+        if (!(m_bFallback ? PromptFallbackCredentials(profile, u"", &strFailure)
+                          : PromptCredentials(profile, &strFailure))) {
+            if (strFailure.empty())
+                std::cerr << "Cancelled; nothing stored.\n";
+            else
+                std::cerr << "corvane-cli: credentials not stored: " << ToUtf8(strFailure) << '\n';
             return kExitFailed;
         }
         std::cerr << "Credentials stored.\n";
         return kExitCompleted;
     }
-    std::string u8Site = m_site.value_or("");
+    // Only the two site labels are taken, in any letter case, and stored exactly: any other
+    // label would read as QRZ.com and send this password there.
+    std::u16string strSite;
+    if (m_site && !ParseSiteLabel(FromUtf8(*m_site), strSite)) {
+        std::cerr << "corvane-cli login: unknown site label \"" << *m_site << "\"; give "
+                  << ToUtf8(kSiteLabelQRZ) << " or " << ToUtf8(kSiteLabelHamQTH) << "\n";
+        return kExitUsage;
+    }
     std::string u8User = m_user.value_or("");
     std::string u8Password;
     const bool bCanAsk = IsStdinTerminal() && !m_bPasswordStdin;
     if (!m_site) {
-        // Without --site the stored site stays; it is also the prompt's default.
-        std::string u8StoredSite = ToUtf8(LoadCredentials(profile, eRole).m_strSite);
-        if (u8StoredSite.empty())
-            u8StoredSite = ToUtf8(GetDefaultSite(profile, eRole));
-        if (!bCanAsk) {
-            u8Site = u8StoredSite;
-        } else if (!Prompt("Site [" + u8StoredSite + "]: ", u8Site)) {
-            return kExitFailed;
-        } else if (u8Site.empty()) {
-            u8Site = u8StoredSite;
+        // Without --site the stored site stays; it is also the prompt's default. A stored label
+        // that names neither service is no default.
+        std::u16string strStoredSite;
+        if (!ParseSiteLabel(LoadCredentials(profile, eRole).m_strSite, strStoredSite))
+            strStoredSite = GetDefaultSite(profile, eRole);
+        strSite = strStoredSite;
+        std::string u8Answer;
+        while (bCanAsk) {
+            if (!Prompt("Site [" + ToUtf8(strStoredSite) + "]: ", u8Answer))
+                return kExitFailed;
+            if (u8Answer.empty() || ParseSiteLabel(FromUtf8(u8Answer), strSite))
+                break;
+            std::cerr << "Unknown site label \"" << u8Answer << "\": type " << ToUtf8(kSiteLabelQRZ)
+                      << " or " << ToUtf8(kSiteLabelHamQTH) << ".\n";
         }
     }
     if (!m_user) {
@@ -86,7 +104,12 @@ int CLoginCommand::Run(IProfileStore& profile) const {
         if (!ReadSecretLine("Password: ", u8Password))
             return kExitFailed;
     }
-    StoreCredentials(profile, {FromUtf8(u8Site), FromUtf8(u8User), FromUtf8(u8Password)}, eRole);
+    std::u16string strReason;
+    if (StoreCredentials(profile, {strSite, FromUtf8(u8User), FromUtf8(u8Password)}, eRole,
+                         strReason) != 0) {
+        std::cerr << "corvane-cli: credentials not stored: " << ToUtf8(strReason) << '\n';
+        return kExitFailed;
+    }
     std::cerr << "Credentials stored.\n";
     return kExitCompleted;
 }

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "adif/text.h"
 #include "callbook/credentials.h"
 #include "cli/exit_status.h"
 #include "cli/terminal.h"
@@ -32,8 +33,12 @@ int CResetLoginCommand::Run(IProfileStore& profile) const {
             return kExitFailed;
         }
     }
-    EraseCredentials(profile);
-    EraseFallbackCredentials(profile);
+    std::u16string strReason;
+    if (EraseCredentials(profile, strReason) != 0 ||
+        EraseFallbackCredentials(profile, strReason) != 0) {
+        std::cerr << "corvane-cli: login information not erased: " << ToUtf8(strReason) << '\n';
+        return kExitFailed;
+    }
     std::cerr << "Login information erased.\n";
     return kExitCompleted;
 }

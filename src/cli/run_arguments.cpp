@@ -120,6 +120,11 @@ void CRunArguments::AddGuardOptions(CLI::App& app) {
                  "set upload status fields (QRZ.com, Club Log, HRDLog, HamLog.eu, HamQTH) from Y "
                  "to M in changed records (default: the " +
                      ToUtf8(settings::kMarkModified.m_pszEntry) + " setting)");
+    app.add_flag("--no-value-checks", m_bNoValueChecks,
+                 "write the callbook's values as it gives them, for this run: no ADIF forms, no "
+                 "check against the record's DXCC entity, the callbook's country (default: "
+                 "checked, the " +
+                     ToUtf8(settings::kCheckValues.m_pszEntry) + " setting)");
 }
 
 void CRunArguments::AddSavedAnswerOptions(CLI::App& app) {
@@ -173,6 +178,8 @@ int CRunArguments::GetRunOptions(IProfileStore& profile, CRunOptions& options) {
         options.m_nReplaceWithinYears = *m_replaceWithinYears;
     if (m_bMarkModified)
         options.m_nMarkModified = 1;
+    if (m_bNoValueChecks)
+        options.m_nCheckValues = 0;
     if (m_maxLookups)
         options.m_nMaxLookups = *m_maxLookups;
     ENameFormat eNameFormat = ENameFormat::kFull;

@@ -59,6 +59,7 @@ private:
     bool m_bCentroidLocations = false;
     std::optional<int> m_replaceWithinYears;
     bool m_bMarkModified = false;
+    bool m_bNoValueChecks = false;
     std::optional<int> m_maxLookups;
     std::optional<std::string> m_nameFormat;
     CSelectionArguments m_selection;

@@ -1,6 +1,7 @@
 #include "fill/compare_and_replace.h"
 
 #include "adif/text.h"
+#include "award/value_rules.h"
 #include "fill/field_presence.h"
 #include "fill/location_format.h"
 
@@ -46,6 +47,21 @@ void CompareAndReplace(const std::u16string& strField, const std::u16string& str
     if (lookupData.GetField(strTag, strType, strSite) != 0)
         return;
     strSite = Trim(strSite);
+    // Brought to its ADIF form before it is compared; a value without one is not written.
+    if (guards.m_bCheckValues && IsCheckedField(strField)) {
+        std::u16string strState;
+        if (strField == u"cnty")
+            record.GetField(u"state", strType, strState);
+        const SCheckedValue checked =
+            CheckFieldValue(strField, strSite, guards.m_nEntity, strState);
+        if (!checked.IsValid()) {
+            if (!EqualsIgnoreCaseAZ(strLogged, strSite))
+                ReportKeptValue(record, strField, u"", strSite, EChangeKind::kKeptNotValid,
+                                pObserver, checked.m_strReason);
+            return;
+        }
+        strSite = checked.m_strValue;
+    }
     if (IsLocationField(strField))
         strSite = FormatLocation(strField, strSite);
 

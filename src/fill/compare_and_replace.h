@@ -16,8 +16,11 @@ std::u16string GetFieldLabel(const std::u16string& strField);
 
 // Applies one policy group to field strField of the record, comparing it with lookup tag
 // strTag: No fills only an empty field, Yes replaces a different value, Ask asks. A value the
-// record's guards keep is neither replaced nor asked about. A confirmed abort throws
-// CRunAbort. The observer, when given, is told of the change made or the value kept.
+// record's guards keep is neither replaced nor asked about. With the guards' value checks the
+// site value is first brought to its ADIF form (CheckFieldValue, against the guards' entity and,
+// for "cnty", the record's state); a value without one is neither written nor asked about, and
+// told as kept: not valid with its reason. A confirmed abort throws CRunAbort. The observer,
+// when given, is told of the change made or the value kept.
 void CompareAndReplace(const std::u16string& strField, const std::u16string& strTag,
                        CADIFRecord& record, EPolicy ePolicy, const CLookupData& lookupData,
                        IReplacementUi& ui, IFieldChangeObserver* pObserver = nullptr,

@@ -7,7 +7,7 @@ namespace corvane {
 
 namespace {
 
-constexpr std::array<const char*, 12> kKindNames = {"filled",
+constexpr std::array<const char*, 14> kKindNames = {"filled",
                                                     "refined",
                                                     "yes",
                                                     "ask",
@@ -17,6 +17,8 @@ constexpr std::array<const char*, 12> kKindNames = {"filled",
                                                     "kept: other call",
                                                     "kept: country differs",
                                                     "kept: old QSO",
+                                                    "kept: other entity",
+                                                    "kept: not valid",
                                                     "marked",
                                                     "check"};
 
@@ -62,14 +64,15 @@ void SetObservedField(CADIFRecord& record, const std::u16string& strField,
 
 void ReportKeptValue(const CADIFRecord& record, const std::u16string& strField,
                      const std::u16string& strTypeOffered, const std::u16string& strOffered,
-                     EChangeKind eKind, IFieldChangeObserver* pObserver) {
+                     EChangeKind eKind, IFieldChangeObserver* pObserver,
+                     std::u16string_view strReason) {
     if (pObserver == nullptr)
         return;
     static const std::u16string kEmpty;
     const CADIFField* pField = record.FindField(strField);
-    pObserver->OnFieldChanged(
-        SFieldChange{strField, pField != nullptr, pField ? pField->m_strType : kEmpty,
-                     pField ? pField->m_strValue : kEmpty, strTypeOffered, strOffered, eKind});
+    pObserver->OnFieldChanged(SFieldChange{
+        strField, pField != nullptr, pField ? pField->m_strType : kEmpty,
+        pField ? pField->m_strValue : kEmpty, strTypeOffered, strOffered, eKind, strReason});
 }
 
 }  // namespace corvane

@@ -23,17 +23,19 @@ enum class EChangeKind : uint8_t {
     kKeptOtherCall,       // the answer describes another call sign
     kKeptCountryDiffers,  // the fallback's answer names another DXCC entity than the primary's
     kKeptOldQso,          // the QSO is older than replacing reaches
+    kKeptOtherEntity,     // the answer describes another DXCC entity than the record's
+    kKeptNotValid,        // the value has no ADIF form that fits the record (the reason says why)
     kMarked,              // an upload status "Y" set to "M" because the record changed
     kChecked,             // a fix the log check proposes (a value's ADIF form, or its removal)
 };
 
 inline bool IsKeptKind(EChangeKind eKind) {
-    return eKind >= EChangeKind::kKeptConfirmed && eKind <= EChangeKind::kKeptOldQso;
+    return eKind >= EChangeKind::kKeptConfirmed && eKind <= EChangeKind::kKeptNotValid;
 }
 
 // The kind's name in plans and reports: "filled", "refined", "yes", "ask", "kept: confirmed",
 // "kept: centre of area", "kept: shorter grid", "kept: other call", "kept: country differs",
-// "kept: old QSO", "marked", "check".
+// "kept: old QSO", "kept: other entity", "kept: not valid", "marked", "check".
 const char* GetChangeKindName(EChangeKind eKind);
 // The kind a name stands for (letter case aside); false for no kind's name.
 bool ParseChangeKindName(std::string_view u8Name, EChangeKind& eKind);
@@ -48,6 +50,9 @@ struct SFieldChange {
     const std::u16string& m_strTypeAfter;
     const std::u16string& m_strAfter;
     EChangeKind m_eKind;
+    // Why the value was kept out, in words, where the kind alone does not say it (a value not
+    // valid, another entity); empty otherwise.
+    std::u16string_view m_strReason = {};
 };
 
 // Told of every field filling actually changes, in the order it changes them, and of every
@@ -69,6 +74,7 @@ void SetObservedField(CADIFRecord& record, const std::u16string& strField,
 // record holds it, where filling would have set it to strOffered. The record is not changed.
 void ReportKeptValue(const CADIFRecord& record, const std::u16string& strField,
                      const std::u16string& strTypeOffered, const std::u16string& strOffered,
-                     EChangeKind eKind, IFieldChangeObserver* pObserver);
+                     EChangeKind eKind, IFieldChangeObserver* pObserver,
+                     std::u16string_view strReason = {});
 
 }  // namespace corvane

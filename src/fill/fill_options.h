@@ -39,6 +39,10 @@ struct CFillOptions {
     // A QSO dated before this day (YYYYMMDD) has its Yes and Ask policies act as No; empty: no
     // such limit.
     std::u16string m_strReplaceFrom;
+    // Each callbook value is brought to its ADIF form against the record's DXCC entity, or not
+    // written (kept: not valid); the entity's name is the country; an answer naming another
+    // entity than the record's fills only the operator's fields (kept: other entity).
+    bool m_bCheckValues = false;
 
     // Every policy set to one value.
     void SetEveryPolicy(EPolicy ePolicy);

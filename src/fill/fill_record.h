@@ -5,6 +5,7 @@
 #include "adif/adif_record.h"
 #include "fill/field_change.h"
 #include "fill/fill_options.h"
+#include "fill/record_guards.h"
 #include "fill/replacement_ui.h"
 
 namespace corvane {
@@ -20,6 +21,12 @@ inline bool GetLookup(const CLookupData& lookupData, const std::u16string& strTa
 // the field and the lookup holds the tag. The observer, when given, is told of the field added.
 void FillIfAbsent(const std::u16string& strField, const std::u16string& strTag, CADIFRecord& record,
                   const CLookupData& lookupData, IFieldChangeObserver* pObserver = nullptr);
+// The same under the guards' value checks (when they are on): the value is set in its ADIF
+// form (CheckFieldValue against the guards' entity and the record's state); one without is not
+// set and, when bReportRefused, told to the observer as kept: not valid with its reason.
+void FillIfAbsent(const std::u16string& strField, const std::u16string& strTag, CADIFRecord& record,
+                  const CLookupData& lookupData, IFieldChangeObserver* pObserver,
+                  const SRecordGuards& guards, bool bReportRefused = true);
 
 // Fills and corrects the record from one lookup's data under the options' policies and the
 // record's guards (GetRecordGuards); "name" takes the options' name format, the address the

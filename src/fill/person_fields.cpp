@@ -100,8 +100,8 @@ void FillPersonFields(CLookupData& lookupData, CADIFRecord& record, const CFillO
     if (record.FindField(u"qsl_via") == nullptr)
         SetObservedField(record, u"qsl_via", u"", ComposeQslRoute(lookupData), EChangeKind::kFilled,
                          pObserver);
-    FillIfAbsent(u"email", u"email", record, lookupData, pObserver);
-    FillIfAbsent(u"web", u"url", record, lookupData, pObserver);
+    FillIfAbsent(u"email", u"email", record, lookupData, pObserver, guards);
+    FillIfAbsent(u"web", u"url", record, lookupData, pObserver, guards);
     lookupData.SetField(u"fullname", u"", strFullName);
     CompareName(strName, lookupData, record, options, ui, pObserver, guards);
 }

@@ -45,6 +45,7 @@ SRecordGuards GetRecordGuards(const CADIFRecord& record, const CFillOptions& opt
     SRecordGuards guards;
     guards.m_bProtectConfirmed = options.m_bProtectConfirmed;
     guards.m_bOld = IsDatedBefore(record, options.m_strReplaceFrom);
+    guards.m_bCheckValues = options.m_bCheckValues;
     return guards;
 }
 

@@ -17,6 +17,12 @@ struct SRecordGuards {
     // Whether the QSO is confirmed, read from the record when first needed (filling never sets
     // the fields that say it): -1 not read yet, else 0 or 1.
     mutable int m_nConfirmed = -1;
+    // Callbook values are checked (CFillOptions::m_bCheckValues) against this DXCC entity
+    // (kNoEntity: none known), which filling settles before the other fields.
+    bool m_bCheckValues = false;
+    int m_nEntity = -1;
+    // The record's logged "dxcc" was compared before the other fields, to settle the entity.
+    bool m_bEntityCompared = false;
 };
 
 // Whether the QSO_DATE (YYYYMMDD, blanks around aside) lies before strDay (YYYYMMDD); false

@@ -110,7 +110,7 @@ void CChangePlan::AddOwnRow(const SFieldChange& change, uint16_t nField, uint8_t
             break;
         }
     }
-    SetTexts(added, u8Before, ToUtf8(change.m_strAfter));
+    SetTexts(added, u8Before, ToUtf8(change.m_strAfter), ToUtf8(change.m_strReason));
     m_vecChanges.push_back(added);
 }
 
@@ -130,15 +130,18 @@ bool CChangePlan::IsWritten(size_t i) const {
 }
 
 void CChangePlan::SetTexts(SProposedChange& change, std::string_view u8Before,
-                           std::string_view u8After) {
+                           std::string_view u8After, std::string_view u8Reason) {
     // A value longer than 4 GiB cannot come from an ADIF field the reader accepts.
     u8Before = u8Before.substr(0, UINT32_MAX);
     u8After = u8After.substr(0, UINT32_MAX);
+    u8Reason = u8Reason.substr(0, UINT16_MAX);
     change.m_nTextOffset = m_u8Texts.size();
     change.m_nBeforeLength = static_cast<uint32_t>(u8Before.size());
     change.m_nAfterLength = static_cast<uint32_t>(u8After.size());
+    change.m_nReasonLength = static_cast<uint16_t>(u8Reason.size());
     m_u8Texts.append(u8Before);
     m_u8Texts.append(u8After);
+    m_u8Texts.append(u8Reason);
 }
 
 void CChangePlan::SetSource(const std::u16string& strLabel) {

@@ -53,6 +53,8 @@ struct SProposedChange {
     uint32_t m_nAfterLength = 0;
     uint32_t m_nRecord = 0;  // index into the plan's records
     uint16_t m_nField = 0;
+    // Why a value was kept out, in words, after the two values in the text store; 0: none.
+    uint16_t m_nReasonLength = 0;
     uint8_t m_nTypeAfter = 0;
     uint8_t m_nSource = 0;
     EChangeKind m_eKind = EChangeKind::kFilled;
@@ -126,11 +128,22 @@ public:
         return std::string_view(m_u8Texts).substr(change.m_nTextOffset + change.m_nBeforeLength,
                                                   change.m_nAfterLength);
     }
+    // Why a kept value was kept, in words ("NY is not a state of Venezuela"); UTF-8, may be
+    // empty.
+    std::string_view GetReason(const SProposedChange& change) const {
+        return std::string_view(m_u8Texts).substr(
+            change.m_nTextOffset + change.m_nBeforeLength + change.m_nAfterLength,
+            change.m_nReasonLength);
+    }
+    // Whether the plan's run checked the callbook values, so its rows carry reasons (a plan
+    // and report with a reason column).
+    bool HasReasons() const { return m_run.m_fill.m_bCheckValues; }
     // Whether change i is written: accepted, and for a mark, with another accepted change of
     // its record.
     bool IsWritten(size_t i) const;
-    // Stores both values of the change.
-    void SetTexts(SProposedChange& change, std::string_view u8Before, std::string_view u8After);
+    // Stores both values of the change, and the reason (at most 64 KiB) where there is one.
+    void SetTexts(SProposedChange& change, std::string_view u8Before, std::string_view u8After,
+                  std::string_view u8Reason = {});
 
     // The plan file's line of change i; 0 when the plan was not read from a file.
     void SetLine(size_t i, int64_t nLine);

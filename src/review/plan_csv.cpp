@@ -15,6 +15,21 @@ namespace {
 
 using namespace plan_csv;
 
+// The row's cells, the reason's only in a plan with reasons.
+void AppendRow(std::string& u8Out, const std::vector<std::string>& vecRow, bool bReasons) {
+    if (bReasons) {
+        AppendCsvRow(u8Out, vecRow);
+        return;
+    }
+    std::vector<std::string> vecCells;
+    vecCells.reserve(vecRow.size() - 1);
+    for (size_t i = 0; i < vecRow.size(); ++i) {
+        if (i != kReason)
+            vecCells.push_back(vecRow[i]);
+    }
+    AppendCsvRow(u8Out, vecCells);
+}
+
 const char* GetHowName(EChangeKind eKind) {
     switch (eKind) {
         case EChangeKind::kYes:
@@ -26,15 +41,21 @@ const char* GetHowName(EChangeKind eKind) {
     }
 }
 
-// The row with its check value in the check column.
-void AppendCheckedRow(std::string& u8Out, std::vector<std::string>& vecRow,
-                      const CPlanCheck& check) {
+// The row with its check value in the check column; without reasons the reason cell is left
+// out, as the earlier format has it.
+void AppendCheckedRow(std::string& u8Out, std::vector<std::string>& vecRow, const CPlanCheck& check,
+                      bool bReasons) {
     std::vector<std::string_view> vecChecked;
-    vecChecked.reserve(kCheckedColumns.size());
-    for (const EColumn eColumn : kCheckedColumns)
-        vecChecked.emplace_back(vecRow[eColumn]);
+    vecChecked.reserve(kCheckedColumnsWithReasons.size());
+    if (bReasons) {
+        for (const EColumn eColumn : kCheckedColumnsWithReasons)
+            vecChecked.emplace_back(vecRow[eColumn]);
+    } else {
+        for (const EColumn eColumn : kCheckedColumns)
+            vecChecked.emplace_back(vecRow[eColumn]);
+    }
     vecRow[kCheck] = check.Make(vecChecked);
-    AppendCsvRow(u8Out, vecRow);
+    AppendRow(u8Out, vecRow, bReasons);
 }
 
 // Appends the plan's rows to u8Out, handing it to fnFlush (which empties it) whenever it
@@ -42,17 +63,19 @@ void AppendCheckedRow(std::string& u8Out, std::vector<std::string>& vecRow,
 void FormatPlanRows(const CChangePlan& plan, const PlanKey& key, std::string& u8Out,
                     const std::function<void(std::string&)>& fnFlush) {
     const CPlanCheck check(key);
+    const bool bReasons = plan.HasReasons();
     std::vector<std::string> vecRow(kColumns.begin(), kColumns.end());
-    AppendCsvRow(u8Out, vecRow);
-    auto appendRun = [&u8Out, &check](const std::string& u8Key, const std::string& u8Value) {
+    AppendRow(u8Out, vecRow, bReasons);
+    auto appendRun = [&u8Out, &check, bReasons](const std::string& u8Key,
+                                                const std::string& u8Value) {
         std::vector<std::string> vecRunRow(kColumnCount);
         vecRunRow[kChange] = kRunWord;
         vecRunRow[kField] = u8Key;
         vecRunRow[kAfter] = u8Value;
-        AppendCheckedRow(u8Out, vecRunRow, check);
+        AppendCheckedRow(u8Out, vecRunRow, check, bReasons);
     };
     const SPlanRun& run = plan.GetRun();
-    appendRun(kFormatKey, kFormatValue);
+    appendRun(kFormatKey, bReasons ? kFormatWithReasons : kFormatValue);
     appendRun(kShaKey, kShaPrefix + run.m_u8InputSha256);
     appendRun(kCodePageKey, run.m_u8CodePage);
     for (const SPolicyKey& policyKey : kPolicyKeys)
@@ -77,7 +100,8 @@ void FormatPlanRows(const CChangePlan& plan, const PlanKey& key, std::string& u8
                                                                        : "ask";
         vecRow[kSource] = ToUtf8(plan.GetSource(change));
         vecRow[kType] = ToUtf8(plan.GetTypeAfter(change));
-        AppendCheckedRow(u8Out, vecRow, check);
+        vecRow[kReason] = plan.GetReason(change);
+        AppendCheckedRow(u8Out, vecRow, check, bReasons);
         if (u8Out.size() >= (1u << 20))
             fnFlush(u8Out);
     }
@@ -113,9 +137,14 @@ int WritePlanCsv(const CChangePlan& plan, const PlanKey& key, const std::string&
 
 std::string FormatReportCsv(const CChangePlan& plan, bool bReviewed) {
     std::string u8Out;
-    AppendCsvRow(u8Out, {"record", "call", "qso_date", "time_on", "field", "before", "after", "how",
-                         "source"});
-    std::vector<std::string> vecRow(9);
+    // A run that checked the callbook values says why a value was not written, in a column of
+    // its own; one that did not keeps the earlier columns.
+    const bool bReasons = plan.HasReasons();
+    std::vector<std::string> vecRow = {"record", "call",  "qso_date", "time_on", "field",
+                                       "before", "after", "how",      "source"};
+    if (bReasons)
+        vecRow.emplace_back("reason");
+    AppendCsvRow(u8Out, vecRow);
     for (size_t i = 0; i < plan.GetChanges().size(); ++i) {
         const SProposedChange& change = plan.GetChanges()[i];
         // Every change written, and every value a guard kept that was not.
@@ -132,6 +161,8 @@ std::string FormatReportCsv(const CChangePlan& plan, bool bReviewed) {
         vecRow[6] = plan.GetAfter(change);
         vecRow[7] = bReviewed && bWritten ? "reviewed" : GetHowName(change.m_eKind);
         vecRow[8] = ToUtf8(plan.GetSource(change));
+        if (bReasons)
+            vecRow[9] = plan.GetReason(change);
         AppendCsvRow(u8Out, vecRow);
     }
     return u8Out;

@@ -10,7 +10,10 @@
 namespace corvane::plan_csv {
 
 inline constexpr char kFormatKey[] = "format";
+// A plan of a run that checked the callbook values has a reason column; one without keeps the
+// earlier format, so plans written before reasons existed still read.
 inline constexpr char kFormatValue[] = "corvane change plan 2";
+inline constexpr char kFormatWithReasons[] = "corvane change plan 3";
 inline constexpr char kShaKey[] = "input_sha256";
 inline constexpr char kShaPrefix[] = "sha256:";
 inline constexpr char kCodePageKey[] = "codepage";
@@ -35,17 +38,22 @@ enum EColumn {
     kSource,
     // The after value's ADIF data type indicator, when filling gives one ("M" for the address).
     kType,
+    // Why a value was kept out, in words (plans with reasons only).
+    kReason,
     // The row's check value (CPlanCheck) over every other cell but the decision.
     kCheck,
     kColumnCount
 };
 inline constexpr std::array<const char*, kColumnCount> kColumns = {
-    "change", "record", "call", "qso_date", "time_on", "field", "before",
-    "absent", "after",  "kind", "decision", "source",  "type",  "check"};
+    "change", "record", "call",     "qso_date", "time_on", "field",  "before", "absent",
+    "after",  "kind",   "decision", "source",   "type",    "reason", "check"};
 // The cells a row's check value covers, in this order: every cell but the decision, the one a
 // user may edit.
 inline constexpr std::array<EColumn, 12> kCheckedColumns = {
     kChange, kRecord, kCall, kDate, kTime, kField, kBefore, kAbsent, kAfter, kKind, kSource, kType};
+inline constexpr std::array<EColumn, 13> kCheckedColumnsWithReasons = {
+    kChange, kRecord, kCall, kDate,   kTime, kField, kBefore,
+    kAbsent, kAfter,  kKind, kSource, kType, kReason};
 
 struct SPolicyKey {
     const char* m_pszKey;

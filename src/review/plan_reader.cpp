@@ -13,6 +13,7 @@
 #include <map>
 #include <numeric>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -174,6 +175,13 @@ private:
             size_t j = 0;
             while (j < m_vecCells.size() && !Is(m_vecCells[j], kColumns[i]))
                 ++j;
+            // Plans of runs that did not check the callbook values, and those written before
+            // reasons existed, have no reason column.
+            if (j == m_vecCells.size() && i == kReason) {
+                m_bReasons = false;
+                m_anColumn[i] = SIZE_MAX;
+                continue;
+            }
             if (j == m_vecCells.size() && i == kCheck)
                 return FailAt(
                     "the header row has no check column: the plan was written by an earlier "
@@ -213,13 +221,16 @@ private:
         if (m_row[kCheck].empty())
             return FailAt(std::string("the row has no check value: rows cannot be added") +
                           kOnlyDecisions);
-        if (nCheck != 0 || m_vecChecked.size() != kCheckedColumns.size())
+        const std::span<const EColumn> checkedColumns =
+            m_bReasons ? std::span<const EColumn>(kCheckedColumnsWithReasons)
+                       : std::span<const EColumn>(kCheckedColumns);
+        if (nCheck != 0 || m_vecChecked.size() != checkedColumns.size())
             return FailAt(std::string("the check value was changed") + kOnlyDecisions);
-        for (size_t i = 0; i < kCheckedColumns.size(); ++i) {
-            std::string& u8Cell = m_row[kCheckedColumns[i]];
+        for (size_t i = 0; i < checkedColumns.size(); ++i) {
+            std::string& u8Cell = m_row[checkedColumns[i]];
             const std::string& u8Written = m_vecChecked[i];
             if (!SameText(u8Cell, u8Written))
-                return FailAt("the " + std::string(kColumns[kCheckedColumns[i]]) +
+                return FailAt("the " + std::string(kColumns[checkedColumns[i]]) +
                               " value was changed (" +
                               (u8Written.empty() ? std::string("empty") : Shown(u8Written)) +
                               " \xE2\x86\x92 '" + Shown(u8Cell) + "')" + kOnlyDecisions);
@@ -295,7 +306,7 @@ private:
         SProposedChange& change = m_plan.AddChange(nRecordIndex, FromUtf8(u8Field),
                                                    FromUtf8(u8Type), FromUtf8(m_row[kSource]));
         change.m_bHadBefore = m_row[kAbsent].empty();
-        m_plan.SetTexts(change, m_row[kBefore], m_row[kAfter]);
+        m_plan.SetTexts(change, m_row[kBefore], m_row[kAfter], m_row[kReason]);
         change.m_eKind = eKind;
         change.m_eDecision = eDecision;
         m_vecNumbers.push_back(nChange);
@@ -334,10 +345,15 @@ private:
         std::string u8Value;
         if (GetRunFact(kFormatKey, u8Value) != 0)
             return -1;
-        if (u8Value != kFormatValue)
-            return Fail("the plan's format \"" + Shown(u8Value) + "\" is not \"" + kFormatValue +
-                        "\"");
+        // The reason column goes with format 3 and only with it.
+        const char* pszFormat = m_bReasons ? kFormatWithReasons : kFormatValue;
+        if (u8Value != pszFormat)
+            return Fail("the plan's format \"" + Shown(u8Value) + "\" is not \"" + pszFormat +
+                        "\"" +
+                        (m_bReasons ? " (a plan with a reason column)"
+                                    : " (a plan without a reason column)"));
         SPlanRun& run = m_plan.GetRun();
+        run.m_fill.m_bCheckValues = m_bReasons;
         if (GetRunFact(kShaKey, u8Value) != 0)
             return -1;
         const std::string_view prefix = kShaPrefix;
@@ -432,6 +448,7 @@ private:
     int64_t m_nLine = 1;
     std::string m_u8RowEnd;
     std::array<size_t, kColumnCount> m_anColumn{};
+    bool m_bReasons = true;  // the header has a reason column
     std::vector<std::string> m_vecCells;
     std::vector<std::string> m_vecChecked;
     CPlanRow m_row;

@@ -27,6 +27,8 @@ void DescribeRun(const CRunOptions& options, const std::string& u8InputPath, IPr
             break;
     }
     run.m_fill = options.m_fill;
+    // The filler takes this from the settings too; the plan says with it whether it has reasons.
+    run.m_fill.m_bCheckValues = GetGuardSettings(options, profile).m_bCheckValues;
     plan.SetSource(LoadCredentials(profile).m_strSite);
 }
 

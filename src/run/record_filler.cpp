@@ -15,7 +15,7 @@ namespace corvane {
 
 namespace {
 
-constexpr size_t kKeptKinds = 6;
+constexpr size_t kKeptKinds = 8;
 
 size_t GetKeptIndex(EChangeKind eKind) {
     return static_cast<size_t>(eKind) - static_cast<size_t>(EChangeKind::kKeptConfirmed);
@@ -141,6 +141,7 @@ CRecordFiller::CRecordFiller(const CRunOptions& options, const SGuardSettings& g
       m_bMarkModified(guards.m_bMarkModified),
       m_nReplaceWithinYears(guards.m_nReplaceWithinYears) {
     m_fill.m_bProtectConfirmed = guards.m_bProtectConfirmed;
+    m_fill.m_bCheckValues = guards.m_bCheckValues;
     m_fill.m_eNameFormat = eNameFormat;
     if (guards.m_nReplaceWithinYears > 0)
         m_fill.m_strReplaceFrom = GetDayYearsBefore(nNow, guards.m_nReplaceWithinYears);
@@ -284,7 +285,8 @@ void CRecordFiller::Count(EChangeKind eKind) {
 
 std::u16string CRecordFiller::GetNote() const {
     std::u16string strNote;
-    int64_t nKept = 0;
+    const int64_t nNotValid = m_anKept[GetKeptIndex(EChangeKind::kKeptNotValid)];
+    int64_t nKept = -nNotValid;
     for (int64_t n : m_anKept)
         nKept += n;
     if (nKept > 0) {
@@ -298,17 +300,26 @@ std::u16string CRecordFiller::GetNote() const {
             {u"from a fallback naming another country", u"from fallbacks naming another country"},
             {u"in a QSO older than " + strYears + u" years",
              u"in QSOs older than " + strYears + u" years"},
+            {u"from an answer for another DXCC entity", u"from answers for another DXCC entity"},
+            {u"", u""},  // not valid: a sentence of its own
         }};
         strNote = CountToText(nKept) + (nKept == 1 ? u" value kept: " : u" values kept: ");
         bool bFirst = true;
         for (size_t i = 0; i < kKeptKinds; ++i) {
-            if (m_anKept[i] == 0)
+            if (m_anKept[i] == 0 || kWords[i].first.empty())
                 continue;
             strNote += (bFirst ? u"" : u", ") + CountToText(m_anKept[i]) + u" " +
                        (m_anKept[i] == 1 ? kWords[i].first : kWords[i].second);
             bFirst = false;
         }
         strNote += u'.';
+    }
+    if (nNotValid > 0) {
+        if (!strNote.empty())
+            strNote += u' ';
+        strNote += CountToText(nNotValid) +
+                   (nNotValid == 1 ? u" callbook value" : u" callbook values") +
+                   u" not written: not valid.";
     }
     if (m_nOldReplaced > 0) {
         if (!strNote.empty())

@@ -47,7 +47,8 @@ public:
     void Fill(CADIFRecord& record, int64_t nRecord, SRecordAnswer& answer,
               const std::u16string& strPrimaryLabel, IReplacementUi& ui);
 
-    // For the final message line: "41 values kept: 30 in confirmed QSOs, ...", and, without a
+    // For the final message line: "41 values kept: 30 in confirmed QSOs, ...", "12 callbook
+    // values not written: not valid.", and, without a
     // replacing limit, how many values were replaced in QSOs more than ten years old, naming
     // the setting that keeps them; empty when there is nothing to say.
     std::u16string GetNote() const;
@@ -82,7 +83,7 @@ private:
     bool m_bRecordChanged = false;
     bool m_bRecordKept = false;
 
-    std::array<int64_t, 6> m_anKept{};  // by kind, kKeptConfirmed first
+    std::array<int64_t, 8> m_anKept{};  // by kind, kKeptConfirmed first
     int64_t m_nOldReplaced = 0;
 };
 

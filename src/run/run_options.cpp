@@ -41,6 +41,7 @@ SGuardSettings GetGuardSettings(const CRunOptions& options, IProfileStore& profi
     guards.m_nReplaceWithinYears =
         std::max(0, choose(options.m_nReplaceWithinYears, settings::kReplaceWithinYears));
     guards.m_bMarkModified = choose(options.m_nMarkModified, settings::kMarkModified) != 0;
+    guards.m_bCheckValues = choose(options.m_nCheckValues, settings::kCheckValues) != 0;
     return guards;
 }
 

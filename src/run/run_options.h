@@ -60,6 +60,9 @@ struct CRunOptions {
     int m_nCentroidLocations = -1;   // 1: centre-of-area locations are used; 0: not
     int m_nReplaceWithinYears = -1;  // above 0: older QSOs are only filled; 0: no limit
     int m_nMarkModified = -1;        // 1: a changed record's upload status Y becomes M; 0: not
+    // 1: callbook values are checked against the ADIF rules and the record's entity; 0: written
+    // as the callbook gives them; -1 takes the setting settings::kCheckValues.
+    int m_nCheckValues = -1;
     // The records the run fills; the others are copied unchanged, never looked up or asked
     // about. Selects every record unless a condition is set.
     CRecordSelection m_selection;
@@ -84,6 +87,7 @@ struct SGuardSettings {
     bool m_bCentroidLocations = false;
     int m_nReplaceWithinYears = 0;
     bool m_bMarkModified = false;
+    bool m_bCheckValues = true;
 };
 SGuardSettings GetGuardSettings(const CRunOptions& options, IProfileStore& profile);
 

@@ -114,6 +114,10 @@ QVariant CChangeTableModel::data(const QModelIndex& index, int nRole) const {
     }
     if (nRole == Qt::ToolTipRole && index.column() == kField)
         return QStringLiteral("ADIF field: %1").arg(ToQString(m_plan.GetField(change)));
+    // Why a value was kept out, where the plan says it ("NY is not a state of Venezuela").
+    if (nRole == Qt::ToolTipRole && (index.column() == kHow || index.column() == kSite) &&
+        change.m_nReasonLength > 0)
+        return QString::fromStdString(std::string(m_plan.GetReason(change)));
     if (nRole != Qt::DisplayRole)
         return QVariant();
     switch (index.column()) {

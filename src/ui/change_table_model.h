@@ -17,10 +17,11 @@ class CDXCCTable;
 // ADIF name as the tooltip), in the log, from the site, how it came about and a decision check
 // box (checked accept, unchecked reject, partly checked still to decide). The rows shown are
 // those the filters let through, kept as a list of indexes in the order of the column sorted
-// by, so 100,000 changes filter, sort and scroll without a widget per row. Read-only, the
-// table shows the changes written and the values the guards kept, and nothing can be changed.
-// A value a guard kept is decided row by row only: deciding a field group or a call leaves it
-// as it is.
+// by, so 100,000 changes filter, sort and scroll without a widget per row. A kept value's
+// reason, when the plan has one, is the tooltip of its site value and of how it came about.
+// Read-only, the table shows the changes written and the values the guards kept, and nothing can be
+// changed. A value a guard kept is decided row by row only: deciding a field group or a call leaves
+// it as it is.
 class CChangeTableModel : public QAbstractTableModel {
     Q_OBJECT
 

@@ -90,6 +90,10 @@ inline constexpr int kNameFormat = 1112;
 inline constexpr int kRestoreDefaults = 1113;
 // Why the choices cannot be kept, shown in the dialog.
 inline constexpr int kError = 1114;
+// Callbook values checked against the ADIF rules and the record's entity (settings::kCheckValues).
+inline constexpr int kCheckValues = 1115;
+// The heading of the callbook settings, naming the site the runs log in to.
+inline constexpr int kSiteInUse = 1116;
 inline constexpr std::array kControls = {kOk,
                                          kCancel,
                                          kFallback,
@@ -102,10 +106,12 @@ inline constexpr std::array kControls = {kOk,
                                          kCentroidLocations,
                                          kReplaceWithinYears,
                                          kMarkModified,
+                                         kCheckValues,
                                          kCodePage,
                                          kNameFormat,
                                          kRestoreDefaults,
-                                         kError};
+                                         kError,
+                                         kSiteInUse};
 }  // namespace settings_dlg
 
 // "Select QSOs" (dialog_152.json): the QSOs the window's next runs fill.

@@ -46,8 +46,10 @@ void CQRZDialog::OnInitDialog() {
             strReason.isEmpty()
                 ? tr("%1 is the fallback callbook: enter its user ID and password.").arg(strSite)
                 : tr("The last %1 login failed: %2").arg(strSite, strReason));
+        // The list admits only its items: the fallback's own label is shown as the one item.
         auto* pSite = GetControl<QComboBox>(ids::credentials::kSite);
-        pSite->setEditText(strSite);
+        pSite->clear();
+        pSite->addItem(strSite);
         pSite->setEnabled(false);
     } else {
         AddInfoLine(strReason.isEmpty() ? tr("Enter the user ID and password of your callbook.")
@@ -61,6 +63,9 @@ void CQRZDialog::OnInitDialog() {
         auto* pPassword = GetControl<QLineEdit>(ids::credentials::kPassword);
         pPassword->setFocus();
         pPassword->selectAll();
+    } else {
+        // The site is chosen less often than the user ID is typed.
+        GetControl(ids::credentials::kCall)->setFocus();
     }
 }
 
@@ -90,17 +95,19 @@ void CQRZDialog::OnButtonClicked(int nId) {
 }
 
 void CQRZDialog::OnSave() {
-    if (m_eRole == ECallbookRole::kFallback) {
-        StoreCredentials(m_profile,
-                         {m_strFallbackSite, FromQString(GetControlText(ids::credentials::kCall)),
+    const std::u16string strSite = m_eRole == ECallbookRole::kFallback
+                                       ? m_strFallbackSite
+                                       : FromQString(GetControlText(ids::credentials::kSite));
+    std::u16string strReason;
+    if (StoreCredentials(m_profile,
+                         {strSite, FromQString(GetControlText(ids::credentials::kCall)),
                           FromQString(GetControlText(ids::credentials::kPassword))},
-                         m_eRole);
-        done(kIdOk);
+                         m_eRole, strReason) != 0) {
+        // The dialog stays open: the user may free the file and save again, or cancel.
+        if (m_pInfo != nullptr)
+            m_pInfo->setText(tr("The credentials were not stored: %1.").arg(ToQString(strReason)));
         return;
     }
-    StoreCredentials(m_profile, {FromQString(GetControlText(ids::credentials::kSite)),
-                                 FromQString(GetControlText(ids::credentials::kCall)),
-                                 FromQString(GetControlText(ids::credentials::kPassword))});
     done(kIdOk);
 }
 

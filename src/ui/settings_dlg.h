@@ -24,7 +24,7 @@ class CSettingsDlg : public CFormDialog {
 
 public:
     // The settings held by a check box or a spin box.
-    static constexpr size_t kNumberCount = 9;
+    static constexpr size_t kNumberCount = 10;
 
     explicit CSettingsDlg(IProfileStore& profile, QWidget* pParent = nullptr);
 

@@ -139,8 +139,13 @@ void CWindowCommands::ResetLoginInfo() {
     CDialogEraseWarning dialog(&m_dlg);
     if (dialog.DoModal() != ids::erase_warning::kEraseInfo)
         return;
-    EraseCredentials(m_profile);
-    EraseFallbackCredentials(m_profile);
+    std::u16string strReason;
+    if (EraseCredentials(m_profile, strReason) != 0 ||
+        EraseFallbackCredentials(m_profile, strReason) != 0) {
+        m_dlg.ShowLoginMessage(
+            QObject::tr("Login info not erased: %1.").arg(QString::fromStdU16String(strReason)));
+        return;
+    }
     m_dlg.ShowLoginMessage(
         QObject::tr("Login info erased: the next run asks for the call and password."));
 }

@@ -26,6 +26,9 @@ const std::string kLog =
     "<call:6>N0NONE<eor>\r\n"
     "<comment:7>no call<eor>\r\n";
 
+// The replacement question's prompt.
+const char* const kAsk = "[r/l/a/R/L/?]: ";
+
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -44,6 +47,8 @@ protected:
         m_u8Config = m_dir.Path("config");
         CQSettingsProfileStore store(m_u8Config);
         m_fake.WriteServiceAddresses(store);
+        // Runs write the callbook's values as given, unless the test is about the value checks.
+        WriteSetting(store, settings::kCheckValues, 0);
         m_mapEnv = {{"XDG_CONFIG_HOME", m_u8Config}, {"HOME", m_dir.GetPath()}};
     }
 
@@ -104,6 +109,26 @@ TEST_F(CliTest, LoginStoresThePasswordProtectedOnly) {
     EXPECT_EQ(store.GetProfileString(u"Corvane", u"Call", u"x"), u"");
     EXPECT_EQ(store.GetProfilePassword(), u"");
     EXPECT_EQ(store.GetProfileString(u"Corvane", u"Site", u"x"), u"");
+}
+
+// The value checks as the setting has them by default, and --no-value-checks for one run:
+// the country is then the callbook's (none here) instead of the entity's name.
+TEST_F(CliTest, ValueChecksAreOnByDefaultAndOffForOneRun) {
+    Login();
+    {
+        CQSettingsProfileStore store(m_u8Config);
+        WriteSetting(store, settings::kCheckValues, settings::kCheckValues.m_nDefault);
+    }
+    const std::string u8Input = m_dir.Write("in.adi", kLog);
+    const SProcessResult checked = Cli({u8Input, m_dir.Path("checked.adi")});
+    ASSERT_EQ(checked.m_nExitCode, 0) << checked.m_u8Stderr;
+    EXPECT_NE(ReadBytes(m_dir.Path("checked.adi")).find("<country:24>UNITED STATES OF AMERICA"),
+              std::string::npos);
+    const SProcessResult unchecked =
+        Cli({"--no-value-checks", u8Input, m_dir.Path("unchecked.adi")});
+    ASSERT_EQ(unchecked.m_nExitCode, 0) << unchecked.m_u8Stderr;
+    EXPECT_EQ(ReadBytes(m_dir.Path("unchecked.adi")).find("<country:"), std::string::npos);
+    EXPECT_NE(Cli({"--help"}).m_u8Stdout.find("--no-value-checks"), std::string::npos);
 }
 
 TEST_F(CliTest, OutputBytesUnderAllNoAndAllYes) {
@@ -368,9 +393,9 @@ TEST_F(CliTest, AskOnATerminalWithAbortThenAbort) {
         m_dir.Write("in.adi", "<call:5>K1ABC<eor><call:5>K1ABC<name:3>Bob<eor><call:1>Z<eor>");
     // First record: name is empty, filled without a question. Second: Abort, Continue, Abort,
     // Abort (confirmed).
-    const SProcessResult result = CliOnTerminal(
-        {"--name", "Ask", u8Input, m_dir.Path("out.adi")},
-        {{"[r/L/a]: ", "a\n"}, {"[A/c]: ", "c\n"}, {"[r/L/a]: ", "a\n"}, {"[A/c]: ", "\n"}});
+    const SProcessResult result =
+        CliOnTerminal({"--name", "Ask", u8Input, m_dir.Path("out.adi")},
+                      {{kAsk, "a\n"}, {"[A/c]: ", "c\n"}, {kAsk, "a\n"}, {"[A/c]: ", "\n"}});
     EXPECT_EQ(result.m_nExitCode, 3) << result.m_u8Stdout;
     EXPECT_NE(result.m_u8Stdout.find("Difference in name"), std::string::npos);
     EXPECT_NE(result.m_u8Stdout.find("Confirm you really want to stop processing."),
@@ -384,6 +409,50 @@ TEST_F(CliTest, AskOnATerminalWithAbortThenAbort) {
                   "<cnty:8>MA,Essex<dxcc:3>291<gridsquare:6>FN42ab<state:2>MA<call:5>K1ABC"
                   "<lat:11>N042 30.000<qth:4>, MA<address:11:M>Ann Lee, MA<name:7>Ann Lee"
                   "<lon:11>W071 00.000<cqz:1>5<eor>\r\n");
+}
+
+// R and L answer for the field for the rest of the run, r and l for one difference; ? lists
+// the letters and asks again.
+TEST_F(CliTest, AskAnswersForTheRestOfTheRunWithCapitals) {
+    Login();
+    const std::string u8Input =
+        m_dir.Write("in.adi",
+                    "<call:5>K1ABC<name:3>Bob<eor><call:5>K1ABC<name:3>Bob<eor>"
+                    "<call:5>K1ABC<name:3>Bob<eor>");
+    const struct {
+        const char* m_pszName;
+        std::vector<std::string> m_vecAnswers;
+        std::vector<std::string> m_vecNames;  // the name field of each record written
+    } kCases[] = {
+        {"help, then L", {"?\n", "L\n"}, {"<name:3>Bob", "<name:3>Bob", "<name:3>Bob"}},
+        {"R", {"R\n"}, {"<name:7>Ann Lee", "<name:7>Ann Lee", "<name:7>Ann Lee"}},
+        {"l, r, then L", {"l\n", "r\n", "L\n"}, {"<name:3>Bob", "<name:7>Ann Lee", "<name:3>Bob"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.m_pszName);
+        std::vector<SExchange> vecDialogue;
+        for (const std::string& u8Answer : c.m_vecAnswers)
+            vecDialogue.push_back({kAsk, u8Answer});
+        const SProcessResult result = CliOnTerminal(
+            {"--overwrite", "--name", "Ask", u8Input, m_dir.Path("out.adi")}, vecDialogue);
+        EXPECT_EQ(result.m_nExitCode, 0) << result.m_u8Stdout;
+        // Each answer was asked for, and no question came after the last one.
+        size_t nAsked = 0;
+        for (size_t n = result.m_u8Stdout.find(kAsk); n != std::string::npos;
+             n = result.m_u8Stdout.find(kAsk, n + 1))
+            ++nAsked;
+        EXPECT_EQ(nAsked, c.m_vecAnswers.size()) << result.m_u8Stdout;
+        const bool bHelp = c.m_vecAnswers.front() == "?\n";
+        EXPECT_EQ(result.m_u8Stdout.find("for the rest of this run") != std::string::npos, bHelp);
+        const std::string u8Output = ReadBytes(m_dir.Path("out.adi"));
+        size_t nFrom = 0;
+        for (const std::string& u8Name : c.m_vecNames) {
+            const size_t nAt = u8Output.find(u8Name, nFrom);
+            ASSERT_NE(nAt, std::string::npos) << u8Name << " in " << u8Output;
+            nFrom = nAt + u8Name.size();
+        }
+        EXPECT_EQ(u8Output.find("<name:", nFrom), std::string::npos) << u8Output;
+    }
 }
 
 TEST_F(CliTest, OptionsNotGivenComeFromTheStoredSelectorsWhichStayUntouched) {
@@ -460,14 +529,17 @@ TEST_F(CliTest, GuardOptionsOverrideTheirSettings) {
 }
 
 TEST_F(CliTest, CredentialsQuestionOnATerminal) {
-    // Site 1 (QRZ.com), user ID, password with echo off, Save.
+    // A label that names neither service, asked again; site 1 (QRZ.com), user ID, password with
+    // echo off, Save.
     const SProcessResult result = CliOnTerminal(
-        {m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")}, {{"or type a label", "1\n"},
+        {m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")}, {{"or type a label", "qrz\n"},
+                                                               {"or type a label", "1\n"},
                                                                {"User ID", "N0USER\n"},
                                                                {"Password", "p&ss;w=rd\n"},
                                                                {"[s/c]: ", "s\n"}});
     EXPECT_EQ(result.m_nExitCode, 0) << result.m_u8Stdout;
     EXPECT_EQ(result.m_u8Stdout.find("p&ss;w=rd"), std::string::npos);  // not echoed
+    EXPECT_NE(result.m_u8Stdout.find("Unknown site label \"qrz\""), std::string::npos);
     CQSettingsProfileStore store(m_u8Config);
     EXPECT_EQ(store.GetProfilePassword(), u"p&ss;w=rd");
     EXPECT_EQ(store.GetProfileString(u"Corvane", u"Site", u""), u"QRZ.com");
@@ -522,6 +594,78 @@ TEST_F(CliTest, LoginKeepsTheStoredSiteAndCtrlCAtThePasswordRestoresEcho) {
     EXPECT_TRUE(result.m_bEchoAtEnd);
     CQSettingsProfileStore store(m_u8Config);
     EXPECT_EQ(store.GetProfileString(u"Corvane", u"Call", u""), u"N1NEW");
+}
+
+// Only the two site labels are taken, letter case aside, and stored in their own spelling; a
+// stored label that names neither service (as older versions stored "hamqth") sends the
+// password nowhere: the run asks for the credentials again.
+TEST_F(CliTest, LoginTakesOnlyTheTwoSiteLabels) {
+    struct SCase {
+        const char* m_pszSite;
+        bool m_bFallback;
+        const char16_t* m_pszStored;  // null: refused, nothing stored
+    };
+    const SCase kCases[] = {
+        {"hamqth", false, u"HamQTH"}, {"QRZ.COM", false, u"QRZ.com"}, {"HAMqth", true, u"HamQTH"},
+        {"qrz", false, nullptr},      {"hamqth.com", true, nullptr},  {"", false, nullptr},
+    };
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(std::string(c.m_pszSite) + (c.m_bFallback ? " as fallback" : ""));
+        const char16_t* pszEntry = c.m_bFallback ? u"Fallback" : u"Site";
+        {
+            CQSettingsProfileStore store(m_u8Config);
+            store.WriteProfileString(u"Corvane", pszEntry, u"before");
+            store.WriteProfileString(u"Corvane", c.m_bFallback ? u"FallbackCall" : u"Call",
+                                     u"N0OLD");
+        }
+        std::vector<std::string> vecArgs = {"login",  "--site", c.m_pszSite,
+                                            "--user", "N0USER", "--password-stdin"};
+        if (c.m_bFallback)
+            vecArgs.push_back("--fallback");
+        const SProcessResult result = Cli(vecArgs, "pw\n");
+        CQSettingsProfileStore store(m_u8Config);
+        if (c.m_pszStored != nullptr) {
+            EXPECT_EQ(result.m_nExitCode, 0) << result.m_u8Stderr;
+            EXPECT_EQ(store.GetProfileString(u"Corvane", pszEntry, u""), c.m_pszStored);
+        } else {
+            EXPECT_EQ(result.m_nExitCode, 2);
+            EXPECT_NE(
+                result.m_u8Stderr.find(std::string("unknown site label \"") + c.m_pszSite + "\""),
+                std::string::npos)
+                << result.m_u8Stderr;
+            EXPECT_EQ(store.GetProfileString(u"Corvane", pszEntry, u""), u"before");
+            EXPECT_EQ(
+                store.GetProfileString(u"Corvane", c.m_bFallback ? u"FallbackCall" : u"Call", u""),
+                u"N0OLD");
+        }
+    }
+
+    // Asked on a terminal, another label is asked for again.
+    const SProcessResult asked =
+        CliOnTerminal({"login", "--user", "N0ASK"}, {{"Site [QRZ.com]: ", "hamqth.com\n"},
+                                                     {"Site [QRZ.com]: ", "hamqth\n"},
+                                                     {"Password: ", "pw\n"}});
+    EXPECT_EQ(asked.m_nExitCode, 0) << asked.m_u8Stdout;
+    EXPECT_NE(asked.m_u8Stdout.find("Unknown site label \"hamqth.com\""), std::string::npos)
+        << asked.m_u8Stdout;
+    {
+        CQSettingsProfileStore store(m_u8Config);
+        EXPECT_EQ(store.GetProfileString(u"Corvane", u"Site", u""), u"HamQTH");
+    }
+
+    Login();
+    {
+        CQSettingsProfileStore store(m_u8Config);
+        store.WriteProfileString(u"Corvane", u"Site", u"hamqth");
+        store.WriteProfileString(u"Corvane", u"Fallback", u"");
+    }
+    m_fake.ClearRequests();
+    const SProcessResult run = Cli({m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")});
+    EXPECT_EQ(run.m_nExitCode, 1);
+    EXPECT_EQ(m_fake.GetRequestCount(), 0u);
+    EXPECT_NE(run.m_u8Stderr.find("The stored site \"hamqth\" is neither QRZ.com nor HamQTH"),
+              std::string::npos)
+        << run.m_u8Stderr;
 }
 
 TEST_F(CliTest, CtrlCDuringARunStopsAfterTheCurrentRecord) {

@@ -1,8 +1,18 @@
 // corvane-cli with a settings file that cannot be read, holds junk, or keeps a protected
 // password that no longer decrypts: the program starts, the credentials question comes back,
 // nothing crashes, and a new login mends it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <vector>
 
 #include <filesystem>
 #include <functional>
@@ -182,6 +192,98 @@ TEST_F(SettingsFaultTest, ControlCharactersFromOutsideNeverReachTheTerminal) {
         EXPECT_EQ(result.m_u8Stdout.find(pszSequence), std::string::npos) << result.m_u8Stdout;
     // The log itself is copied byte for byte.
     EXPECT_NE(ReadBytes(m_dir.Path("out.adi")).find("<call:9>K1\x1b[31mX\r"), std::string::npos);
+}
+
+// Makes a file immutable (chattr +i) for its lifetime; an empty reason when it did.
+class CImmutableFile {
+public:
+    explicit CImmutableFile(const std::string& u8Path) {
+        m_nFd = ::open(u8Path.c_str(), O_RDONLY | O_CLOEXEC);
+        int nFlags = 0;
+        if (m_nFd < 0 || ::ioctl(m_nFd, FS_IOC_GETFLAGS, &nFlags) != 0 ||
+            (nFlags |= FS_IMMUTABLE_FL, ::ioctl(m_nFd, FS_IOC_SETFLAGS, &nFlags)) != 0) {
+            m_u8Reason = std::string("cannot make a file immutable here (") + std::strerror(errno) +
+                         "): this needs root and a file system with it";
+        }
+    }
+    ~CImmutableFile() {
+        int nFlags = 0;
+        if (m_u8Reason.empty() && ::ioctl(m_nFd, FS_IOC_GETFLAGS, &nFlags) == 0) {
+            nFlags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(m_nFd, FS_IOC_SETFLAGS, &nFlags);
+        }
+        if (m_nFd >= 0)
+            ::close(m_nFd);
+    }
+    const std::string& GetReason() const { return m_u8Reason; }
+
+private:
+    int m_nFd = -1;
+    std::string m_u8Reason;
+};
+
+// A settings file or key file that cannot be written: login and reset-login say so and exit 1,
+// and what was stored before stays, whole (no new user ID beside an old password).
+TEST_F(SettingsFaultTest, WritesThatDoNotReachTheSettingsAreNotClaimed) {
+    struct SCase {
+        const char* m_pszName;
+        bool m_bImmutableSettings;  // else Corvane.key is made a folder
+        std::vector<std::string> m_vecArgs;
+        int m_nExit;
+        const char* m_pszSaid;  // on standard error
+    };
+    const std::vector<std::string> vecLogin = {"login",  "--site", "QRZ.com",
+                                               "--user", "N1NEW",  "--password-stdin"};
+    const SCase kCases[] = {
+        {"reset-login, settings immutable",
+         true,
+         {"reset-login", "--yes"},
+         1,
+         "login information not erased: the settings file "},
+        {"login, settings immutable", true, vecLogin, 1,
+         "credentials not stored: the settings file "},
+        {"login, the key file a folder", false, vecLogin, 1,
+         "credentials not stored: no key to protect the password could be had"},
+        // Erasing needs no key.
+        {"reset-login, the key file a folder",
+         false,
+         {"reset-login", "--yes"},
+         0,
+         "Login information erased."},
+    };
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(c.m_pszName);
+        Login();
+        std::unique_ptr<CImmutableFile> pImmutable;
+        if (c.m_bImmutableSettings) {
+            pImmutable = std::make_unique<CImmutableFile>(m_u8File);
+            if (!pImmutable->GetReason().empty()) {
+                std::cout << "[  SKIPPED ] " << c.m_pszName << ": " << pImmutable->GetReason()
+                          << std::endl;
+                continue;
+            }
+        } else {
+            std::filesystem::remove(m_u8Key);
+            std::filesystem::create_directory(m_u8Key);
+        }
+        const SProcessResult result = Cli(c.m_vecArgs, "n3wpass\n");
+        pImmutable.reset();
+        EXPECT_EQ(result.m_nExitCode, c.m_nExit) << result.m_u8Stderr;
+        EXPECT_NE(result.m_u8Stderr.find(c.m_pszSaid), std::string::npos) << result.m_u8Stderr;
+        if (c.m_nExit != 0) {
+            EXPECT_EQ(result.m_u8Stderr.find("erased."), std::string::npos) << result.m_u8Stderr;
+            EXPECT_EQ(result.m_u8Stderr.find("Credentials stored."), std::string::npos)
+                << result.m_u8Stderr;
+            // The login stored before is whole: its user ID, and its password where its key
+            // is still there.
+            CQSettingsProfileStore store(m_u8Config);
+            EXPECT_EQ(store.GetProfileString(u"Corvane", u"Call", u""), u"N0USER");
+            if (c.m_bImmutableSettings) {
+                EXPECT_EQ(store.GetProfilePassword(), u"s3cret");
+            }
+        }
+        std::filesystem::remove_all(m_u8Key);
+    }
 }
 
 }  // namespace

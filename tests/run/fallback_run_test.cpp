@@ -314,6 +314,32 @@ TEST_F(FallbackRunTest, TheFallbackKeepsAnswersAndLogsInAgainAfterALapse) {
     EXPECT_TRUE(m_ui.m_vecFallbackQuestions.empty());
 }
 
+// A fallback that answers every lookup with a lapsed session, even right after its login
+// ("Too many requests" as HamQTH says it), is refused three times in a row and then left alone:
+// one login, no login storm, the primary's run going on.
+TEST_F(FallbackRunTest, AFallbackThatRefusesEveryKeyIsStoppedWithoutLoginStorm) {
+    SetFallback();
+    std::string u8Log;
+    for (int i = 1; i <= 8; ++i) {
+        const std::string u8Call = "W" + std::to_string(i) + "NONE";
+        u8Log += "<call:6>" + u8Call + "<eor>";
+        m_hamqth.AddStation(u8Call, {{"callsign", u8Call}});
+        m_hamqth.SetRawAnswer(u8Call,
+                              "<?xml version=\"1.0\"?><HamQTH version=\"2.7\"><session><error>"
+                              "Session does not exist or expired</error></session></HamQTH>");
+    }
+    RunLog(u8Log, ERunOutcome::kCompletedWithFailures);
+    EXPECT_EQ(m_hamqth.CountRequests(EFakeRequestKind::kLogin), 1);
+    EXPECT_EQ(LookedUp(m_hamqth).size(), 3u);
+    ASSERT_FALSE(m_ui.m_vecMessages.empty());
+    EXPECT_NE(m_ui.m_vecMessages.back().find(
+                  u"Stopped asking HamQTH after 3 lookups, as it answered \"Session does not "
+                  u"exist or expired\": 8 calls left for another run."),
+              std::u16string::npos)
+        << ToUtf8(m_ui.m_vecMessages.back());
+    EXPECT_TRUE(m_ui.m_vecFallbackQuestions.empty());
+}
+
 // Each record's answer comes with the service that gave each of its elements.
 TEST_F(FallbackRunTest, EachElementNamesTheServiceItCameFrom) {
     SetFallback();

@@ -38,6 +38,9 @@ protected:
         StoreLogin(m_profile, m_fake.GetBaseAddress());
         // Runs of one test do not take each other's answers, unless the test is about that.
         WriteSetting(m_profile, settings::kCacheDays, 0);
+        // The fake stations' values are made up: they are not checked against the ADIF tables,
+        // unless the test is about that.
+        WriteSetting(m_profile, settings::kCheckValues, 0);
     }
 
     // A run with the default selections, every override policy set to strPolicy.

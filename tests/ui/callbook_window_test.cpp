@@ -16,6 +16,8 @@ void CallbookWindowTest::SetUp() {
     m_fake.WriteServiceAddresses(*m_pProfile);
     m_fake.AddAccount("W1TEST", "secret");
     StoreCredentials(*m_pProfile, {kSiteLabelQRZ, u"W1TEST", u"secret"});
+    // Runs write the callbook's values as given, unless the test is about the value checks.
+    WriteSetting(*m_pProfile, settings::kCheckValues, 0);
 
     m_pWindow = std::make_unique<CCorvaneDlg>(*m_pProfile, m_dxccTable);
     QObject::connect(m_pWindow.get(), &CCorvaneDlg::StatusLineChanged,
