@@ -98,6 +98,10 @@ inline constexpr SIntSetting kMaxLookups{kSectionCorvane, u"MaxLookups", 0};
 // The form of the name written to "name": "full", "first" or "nickname" (ParseNameFormat).
 inline constexpr SStringSetting kNameFormat{kSectionCorvane, u"NameFormat", u"full"};
 
+// LoTW QSL reports (paths, comma-separated) whose confirmations fill the QSOs they match ahead of
+// the callbook; empty: none.
+inline constexpr SStringSetting kLotwReport{kSectionCorvane, u"LotwReport", u""};
+
 // Guards that keep logged values. Not 0: a confirmed QSO keeps its award fields.
 inline constexpr SIntSetting kProtectConfirmed{kSectionCorvane, u"ProtectConfirmed", 1};
 // Not 0: a QRZ.com location that is only the centre of the DXCC entity or state is used as any
