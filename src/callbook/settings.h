@@ -64,6 +64,8 @@ inline constexpr std::array<SIntSetting, 9> kSelectors = {kMultiline, kGrid, kSt
 // dialogs open there when the path field is empty.
 inline constexpr SStringSetting kInputFolder{kSectionCorvane, u"InputFolder", u""};
 inline constexpr SStringSetting kOutputFolder{kSectionCorvane, u"OutputFolder", u""};
+// The main window's size and place when it was last closed (the platform's geometry, base64).
+inline constexpr SStringSetting kWindowGeometry{kSectionCorvane, u"WindowGeometry", u""};
 
 // The callbook credentials; an absent site reads as QRZ.
 inline constexpr SStringSetting kCall{kSectionCorvane, u"Call", u""};
