@@ -559,6 +559,16 @@ TEST_F(CliTest, ProgressLineOnlyOnATerminalAndConcurrencyChecked) {
         << onTerminal.m_u8Stdout;
     EXPECT_NE(onTerminal.m_u8Stdout.find("Autofill completed."), std::string::npos);
 
+    // Counts of thousands are grouped, as in every other text.
+    std::string u8Many;
+    for (int i = 0; i < 1200; ++i)
+        u8Many += "<comment:1>x<eor>\r\n";
+    const SProcessResult many = CliOnTerminal(
+        {"--overwrite", m_dir.Write("many.adi", u8Many), m_dir.Path("many-out.adi")}, {});
+    EXPECT_EQ(many.m_nExitCode, 0) << many.m_u8Stdout;
+    EXPECT_NE(many.m_u8Stdout.find("records 1,200 of 1,200 (100%), lookups 0"), std::string::npos)
+        << many.m_u8Stdout;
+
     const SProcessResult piped = Cli({"--overwrite", u8Input, m_dir.Path("out.adi")});
     EXPECT_EQ(piped.m_nExitCode, 0) << piped.m_u8Stderr;
     EXPECT_EQ(piped.m_u8Stderr.find("records "), std::string::npos) << piped.m_u8Stderr;
