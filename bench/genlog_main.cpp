@@ -1,5 +1,5 @@
 // Writes a generated ADIF log: corvane-bench-genlog OUT [--records N] [--distinct D] [--seed S]
-// [--no-header] [--utf8]
+// [--no-header] [--utf8] [--award-fields]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
             shape.m_bHeader = false;
         } else if (u8Arg == "--utf8") {
             shape.m_bUtf8 = true;
+        } else if (u8Arg == "--award-fields") {
+            shape.m_bAwardFields = true;
         } else if (u8Out.empty() && !u8Arg.empty() && u8Arg[0] != '-') {
             u8Out = u8Arg;
         } else {
@@ -32,7 +34,7 @@ int main(int argc, char** argv) {
     if (u8Out.empty()) {
         std::fprintf(stderr,
                      "usage: corvane-bench-genlog OUT [--records N] [--distinct D] [--seed S] "
-                     "[--no-header] [--utf8]\n");
+                     "[--no-header] [--utf8] [--award-fields]\n");
         return 2;
     }
     if (corvane::WriteGeneratedLog(u8Out, shape) != 0) {

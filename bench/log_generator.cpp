@@ -101,6 +101,46 @@ std::string MakeGrid(CRandom& random) {
     return str;
 }
 
+// The award fields of a few entities as a logger writes them, and faults a check finds.
+struct SAwardStation {
+    const char* m_pszDXCC;
+    const char* m_pszState;
+    const char* m_pszCounty;
+    const char* m_pszCQ;
+    const char* m_pszITU;
+    const char* m_pszCountry;
+};
+constexpr std::array<SAwardStation, 4> kAwardStations = {{
+    {"291", "MA", "MA,Middlesex", "5", "8", "United States of America"},
+    {"1", "ON", nullptr, "4", "4", "Canada"},
+    {"230", nullptr, nullptr, "14", "28", "Federal Republic of Germany"},
+    {"110", "HI", "HI,Honolulu", "31", "61", "Hawaii"},
+}};
+constexpr std::array<SAwardStation, 4> kAwardFaults = {{
+    {"148", "NY", nullptr, "9", "12", "Venezuela"},                   // a state of another entity
+    {"291", "NJ", "NY,Kings", "5", "8", "United States of America"},  // a county of another state
+    {"291", "MA", nullptr, "14", "8", "United States of America"},    // a zone outside the entity
+    {"202", nullptr, nullptr, "8", "11", "United States"},            // not the entity's name
+}};
+
+void AppendAwardFields(std::string& u8Out, CRandom& random) {
+    const SAwardStation& station = random.Chance(5)
+                                       ? kAwardFaults[random.Below(kAwardFaults.size())]
+                                       : kAwardStations[random.Below(kAwardStations.size())];
+    AppendField(u8Out, "dxcc", station.m_pszDXCC);
+    if (station.m_pszState != nullptr)
+        AppendField(u8Out, "state", station.m_pszState);
+    if (station.m_pszCounty != nullptr)
+        AppendField(u8Out, "cnty", station.m_pszCounty);
+    AppendField(u8Out, "cqz", station.m_pszCQ);
+    AppendField(u8Out, "ituz", station.m_pszITU);
+    AppendField(u8Out, "country", station.m_pszCountry);
+    if (random.Chance(10))
+        AppendField(u8Out, "iota", "NA-046");
+    if (random.Chance(20))
+        AppendField(u8Out, "email", "op@example.org");
+}
+
 }  // namespace
 
 std::string MakeCallSign(int64_t nIndex) {
@@ -212,6 +252,8 @@ int WriteGeneratedLog(const std::string& u8Path, const SLogShape& shape) {
                                       : kComments[random.Below(kComments.size())]);
         if (random.Chance(25))
             AppendField(u8Out, "qsl_sent", random.Chance(50) ? "Y" : "N");
+        if (shape.m_bAwardFields)
+            AppendAwardFields(u8Out, random);
         u8Out += "<eor>\r\n";
         if (u8Out.size() >= (size_t{1} << 20)) {
             if (std::fwrite(u8Out.data(), 1, u8Out.size(), pFile.get()) != u8Out.size())

@@ -16,6 +16,10 @@ struct SLogShape {
     bool m_bHeader = true;
     // Names and comments in UTF-8 from many scripts (the file is then UTF-8 with byte counts).
     bool m_bUtf8 = false;
+    // Award fields (dxcc, state, cnty, cqz, ituz, country, and some IOTA and e-mail) of a few
+    // entities on every record, one record in twenty contradicting its entity (a state, county,
+    // zone or country of another) for a log check to find.
+    bool m_bAwardFields = false;
 };
 
 // The call sign with this index: distinct indexes give distinct call signs.

@@ -22,7 +22,8 @@ cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DCORVANE_BUILD_GUI=ON -DCORVANE_BUILD_TESTS=ON -DCORVANE_BUILD_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j2 --target corvane-cli corvane-bench-launch corvane-bench-genlog \
     corvane-bench-adif corvane-bench-lookup corvane-bench-review corvane-bench-estimate \
-    corvane-bench-selection corvane-bench-wide corvane-bench-cli corvane-demo-callbook >/dev/null
+    corvane-bench-selection corvane-bench-wide corvane-bench-cli corvane-demo-callbook \
+    corvane-bench-check >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -57,6 +58,10 @@ if [ -n "$cli_cores" ]; then
     taskset -c "$cli_cores" "$build_dir/bench/corvane-bench-cli" --reps "$cli_reps" --dir "$work" ||
         status=1
 fi
+echo
+echo "== log_check"
+"$build_dir/bench/corvane-bench-check" --dir "$work" --cli "$build_dir/src/cli/corvane-cli" ||
+    status=1
 echo
 echo "== review_table"
 QT_QPA_PLATFORM=offscreen "$build_dir/bench/corvane-bench-review" --dir "$work" 2>/dev/null ||

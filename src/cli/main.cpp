@@ -29,7 +29,9 @@ int Main(int argc, char** argv) {
         "Exit status: 0 completed, 1 failed, 3 aborted, 2 usage error, 4 completed but some "
         "lookups got no answer or were left for another run (--max-lookups, or the service "
         "refused further lookups).\n"
-        "Options not given take the selections stored by the desktop program.");
+        "Options not given take the selections stored by the desktop program.\n"
+        "Ask shows each difference and reads a letter: r replaces, l or Enter leaves it, a "
+        "aborts; R and L do the same for that field for the rest of the run; ? lists them.");
 
     CRunCommand run(app);
     CLoginCommand login(app);

@@ -37,6 +37,17 @@ std::string ToTerminalText(const std::u16string& strText) {
     return ToUtf8(strClean);
 }
 
+const char* const kReplacementPrompt = "Replace, Leave as is, Abort? [r/l/a/R/L/?]: ";
+
+// Shown for "?" and for any answer that is none of the letters.
+const char* const kReplacementHelp =
+    "  r  replace the logged value with the site's\n"
+    "  l  leave the logged value as it is (also Enter)\n"
+    "  a  abort the run (asked again to confirm)\n"
+    "  R  replace, and replace this field without asking for the rest of this run\n"
+    "  L  leave as is, and leave this field without asking for the rest of this run\n"
+    "  ?  show what each letter does\n";
+
 // "m:ss", or "h:mm:ss" from an hour on.
 std::string FormatDuration(int64_t nSeconds) {
     char szText[32];
@@ -179,6 +190,9 @@ std::string CTerminalUi::DescribeValue(const std::u16string& strField,
 int CTerminalUi::ShowReplacement(const std::u16string& strSummary, const std::u16string& strField,
                                  const std::u16string& strLogged,
                                  const std::u16string& strSiteValue) {
+    const auto it = m_mapRemembered.find(strField);
+    if (it != m_mapRemembered.end())
+        return it->second;
     ClearProgress();
     std::cerr << "Field Replacement\n"
               << ToTerminalText(strSummary) << '\n'
@@ -188,14 +202,22 @@ int CTerminalUi::ShowReplacement(const std::u16string& strSummary, const std::u1
               << DescribeValue(strField, strSiteValue) << '\n';
     for (;;) {
         std::string u8Answer;
-        if (!Prompt("Replace, Leave as is, Abort? [r/L/a]: ", u8Answer))
+        if (!Prompt(kReplacementPrompt, u8Answer))
             return kLeaveAsIs;  // the end of input acts as the close box
-        if (u8Answer.empty() || u8Answer == "l" || u8Answer == "L")
+        // The capitals answer for this field for the rest of the run, as "Do the same for the
+        // rest of this run" does in the window; an abort is confirmed each time, never kept.
+        if (u8Answer.empty() || u8Answer == "l")
             return kLeaveAsIs;
-        if (u8Answer == "r" || u8Answer == "R")
+        if (u8Answer == "r")
             return kReplace;
+        if (u8Answer == "R" || u8Answer == "L") {
+            const int nAnswer = u8Answer == "R" ? kReplace : kLeaveAsIs;
+            m_mapRemembered[strField] = nAnswer;
+            return nAnswer;
+        }
         if (u8Answer == "a" || u8Answer == "A")
             return kAbort;
+        std::cerr << kReplacementHelp;
     }
 }
 

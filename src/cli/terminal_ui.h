@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "adif/dxcc_table.h"
@@ -17,6 +18,8 @@ namespace corvane {
 // When standard error is a terminal, a progress line there (records done of the total, lookups,
 // time spent and time left) is redrawn a few times a second and cleared before anything else
 // is written, and drawn again under each record's summary.
+// The replacement question takes r, l (or Enter) and a for this difference, and R or L for
+// this one and every later difference in the same field of the run; ? lists the letters.
 // Ctrl-C asks the run to stop while a CStopOnInterrupt watches.
 class CTerminalUi : public IRunUi {
 public:
@@ -53,6 +56,8 @@ private:
     bool m_bProgressShown = false;
     std::string m_u8ProgressLine;     // the progress line last drawn
     std::u16string m_strMessageLine;  // the message line's text as last set
+    // The answers given with R or L: each field's answer for the rest of the run.
+    std::map<std::u16string, int> m_mapRemembered;
     int64_t m_nLookups = 0;
     std::chrono::steady_clock::time_point m_start;
     std::chrono::steady_clock::time_point m_lastProgress{};

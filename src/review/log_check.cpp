@@ -21,7 +21,8 @@ std::string GetValueUtf8(const CADIFRecord& record, std::u16string_view strName)
 }
 
 // The plan's facts: the input it was made from and the encoding as chosen, which ApplyPlan
-// decides again from the same input. The policies stay No: a check looks nothing up.
+// decides again from the same input. The policies stay No: a check looks nothing up. Its rows
+// carry the reasons, as a plan of a run that checks values does.
 int DescribeCheck(const std::string& u8Path, EEncodingChoice eChoice, const CCodePage& codePage,
                   CChangePlan& plan) {
     SPlanRun& run = plan.GetRun();
@@ -38,18 +39,20 @@ int DescribeCheck(const std::string& u8Path, EEncodingChoice eChoice, const CCod
             run.m_u8CodePage = codePage.GetName();
             break;
     }
+    run.m_fill.m_bCheckValues = true;
     plan.SetSource(u"check");
     return 0;
 }
 
 // A fix as a change to decide, as a review proposes one.
 void AddFix(CChangePlan& plan, uint32_t nRecord, const std::u16string& strField, bool bHadBefore,
-            const std::u16string& strBefore, const std::u16string& strAfter) {
+            const std::u16string& strBefore, const std::u16string& strAfter,
+            const std::u16string& strReason) {
     SProposedChange& change = plan.AddChange(nRecord, strField, u"", u"check");
     change.m_bHadBefore = bHadBefore;
     change.m_eKind = EChangeKind::kChecked;
     change.m_eDecision = EDecision::kUndecided;
-    plan.SetTexts(change, ToUtf8(strBefore), ToUtf8(strAfter));
+    plan.SetTexts(change, ToUtf8(strBefore), ToUtf8(strAfter), ToUtf8(strReason));
 }
 
 }  // namespace
@@ -127,9 +130,10 @@ int CheckLog(const std::string& u8Path, EEncodingChoice eChoice, const CCodePage
                 bRecordAdded = true;
             }
             AddFix(*pPlan, nPlanRecord, finding.m_strField, true, finding.m_strValue,
-                   finding.m_strFix);
+                   finding.m_strFix, finding.m_strReason);
             if (!finding.m_strExtension.empty())
-                AddFix(*pPlan, nPlanRecord, u"gridsquare_ext", false, u"", finding.m_strExtension);
+                AddFix(*pPlan, nPlanRecord, u"gridsquare_ext", false, u"", finding.m_strExtension,
+                       finding.m_strReason);
         }
     }
     uint64_t nOffset = 0;

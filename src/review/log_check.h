@@ -27,9 +27,10 @@ using FnOnFinding = std::function<void(const SPlanRecord& record, const SCheckFi
 
 // Reads the log at the path, in UTF-8 when eChoice says so or, under auto, when the input is
 // UTF-8, else in codePage (as a run reads it), and checks every record with CheckRecord.
-// When pPlan is given, each fix proposed becomes an undecided change of kind "check" with the
-// run facts a plan needs (the input's SHA-256, the encoding as chosen), so ApplyPlan and the
-// review window take it; a removal is a change to the empty value, which is not written.
+// When pPlan is given, each fix proposed becomes an undecided change of kind "check", with the
+// finding's reason, and the plan gets the run facts it needs (the input's SHA-256, the encoding
+// as chosen), so ApplyPlan and the review window take it; a removal is a change to the empty
+// value, which is not written.
 // 0 when the whole log was read; -1 with the reason in strError when it cannot be opened or
 // reading stopped at text that cannot be read as an ADIF field (the findings up to there have
 // been told).

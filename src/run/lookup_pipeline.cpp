@@ -359,13 +359,8 @@ int CLookupPipeline::LookupOnRunThread(const std::u16string& strCall,
             m_session.DropLapsedKey(strKey);
     }
     const int nResult = m_session.Lookup(strCall);
-    if (FetchesAhead()) {
+    if (FetchesAhead())
         PublishTarget();
-        if (nResult == 0) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_bTargetRefused = m_session.IsKeyRefused();
-        }
-    }
     if (nResult != 0) {
         m_strLastFailure = m_session.GetLastError();
         if (nResult == -1 && m_session.HasTimedOut()) {
@@ -443,7 +438,12 @@ void CLookupPipeline::PublishTarget() {
         m_bTargetProven = false;
         m_bTargetRefused = false;
     }
+    // The session's last lookup: a refusal to this key, or an answer that proved it.
     m_bTargetProven = m_bTargetProven || m_session.IsKeyProven();
+    if (m_session.IsKeyRefused())
+        m_bTargetRefused = true;
+    else if (m_session.IsKeyProven())
+        m_bTargetRefused = false;
     // Whatever the workers met before, the run's thread has now done what Lookup does.
     m_bPaused = false;
     m_bRunThreadFetching = false;

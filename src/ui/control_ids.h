@@ -92,6 +92,8 @@ inline constexpr int kRestoreDefaults = 1113;
 inline constexpr int kError = 1114;
 // Callbook values checked against the ADIF rules and the record's entity (settings::kCheckValues).
 inline constexpr int kCheckValues = 1115;
+// The heading of the callbook settings, naming the site the runs log in to.
+inline constexpr int kSiteInUse = 1116;
 inline constexpr std::array kControls = {kOk,
                                          kCancel,
                                          kFallback,
@@ -108,7 +110,8 @@ inline constexpr std::array kControls = {kOk,
                                          kCodePage,
                                          kNameFormat,
                                          kRestoreDefaults,
-                                         kError};
+                                         kError,
+                                         kSiteInUse};
 }  // namespace settings_dlg
 
 // "Select QSOs" (dialog_152.json): the QSOs the window's next runs fill.

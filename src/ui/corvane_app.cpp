@@ -9,6 +9,7 @@
 #include "callbook/secret_memory.h"
 #include "callbook/settings.h"
 #include "corvane_version.h"
+#include "ui/alt_key_guard.h"
 #include "ui/corvane_dlg.h"
 #include "ui/form_dialog.h"
 
@@ -53,6 +54,7 @@ int CCorvaneApp::InitInstance() {
     setApplicationVersion(QString::fromUtf8(kVersionUtf8));
     setDesktopFileName(QStringLiteral("corvane"));
     setWindowIcon(CFormDialog::GetAppIcon());
+    CAltKeyGuard::Install();
     m_pProfile = std::make_unique<CQSettingsProfileStore>();
 
     m_pDXCCTable = std::make_unique<const CDXCCTable>();

@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <cmath>
 
+#include "ui/alt_key_guard.h"
+
 namespace corvane {
 
 namespace {
@@ -41,6 +43,7 @@ void GrowToMinimumHeight(QWidget* pWidget) {
 }  // namespace
 
 CFormDialog::CFormDialog(int nFormId, QWidget* pParent) : QDialog(pParent) {
+    CAltKeyGuard::Install();
     QString strError;
     if (m_form.Load(nFormId, strError) != 0)
         qFatal("%s", qPrintable(strError));

@@ -48,8 +48,10 @@ void CQRZDialog::OnInitDialog() {
             strReason.isEmpty()
                 ? tr("%1 is the fallback callbook: enter its user ID and password.").arg(strSite)
                 : tr("The last %1 login failed: %2").arg(strSite, strReason));
+        // The list admits only its items: the fallback's own label is shown as the one item.
         auto* pSite = GetControl<QComboBox>(ids::credentials::kSite);
-        pSite->setEditText(strSite);
+        pSite->clear();
+        pSite->addItem(strSite);
         pSite->setEnabled(false);
     } else {
         AddInfoLine(strReason.isEmpty() ? tr("Enter the user ID and password of your callbook.")
@@ -63,6 +65,9 @@ void CQRZDialog::OnInitDialog() {
         auto* pPassword = GetControl<QLineEdit>(ids::credentials::kPassword);
         pPassword->setFocus();
         pPassword->selectAll();
+    } else {
+        // The site is chosen less often than the user ID is typed.
+        GetControl(ids::credentials::kCall)->setFocus();
     }
 }
 

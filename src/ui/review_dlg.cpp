@@ -25,6 +25,7 @@
 
 #include "adif/text.h"
 #include "review/plan_csv.h"
+#include "ui/alt_key_guard.h"
 #include "ui/cell_tip_delegate.h"
 #include "ui/plan_file.h"
 #include "ui/qt_text.h"
@@ -65,6 +66,7 @@ QLabel* AddLabel(QHBoxLayout* pRow, const QString& strText, QWidget* pBuddy) {
 CReviewDlg::CReviewDlg(CChangePlan& plan, const CDXCCTable& dxccTable, bool bReadOnly,
                        QWidget* pParent)
     : QDialog(pParent), m_plan(plan), m_model(plan, dxccTable, bReadOnly), m_bReadOnly(bReadOnly) {
+    CAltKeyGuard::Install();
     setSizeGripEnabled(true);
     auto* pLayout = new QVBoxLayout(this);
 

@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/alt_key_guard.h"
+
 namespace corvane {
 
 namespace {
@@ -20,6 +22,7 @@ constexpr int kMaxLines = 24;
 }  // namespace
 
 CRunSummaryDlg::CRunSummaryDlg(const QString& strText, QWidget* pParent) : QDialog(pParent) {
+    CAltKeyGuard::Install();
     setWindowTitle(tr("Run Summary"));
     setSizeGripEnabled(true);
     auto* pLayout = new QVBoxLayout(this);

@@ -8,6 +8,7 @@
 
 #include "adif/file_encoding.h"
 #include "adif/text.h"
+#include "callbook/service_address.h"
 #include "callbook/settings.h"
 #include "fill/fill_options.h"
 #include "run/run_options.h"
@@ -71,10 +72,15 @@ void CSettingsDlg::OnInitDialog() {
         pControl->setToolTip(GetDefaultText(control, pSpin == nullptr));
     }
 
-    // The primary service is never its own fallback; an empty site is the QRZ.com login.
-    std::u16string strPrimary = ReadSetting(m_profile, settings::kSite);
-    if (strPrimary.empty())
-        strPrimary = kSiteLabelQRZ;
+    // The primary service is the one the runs log in to (any label but HamQTH's is the QRZ.com
+    // login), and never its own fallback.
+    const std::u16string strPrimary =
+        GetCallbookSite(ReadSetting(m_profile, settings::kSite)) == ECallbookSite::kHamQTH
+            ? kSiteLabelHamQTH
+            : kSiteLabelQRZ;
+    SetControlText(kSiteInUse, tr("Callbook: %1").arg(ToQString(strPrimary)));
+    GetControl(kSiteInUse)
+        ->setToolTip(tr("The site the runs log in to; Reset Login Info lets you choose another"));
     auto* pFallback = GetControl<QComboBox>(kFallback);
     for (const char16_t* pszService : kServices) {
         if (strPrimary != pszService)

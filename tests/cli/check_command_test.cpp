@@ -113,6 +113,26 @@ TEST_F(CheckCommandTest, PlanOfFixesAppliedByTheRunCommand) {
                   "4 findings in 8 records (1 with a fix proposed).\n");
 }
 
+// The plan is never written over the log, and replaces another file only with --overwrite (no
+// terminal to ask on here).
+TEST_F(CheckCommandTest, PlanNeverReplacesTheLogOrAFileUnasked) {
+    const std::string u8Log = m_dir.Write("log.adi", ReadBytes(kFindingsLog));
+    const SProcessResult overLog = Cli({"check", "--review", m_dir.Path("./log.adi"), u8Log});
+    EXPECT_EQ(overLog.m_nExitCode, 1);
+    EXPECT_NE(overLog.m_u8Stderr.find("is the same file as the input log"), std::string::npos)
+        << overLog.m_u8Stderr;
+    EXPECT_EQ(ReadBytes(u8Log), ReadBytes(kFindingsLog));
+
+    const std::string u8Plan = m_dir.Write("plan.csv", "an older plan");
+    const SProcessResult unasked = Cli({"check", "--review", u8Plan, u8Log});
+    EXPECT_EQ(unasked.m_nExitCode, 1);
+    EXPECT_NE(unasked.m_u8Stderr.find("already exists"), std::string::npos) << unasked.m_u8Stderr;
+    EXPECT_EQ(ReadBytes(u8Plan), "an older plan");
+    const SProcessResult replaced = Cli({"check", "--overwrite", "--review", u8Plan, u8Log});
+    EXPECT_EQ(replaced.m_nExitCode, 1) << replaced.m_u8Stderr;  // the log's findings
+    EXPECT_TRUE(ReadBytes(u8Plan).starts_with("change,record,")) << ReadBytes(u8Plan);
+}
+
 TEST_F(CheckCommandTest, ExitStatusSaysWhetherAnythingWasFound) {
     const std::string u8Clean = m_dir.Write(
         "clean.adi", "<call:5>K1ABC<qso_date:8>20240101<time_on:6>120000<eor>\r\n<eor>\r\n");

@@ -26,6 +26,9 @@ const std::string kLog =
     "<call:6>N0NONE<eor>\r\n"
     "<comment:7>no call<eor>\r\n";
 
+// The replacement question's prompt.
+const char* const kAsk = "[r/l/a/R/L/?]: ";
+
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -390,9 +393,9 @@ TEST_F(CliTest, AskOnATerminalWithAbortThenAbort) {
         m_dir.Write("in.adi", "<call:5>K1ABC<eor><call:5>K1ABC<name:3>Bob<eor><call:1>Z<eor>");
     // First record: name is empty, filled without a question. Second: Abort, Continue, Abort,
     // Abort (confirmed).
-    const SProcessResult result = CliOnTerminal(
-        {"--name", "Ask", u8Input, m_dir.Path("out.adi")},
-        {{"[r/L/a]: ", "a\n"}, {"[A/c]: ", "c\n"}, {"[r/L/a]: ", "a\n"}, {"[A/c]: ", "\n"}});
+    const SProcessResult result =
+        CliOnTerminal({"--name", "Ask", u8Input, m_dir.Path("out.adi")},
+                      {{kAsk, "a\n"}, {"[A/c]: ", "c\n"}, {kAsk, "a\n"}, {"[A/c]: ", "\n"}});
     EXPECT_EQ(result.m_nExitCode, 3) << result.m_u8Stdout;
     EXPECT_NE(result.m_u8Stdout.find("Difference in name"), std::string::npos);
     EXPECT_NE(result.m_u8Stdout.find("Confirm you really want to stop processing."),
@@ -406,6 +409,50 @@ TEST_F(CliTest, AskOnATerminalWithAbortThenAbort) {
                   "<cnty:8>MA,Essex<dxcc:3>291<gridsquare:6>FN42ab<state:2>MA<call:5>K1ABC"
                   "<lat:11>N042 30.000<qth:4>, MA<address:11:M>Ann Lee, MA<name:7>Ann Lee"
                   "<lon:11>W071 00.000<cqz:1>5<eor>\r\n");
+}
+
+// R and L answer for the field for the rest of the run, r and l for one difference; ? lists
+// the letters and asks again.
+TEST_F(CliTest, AskAnswersForTheRestOfTheRunWithCapitals) {
+    Login();
+    const std::string u8Input =
+        m_dir.Write("in.adi",
+                    "<call:5>K1ABC<name:3>Bob<eor><call:5>K1ABC<name:3>Bob<eor>"
+                    "<call:5>K1ABC<name:3>Bob<eor>");
+    const struct {
+        const char* m_pszName;
+        std::vector<std::string> m_vecAnswers;
+        std::vector<std::string> m_vecNames;  // the name field of each record written
+    } kCases[] = {
+        {"help, then L", {"?\n", "L\n"}, {"<name:3>Bob", "<name:3>Bob", "<name:3>Bob"}},
+        {"R", {"R\n"}, {"<name:7>Ann Lee", "<name:7>Ann Lee", "<name:7>Ann Lee"}},
+        {"l, r, then L", {"l\n", "r\n", "L\n"}, {"<name:3>Bob", "<name:7>Ann Lee", "<name:3>Bob"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.m_pszName);
+        std::vector<SExchange> vecDialogue;
+        for (const std::string& u8Answer : c.m_vecAnswers)
+            vecDialogue.push_back({kAsk, u8Answer});
+        const SProcessResult result = CliOnTerminal(
+            {"--overwrite", "--name", "Ask", u8Input, m_dir.Path("out.adi")}, vecDialogue);
+        EXPECT_EQ(result.m_nExitCode, 0) << result.m_u8Stdout;
+        // Each answer was asked for, and no question came after the last one.
+        size_t nAsked = 0;
+        for (size_t n = result.m_u8Stdout.find(kAsk); n != std::string::npos;
+             n = result.m_u8Stdout.find(kAsk, n + 1))
+            ++nAsked;
+        EXPECT_EQ(nAsked, c.m_vecAnswers.size()) << result.m_u8Stdout;
+        const bool bHelp = c.m_vecAnswers.front() == "?\n";
+        EXPECT_EQ(result.m_u8Stdout.find("for the rest of this run") != std::string::npos, bHelp);
+        const std::string u8Output = ReadBytes(m_dir.Path("out.adi"));
+        size_t nFrom = 0;
+        for (const std::string& u8Name : c.m_vecNames) {
+            const size_t nAt = u8Output.find(u8Name, nFrom);
+            ASSERT_NE(nAt, std::string::npos) << u8Name << " in " << u8Output;
+            nFrom = nAt + u8Name.size();
+        }
+        EXPECT_EQ(u8Output.find("<name:", nFrom), std::string::npos) << u8Output;
+    }
 }
 
 TEST_F(CliTest, OptionsNotGivenComeFromTheStoredSelectorsWhichStayUntouched) {

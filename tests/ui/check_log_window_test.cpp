@@ -60,6 +60,10 @@ TEST_F(CheckLogWindowTest, FixesOpenInTheReviewWindowAndWriteTheOutput) {
     EXPECT_EQ(cell(0, CChangeTableModel::kLogged), "NY");
     EXPECT_EQ(cell(0, CChangeTableModel::kSite), "");
     EXPECT_EQ(cell(1, CChangeTableModel::kSite), "ON");
+    // Why, as the tooltip of the row's kind.
+    EXPECT_EQ(
+        model.index(0, CChangeTableModel::kHow).data(Qt::ToolTipRole).toString().toStdString(),
+        "NY is not a state of Venezuela");
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(cell(i, CChangeTableModel::kHow), "check");
         EXPECT_EQ(cell(i, CChangeTableModel::kDecision), "to decide");

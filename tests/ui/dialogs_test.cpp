@@ -8,9 +8,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStyle>
+#include <QTest>
 #include <optional>
 
 #include "adif/dxcc_table.h"
+#include "adif/text.h"
 #include "callbook/credentials.h"
 #include "callbook/profile_store.h"
 #include "corvane_version.h"
@@ -326,11 +328,11 @@ TEST_F(QRZDialogTest, SaveStoresWhatWasEnteredAndCancelNothing) {
         m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, u""),
         u"HamQTH");
     {
-        // A typed label that matches no item is stored as typed; empty values as empty.
+        // The site chosen from the list is stored; empty values as empty.
         CModalDriver driver;
         driver.Expect(creds::kForm, TypeThenClick({{creds::kCall, ""},
                                                    {creds::kPassword, "p&ss;word"},
-                                                   {creds::kSite, "Other"}},
+                                                   {creds::kSite, "QRZ.com"}},
                                                   creds::kSave));
         CQRZDialog dialog(*m_pProfile);
         EXPECT_EQ(dialog.DoModal(), 1);
@@ -341,12 +343,34 @@ TEST_F(QRZDialogTest, SaveStoresWhatWasEnteredAndCancelNothing) {
     EXPECT_EQ(m_pProfile->GetProfilePassword(), u"p&ss;word");
     EXPECT_EQ(
         m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kSite.m_pszEntry, u""),
-        u"Other");
+        u"QRZ.com");
     // The password is kept only in its protected form.
     EXPECT_EQ(
         m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kPassword.m_pszEntry, u"")
             .rfind(u"enc1:", 0),
         0u);
+}
+
+// The dialog opens with the focus in User ID, and the Site list cannot be typed into: what the
+// user types at once is the user ID, and the site stored is one of the list's.
+TEST_F(QRZDialogTest, TypingAtOnceFillsTheUserIdNotTheSite) {
+    CQRZDialog dialog(*m_pProfile);
+    dialog.open();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* pSite = dialog.GetControl<QComboBox>(creds::kSite);
+    EXPECT_FALSE(pSite->isEditable());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "1005");
+    QTest::keyClicks(QApplication::focusWidget(), "DEMO");
+    // Even with the focus on the list, letters only choose among its items.
+    pSite->setFocus();
+    QTest::keyClicks(pSite, "xyz");
+    EXPECT_EQ(dialog.GetControlText(creds::kSite).toStdString(), "QRZ.com");
+    dialog.GetControl<QAbstractButton>(creds::kSave)->click();
+    const SCredentials stored = LoadCredentials(*m_pProfile);
+    EXPECT_EQ(ToUtf8(stored.m_strSite), "QRZ.com");
+    EXPECT_EQ(ToUtf8(stored.m_strCall), "DEMO");
 }
 
 // The fallback's question names its service, keeps its site and stores the fallback's entries

@@ -134,6 +134,16 @@ const SKeyCase kCases[] = {
      EAction::kFocusMoved, "callSearch", Qt::AltModifier},
     {"AltFToFieldFilter", EWindow::kReview, EState::kAsOpened, "write", Qt::Key_F, kNoAnswer,
      EAction::kFocusMoved, "groupFilter", Qt::AltModifier},
+    // A disabled button's mnemonic (the group buttons without a chosen group) or an unused
+    // Alt+letter types nothing into the filter.
+    {"AltUWithGroupButtonsDisabled", EWindow::kReview, EState::kCallTyped, "callSearch", Qt::Key_U,
+     kNoAnswer, EAction::kFiltered, nullptr, Qt::AltModifier},
+    {"AltGWithGroupButtonsDisabled", EWindow::kReview, EState::kCallTyped, "callSearch", Qt::Key_G,
+     kNoAnswer, EAction::kFiltered, nullptr, Qt::AltModifier},
+    {"AltKUnused", EWindow::kReview, EState::kCallTyped, "callSearch", Qt::Key_K, kNoAnswer,
+     EAction::kFiltered, nullptr, Qt::AltModifier},
+    {"AltShiftKUnused", EWindow::kReview, EState::kCallTyped, "callSearch", Qt::Key_K, kNoAnswer,
+     EAction::kFiltered, nullptr, Qt::AltModifier | Qt::ShiftModifier},
 };
 
 // The row's name in a failure's message.
@@ -211,6 +221,10 @@ TEST_P(KeyActionsTest, KeyLeadsToItsAction) {
     ASSERT_TRUE(test::WaitUntil([&] { return pWindow->focusWidget() == pFocus; }, 2000))
         << "the focus did not reach " << row.m_pszFocus;
 
+    auto* pCallFilter = pWindow->findChild<QLineEdit*>("callSearch");
+    ASSERT_NE(pCallFilter, nullptr);
+    const QString strFilter = pCallFilter->text();
+
     QSignalSpy finished(m_pWindow.get(), &CCorvaneDlg::RunFinished);
     test::CStandardDialogDriver driver;
     if (row.m_nAnswer != kNoAnswer)
@@ -224,6 +238,10 @@ TEST_P(KeyActionsTest, KeyLeadsToItsAction) {
 
     const bool bAsked = !driver.GetSeen().empty();
     const EAction eAction = Observe(row, bAsked);
+    if (eAction == EAction::kFiltered || eAction == EAction::kNothing) {
+        EXPECT_EQ(pCallFilter->text().toStdString(), strFilter.toStdString())
+            << "the key typed into the Call filter";
+    }
     EXPECT_STREQ(GetActionName(eAction), GetActionName(row.m_eExpected));
     EXPECT_EQ(driver.GetPendingCount(), 0u) << "a question did not come";
     EXPECT_EQ(driver.GetUnexpectedCount(), 0)
@@ -296,6 +314,7 @@ const SDialogKeyCase kDialogCases[] = {
     {"LoginTabFromSave", EDialog::kLogin, false, "1", Qt::Key_Tab, kNone, kStaysOpen, "2"},
     {"LoginAltU", EDialog::kLogin, false, "1004", Qt::Key_U, kAlt, kStaysOpen, "1005"},
     {"LoginAltP", EDialog::kLogin, false, "1019", Qt::Key_P, kAlt, kStaysOpen, "1004"},
+    {"LoginAltKTypesNothing", EDialog::kLogin, false, "1005", Qt::Key_K, kAlt, kStaysOpen, "1005"},
     {"LoginEscape", EDialog::kLogin, false, "1005", Qt::Key_Escape, kNone, 2, nullptr},
     {"LoginEnterOnCancel", EDialog::kLogin, false, "2", Qt::Key_Return, kNone, 2, nullptr},
     // Confirm Abort: asked after Stop, Abort is its default; Continue by its mnemonic or Esc.
@@ -361,6 +380,9 @@ TEST_P(DialogKeysTest, KeyLeadsToItsAction) {
     ASSERT_TRUE(test::WaitUntil([&] { return pDialog->focusWidget() == pFocus; }, 2000))
         << "the focus did not reach " << row.m_pszFocus;
 
+    // The text of the edit with the focus, which a key with Alt never changes.
+    auto* pEdit = qobject_cast<QLineEdit*>(pFocus);
+    const QString strEdit = pEdit != nullptr ? pEdit->text() : QString();
     QTest::keyClick(pFocus, row.m_key, row.m_modifiers);
     // A mnemonic clicks its button as a short animation: the click comes a little later.
     if (row.m_nEndCode == kStaysOpen)
@@ -377,6 +399,9 @@ TEST_P(DialogKeysTest, KeyLeadsToItsAction) {
         EXPECT_FALSE(pDialog->isVisible());
         ASSERT_EQ(finished.count(), 1);
         EXPECT_EQ(finished.at(0).at(0).toInt(), row.m_nEndCode);
+    }
+    if (pEdit != nullptr && (row.m_modifiers & Qt::AltModifier)) {
+        EXPECT_EQ(pEdit->text().toStdString(), strEdit.toStdString());
     }
     if (auto* pReplace = dynamic_cast<CDialogFieldReplace*>(pDialog.get())) {
         EXPECT_EQ(pReplace->IsDoSameChecked(), row.m_bDoSameAfter);

@@ -42,7 +42,8 @@ protected:
 };
 
 // (focused control, key) -> what happens: a mnemonic moves the focus or presses its button,
-// Esc leaves the window open.
+// Esc leaves the window open, and an Alt+letter that no enabled control takes types nothing
+// (Stop and Show changes are disabled between runs, Autofill while the input is not found).
 TEST_F(MainWindowKeysTest, KeysDoWhatTheyShow) {
     struct SRow {
         const char* m_pszName;
@@ -52,6 +53,7 @@ TEST_F(MainWindowKeysTest, KeysDoWhatTheyShow) {
         QString m_strFocusAfter;  // empty: not checked
         int m_nDialog;            // the form that opens (answered Cancel), 0: none
         bool m_bOpenAfter;
+        bool m_bInputMissing = false;  // the input path names no file
     };
     const SRow kRows[] = {
         {"Esc in a path field", mw::kInputPath, Qt::Key_Escape, Qt::NoModifier, "1000", 0, true},
@@ -69,6 +71,14 @@ TEST_F(MainWindowKeysTest, KeysDoWhatTheyShow) {
         {"Alt+L", mw::kInputPath, Qt::Key_L, Qt::AltModifier, "1021", 0, true},
         {"Alt+V", mw::kInputPath, Qt::Key_V, Qt::AltModifier, "1042", 0, true},
         {"Alt+R", mw::kInputPath, Qt::Key_R, Qt::AltModifier, "", ids::erase_warning::kForm, true},
+        {"Alt+P with Stop disabled", mw::kOutputPath, Qt::Key_P, Qt::AltModifier, "1001", 0, true},
+        {"Alt+W with Show changes disabled", mw::kOutputPath, Qt::Key_W, Qt::AltModifier, "1001", 0,
+         true},
+        {"Alt+Shift+K, no mnemonic", mw::kInputPath, Qt::Key_K, Qt::AltModifier | Qt::ShiftModifier,
+         "1000", 0, true},
+        {"Alt+J in a selector", mw::kGrid, Qt::Key_J, Qt::AltModifier, "1012", 0, true},
+        {"Alt+A with Autofill disabled", mw::kOutputPath, Qt::Key_A, Qt::AltModifier, "1001", 0,
+         true, true},
         {"Alt+X", mw::kInputPath, Qt::Key_X, Qt::AltModifier, "", 0, false},
     };
     for (const SRow& row : kRows) {
@@ -77,7 +87,15 @@ TEST_F(MainWindowKeysTest, KeysDoWhatTheyShow) {
         m_pWindow->show();
         m_pWindow->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+        m_pWindow->GetControl<QLineEdit>(mw::kInputPath)
+            ->setText(test::ToQPath(m_folder / (row.m_bInputMissing ? "absent.adi" : "log.adi")));
+        m_pWindow->GetControl<QLineEdit>(mw::kOutputPath)
+            ->setText(test::ToQPath(m_folder / "out.adi"));
         m_pWindow->GetControl(row.m_nFocus)->setFocus();
+        // What the editable controls hold before the key, which no mnemonic may change.
+        const QString strInput = m_pWindow->GetControlText(mw::kInputPath);
+        const QString strOutput = m_pWindow->GetControlText(mw::kOutputPath);
+        const QString strGrid = m_pWindow->GetControlText(mw::kGrid);
         CModalDriver driver;
         if (row.m_nDialog != 0)
             driver.Expect(row.m_nDialog, test::Click(kIdCancel));
@@ -96,6 +114,13 @@ TEST_F(MainWindowKeysTest, KeysDoWhatTheyShow) {
             EXPECT_TRUE(test::WaitUntil([this] { return !m_pWindow->isVisible(); }));
         }
         EXPECT_EQ(m_pWindow->isVisible(), row.m_bOpenAfter);
+        if (row.m_bOpenAfter) {
+            EXPECT_EQ(m_pWindow->GetControlText(mw::kInputPath).toStdString(),
+                      strInput.toStdString());
+            EXPECT_EQ(m_pWindow->GetControlText(mw::kOutputPath).toStdString(),
+                      strOutput.toStdString());
+            EXPECT_EQ(m_pWindow->GetControlText(mw::kGrid).toStdString(), strGrid.toStdString());
+        }
     }
 }
 

@@ -185,30 +185,36 @@ TEST_F(SettingsWindowTest, RestoreDefaultsAndAnUnusableCodePage) {
     EXPECT_EQ(ReadSetting(*m_pProfile, settings::kCodePage), u"auto");
 }
 
-// The Fallback list offers "None" and every service but the primary one.
-TEST_F(SettingsWindowTest, FallbackListNeverOffersThePrimary) {
+// The dialog names the site the runs log in to, and the Fallback list offers "None" and every
+// service but that one.
+TEST_F(SettingsWindowTest, SiteInUseIsNamedAndNeverOfferedAsFallback) {
     const struct {
         const char* m_pszName;
         const char16_t* m_pszSite;  // null: nothing stored
         QStringList m_astrItems;
+        const char* m_pszHeading;
     } kCases[] = {
-        {"nothing stored", nullptr, {"None", "HamQTH"}},
-        {"QRZ.com", u"QRZ.com", {"None", "HamQTH"}},
-        {"HamQTH", u"HamQTH", {"None", "QRZ.com"}},
-        {"erased login", u"", {"None", "HamQTH"}},
+        {"nothing stored", nullptr, {"None", "HamQTH"}, "Callbook: QRZ.com"},
+        {"QRZ.com", u"QRZ.com", {"None", "HamQTH"}, "Callbook: QRZ.com"},
+        {"HamQTH", u"HamQTH", {"None", "QRZ.com"}, "Callbook: HamQTH"},
+        {"erased login", u"", {"None", "HamQTH"}, "Callbook: QRZ.com"},
+        {"a label typed once", u"QRZ.comDEMO", {"None", "HamQTH"}, "Callbook: QRZ.com"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.m_pszName);
         if (c.m_pszSite != nullptr)
             WriteSetting(*m_pProfile, settings::kSite, c.m_pszSite);
         QStringList astrItems;
-        OpenSettings([&astrItems](CFormDialog& dialog) {
+        QString strHeading;
+        OpenSettings([&astrItems, &strHeading](CFormDialog& dialog) {
             auto* pFallback = dialog.GetControl<QComboBox>(sd::kFallback);
             for (int i = 0; i < pFallback->count(); ++i)
                 astrItems.append(pFallback->itemText(i));
+            strHeading = dialog.GetControlText(sd::kSiteInUse);
             dialog.reject();
         });
         EXPECT_EQ(astrItems, c.m_astrItems);
+        EXPECT_EQ(strHeading.toStdString(), c.m_pszHeading);
     }
 }
 

@@ -133,7 +133,11 @@ CModalDriver::Action TypeThenClick(std::map<int, QString> mapTexts, int nButtonI
         for (const auto& [nId, strText] : mapTexts) {
             QWidget* pControl = dialog.GetControl(nId);
             if (auto* pCombo = qobject_cast<QComboBox*>(pControl)) {
-                pCombo->setEditText(strText);
+                // A list that admits only its items takes the item of that text, if any.
+                if (pCombo->isEditable())
+                    pCombo->setEditText(strText);
+                else if (pCombo->findText(strText) >= 0)
+                    pCombo->setCurrentIndex(pCombo->findText(strText));
             } else if (auto* pEdit = qobject_cast<QLineEdit*>(pControl)) {
                 pEdit->setText(strText);
             }
