@@ -96,6 +96,16 @@ void CRunArguments::AddOptions(CLI::App& app) {
                        ToUtf8(settings::kNameFormat.m_pszEntry) + " setting, else full)")
         ->transform(ItemOf({"full", "first", "nickname"}))
         ->type_name("full|first|nickname");
+    app.add_option("--lotw-report", m_vecLotwReports,
+                   "a LoTW QSL report (ADIF, downloaded with the QSO details) whose "
+                   "confirmations fill the location of the QSOs they match (call, band, mode, "
+                   "start within 30 minutes) ahead of the callbook; repeat it or separate files "
+                   "with commas (default: the " +
+                       ToUtf8(settings::kLotwReport.m_pszEntry) + " setting, else none)")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->delimiter(',')
+        ->type_name("FILE");
     AddGuardOptions(app);
     m_selection.AddOptions(app);
 }
@@ -189,6 +199,7 @@ int CRunArguments::GetRunOptions(IProfileStore& profile, CRunOptions& options) {
         return -1;
     options.m_bOffline = m_bOffline;
     options.m_bRefresh = m_bRefresh;
+    options.m_vecLotwReports = m_vecLotwReports;
     CSelectorSettings settings;
     settings.Load(profile);
     GatherOptions(settings, options.m_fill);

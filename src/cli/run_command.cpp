@@ -15,6 +15,7 @@
 #include "cli/terminal.h"
 #include "cli/terminal_ui.h"
 #include "run/autofill.h"
+#include "run/lotw_report.h"
 #include "run/run_estimate.h"
 
 namespace corvane {
@@ -68,6 +69,17 @@ int CRunCommand::Run(IProfileStore& profile) {
     CRunOptions options;
     if (m_arguments.GetRunOptions(profile, options) != 0)
         return kExitUsage;
+    // Read once, before anything else: a report that cannot serve stops here.
+    CLotwReport lotwReport;
+    if (const std::vector<std::string> vecReports = GetLotwReportPaths(options, profile);
+        !vecReports.empty()) {
+        std::u16string strError;
+        if (lotwReport.Read(vecReports, *options.m_pCodePage, strError) != 0) {
+            std::cerr << "corvane-cli: " << ToUtf8(strError) << '\n';
+            return kExitUsage;
+        }
+        options.m_pLotwReport = &lotwReport;
+    }
     if (m_bEstimate)
         return PrintEstimate(options, profile);
     options.m_bCountRecords = ui.ShowsProgress();
