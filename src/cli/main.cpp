@@ -33,6 +33,12 @@ int Main(int argc, char** argv) {
         "Ask shows each difference and reads a letter: r replaces, l or Enter leaves it, a "
         "aborts; R and L do the same for that field for the rest of the run; ? lists them.");
 
+    // Every error starts with the program's name, CLI11's own too.
+    app.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return std::string("corvane-cli: ") + e.what() +
+               "\nRun with --help for more information.\n";
+    });
+
     CRunCommand run(app);
     CLoginCommand login(app);
     CResetLoginCommand resetLogin(app);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "adif/dxcc_table.h"
@@ -35,6 +36,12 @@ bool CheckInputReadable(const std::string& u8Input) {
     return true;
 }
 
+// Whether both paths name one existing file (the same path, a link, another spelling).
+bool IsSameFile(const std::string& u8Input, const std::string& u8Output) {
+    std::error_code error;
+    return std::filesystem::equivalent(u8Input, u8Output, error) && !error;
+}
+
 }  // namespace
 
 CRunCommand::CRunCommand(CLI::App& app) {
@@ -60,9 +67,19 @@ int CRunCommand::Run(IProfileStore& profile) {
     const CDXCCTable dxccTable;
     CTerminalUi ui(profile, dxccTable, m_bOverwrite);
     if (m_review.m_applyPlan) {
-        // The plan's own run decided the changes: no lookups, options or code page here.
-        return ExitCodeOf(RunApplyCommand(*m_review.m_applyPlan, m_u8Input, m_u8Output,
-                                          m_review.m_reportPath, ui));
+        // The plan's own run decided the changes: no lookups, options or code page here. Its
+        // final status is the last line of standard output, as a run's is.
+        const ERunOutcome eOutcome = RunApplyCommand(*m_review.m_applyPlan, m_u8Input, m_u8Output,
+                                                     m_review.m_reportPath, ui);
+        ui.SetStatusLine(GetOutcomeText(eOutcome));
+        return ExitCodeOf(eOutcome);
+    }
+    if (!m_review.m_reviewPlan && !m_bEstimate && IsSameFile(m_u8Input, m_u8Output)) {
+        // Refused before the estimate, which would only describe a run that cannot be made.
+        std::cerr << "corvane-cli: the output file is the input file; choose another output "
+                     "file\n";
+        ui.SetStatusLine(kStatusFailed);
+        return kExitFailed;
     }
 
     const CStopOnInterrupt stopOnInterrupt;  // Ctrl-C stops the run as Stop does

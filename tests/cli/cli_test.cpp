@@ -799,6 +799,39 @@ TEST_F(CliTest, UsageErrorsSayWhatIsWrong) {
                   std::string("corvane-cli: ") + pszFlag + " must be No, Yes or Ask\n");
     }
 
+    // Every error starts with the program's name, and a count out of range says so in words.
+    const struct {
+        std::vector<std::string> m_vecArgs;
+        const char* m_pszFirstLine;
+    } kErrors[] = {
+        {{"--max-lookups", "-5"}, "corvane-cli: --max-lookups: -5 is not a whole number from 0 up"},
+        {{"--max-lookups", "many"},
+         "corvane-cli: --max-lookups: many is not a whole number from 0 up"},
+        {{"--bogus"}, "corvane-cli: The following argument was not expected: --bogus"},
+        {{"login", "--bogus"}, "corvane-cli: The following argument was not expected: --bogus"},
+    };
+    for (const auto& c : kErrors) {
+        SCOPED_TRACE(c.m_pszFirstLine);
+        std::vector<std::string> vecArgs = c.m_vecArgs;
+        if (vecArgs.front() != "login") {
+            vecArgs.push_back(u8Input);
+            vecArgs.push_back(m_dir.Path("x.adi"));
+        }
+        const SProcessResult error = Cli(vecArgs);
+        EXPECT_EQ(error.m_nExitCode, 2);
+        EXPECT_EQ(error.m_u8Stderr.substr(0, error.m_u8Stderr.find('\n')), c.m_pszFirstLine);
+    }
+
+    // The input given as the output is refused before the estimate of a run that cannot be.
+    {
+        const SProcessResult same = Cli({u8Input, u8Input});
+        EXPECT_EQ(same.m_nExitCode, 1);
+        EXPECT_EQ(same.m_u8Stderr,
+                  "corvane-cli: the output file is the input file; choose another output file\n");
+        EXPECT_EQ(same.m_u8Stdout, "Autofill failed.\n");
+        EXPECT_EQ(ReadBytes(u8Input), kLog);
+    }
+
     // A missing input is named before the complaint about an Ask policy without a terminal.
     const SProcessResult result =
         Cli({"--name", "ask", m_dir.Path("missing.adi"), m_dir.Path("x.adi")});
@@ -976,6 +1009,7 @@ TEST_F(CliTest, ReviewThenApplyAnEditedPlanWithReports) {
         const SProcessResult refused =
             Cli({"--apply", m_dir.Path(u8PlanName), u8Input, m_dir.Path("out.adi")});
         EXPECT_EQ(refused.m_nExitCode, 1);
+        EXPECT_EQ(LastLine(refused.m_u8Stdout), "Autofill failed.");
         EXPECT_NE(refused.m_u8Stderr.find(u8PlanName + ": " + u8Message), std::string::npos)
             << refused.m_u8Stderr;
         EXPECT_FALSE(std::filesystem::exists(m_dir.Path("out.adi")));
@@ -1004,6 +1038,7 @@ TEST_F(CliTest, ReviewThenApplyAnEditedPlanWithReports) {
     const SProcessResult apply = Cli({"--apply", m_dir.Path("plan.csv"), "--report",
                                       m_dir.Path("r1.csv"), u8Input, m_dir.Path("out.adi")});
     ASSERT_EQ(apply.m_nExitCode, 0) << apply.m_u8Stderr;
+    EXPECT_EQ(LastLine(apply.m_u8Stdout), "Autofill completed.");
     // What a normal run answering Replace writes (see OutputBytesUnderAllNoAndAllYes).
     EXPECT_EQ(ReadBytes(m_dir.Path("out.adi")),
               std::string(kUpdateLineUtf8) +
