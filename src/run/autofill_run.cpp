@@ -12,6 +12,7 @@
 #include "run/lotw_report.h"
 #include "run/output_target.h"
 #include "run/read_ahead.h"
+#include "run/read_notices.h"
 #include "run/record_count.h"
 #include "run/record_filler.h"
 #include "run/record_lookup.h"
@@ -245,6 +246,8 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     // A fault of the last commit is said before the counts.
     saved.Commit();
     ShowRunNotices(saved, counters);
+    if (input.HasStoppedAtLongValue())
+        return -1;  // said with the record's notices
     if (!m_bHeaderFound && m_nRecords == 0) {
         ReportNoAdifData(input);
         return -1;
@@ -316,6 +319,9 @@ void CAutofillRun::ProcessRecords(CADIFile& input, CADIFile& output, CRunLookups
             ++m_nRecords;
             m_nSelected += bSelected ? 1 : 0;
         }
+        m_readNotices.Show(records.GetNotices(), nDone + 1, m_ui);
+        if (input.HasStoppedAtLongValue() && bEndOfInput)
+            break;  // the record in which reading stopped is neither filled nor written
         ProcessRecord(record, bSelected, nDone + 1, output, recordLookups, saved);
         saved.CommitIfDue();
         ShowRunNotices(saved, counters);
@@ -441,6 +447,7 @@ int CAutofillRun::ReportLookupFailures(const CLookupPipeline& lookups,
         append(GetLotwNote());
         append(strCounts);
         append(strStopped);
+        append(m_readNotices.GetNote());
         // What the guards kept.
         append(m_pFiller->GetNote());
         if (nLookupsToday >= 0)

@@ -9,6 +9,7 @@
 #include "adif/adif_record.h"
 #include "adif/file_encoding.h"
 #include "callbook/profile_store.h"
+#include "run/read_notices.h"
 #include "run/run_options.h"
 #include "run/run_ui.h"
 
@@ -124,6 +125,7 @@ private:
     const SGuardSettings m_guards;
     // Fills the records, once the encoding is known.
     std::unique_ptr<CRecordFiller> m_pFiller;
+    CReadNoticeLog m_readNotices;
     // The confirmations the run fills from ahead of the callbook; null: none.
     std::unique_ptr<CLotwReport> m_pOwnReport;
     const CLotwReport* m_pLotw = nullptr;

@@ -17,7 +17,7 @@ namespace corvane {
 
 namespace {
 
-constexpr size_t kKeptKinds = 8;
+constexpr size_t kKeptKinds = 9;
 
 size_t GetKeptIndex(EChangeKind eKind) {
     return static_cast<size_t>(eKind) - static_cast<size_t>(EChangeKind::kKeptConfirmed);
@@ -338,6 +338,10 @@ std::u16string CRecordFiller::GetNote() const {
              u"in QSOs older than " + strYears + u" years"},
             {u"from an answer for another DXCC entity", u"from answers for another DXCC entity"},
             {u"", u""},  // not valid: a sentence of its own
+            {u"too long to write (a callbook value over " + CountToText(kMaxSiteValue) +
+                 u" characters)",
+             u"too long to write (callbook values over " + CountToText(kMaxSiteValue) +
+                 u" characters)"},
         }};
         strNote = CountToText(nKept) + (nKept == 1 ? u" value kept: " : u" values kept: ");
         bool bFirst = true;
