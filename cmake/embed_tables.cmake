@@ -1,5 +1,7 @@
-# Writes OUTPUT, a C++ source that holds each file of INPUTS (a ;-list) as a character array
-# named by NAMES (the same order), so the program carries its data without reading files.
+# Writes OUTPUT, a C++ source that holds each file of INPUTS as the character pieces of an array
+# named by NAMES (the same order), ended by a null pointer, so the program carries its data
+# without reading files. A piece ends at a line end and stays under 60,000 bytes: compilers
+# need not take longer literals.
 # Run as: cmake -DINPUTS=a|b -DNAMES=x|y -DOUTPUT=... -P embed_tables.cmake ("|" between items)
 string(REPLACE "|" ";" INPUTS "${INPUTS}")
 string(REPLACE "|" ";" NAMES "${NAMES}")
@@ -15,7 +17,24 @@ foreach(i RANGE ${last})
         message(FATAL_ERROR "${input} holds the raw string's end marker")
     endif()
     get_filename_component(file "${input}" NAME)
-    string(APPEND text "// ${file}\nextern const char ${name}[] = R\"adif(${content})adif\";\n")
+    string(APPEND text "// ${file}\nextern const char* const ${name}[] = {\n")
+    string(LENGTH "${content}" remaining)
+    while(remaining GREATER 0)
+        set(piece_length ${remaining})
+        if(remaining GREATER 60000)
+            string(SUBSTRING "${content}" 0 60000 head)
+            string(FIND "${head}" "\n" line_end REVERSE)
+            if(line_end LESS 0)
+                message(FATAL_ERROR "${input} has a line of 60,000 bytes or more")
+            endif()
+            math(EXPR piece_length "${line_end} + 1")
+        endif()
+        string(SUBSTRING "${content}" 0 ${piece_length} piece)
+        string(APPEND text "    R\"adif(${piece})adif\",\n")
+        string(SUBSTRING "${content}" ${piece_length} -1 content)
+        math(EXPR remaining "${remaining} - ${piece_length}")
+    endwhile()
+    string(APPEND text "    nullptr};\n")
 endforeach()
 string(APPEND text "}  // namespace corvane\n")
 file(WRITE "${OUTPUT}.tmp" "${text}")

@@ -6,6 +6,8 @@
 #   bash scripts/compare-runs.sh OLD_BUILD_DIR NEW_BUILD_DIR [LOG...]
 # Without LOGs it takes the project's own logs, the bad inputs and, when present, the corpus
 # beside the clone. Prints one line per difference and exits 1 when there is any.
+# COMPARE_NEW_FLAGS holds options given to the new build's runs only (e.g. "--no-value-checks",
+# an option that switches a new rule off where the old build has no such option).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ $# -ge 2 ] || { echo "usage: $0 OLD_BUILD_DIR NEW_BUILD_DIR [LOG...]" >&2; exit 2; }
@@ -51,6 +53,7 @@ modes=("write" "report" "review")
 # One run of one build: settings and saved answers of its own, files named alike for both builds.
 run_case() {
     local bin=$1 dir=$2 log=$3 opts=$4 mode=$5
+    [ "$bin" = "$new" ] && opts="$opts ${COMPARE_NEW_FLAGS:-}"
     mkdir -p "$dir/config/Pellan" "$dir/cache"
     chmod 700 "$dir/config" "$dir/config/Pellan" "$dir/cache"
     printf '[Services]\nQRZ=http://127.0.0.1:%s\nHamQTH=http://127.0.0.1:%s\n' "$port" "$port" \

@@ -63,6 +63,8 @@ public:
     int ReadFieldInto(CADIFRecord& record, bool& bEndOfRecord) {
         return m_reader.ReadFieldInto(record, bEndOfRecord);
     }
+    void TakeNotices(SReadNotices& notices) { m_reader.TakeNotices(notices); }
+    bool HasStoppedAtLongValue() const { return m_reader.HasStoppedAtLongValue(); }
     bool FindUnreadTag(uint64_t& nOffset, uint64_t& nLine) {
         return m_reader.FindUnreadTag(nOffset, nLine);
     }

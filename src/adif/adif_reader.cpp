@@ -1,7 +1,8 @@
 #include "adif/adif_reader.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
-#include <limits>
 
 #include "adif/adif_record.h"
 #include "adif/byte_scan.h"
@@ -34,6 +35,10 @@ size_t TextBytes(const char* p, size_t n) {
 
 void CADIFReader::Attach(int nFd) {
     m_window.Attach(nFd);
+    struct stat st {};
+    m_nFileSize = ::fstat(nFd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    m_notices.Clear();
+    m_bStoppedAtLongValue = false;
     m_nPosition = 0;
     m_nFailedReadPos = 0;
     m_nFieldPlace = 0;
@@ -110,6 +115,7 @@ int CADIFReader::ParseField(SFieldSpans& spans) {
     const char* w = nullptr;
     const size_t n = m_window.Fill(p, kWindowBytes, w);
     m_nFailedReadPos = p;
+    m_nFailedReadEnd = p + n;
     m_nPosition = p + n;  // a failed read leaves the position after the bytes it read
     if (n == 0)
         return -1;
@@ -162,34 +168,233 @@ int CADIFReader::ParseField(SFieldSpans& spans) {
     }
     if (e >= nText)
         return -1;
-    const char* pTag = w + c + 1;
     const size_t nTag = e - c - 1;
-    spans.m_pName = pTag;
-    spans.m_pType = nullptr;
-    spans.m_nType = 0;
-    const char* pLength = nullptr;
+    // The parts as offsets into the window: a check of a long span moves the buffer.
+    const size_t nNameOff = c + 1;
+    size_t nName = nTag;
+    size_t nTypeOff = 0;
+    size_t nType = 0;
+    size_t nLengthOff = 0;
     size_t nLength = 0;
-    if (k1 == std::string::npos || k1 < 1) {
-        spans.m_nName = nTag;
-    } else {
-        spans.m_nName = k1;
-        pLength = pTag + k1 + 1;
+    if (k1 != std::string::npos && k1 >= 1) {
+        nName = k1;
+        nLengthOff = nNameOff + k1 + 1;
         nLength = (k2 == std::string::npos ? nTag : k2) - k1 - 1;
     }
     if (k2 != std::string::npos) {
-        spans.m_pType = pTag + k2 + 1;
-        spans.m_nType = nTag - k2 - 1;
+        nTypeOff = nNameOff + k2 + 1;
+        nType = nTag - k2 - 1;
     }
-    const int64_t nLen = ReadLength(pLength, nLength);
+    auto pointSpans = [&](const char* pWindow) {
+        spans.m_pName = pWindow + nNameOff;
+        spans.m_nName = nName;
+        spans.m_pType = nType == 0 ? nullptr : pWindow + nTypeOff;
+        spans.m_nType = nType;
+        spans.m_pValue = pWindow + e + 1;
+        spans.m_bMultiByte = false;
+    };
+    pointSpans(w);
+    const int64_t nLen = ReadLength(nLength == 0 ? nullptr : w + nLengthOff, nLength);
     const size_t nAvailable = nText - (e + 1);
-    const size_t nTake =
-        static_cast<uint64_t>(nLen) < nAvailable ? static_cast<size_t>(nLen) : nAvailable;
-    spans.m_pValue = w + e + 1;
+    const uint64_t nValuePos = p + e + 1;
+    if (static_cast<uint64_t>(nLen) > nAvailable) {
+        if (nText == n)
+            return ReadLongValue(nValuePos, nLen, spans);
+        // A window cut by a zero byte: the value is cut there, as unreadable text follows.
+        spans.m_nValue = nAvailable;
+        m_nPosition = nValuePos + static_cast<uint64_t>(nLen);
+        if (m_bUtf8 && !bytescan::IsAscii(spans.m_pValue, nAvailable))
+            FitUtf8Value(w, nText, n, e + 1, nLen, p, spans);
+        return 0;
+    }
+    const size_t nTake = static_cast<size_t>(nLen);
     spans.m_nValue = nTake;
-    spans.m_bMultiByte = false;
-    m_nPosition = p + e + 1 + static_cast<uint64_t>(nLen);
+    m_nPosition = nValuePos + nTake;
+    // Only a value holding a "<" can hold a record's end.
+    if (nTake > 0 && std::memchr(spans.m_pValue, '<', nTake) != nullptr) {
+        KeepNameAndType(spans);
+        if (RunsOverRecordEnd(nValuePos, static_cast<uint64_t>(nLen)))
+            return EndAtNextTag(nValuePos, nLen, spans);
+        m_window.Fill(p, kWindowBytes, w);  // the same bytes, perhaps elsewhere
+        pointSpans(w);
+        spans.m_nValue = nTake;
+    }
     if (m_bUtf8 && !bytescan::IsAscii(spans.m_pValue, nTake))  // ASCII: bytes and characters agree
         FitUtf8Value(w, nText, n, e + 1, nLen, p, spans);
+    return 0;
+}
+
+int CADIFReader::ByteAt(uint64_t nPos) {
+    const char* p = nullptr;
+    return m_window.Fill(nPos, 1, p) == 0 ? -1 : static_cast<unsigned char>(*p);
+}
+
+uint64_t CADIFReader::FindByte(char ch, uint64_t nFrom, uint64_t nTo) {
+    constexpr size_t kChunk = 64 * 1024;
+    for (uint64_t nPos = nFrom; nPos < nTo;) {
+        const uint64_t nRest = nTo - nPos;
+        const char* p = nullptr;
+        const size_t n =
+            m_window.Fill(nPos, nRest < kChunk ? static_cast<size_t>(nRest) : kChunk, p);
+        if (n == 0)
+            break;
+        if (const void* pFound = std::memchr(p, ch, n))
+            return nPos + static_cast<uint64_t>(static_cast<const char*>(pFound) - p);
+        nPos += n;
+    }
+    return nTo;
+}
+
+bool CADIFReader::IsTagAt(uint64_t nPos) {
+    // "<" name [":" digits [":" letters]] ">", the name of letters, digits and underscores.
+    if (ByteAt(nPos) != '<')
+        return false;
+    uint64_t i = nPos + 1;
+    auto isNameByte = [](int ch) {
+        return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+               ch == '_';
+    };
+    const uint64_t nNameStart = i;
+    while (i - nNameStart < 256 && isNameByte(ByteAt(i)))
+        ++i;
+    if (i == nNameStart)
+        return false;
+    if (ByteAt(i) == '>')
+        return true;
+    if (ByteAt(i) != ':')
+        return false;
+    const uint64_t nDigits = ++i;
+    while (i - nDigits < 20 && ByteAt(i) >= '0' && ByteAt(i) <= '9')
+        ++i;
+    if (i == nDigits)
+        return false;
+    if (ByteAt(i) == ':') {
+        const uint64_t nTypeStart = ++i;
+        while (i - nTypeStart < 16 && isNameByte(ByteAt(i)))
+            ++i;
+        if (i == nTypeStart)
+            return false;
+    }
+    return ByteAt(i) == '>';
+}
+
+bool CADIFReader::RunsOverRecordEnd(uint64_t nFrom, uint64_t nLen) {
+    const uint64_t nEnd = nFrom + nLen;
+    bool bRecordEnd = false;
+    for (uint64_t nOpen = FindByte('<', nFrom, nEnd); nOpen < nEnd;
+         nOpen = FindByte('<', nOpen + 1, nEnd)) {
+        if (LowerAsciiByte(static_cast<char>(ByteAt(nOpen + 1))) != 'e' ||
+            LowerAsciiByte(static_cast<char>(ByteAt(nOpen + 2))) != 'o' ||
+            LowerAsciiByte(static_cast<char>(ByteAt(nOpen + 3))) != 'r')
+            continue;
+        const int chAfter = ByteAt(nOpen + 4);
+        if (chAfter != '>' && chAfter != ':')
+            continue;
+        const uint64_t nClose = FindByte('>', nOpen + 4, nOpen + 32);
+        if (nClose >= nOpen + 32)
+            continue;
+        bRecordEnd = true;
+        // Another record's field after it, within the span: the span swallowed a record.
+        uint64_t i = nClose + 1;
+        while (i < nEnd && IsBlankByte(static_cast<char>(ByteAt(i))))
+            ++i;
+        if (i < nEnd && IsTagAt(i))
+            return true;
+    }
+    if (!bRecordEnd)
+        return false;
+    // A value that holds an end-of-record tag as text ends where a tag, or the file, follows.
+    uint64_t i = nEnd;
+    int ch = ByteAt(i);
+    while (ch >= 0 && IsBlankByte(static_cast<char>(ch)))
+        ch = ByteAt(++i);
+    return ch >= 0 && ch != '<';
+}
+
+uint64_t CADIFReader::FindNextTag(uint64_t nFrom, bool& bFound) {
+    for (uint64_t nOpen = FindByte('<', nFrom, m_nFileSize); nOpen < m_nFileSize;
+         nOpen = FindByte('<', nOpen + 1, m_nFileSize)) {
+        if (IsTagAt(nOpen)) {
+            bFound = true;
+            return nOpen;
+        }
+    }
+    bFound = false;
+    return m_nFileSize;
+}
+
+void CADIFReader::KeepNameAndType(SFieldSpans& spans) {
+    m_u8LongName.assign(spans.m_pName, spans.m_nName);
+    m_u8LongType.assign(spans.m_pType == nullptr ? "" : spans.m_pType, spans.m_nType);
+    spans.m_pName = m_u8LongName.data();
+    spans.m_pType = spans.m_nType == 0 ? nullptr : m_u8LongType.data();
+}
+
+void CADIFReader::CopyValue(uint64_t nFrom, uint64_t nTo, SFieldSpans& spans) {
+    m_u8LongValue.clear();
+    constexpr size_t kChunk = 64 * 1024;
+    for (uint64_t nPos = nFrom; nPos < nTo;) {
+        const uint64_t nRest = nTo - nPos;
+        const char* p = nullptr;
+        const size_t n =
+            m_window.Fill(nPos, nRest < kChunk ? static_cast<size_t>(nRest) : kChunk, p);
+        if (n == 0)
+            break;
+        const size_t nText = TextBytes(p, n);
+        m_u8LongValue.append(p, nText);
+        if (nText < n)
+            break;  // the text ends at a zero byte, as a window's does
+        nPos += n;
+    }
+    spans.m_pValue = m_u8LongValue.data();
+    spans.m_nValue = m_u8LongValue.size();
+    spans.m_bMultiByte = m_bUtf8 && !bytescan::IsAscii(spans.m_pValue, spans.m_nValue);
+}
+
+void CADIFReader::AddNotice(EReadNotice eKind, const SFieldSpans& spans, int64_t nDeclared,
+                            bool bTag) {
+    SReadNotice notice;
+    notice.m_eKind = eKind;
+    if (m_notices.m_vecNotices.size() < SReadNotices::kMaxKept)
+        DecodeLower(spans.m_pName, spans.m_nName, notice.m_strName);
+    notice.m_nDeclared = nDeclared;
+    notice.m_bTagFollows = bTag;
+    m_notices.Add(std::move(notice));
+}
+
+int CADIFReader::EndAtNextTag(uint64_t nValuePos, int64_t nLen, SFieldSpans& spans) {
+    bool bFound = false;
+    const uint64_t nTag = FindNextTag(nValuePos, bFound);
+    uint64_t nEnd = nTag;
+    while (nEnd > nValuePos && IsBlankByte(static_cast<char>(ByteAt(nEnd - 1))))
+        --nEnd;
+    if (nEnd - nValuePos > static_cast<uint64_t>(kMaxValueBytes)) {
+        AddNotice(EReadNotice::kTooLong, spans, nLen, false);
+        m_notices.m_vecNotices.back().m_nToNextTag = static_cast<int64_t>(nEnd - nValuePos);
+        m_bStoppedAtLongValue = true;
+        m_nPosition = m_nFailedReadEnd;  // as any failed read leaves it
+        return -1;
+    }
+    CopyValue(nValuePos, nEnd, spans);
+    m_nPosition = nTag;
+    AddNotice(EReadNotice::kOverrun, spans, nLen, bFound);
+    return 0;
+}
+
+int CADIFReader::ReadLongValue(uint64_t nValuePos, int64_t nLen, SFieldSpans& spans) {
+    KeepNameAndType(spans);
+    const uint64_t nDeclared = static_cast<uint64_t>(nLen);
+    if (nValuePos > m_nFileSize || nDeclared > m_nFileSize - nValuePos ||
+        RunsOverRecordEnd(nValuePos, nDeclared))
+        return EndAtNextTag(nValuePos, nLen, spans);
+    if (nLen > kMaxValueBytes) {
+        AddNotice(EReadNotice::kTooLong, spans, nLen, false);
+        m_bStoppedAtLongValue = true;
+        m_nPosition = m_nFailedReadEnd;  // as any failed read leaves it
+        return -1;
+    }
+    CopyValue(nValuePos, nValuePos + nDeclared, spans);
+    m_nPosition = nValuePos + nDeclared;
     return 0;
 }
 
@@ -260,7 +465,10 @@ int CADIFReader::ReadFieldInto(CADIFRecord& record, bool& bEndOfRecord) {
     bEndOfRecord = name.m_bEor;
     if (bEndOfRecord)
         return 0;  // the record does not hold it
+    const int nCountBefore = record.GetCount();
     CADIFField& field = record.FindOrAddField(name.m_strName, name.m_nHash);
+    if (record.GetCount() == nCountBefore)
+        AddNotice(EReadNotice::kRepeated, spans, 0, false);
     if (spans.m_nType == 0) {
         field.m_strType.clear();
     } else {
@@ -297,7 +505,8 @@ int64_t CADIFReader::ReadOtherLength(const char* pBytes, size_t nBytes) const {
     // Digits straight from the bytes; anything else (blanks, a sign) through the common number
     // reader on the decoded text. Negative lengths count as 0.
     if (nBytes > 0 && pBytes[0] >= '0' && pBytes[0] <= '9') {
-        constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+        // Large enough for any message to name the length, small enough for offset arithmetic.
+        constexpr int64_t kMax = int64_t{999999999999999};
         int64_t nValue = 0;
         for (size_t i = 0; i < nBytes && pBytes[i] >= '0' && pBytes[i] <= '9'; ++i) {
             nValue = nValue * 10 + (pBytes[i] - '0');

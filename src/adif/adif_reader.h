@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "adif/byte_scan.h"
 #include "adif/code_page.h"
@@ -13,6 +14,35 @@ namespace corvane {
 
 class CADIFRecord;
 
+// What reading met that the user is told of: a declared length that ran past the end of the
+// file or over a record's end (the value was read up to the next tag), a field whose name its
+// record already held (the later one kept), a value longer than a value may be (reading stopped).
+enum class EReadNotice : uint8_t { kOverrun, kRepeated, kTooLong };
+
+struct SReadNotice {
+    EReadNotice m_eKind = EReadNotice::kOverrun;
+    std::u16string m_strName;    // the field's name, lower-cased
+    int64_t m_nDeclared = 0;     // the declared length (not for kRepeated)
+    bool m_bTagFollows = false;  // kOverrun: a tag ended the value, not the end of the file
+    int64_t m_nToNextTag = 0;    // kTooLong after an overrun: the bytes up to the next tag
+};
+
+// The notices of some reading: the first kMaxKept of them, and how many there were of each kind.
+struct SReadNotices {
+    static constexpr size_t kMaxKept = 16;
+    std::vector<SReadNotice> m_vecNotices;
+    std::array<int64_t, 3> m_anCount{};
+    void Clear() {
+        m_vecNotices.clear();
+        m_anCount.fill(0);
+    }
+    void Add(SReadNotice notice) {
+        ++m_anCount[static_cast<size_t>(notice.m_eKind)];
+        if (m_vecNotices.size() < kMaxKept)
+            m_vecNotices.push_back(std::move(notice));
+    }
+};
+
 // An ADIF input read field by field. It gives exactly what reading a 2047-byte window at the
 // current position would give (tag search limits, zero-byte cut, position arithmetic), but
 // serves the windows from CReadWindow's buffer.
@@ -21,10 +51,17 @@ class CADIFRecord;
 // character or leave other text than white space before the next "<", while as many
 // characters end it with only white space before the next "<" (a writer that counted
 // characters), the characters are taken. A value is never cut inside a character.
+//
+// A declared length that runs past the end of the file, or over a record's end (its span holds
+// an end-of-record tag and either its end is not followed by blanks and a tag, or another tag
+// follows that end-of-record tag), is not trusted: the value ends where the next tag begins
+// (blanks before it left out), and reading goes on there. A value longer than the window is
+// read whole, up to kMaxValueBytes; a longer one ends the reading (a kTooLong notice).
 class CADIFReader {
 public:
     static constexpr int kWindowBytes = 2047;
     static constexpr int kHeaderChunkBytes = 99;
+    static constexpr int64_t kMaxValueBytes = int64_t{1} << 20;
 
     CADIFReader(const CCodePage& codePage, bool bUtf8) : m_codePage(codePage), m_bUtf8(bUtf8) {}
 
@@ -50,6 +87,14 @@ public:
     // hold); -1 when no field can be read, the record unchanged.
     int ReadFieldInto(CADIFRecord& record, bool& bEndOfRecord);
 
+    // The notices since the last call, moved into notices (which is cleared first).
+    void TakeNotices(SReadNotices& notices) {
+        notices.Clear();
+        std::swap(notices, m_notices);
+    }
+    // Whether the last failed ReadField stopped at a value longer than kMaxValueBytes.
+    bool HasStoppedAtLongValue() const { return m_bStoppedAtLongValue; }
+
     // Whether a "<" lies in the file at or after the start of the last failed ReadField, that is
     // whether that failure left text unread rather than meeting the end. nOffset and nLine
     // (1-based) name the first non-blank byte from there.
@@ -69,6 +114,31 @@ private:
     // The field at the position as one window would show it, and the position after it; -1
     // when no field can be read.
     int ParseField(SFieldSpans& spans);
+    // The value of a field whose declared span does not lie in the window's text: read whole
+    // from the file, or up to the next tag for an overrun; -1 for a value too long. The name and
+    // type spans are moved to storage of the reader's own first, as reading moves the buffer.
+    int ReadLongValue(uint64_t nValuePos, int64_t nLen, SFieldSpans& spans);
+    // Whether the span [nFrom, nFrom + nLen) of the file runs over a record's end (see the class
+    // comment); nLen lies within the file.
+    bool RunsOverRecordEnd(uint64_t nFrom, uint64_t nLen);
+    // The offset of the first tag-shaped "<" at or after nFrom (the file's size when none), and
+    // whether one was found.
+    uint64_t FindNextTag(uint64_t nFrom, bool& bFound);
+    // The value ends where the next tag begins: the spans and the position set, the notice
+    // added. -1 when that value is too long.
+    int EndAtNextTag(uint64_t nValuePos, int64_t nLen, SFieldSpans& spans);
+    // Copies the text of [nFrom, nTo) of the file (up to its first zero byte) into the long
+    // value's storage and points the value span there.
+    void CopyValue(uint64_t nFrom, uint64_t nTo, SFieldSpans& spans);
+    // The byte at the position, -1 at the end of the file.
+    int ByteAt(uint64_t nPos);
+    // The offset of the first ch in [nFrom, nTo), else nTo.
+    uint64_t FindByte(char ch, uint64_t nFrom, uint64_t nTo);
+    // Whether a tag-shaped "<" starts at the position.
+    bool IsTagAt(uint64_t nPos);
+    // Moves the name and type spans to storage of the reader's own.
+    void KeepNameAndType(SFieldSpans& spans);
+    void AddNotice(EReadNotice eKind, const SFieldSpans& spans, int64_t nDeclared, bool bTag);
     // A field name as read: its bytes, its text (lower-cased) and its record hash.
     // With it, the type the field at that place had last (a field's type seldom changes).
     struct SNameEntry {
@@ -137,6 +207,14 @@ private:
     CReadWindow m_window;
     uint64_t m_nPosition = 0;
     uint64_t m_nFailedReadPos = 0;
+    uint64_t m_nFailedReadEnd = 0;
+    uint64_t m_nFileSize = 0;
+    SReadNotices m_notices;
+    bool m_bStoppedAtLongValue = false;
+    // A long value's bytes, and its field's name and type, while the buffer moves.
+    std::string m_u8LongValue;
+    std::string m_u8LongName;
+    std::string m_u8LongType;
     // The names by their place in the record; the last entry serves places beyond.
     std::array<SNameEntry, kNamePlaces + 1> m_aNames;
     size_t m_nFieldPlace = 0;

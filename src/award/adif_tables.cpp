@@ -13,14 +13,22 @@
 namespace corvane {
 
 // The embedded files (adif_table_data.cpp, generated from src/award/data).
-extern const char g_sz_dxcc_entities_csv[];
-extern const char g_sz_primary_subdivisions_csv[];
-extern const char g_sz_secondary_subdivisions_csv[];
-extern const char g_sz_entity_zones_csv[];
+// Each file as pieces, ended by a null pointer.
+extern const char* const g_sz_dxcc_entities_csv[];
+extern const char* const g_sz_primary_subdivisions_csv[];
+extern const char* const g_sz_secondary_subdivisions_csv[];
+extern const char* const g_sz_entity_zones_csv[];
 
 namespace {
 
 using CRow = std::vector<std::u16string>;
+
+std::string JoinPieces(const char* const* ppszPieces) {
+    std::string u8Text;
+    for (; *ppszPieces != nullptr; ++ppszPieces)
+        u8Text += *ppszPieces;
+    return u8Text;
+}
 
 // The rows of a CSV text after its heading row: fields split at commas, a field in double
 // quotes may hold commas, "" stands for one quote.
@@ -141,7 +149,7 @@ const CAdifTables& CAdifTables::Get() {
 }
 
 CAdifTables::CAdifTables() {
-    for (const CRow& row : ParseCsv(g_sz_dxcc_entities_csv)) {
+    for (const CRow& row : ParseCsv(JoinPieces(g_sz_dxcc_entities_csv))) {
         const int nCode = ToCode(Column(row, 0));
         if (nCode < 0)
             continue;
@@ -167,7 +175,7 @@ CAdifTables::CAdifTables() {
             entity.m_strTitle = entity.m_nCode == 0 ? u"no DXCC entity" : ToTitle(entity.m_strName);
     }
 
-    for (const CRow& row : ParseCsv(g_sz_primary_subdivisions_csv)) {
+    for (const CRow& row : ParseCsv(JoinPieces(g_sz_primary_subdivisions_csv))) {
         SEntity* pEntity = FindMutable(ToCode(Column(row, 0)));
         if (pEntity == nullptr)
             continue;
@@ -178,7 +186,7 @@ CAdifTables::CAdifTables() {
         state.m_bDeleted = Column(row, 7) == u"Y";
         state.m_bImportOnly = Column(row, 8) == u"Y";
     }
-    for (const CRow& row : ParseCsv(g_sz_secondary_subdivisions_csv)) {
+    for (const CRow& row : ParseCsv(JoinPieces(g_sz_secondary_subdivisions_csv))) {
         SEntity* pEntity = FindMutable(ToCode(Column(row, 0)));
         if (pEntity == nullptr)
             continue;
@@ -188,7 +196,7 @@ CAdifTables::CAdifTables() {
         county.m_strFolded = FoldForMatch(county.m_strName);
         county.m_bDeleted = Column(row, 3) == u"Y";
     }
-    for (const CRow& row : ParseCsv(g_sz_entity_zones_csv)) {
+    for (const CRow& row : ParseCsv(JoinPieces(g_sz_entity_zones_csv))) {
         if (SEntity* pEntity = FindMutable(ToCode(Column(row, 0)))) {
             pEntity->m_vecCQZones = ParseZones(Column(row, 1));
             pEntity->m_vecITUZones = ParseZones(Column(row, 2));

@@ -75,6 +75,7 @@ void CAnswerCache::CloseFile() {
     m_save = CSqliteStatement();
     m_nUncommitted = 0;
     m_bReading = false;
+    m_nBatchFinds = -1;
     m_db.Close();
 }
 
@@ -153,17 +154,20 @@ int CAnswerCache::ReplaceDamagedFile() {
 }
 
 int CAnswerCache::Commit() {
+    EndReading();  // a commit comes before a wait: no snapshot is held over it
     if (m_nUncommitted == 0)
         return 0;
     return WithNewFileIfDamaged([this] { return CommitOnce(); }) == SQLITE_OK ? 0 : -2;
 }
 
 void CAnswerCache::BeginReading() {
+    m_nBatchFinds = -1;  // held until EndReading, however many finds follow
     if (IsOpen() && m_nUncommitted == 0 && !m_bReading)
         m_bReading = m_db.Exec("BEGIN") == SQLITE_OK;
 }
 
 void CAnswerCache::EndReading() {
+    m_nBatchFinds = -1;
     if (m_bReading) {
         m_bReading = false;
         m_db.Exec("COMMIT");
@@ -184,6 +188,8 @@ int CAnswerCache::CommitOnce() {
 }
 
 int CAnswerCache::CommitIfDue() {
+    if (m_nBatchFinds >= 0 && std::chrono::steady_clock::now() - m_readStart >= kCommitAfter)
+        EndReading();
     if (m_nUncommitted >= kCommitEvery ||
         (m_nUncommitted > 0 &&
          std::chrono::steady_clock::now() - m_transactionStart >= kCommitAfter))
@@ -216,6 +222,11 @@ int CAnswerCache::Find(const std::string& u8Service, const std::string& u8Call,
                        SSavedAnswer& answer) {
     if (!IsOpen())
         return -2;
+    if (!m_bReading && m_nUncommitted == 0) {
+        BeginReading();
+        m_nBatchFinds = m_bReading ? 0 : -1;
+        m_readStart = std::chrono::steady_clock::now();
+    }
     const int nCode = WithNewFileIfDamaged([&] {
         m_find.BindText(1, u8Service);
         m_find.BindText(2, u8Call);
@@ -228,6 +239,8 @@ int CAnswerCache::Find(const std::string& u8Service, const std::string& u8Call,
         m_find.Reset();
         return nStep == SQLITE_ROW || nStep == SQLITE_DONE ? nStep : Failed(nStep);
     });
+    if (m_nBatchFinds >= 0 && ++m_nBatchFinds >= kReadBatch)
+        EndReading();
     return nCode == SQLITE_ROW ? 0 : nCode == SQLITE_DONE ? -1 : -2;
 }
 

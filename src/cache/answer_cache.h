@@ -40,6 +40,7 @@ public:
     static constexpr int kBusyTimeoutMs = 5000;
     static constexpr std::chrono::milliseconds kCommitAfter{100};
     static constexpr int kCommitEvery = 256;
+    static constexpr int kReadBatch = 256;
 
     CAnswerCache() = default;
     ~CAnswerCache();
@@ -59,7 +60,10 @@ public:
     // Each move gives a new path.
     const std::string& GetMovedAsidePath() const { return m_u8MovedAside; }
 
-    // 0 with the entry; -1 when there is none; -2 when the store failed.
+    // 0 with the entry; -1 when there is none; -2 when the store failed. Finds in a row share
+    // one read transaction, as after BeginReading, for at most kReadBatch finds: it ends at a
+    // save, a commit, EndReading, or CommitIfDue once it is kCommitAfter old, so that a run
+    // never holds a snapshot while it waits.
     int Find(const std::string& u8Service, const std::string& u8Call, SSavedAnswer& answer);
     // Reads the finds that follow in one transaction, one snapshot of the store, until
     // EndReading, a save or a commit: many finds then cost no lock each. Nothing when saves are
@@ -112,6 +116,8 @@ private:
     CSqliteStatement m_save;
     int m_nUncommitted = 0;   // saves in the open transaction; 0: none is open
     bool m_bReading = false;  // a read transaction is open (BeginReading)
+    int m_nBatchFinds = -1;   // finds in the read transaction Find began; -1: none began it
+    std::chrono::steady_clock::time_point m_readStart;  // of the transaction Find began
     std::chrono::steady_clock::time_point m_transactionStart;
     std::string m_u8Path;       // as SQLite opens it: no link in any part
     std::string m_u8ShownPath;  // as the caller named it

@@ -64,6 +64,8 @@ inline constexpr std::array<SIntSetting, 9> kSelectors = {kMultiline, kGrid, kSt
 // dialogs open there when the path field is empty.
 inline constexpr SStringSetting kInputFolder{kSectionCorvane, u"InputFolder", u""};
 inline constexpr SStringSetting kOutputFolder{kSectionCorvane, u"OutputFolder", u""};
+// The main window's size and place when it was last closed (the platform's geometry, base64).
+inline constexpr SStringSetting kWindowGeometry{kSectionCorvane, u"WindowGeometry", u""};
 
 // The callbook credentials; an absent site reads as QRZ.
 inline constexpr SStringSetting kCall{kSectionCorvane, u"Call", u""};
@@ -97,6 +99,10 @@ inline constexpr SIntSetting kCacheNotFoundDays{kSectionCorvane, u"CacheNotFound
 inline constexpr SIntSetting kMaxLookups{kSectionCorvane, u"MaxLookups", 0};
 // The form of the name written to "name": "full", "first" or "nickname" (ParseNameFormat).
 inline constexpr SStringSetting kNameFormat{kSectionCorvane, u"NameFormat", u"full"};
+
+// LoTW QSL reports (paths, comma-separated) whose confirmations fill the QSOs they match ahead of
+// the callbook; empty: none.
+inline constexpr SStringSetting kLotwReport{kSectionCorvane, u"LotwReport", u""};
 
 // Guards that keep logged values. Not 0: a confirmed QSO keeps its award fields.
 inline constexpr SIntSetting kProtectConfirmed{kSectionCorvane, u"ProtectConfirmed", 1};

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/settings_store.h"
+#include "callbook/secret_memory.h"
 #include "cli/cache_command.h"
 #include "cli/check_command.h"
 #include "cli/exit_status.h"
@@ -19,6 +20,8 @@ namespace corvane {
 namespace {
 
 int Main(int argc, char** argv) {
+    // A password may be typed, read or sent at any time from here: no core dump may hold it.
+    KeepSecretsFromDumps();
     CLI::App app{"Corvane: fills the station data of an ADIF log from a callbook.", "corvane-cli"};
     app.set_version_flag("--version", std::string("corvane-cli ") + kVersionUtf8);
     // Set before the subcommands are declared: they take the footer over.
@@ -29,6 +32,12 @@ int Main(int argc, char** argv) {
         "Options not given take the selections stored by the desktop program.\n"
         "Ask shows each difference and reads a letter: r replaces, l or Enter leaves it, a "
         "aborts; R and L do the same for that field for the rest of the run; ? lists them.");
+
+    // Every error starts with the program's name, CLI11's own too.
+    app.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return std::string("corvane-cli: ") + e.what() +
+               "\nRun with --help for more information.\n";
+    });
 
     CRunCommand run(app);
     CLoginCommand login(app);

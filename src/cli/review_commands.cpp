@@ -119,7 +119,6 @@ ERunOutcome RunApplyCommand(const std::string& u8PlanPath, const std::string& u8
     std::string u8Clash;
     if (CheckSidePath(u8OutputPath, "output log", {{"plan", u8PlanPath}}, u8Clash) != 0) {
         ui.SetMessageLine(FromUtf8(u8Clash));
-        ui.SetStatusLine(kStatusFailed);
         return ERunOutcome::kFailed;
     }
     PlanKey key{};

@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 
@@ -30,6 +31,18 @@ const std::array<SPolicyOption, CRunArguments::kPolicyCount> kPolicyOptions = {{
     {"--name", "Name policy", &CFillOptions::m_eName},
     {"--latlong", "Lat/Long policy", &CFillOptions::m_eLatLong},
 }};
+
+// A count of up to nine digits (it is held in an int); the error names the value as given.
+CLI::Validator WholeNumberFromZero() {
+    return CLI::Validator(
+        [](std::string& u8Value) -> std::string {
+            const bool bDigits = !u8Value.empty() && u8Value.size() <= 9 &&
+                                 std::all_of(u8Value.begin(), u8Value.end(),
+                                             [](char ch) { return ch >= '0' && ch <= '9'; });
+            return bDigits ? std::string() : u8Value + " is not a whole number from 0 up";
+        },
+        "");
+}
 
 // Accepts one of the items in any letter case and gives the item's own spelling.
 CLI::Validator ItemOf(const std::vector<std::string>& vecItems) {
@@ -82,7 +95,7 @@ void CRunArguments::AddOptions(CLI::App& app) {
                    "the next run, whose saved answers fill the records done before; 0 for no "
                    "limit (default: the " +
                        ToUtf8(settings::kMaxLookups.m_pszEntry) + " setting, else 0)")
-        ->check(CLI::NonNegativeNumber.description(""))
+        ->check(WholeNumberFromZero())
         ->type_name("N");
     for (size_t i = 0; i < kPolicyOptions.size(); ++i) {
         // Checked after parsing, to name the option in plain words.
@@ -96,6 +109,17 @@ void CRunArguments::AddOptions(CLI::App& app) {
                        ToUtf8(settings::kNameFormat.m_pszEntry) + " setting, else full)")
         ->transform(ItemOf({"full", "first", "nickname"}))
         ->type_name("full|first|nickname");
+    app.add_option("--lotw-report", m_vecLotwReports,
+                   "a LoTW QSL report (ADIF, downloaded with the QSO details) whose "
+                   "confirmations fill the location of the QSOs they match (call, band, mode, "
+                   "start within 30 minutes) ahead of the callbook; repeat it or separate files "
+                   "with commas (default: the " +
+                       ToUtf8(settings::kLotwReport.m_pszEntry) + " setting, else none)")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->delimiter(',')
+        ->type_name("FILE");
     AddGuardOptions(app);
     m_selection.AddOptions(app);
 }
@@ -189,6 +213,7 @@ int CRunArguments::GetRunOptions(IProfileStore& profile, CRunOptions& options) {
         return -1;
     options.m_bOffline = m_bOffline;
     options.m_bRefresh = m_bRefresh;
+    options.m_vecLotwReports = m_vecLotwReports;
     CSelectorSettings settings;
     settings.Load(profile);
     GatherOptions(settings, options.m_fill);

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "adif/file_encoding.h"
 #include "callbook/profile_store.h"
@@ -66,6 +67,7 @@ private:
     std::optional<int> m_cacheDays;
     bool m_bOffline = false;
     bool m_bRefresh = false;
+    std::vector<std::string> m_vecLotwReports;
     SEncodingSetting m_encoding;
 };
 

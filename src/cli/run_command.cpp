@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "adif/dxcc_table.h"
@@ -15,6 +16,7 @@
 #include "cli/terminal.h"
 #include "cli/terminal_ui.h"
 #include "run/autofill.h"
+#include "run/lotw_report.h"
 #include "run/run_estimate.h"
 
 namespace corvane {
@@ -32,6 +34,12 @@ bool CheckInputReadable(const std::string& u8Input) {
     }
     ::close(nFile);
     return true;
+}
+
+// Whether both paths name one existing file (the same path, a link, another spelling).
+bool IsSameFile(const std::string& u8Input, const std::string& u8Output) {
+    std::error_code error;
+    return std::filesystem::equivalent(u8Input, u8Output, error) && !error;
 }
 
 }  // namespace
@@ -59,15 +67,36 @@ int CRunCommand::Run(IProfileStore& profile) {
     const CDXCCTable dxccTable;
     CTerminalUi ui(profile, dxccTable, m_bOverwrite);
     if (m_review.m_applyPlan) {
-        // The plan's own run decided the changes: no lookups, options or code page here.
-        return ExitCodeOf(RunApplyCommand(*m_review.m_applyPlan, m_u8Input, m_u8Output,
-                                          m_review.m_reportPath, ui));
+        // The plan's own run decided the changes: no lookups, options or code page here. Its
+        // final status is the last line of standard output, as a run's is.
+        const ERunOutcome eOutcome = RunApplyCommand(*m_review.m_applyPlan, m_u8Input, m_u8Output,
+                                                     m_review.m_reportPath, ui);
+        ui.SetStatusLine(GetOutcomeText(eOutcome));
+        return ExitCodeOf(eOutcome);
+    }
+    if (!m_review.m_reviewPlan && !m_bEstimate && IsSameFile(m_u8Input, m_u8Output)) {
+        // Refused before the estimate, which would only describe a run that cannot be made.
+        std::cerr << "corvane-cli: the output file is the input file; choose another output "
+                     "file\n";
+        ui.SetStatusLine(kStatusFailed);
+        return kExitFailed;
     }
 
     const CStopOnInterrupt stopOnInterrupt;  // Ctrl-C stops the run as Stop does
     CRunOptions options;
     if (m_arguments.GetRunOptions(profile, options) != 0)
         return kExitUsage;
+    // Read once, before anything else: a report that cannot serve stops here.
+    CLotwReport lotwReport;
+    if (const std::vector<std::string> vecReports = GetLotwReportPaths(options, profile);
+        !vecReports.empty()) {
+        std::u16string strError;
+        if (lotwReport.Read(vecReports, *options.m_pCodePage, strError) != 0) {
+            std::cerr << "corvane-cli: " << ToUtf8(strError) << '\n';
+            return kExitUsage;
+        }
+        options.m_pLotwReport = &lotwReport;
+    }
     if (m_bEstimate)
         return PrintEstimate(options, profile);
     options.m_bCountRecords = ui.ShowsProgress();

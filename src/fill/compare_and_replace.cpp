@@ -70,6 +70,11 @@ void CompareAndReplace(const std::u16string& strField, const std::u16string& str
     // An empty site value never replaces or fills anything.
     if (strSite.empty())
         return;
+    // Nor does one longer than any real callbook value: it is listed, never asked about.
+    if (strSite.size() > kMaxSiteValue) {
+        ReportKeptValue(record, strField, u"", strSite, EChangeKind::kKeptTooLong, pObserver);
+        return;
+    }
     // An empty field is filled under every policy, without a question.
     EChangeKind eKind =
         ePolicy == EPolicy::kYes ? EChangeKind::kYes : EChangeKind::kAnsweredReplace;

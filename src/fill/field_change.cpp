@@ -1,5 +1,7 @@
 #include "fill/field_change.h"
 
+#include "adif/text.h"
+
 #include <strings.h>
 #include <array>
 
@@ -7,7 +9,7 @@ namespace corvane {
 
 namespace {
 
-constexpr std::array<const char*, 14> kKindNames = {"filled",
+constexpr std::array<const char*, 15> kKindNames = {"filled",
                                                     "refined",
                                                     "yes",
                                                     "ask",
@@ -19,6 +21,7 @@ constexpr std::array<const char*, 14> kKindNames = {"filled",
                                                     "kept: old QSO",
                                                     "kept: other entity",
                                                     "kept: not valid",
+                                                    "kept: too long",
                                                     "marked",
                                                     "check"};
 
@@ -43,6 +46,10 @@ bool ParseChangeKindName(std::string_view u8Name, EChangeKind& eKind) {
 void SetObservedField(CADIFRecord& record, const std::u16string& strField,
                       const std::u16string& strType, const std::u16string& strValue,
                       EChangeKind eKind, IFieldChangeObserver* pObserver) {
+    if (strValue.size() > kMaxSiteValue && eKind < EChangeKind::kKeptConfirmed) {
+        ReportKeptValue(record, strField, strType, strValue, EChangeKind::kKeptTooLong, pObserver);
+        return;
+    }
     if (pObserver == nullptr) {
         record.SetField(strField, strType, strValue);
         return;
@@ -69,6 +76,15 @@ void ReportKeptValue(const CADIFRecord& record, const std::u16string& strField,
     if (pObserver == nullptr)
         return;
     static const std::u16string kEmpty;
+    if (strOffered.size() > kMaxSiteValue) {
+        // Listed without the text, which is never written, even where a review accepts it.
+        const std::u16string strWhy =
+            u"the callbook's value holds " + CountToText(static_cast<int64_t>(strOffered.size())) +
+            u" characters, more than " + CountToText(static_cast<int64_t>(kMaxSiteValue));
+        ReportKeptValue(record, strField, strTypeOffered, kEmpty, EChangeKind::kKeptTooLong,
+                        pObserver, strWhy);
+        return;
+    }
     const CADIFField* pField = record.FindField(strField);
     pObserver->OnFieldChanged(SFieldChange{
         strField, pField != nullptr, pField ? pField->m_strType : kEmpty,

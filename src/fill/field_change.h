@@ -25,17 +25,24 @@ enum class EChangeKind : uint8_t {
     kKeptOldQso,          // the QSO is older than replacing reaches
     kKeptOtherEntity,     // the answer describes another DXCC entity than the record's
     kKeptNotValid,        // the value has no ADIF form that fits the record (the reason says why)
+    kKeptTooLong,         // the site's value is longer than any real callbook value (kMaxSiteValue)
     kMarked,              // an upload status "Y" set to "M" because the record changed
     kChecked,             // a fix the log check proposes (a value's ADIF form, or its removal)
 };
 
 inline bool IsKeptKind(EChangeKind eKind) {
-    return eKind >= EChangeKind::kKeptConfirmed && eKind <= EChangeKind::kKeptNotValid;
+    return eKind >= EChangeKind::kKeptConfirmed && eKind <= EChangeKind::kKeptTooLong;
 }
+
+// The longest value, in UTF-16 units, that filling writes from a callbook: no real callbook
+// element comes near it, so a longer one is a fault of the service's and is kept out
+// (kKeptTooLong, listed without its text), so that one answer cannot swell a log, a report and
+// a plan.
+constexpr size_t kMaxSiteValue = 4096;
 
 // The kind's name in plans and reports: "filled", "refined", "yes", "ask", "kept: confirmed",
 // "kept: centre of area", "kept: shorter grid", "kept: other call", "kept: country differs",
-// "kept: old QSO", "kept: other entity", "kept: not valid", "marked", "check".
+// "kept: old QSO", "kept: other entity", "kept: not valid", "kept: too long", "marked", "check".
 const char* GetChangeKindName(EChangeKind eKind);
 // The kind a name stands for (letter case aside); false for no kind's name.
 bool ParseChangeKindName(std::string_view u8Name, EChangeKind& eKind);

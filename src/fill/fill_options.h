@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "adif/adif_record.h"
+
 namespace corvane {
 
 // An override policy: No fills only empty fields, Yes replaces a differing value, Ask asks.
@@ -39,6 +41,13 @@ struct CFillOptions {
     // A QSO dated before this day (YYYYMMDD) has its Yes and Ask policies act as No; empty: no
     // such limit.
     std::u16string m_strReplaceFrom;
+    // The QSO's own location from its confirmation (see fill/qso_location.h): its elements take
+    // the place of the answer's in the location steps, and ProtectConfirmed keeps no logged
+    // value from them. Null: none.
+    const CLookupData* m_pQsoLocation = nullptr;
+    // The answer lends only the operator's fields besides the QSO's location: no address is
+    // composed from it.
+    bool m_bOperatorAnswer = false;
     // Each callbook value is brought to its ADIF form against the record's DXCC entity, or not
     // written (kept: not valid); the entity's name is the country; an answer naming another
     // entity than the record's fills only the operator's fields (kept: other entity).

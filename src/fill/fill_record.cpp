@@ -8,6 +8,7 @@
 #include "callbook/normalize_tags.h"
 #include "fill/compare_and_replace.h"
 #include "fill/person_fields.h"
+#include "fill/qso_location.h"
 #include "fill/record_guards.h"
 
 namespace corvane {
@@ -155,7 +156,7 @@ void FillSteps(CLookupData& lookupData, CADIFRecord& record, const CFillOptions&
         SetObservedField(record, u"name", u"", strName, EChangeKind::kFilled, pObserver);
 
     // 3. Mailing label, when absent.
-    if (!HasField(record, u"address")) {
+    if (!HasField(record, u"address") && !options.m_bOperatorAnswer) {
         std::u16string strAddress = strFullName;
         for (const char16_t* pszTag : {u"addr1", u"addr1a", u"addr1b", u"addr2"}) {
             if (GetLookup(lookupData, pszTag, strValue)) {
@@ -183,6 +184,11 @@ void FillSteps(CLookupData& lookupData, CADIFRecord& record, const CFillOptions&
     if (!HasField(record, u"qsl_via"))
         SetObservedField(record, u"qsl_via", u"", ComposeQslRoute(lookupData), EChangeKind::kFilled,
                          pObserver);
+
+    // The QSO's own location takes the answer's place from here to the QTH.
+    SPostalState postal;
+    if (options.m_pQsoLocation != nullptr)
+        postal = OverlayQsoState(lookupData, *options.m_pQsoLocation);
 
     // 5. United States counties in the ADIF form "state,county", in the lookup data.
     // Checked: the record's entity decides, the state in its ADIF form, a county that already
@@ -275,6 +281,9 @@ void FillSteps(CLookupData& lookupData, CADIFRecord& record, const CFillOptions&
     lookupData.SetField(u"fullname", u"", strFullName);
     CompareName(strName, lookupData, record, options, ui, pObserver, guards);
 
+    if (options.m_pQsoLocation != nullptr)
+        RestorePostalState(lookupData, postal);
+
     // 11. QTH: the site's own, else "city, state".
     std::u16string strQTH;
     if (!GetLookup(lookupData, u"qth", strQTH)) {
@@ -336,6 +345,10 @@ int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions&
 
     // 0. Site element names to the common names.
     NormalizeTagNames(lookupData);
+    // The QSO's own location takes the answer's place, but for the state, which the address
+    // takes from the answer.
+    if (options.m_pQsoLocation != nullptr)
+        OverlayQsoLocation(lookupData, *options.m_pQsoLocation);
 
     if (!guards.m_bCheckValues) {
         FillSteps(lookupData, record, options, ui, pObserver, guards);

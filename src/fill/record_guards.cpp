@@ -3,6 +3,7 @@
 #include <array>
 
 #include "adif/text.h"
+#include "fill/qso_location.h"
 
 namespace corvane {
 
@@ -45,6 +46,7 @@ SRecordGuards GetRecordGuards(const CADIFRecord& record, const CFillOptions& opt
     SRecordGuards guards;
     guards.m_bProtectConfirmed = options.m_bProtectConfirmed;
     guards.m_bOld = IsDatedBefore(record, options.m_strReplaceFrom);
+    guards.m_pQsoLocation = options.m_pQsoLocation;
     guards.m_bCheckValues = options.m_bCheckValues;
     return guards;
 }
@@ -63,7 +65,10 @@ bool IsAwardField(std::u16string_view strField) {
 bool FindKeepingGuard(const SRecordGuards& guards, const CADIFRecord& record,
                       std::u16string_view strField, std::u16string_view strLogged,
                       std::u16string_view strSite, EChangeKind& eKind) {
-    if (guards.m_bProtectConfirmed && IsAwardField(strField)) {
+    // The confirmation's own value is what the confirmation protects.
+    if (guards.m_bProtectConfirmed && IsAwardField(strField) &&
+        (guards.m_pQsoLocation == nullptr ||
+         !IsFromQsoLocation(*guards.m_pQsoLocation, strField))) {
         if (guards.m_nConfirmed < 0)
             guards.m_nConfirmed = IsConfirmedQso(record) ? 1 : 0;
         if (guards.m_nConfirmed == 1) {

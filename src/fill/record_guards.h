@@ -17,6 +17,8 @@ struct SRecordGuards {
     // Whether the QSO is confirmed, read from the record when first needed (filling never sets
     // the fields that say it): -1 not read yet, else 0 or 1.
     mutable int m_nConfirmed = -1;
+    // The QSO's own location (CFillOptions::m_pQsoLocation); null: none.
+    const CLookupData* m_pQsoLocation = nullptr;
     // Callbook values are checked (CFillOptions::m_bCheckValues) against this DXCC entity
     // (kNoEntity: none known), which filling settles before the other fields.
     bool m_bCheckValues = false;

@@ -116,7 +116,8 @@ void CChangePlan::AddOwnRow(const SFieldChange& change, uint16_t nField, uint8_t
 
 bool CChangePlan::IsWritten(size_t i) const {
     const SProposedChange& change = m_vecChanges[i];
-    if (change.m_eDecision != EDecision::kAccept)
+    // A value too long is listed without its text: accepting it writes nothing.
+    if (change.m_eDecision != EDecision::kAccept || change.m_eKind == EChangeKind::kKeptTooLong)
         return false;
     if (change.m_eKind != EChangeKind::kMarked)
         return true;

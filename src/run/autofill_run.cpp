@@ -7,9 +7,12 @@
 #include "adif/file_exception.h"
 #include "adif/text.h"
 #include "callbook/callbook_session.h"
+#include "run/confirmed_answer.h"
 #include "run/lookup_pipeline.h"
+#include "run/lotw_report.h"
 #include "run/output_target.h"
 #include "run/read_ahead.h"
+#include "run/read_notices.h"
 #include "run/record_count.h"
 #include "run/record_filler.h"
 #include "run/record_lookup.h"
@@ -79,6 +82,9 @@ CAutofillRun::~CAutofillRun() = default;
 
 int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8OutputPath) {
     m_u8InputPath = u8InputPath;
+    // A report that cannot serve stops the run before anything is opened or written.
+    if (ReadLotwReports() != 0)
+        return -1;
     // One pass counts the records and, under auto, decides the encoding.
     const bool bAuto = m_options.m_eEncoding == EEncodingChoice::kAuto;
     SInputScan scan;
@@ -127,6 +133,50 @@ int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8Outpu
     NoteKeptRecords(target, u8OutputPath);
     ShowFinalMessage();
     return nResult;
+}
+
+int CAutofillRun::ReadLotwReports() {
+    m_pLotw = m_options.m_pLotwReport;
+    if (m_pLotw == nullptr) {
+        const std::vector<std::string> vecPaths = GetLotwReportPaths(m_options, m_profile);
+        if (vecPaths.empty())
+            return 0;
+        m_pOwnReport = std::make_unique<CLotwReport>();
+        std::u16string strError;
+        if (m_pOwnReport->Read(vecPaths, *m_options.m_pCodePage, strError) != 0) {
+            m_ui.SetMessageLine(strError);
+            return -1;
+        }
+        m_pLotw = m_pOwnReport.get();
+    }
+    m_bNoLogin = !m_options.m_bOffline && Trim(ReadSetting(m_profile, settings::kCall)).empty();
+    return 0;
+}
+
+bool CAutofillRun::AsksCallbook(const CADIFRecord& record,
+                                const SConfirmation* pConfirmation) const {
+    if (m_bNoLogin)
+        return false;
+    if (pConfirmation == nullptr)
+        return true;
+    return !m_options.m_bOffline && NeedsCallbook(record, *pConfirmation);
+}
+
+std::u16string CAutofillRun::GetLotwNote() const {
+    if (m_pLotw == nullptr)
+        return {};
+    std::u16string strNote = CountToText(m_nLotwMatched) +
+                             (m_nLotwMatched == 1 ? u" record" : u" records") +
+                             u" matched a LoTW confirmation";
+    const int64_t nSkipped = m_pLotw->GetSkipped();
+    if (nSkipped > 0)
+        strNote += u" (" + CountToText(nSkipped) +
+                   (nSkipped == 1 ? u" confirmation" : u" confirmations") +
+                   u" of the report skipped: no call, band, mode, date or time)";
+    strNote += u'.';
+    if (m_bNoLogin)
+        strNote += u" No callbook login is stored: the confirmations alone filled the log.";
+    return strNote;
 }
 
 void CAutofillRun::NoteKeptRecords(const COutputTarget& target, const std::string& u8OutputPath) {
@@ -196,6 +246,8 @@ int CAutofillRun::ProcessFile(CADIFile& input, CADIFile& output) {
     // A fault of the last commit is said before the counts.
     saved.Commit();
     ShowRunNotices(saved, counters);
+    if (input.HasStoppedAtLongValue())
+        return -1;  // said with the record's notices
     if (!m_bHeaderFound && m_nRecords == 0) {
         ReportNoAdifData(input);
         return -1;
@@ -250,6 +302,8 @@ void CAutofillRun::ProcessRecords(CADIFile& input, CADIFile& output, CRunLookups
     CReadAhead records(input, lookups.GetRecordsAhead(), [&](const CADIFRecord& record) {
         if (!bSelectsAll && !selection.Selects(record))
             return false;
+        if (m_pLotw != nullptr && !AsksCallbook(record, m_pLotw->Match(record)))
+            return true;
         if (const CADIFField* pCall = record.FindField(u"call"))
             primary.Announce(pCall->m_strValue);
         return true;
@@ -265,6 +319,9 @@ void CAutofillRun::ProcessRecords(CADIFile& input, CADIFile& output, CRunLookups
             ++m_nRecords;
             m_nSelected += bSelected ? 1 : 0;
         }
+        m_readNotices.Show(records.GetNotices(), nDone + 1, m_ui);
+        if (input.HasStoppedAtLongValue() && bEndOfInput)
+            break;  // the record in which reading stopped is neither filled nor written
         ProcessRecord(record, bSelected, nDone + 1, output, recordLookups, saved);
         saved.CommitIfDue();
         ShowRunNotices(saved, counters);
@@ -300,9 +357,19 @@ void CAutofillRun::ProcessRecord(CADIFRecord& record, bool bSelected, int64_t nR
     std::u16string strType;
     std::u16string strCall;
     if (record.GetField(u"call", strType, strCall) == 0) {
+        const SConfirmation* pConfirmation = m_pLotw ? m_pLotw->Match(record) : nullptr;
+        m_nLotwMatched += pConfirmation ? 1 : 0;
         SRecordAnswer answer;
-        const int nResult = lookups.Lookup(strCall, answer);
-        if (nResult == 0) {
+        // 1: the callbook is not asked.
+        const int nResult =
+            AsksCallbook(record, pConfirmation) ? lookups.Lookup(strCall, answer) : 1;
+        if (pConfirmation != nullptr) {
+            // Without an answer the confirmation fills alone.
+            if (nResult != 0)
+                answer = SRecordAnswer{};
+            AddConfirmation(answer, *pConfirmation);
+        }
+        if (nResult == 0 || pConfirmation != nullptr) {
             CFlushBeforeAsking askingUi(m_ui, output, saved);
             CAnswerReplace reviewUi;
             IReplacementUi& ui = m_options.m_bReview ? static_cast<IReplacementUi&>(reviewUi)
@@ -377,8 +444,10 @@ int CAutofillRun::ReportLookupFailures(const CLookupPipeline& lookups,
         };
         if (!m_options.m_selection.SelectsEverything())
             append(FormatSelectedCount(m_nSelected, m_nRecords));
+        append(GetLotwNote());
         append(strCounts);
         append(strStopped);
+        append(m_readNotices.GetNote());
         // What the guards kept.
         append(m_pFiller->GetNote());
         if (nLookupsToday >= 0)

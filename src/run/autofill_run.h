@@ -9,12 +9,15 @@
 #include "adif/adif_record.h"
 #include "adif/file_encoding.h"
 #include "callbook/profile_store.h"
+#include "run/read_notices.h"
 #include "run/run_options.h"
 #include "run/run_ui.h"
 
 namespace corvane {
 
 class CCallbookSession;
+class CLotwReport;
+struct SConfirmation;
 class CLookupPipeline;
 class COutputTarget;
 class CRecordFiller;
@@ -83,6 +86,16 @@ private:
     // The message for text that stopped the reading before the end of the input; false when
     // the input was read to its end.
     bool ReportUnreadText(CADIFile& input);
+    // Reads the LoTW reports the run takes, when it has not been given them read; -1 with the
+    // message shown when one cannot serve.
+    int ReadLotwReports();
+    // Whether the record is looked up in the callbook: always without a confirmation (unless
+    // no login is stored and the confirmations fill alone), else only when it needs what the
+    // callbook gives and the run is neither offline nor without login.
+    bool AsksCallbook(const CADIFRecord& record, const SConfirmation* pConfirmation) const;
+    // "1,204 records matched a LoTW confirmation.", with the report records skipped and a run
+    // without login; empty without reports.
+    std::u16string GetLotwNote() const;
     // The message for an input in which no ADIF tag was found (a CSV export, an empty file).
     void ReportNoAdifData(CADIFile& input);
     // Notes where an unfinished run's records went (GetOutputNote).
@@ -112,6 +125,12 @@ private:
     const SGuardSettings m_guards;
     // Fills the records, once the encoding is known.
     std::unique_ptr<CRecordFiller> m_pFiller;
+    CReadNoticeLog m_readNotices;
+    // The confirmations the run fills from ahead of the callbook; null: none.
+    std::unique_ptr<CLotwReport> m_pOwnReport;
+    const CLotwReport* m_pLotw = nullptr;
+    bool m_bNoLogin = false;     // reports given and no callbook login stored: no lookups
+    int64_t m_nLotwMatched = 0;  // selected records a confirmation matched
 };
 
 }  // namespace corvane

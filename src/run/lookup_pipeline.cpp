@@ -288,19 +288,22 @@ void CLookupPipeline::Announce(const std::u16string& strCall) {
         auto it = m_mapJobs.find(strCall);
         if (it != m_mapJobs.end()) {
             ++it->second.m_nPending;
-            m_deqAnnounced.push_back({strCall, true, {}});
+            m_deqAnnounced.push_back({strCall, true, {}, false, {}, 0});
             return;
         }
     }
     if (m_mapCache.count(strCall) != 0) {
-        m_deqAnnounced.push_back({strCall, false, {}});  // expected to find the kept answer
+        m_deqAnnounced.push_back(
+            {strCall, false, {}, false, {}, 0});  // expected to find the kept answer
         return;
     }
+    SAnnounced announced{strCall, false, {}, false, {}, 0};
     if (m_options.m_pSaved != nullptr) {
         // A saved answer needs no worker: it is taken when the record's turn comes.
-        SAnnounced announced{strCall, false, {}};
-        if (m_options.m_pSaved->Find(GetAnswerService(m_target), strCall, announced.m_strSaved) ==
-            0) {
+        announced.m_bSearched = true;
+        announced.m_strService = GetAnswerService(m_target);
+        announced.m_nSaves = m_options.m_pSaved->GetSaveCount();
+        if (m_options.m_pSaved->Find(announced.m_strService, strCall, announced.m_strSaved) == 0) {
             m_deqAnnounced.push_back(std::move(announced));
             return;
         }
@@ -309,7 +312,7 @@ void CLookupPipeline::Announce(const std::u16string& strCall) {
         // Nothing more is sent: the record's call is not asked when its turn comes.
         std::lock_guard<std::mutex> lock(m_mutex);
         if (IsClosedLocked()) {
-            m_deqAnnounced.push_back({strCall, false, {}});
+            m_deqAnnounced.push_back(std::move(announced));
             return;
         }
     }
@@ -318,7 +321,8 @@ void CLookupPipeline::Announce(const std::u16string& strCall) {
     SJob& job = m_mapJobs[strCall];
     job.m_nPending = 1;
     m_lstQueue.push_back(strCall);
-    m_deqAnnounced.push_back({strCall, true, {}});
+    announced.m_bAttached = true;
+    m_deqAnnounced.push_back(std::move(announced));
     m_cvWork.notify_one();
 }
 
@@ -502,8 +506,10 @@ int CLookupPipeline::FindAnswer(const std::u16string& strCall,
     if (!m_options.m_bReuse)
         return LookupOnRunThread(strCall, pData);
     std::u16string strSaved;  // the saved answer found when the record was announced
-    const bool bAttached = TakeAnnounced(strCall, strSaved);
-    if (TakeKept(strCall, pData) || TakeSaved(strCall, std::move(strSaved), pData)) {
+    bool bNoneSaved = false;  // none then, and none since: not searched again
+    const bool bAttached = TakeAnnounced(strCall, strSaved, bNoneSaved);
+    if (TakeKept(strCall, pData) ||
+        (!bNoneSaved && TakeSaved(strCall, std::move(strSaved), pData))) {
         if (bAttached)
             Detach(strCall);
         return 0;
@@ -515,11 +521,18 @@ int CLookupPipeline::FindAnswer(const std::u16string& strCall,
     return TakeJobAnswer(strCall, bAttached, pData);
 }
 
-bool CLookupPipeline::TakeAnnounced(const std::u16string& strCall, std::u16string& strSaved) {
+bool CLookupPipeline::TakeAnnounced(const std::u16string& strCall, std::u16string& strSaved,
+                                    bool& bNoneSaved) {
     if (m_deqAnnounced.empty() || m_deqAnnounced.front().m_strCall != strCall)
         return false;
-    const bool bAttached = m_deqAnnounced.front().m_bAttached;
-    strSaved = std::move(m_deqAnnounced.front().m_strSaved);
+    SAnnounced& announced = m_deqAnnounced.front();
+    const bool bAttached = announced.m_bAttached;
+    strSaved = std::move(announced.m_strSaved);
+    // The same search would be made again unless an answer was saved since or the service
+    // changed (another site chosen at a new login).
+    bNoneSaved = announced.m_bSearched && strSaved.empty() &&
+                 announced.m_nSaves == m_options.m_pSaved->GetSaveCount() &&
+                 announced.m_strService == GetAnswerService(m_session.GetLookupTarget());
     m_deqAnnounced.pop_front();
     return bAttached;
 }

@@ -142,6 +142,9 @@ private:
         std::u16string m_strCall;
         bool m_bAttached;           // counted in its job's m_nPending
         std::u16string m_strSaved;  // a saved answer found when it was announced; empty: none
+        bool m_bSearched = false;   // the saved answers were searched then, at m_strService
+        std::u16string m_strService;
+        uint64_t m_nSaves = 0;  // CSavedAnswers::GetSaveCount then
     };
     struct SCacheEntry {
         std::u16string m_strCall;
@@ -155,7 +158,8 @@ private:
     int FindAnswer(const std::u16string& strCall, std::unique_ptr<CLookupData>& pData);
     // Takes the record's entry among the calls announced, when it has one: true when the record
     // counts in its call's job; strSaved: the saved answer found when it was announced.
-    bool TakeAnnounced(const std::u16string& strCall, std::u16string& strSaved);
+    // bNoneSaved: the saved answers had none for the call then, and nothing was saved since.
+    bool TakeAnnounced(const std::u16string& strCall, std::u16string& strSaved, bool& bNoneSaved);
     // A fresh copy of the call's kept answer; false when none is kept.
     bool TakeKept(const std::u16string& strCall, std::unique_ptr<CLookupData>& pData);
     // The answer of the call's job, waited for when a worker has it; a job the workers cannot

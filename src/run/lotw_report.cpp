@@ -52,6 +52,24 @@ const char16_t* SConfirmation::GetElement(size_t nPart) {
     return kPartNames[nPart].m_pszElement;
 }
 
+const char16_t* SConfirmation::FindFieldLabel(std::u16string_view strField) const {
+    for (size_t i = 0; i < kParts; ++i) {
+        if (strField == kPartNames[i].m_pszField && Has(i))
+            return GetLabel(i);
+    }
+    // A county of the United States is composed from the state when the county is missing.
+    if (strField == u"cnty" && Has(kState))
+        return GetLabel(kState);
+    return nullptr;
+}
+
+void SConfirmation::GetLocation(CLookupData& location) const {
+    for (size_t i = 0; i < kParts; ++i) {
+        if (Has(i))
+            location.SetField(kPartNames[i].m_pszElement, u"", m_astrValue[i]);
+    }
+}
+
 int CLotwReport::Read(const std::vector<std::string>& vecPaths, const CCodePage& codePage,
                       std::u16string& strError) {
     for (const std::string& u8Path : vecPaths) {

@@ -34,6 +34,11 @@ struct SConfirmation {
     const char16_t* GetLabel(size_t nPart) const {
         return IsInferred(nPart) ? kLotwInferredLabel : kLotwLabel;
     }
+    // The label of the source of the value filling offers the ADIF field from this confirmation
+    // ("cnty" from its county, else from its state); null when the confirmation gives none.
+    const char16_t* FindFieldLabel(std::u16string_view strField) const;
+    // The parts given, as lookup elements with common names (fill/qso_location.h).
+    void GetLocation(CLookupData& location) const;
 };
 
 // The confirmations of one or more LoTW QSL reports (ADIF files downloaded from LoTW, with the

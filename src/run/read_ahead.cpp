@@ -13,6 +13,7 @@ void CReadAhead::ReadInto(SSlot& slot) {
     slot.m_pError = nullptr;
     try {
         slot.m_bEndOfInput = ReadRecord(m_input, slot.m_record) != 0;
+        m_input.TakeNotices(slot.m_notices);
     } catch (...) {
         slot.m_pError = std::current_exception();
     }

@@ -23,12 +23,15 @@ public:
     // the input ended while this record was read (no end-of-record tag closed it), so nothing
     // follows; do not call again.
     CADIFRecord& Next(bool& bEndOfInput, bool& bSelected);
+    // What reading the record handed out last met.
+    const SReadNotices& GetNotices() const { return m_vecRing[m_nFront].m_notices; }
 
 private:
     struct SSlot {
         CADIFRecord m_record;
         bool m_bEndOfInput = false;
         bool m_bSelected = false;
+        SReadNotices m_notices;
         std::exception_ptr m_pError;
     };
     void ReadInto(SSlot& slot);

@@ -5,17 +5,19 @@
 #include <optional>
 
 #include "adif/text.h"
+#include "callbook/answer_checks.h"
 #include "fill/field_elements.h"
 #include "fill/fill_record.h"
 #include "fill/person_fields.h"
 #include "fill/record_guards.h"
 #include "fill/transliteration.h"
+#include "run/lotw_report.h"
 
 namespace corvane {
 
 namespace {
 
-constexpr size_t kKeptKinds = 8;
+constexpr size_t kKeptKinds = 9;
 
 size_t GetKeptIndex(EChangeKind eKind) {
     return static_cast<size_t>(eKind) - static_cast<size_t>(EChangeKind::kKeptConfirmed);
@@ -31,8 +33,11 @@ constexpr std::array<std::u16string_view, 5> kUploadStatusFields = {
 class CSourcedChanges : public IFieldChangeObserver {
 public:
     CSourcedChanges(IRecordChangeObserver& changes, const CElementSources& mapSources,
-                    const std::u16string& strPrimaryLabel)
-        : m_changes(changes), m_mapSources(mapSources), m_strDefault(strPrimaryLabel) {
+                    const std::u16string& strPrimaryLabel, const SConfirmation* pConfirmation)
+        : m_changes(changes),
+          m_mapSources(mapSources),
+          m_strDefault(strPrimaryLabel),
+          m_pConfirmation(pConfirmation) {
         // An answer from one service alone (a home call's may come from the fallback) names
         // it for every field.
         if (!mapSources.empty() &&
@@ -48,7 +53,11 @@ public:
     }
 
 private:
-    const std::u16string& FindSource(const std::u16string& strField) const {
+    std::u16string FindSource(const std::u16string& strField) const {
+        if (m_pConfirmation != nullptr) {
+            if (const char16_t* pszLabel = m_pConfirmation->FindFieldLabel(strField))
+                return pszLabel;
+        }
         for (std::u16string_view element : GetFieldElements(strField)) {
             const auto it = m_mapSources.find(std::u16string(element));
             if (it != m_mapSources.end())
@@ -60,6 +69,7 @@ private:
     IRecordChangeObserver& m_changes;
     const CElementSources& m_mapSources;
     std::u16string m_strDefault;
+    const SConfirmation* m_pConfirmation;
 };
 
 // The net changes a fill makes (kept values left out): field -> type and value after.
@@ -151,6 +161,19 @@ CRecordFiller::CRecordFiller(const CRunOptions& options, const SGuardSettings& g
 
 void CRecordFiller::FillFrom(CLookupData& data, bool bPersonFieldsOnly, CADIFRecord& record,
                              IReplacementUi& ui, IFieldChangeObserver* pObserver) const {
+    if (m_fill.m_pQsoLocation != nullptr) {
+        // The QSO's location fills whatever the answer may lend.
+        if (!bPersonFieldsOnly) {
+            FillRecord(data, record, m_fill, ui, pObserver);
+            return;
+        }
+        CLookupData person = data;
+        KeepPersonElements(person);
+        CFillOptions options = m_fill;
+        options.m_bOperatorAnswer = true;
+        FillRecord(person, record, options, ui, pObserver);
+        return;
+    }
     if (bPersonFieldsOnly)
         FillPersonFields(data, record, m_fill, ui, pObserver);
     else
@@ -168,6 +191,17 @@ void CRecordFiller::Fill(CADIFRecord& record, int64_t nRecord, SRecordAnswer& an
     m_nRecordOld = -1;
     m_bRecordChanged = false;
     m_bRecordKept = false;
+    // The confirmation's location for this record's fills only.
+    CLookupData location;
+    if (answer.m_pConfirmation != nullptr) {
+        answer.m_pConfirmation->GetLocation(location);
+        FitLookupData(location, m_encoding);
+        m_fill.m_pQsoLocation = &location;
+    }
+    struct SResetLocation {
+        CFillOptions& m_fill;
+        ~SResetLocation() { m_fill.m_pQsoLocation = nullptr; }
+    } resetLocation{m_fill};
 
     // Found on the record as read; told after its changes, so that a review that accepts one
     // writes it over whatever the record's answer set.
@@ -175,14 +209,16 @@ void CRecordFiller::Fill(CADIFRecord& record, int64_t nRecord, SRecordAnswer& an
     {
         std::optional<CSourcedChanges> sourced;
         if (m_pChanges != nullptr)
-            sourced.emplace(*m_pChanges, answer.m_mapSources, strPrimaryLabel);
+            sourced.emplace(*m_pChanges, answer.m_mapSources, strPrimaryLabel,
+                            answer.m_pConfirmation);
         CCounting counting(*this, sourced ? &*sourced : nullptr);
         FillFrom(*answer.m_pData, answer.m_bPersonFieldsOnly, record, ui, &counting);
     }
     if (!vecWider.empty()) {
         std::optional<CSourcedChanges> sourced;
         if (m_pChanges != nullptr)
-            sourced.emplace(*m_pChanges, answer.m_vecWider.front().m_mapSources, strPrimaryLabel);
+            sourced.emplace(*m_pChanges, answer.m_vecWider.front().m_mapSources, strPrimaryLabel,
+                            answer.m_pConfirmation);
         CCounting counting(*this, sourced ? &*sourced : nullptr);
         for (const SKeptValue& kept : vecWider)
             counting.OnFieldChanged(
@@ -302,6 +338,10 @@ std::u16string CRecordFiller::GetNote() const {
              u"in QSOs older than " + strYears + u" years"},
             {u"from an answer for another DXCC entity", u"from answers for another DXCC entity"},
             {u"", u""},  // not valid: a sentence of its own
+            {u"too long to write (a callbook value over " + CountToText(kMaxSiteValue) +
+                 u" characters)",
+             u"too long to write (callbook values over " + CountToText(kMaxSiteValue) +
+                 u" characters)"},
         }};
         strNote = CountToText(nKept) + (nKept == 1 ? u" value kept: " : u" values kept: ");
         bool bFirst = true;

@@ -83,7 +83,7 @@ private:
     bool m_bRecordChanged = false;
     bool m_bRecordKept = false;
 
-    std::array<int64_t, 8> m_anKept{};  // by kind, kKeptConfirmed first
+    std::array<int64_t, 9> m_anKept{};  // by kind, kKeptConfirmed first
     int64_t m_nOldReplaced = 0;
 };
 

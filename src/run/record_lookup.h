@@ -12,6 +12,8 @@
 
 namespace corvane {
 
+struct SConfirmation;
+
 // An answer as a record would have got it had fewer guards narrowed it.
 struct SWiderAnswer {
     // The guard that narrows this answer next, on the way to the record's answer.
@@ -35,6 +37,8 @@ struct SRecordAnswer {
     // answer with none of them applied first, then with each one more, in that order. Filling
     // from these shows which values the guards kept. Empty when no guard narrowed it.
     std::vector<SWiderAnswer> m_vecWider;
+    // The QSO's own confirmation, whose location takes the place of the answer's; null: none.
+    const SConfirmation* m_pConfirmation = nullptr;
 };
 
 // The lookups of one record: the primary service; the fallback service when the primary's

@@ -13,6 +13,8 @@
 #include "callbook/home_call.h"
 #include "callbook/lookup_merge.h"
 #include "callbook/settings.h"
+#include "run/confirmed_answer.h"
+#include "run/lotw_report.h"
 #include "run/record_count.h"
 #include "run/run_files.h"
 #include "run/saved_answers.h"
@@ -176,6 +178,20 @@ int EstimateRun(const std::string& u8InputPath, const CRunOptions& options,
     std::u16string strHeader;
     input.ReadHeader(strHeader);
     CADIFRecord record;
+    // The confirmations, as the run takes them; a report that cannot serve the run says so.
+    const CLotwReport* pLotw = options.m_pLotwReport;
+    CLotwReport ownReport;
+    if (pLotw == nullptr) {
+        const std::vector<std::string> vecReports = GetLotwReportPaths(options, profile);
+        if (!vecReports.empty()) {
+            if (ownReport.Read(vecReports, *options.m_pCodePage, strError) != 0)
+                return -1;
+            pLotw = &ownReport;
+        }
+    }
+    estimate.m_bLotw = pLotw != nullptr;
+    const bool bNoLogin = pLotw != nullptr && !options.m_bOffline &&
+                          Trim(ReadSetting(profile, settings::kCall)).empty();
     saved.BeginReading();
     for (bool bEndOfInput = false; !bEndOfInput;) {
         record.Clear();
@@ -188,6 +204,15 @@ int EstimateRun(const std::string& u8InputPath, const CRunOptions& options,
         ++estimate.m_nSelected;
         // The call exactly as the run sends it and the saved answers keep it.
         const CADIFField* pCall = record.FindField(u"call");
+        if (pLotw != nullptr && pCall != nullptr) {
+            // As the run: a confirmed record that needs nothing of the callbook is not asked,
+            // nor, offline or without login, any confirmed one; without login nothing is.
+            const SConfirmation* pConfirmation = pLotw->Match(record);
+            estimate.m_nLotwMatched += pConfirmation ? 1 : 0;
+            if (bNoLogin || (pConfirmation != nullptr &&
+                             (options.m_bOffline || !NeedsCallbook(record, *pConfirmation))))
+                continue;
+        }
         if (pCall != nullptr && setCalls.insert(pCall->m_strValue).second &&
             estimator.AddCall(pCall->m_strValue))
             ++estimate.m_nSaved;
@@ -205,6 +230,9 @@ std::u16string FormatEstimate(const SRunEstimate& estimate, int nMaxLookups) {
     std::u16string strLine = estimate.m_bSelection
                                  ? FormatSelectedCount(estimate.m_nSelected, estimate.m_nRecords)
                                  : CountOf(estimate.m_nRecords, u"record", u"records");
+    if (estimate.m_bLotw)
+        strLine += u", " + CountOf(estimate.m_nLotwMatched, u"matched", u"matched") +
+                   u" a LoTW confirmation";
     strLine += u", " + CountOf(estimate.m_nCalls, u"distinct call", u"distinct calls") + u", " +
                CountToText(estimate.m_nSaved) + u" with a saved answer";
     if (estimate.m_bOffline) {

@@ -29,6 +29,8 @@ struct SRunEstimate {
     bool m_bFallback = false;
     SServiceEstimate m_fallback;
     bool m_bOffline = false;     // nothing is asked; the calls without a saved answer fail
+    bool m_bLotw = false;        // the run takes LoTW reports
+    int64_t m_nLotwMatched = 0;  // selected records a confirmation matches
     std::u16string m_strNotice;  // a fault of the saved answers, as a run would say it; or empty
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "adif/text.h"
+
 namespace corvane {
 
 int GetConcurrency(const CRunOptions& options, IProfileStore& profile) {
@@ -27,6 +29,24 @@ ENameFormat GetNameFormat(const CRunOptions& options, IProfileStore& profile) {
     ENameFormat eFormat = ENameFormat::kFull;
     ParseNameFormat(ReadSetting(profile, settings::kNameFormat), eFormat);
     return eFormat;
+}
+
+std::vector<std::string> GetLotwReportPaths(const CRunOptions& options, IProfileStore& profile) {
+    if (!options.m_vecLotwReports.empty())
+        return options.m_vecLotwReports;
+    std::vector<std::string> vecPaths;
+    const std::u16string strList = ReadSetting(profile, settings::kLotwReport);
+    for (size_t nStart = 0; nStart <= strList.size();) {
+        size_t nComma = strList.find(u',', nStart);
+        if (nComma == std::u16string::npos)
+            nComma = strList.size();
+        const std::u16string_view strPath =
+            TrimView(std::u16string_view(strList).substr(nStart, nComma - nStart));
+        if (!strPath.empty())
+            vecPaths.push_back(ToUtf8(strPath));
+        nStart = nComma + 1;
+    }
+    return vecPaths;
 }
 
 SGuardSettings GetGuardSettings(const CRunOptions& options, IProfileStore& profile) {

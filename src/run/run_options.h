@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "adif/code_page.h"
 #include "adif/file_encoding.h"
@@ -14,6 +15,8 @@
 #include "run/record_selection.h"
 
 namespace corvane {
+
+class CLotwReport;
 
 // What one run is asked to do, decided before it starts.
 struct CRunOptions {
@@ -74,12 +77,22 @@ struct CRunOptions {
     // The form of the name written to "name" (ENameFormat as a number: 0 full, 1 first,
     // 2 nickname); -1 takes the setting settings::kNameFormat.
     int m_nNameFormat = -1;
+    // LoTW QSL reports whose confirmations fill the QSOs they match, ahead of the callbook;
+    // empty takes the setting settings::kLotwReport. Read once, before the first record.
+    std::vector<std::string> m_vecLotwReports;
+    // The reports already read (a front end that stops before the run on a bad report); null:
+    // the run reads them. It outlives the run.
+    const CLotwReport* m_pLotwReport = nullptr;
 };
 
 // m_nMaxLookups, or else the setting; 0 for no limit.
 int GetMaxLookups(const CRunOptions& options, IProfileStore& profile);
 // m_nNameFormat, or else the setting; full for a setting that names no format.
 ENameFormat GetNameFormat(const CRunOptions& options, IProfileStore& profile);
+
+// The LoTW reports of a run: m_vecLotwReports, else the setting's comma-separated paths
+// (blanks around each dropped, empty ones left out).
+std::vector<std::string> GetLotwReportPaths(const CRunOptions& options, IProfileStore& profile);
 
 // The guards of a run, from its options where they give them, else from the settings.
 struct SGuardSettings {

@@ -160,6 +160,7 @@ void CSavedAnswers::EndReading() {
 void CSavedAnswers::Save(ECallbookSite eSite, const std::u16string& strService,
                          const std::u16string& strCall, const std::u16string& strAnswer,
                          const CLookupData& data) {
+    ++m_nSaves;
     if (!m_pCache || m_options.m_bOffline)
         return;
     if (IsSessionLapsedAnswer(eSite, strAnswer))

@@ -57,6 +57,10 @@ public:
     void Save(ECallbookSite eSite, const std::u16string& strService, const std::u16string& strCall,
               const std::u16string& strAnswer, const CLookupData& data);
 
+    // How many times Save was called: a find that gave nothing gives nothing again while this
+    // stays the same.
+    uint64_t GetSaveCount() const { return m_nSaves; }
+
     // Commits the answers saved so far, so that other programs may write: before the run waits
     // for the network or the user. CommitIfDue: only when they have waited long enough.
     void Commit();
@@ -78,6 +82,7 @@ private:
     std::u16string m_strNotice;
     std::string m_u8MovedAside;  // the last one said
     bool m_bFaultSaid = false;
+    uint64_t m_nSaves = 0;
 };
 
 // How a run with these options and settings uses the saved answers.

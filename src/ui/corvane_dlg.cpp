@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QSet>
 #include <QToolButton>
 #include <algorithm>
 #include <limits>
@@ -115,9 +116,9 @@ void CCorvaneDlg::OnInitDialog() {
     for (int nId : {kInputPath, kOutputPath})
         connect(GetBrowseButton(nId), &QToolButton::clicked, this, [this, nId] { OnBrowse(nId); });
 
-    // A message longer than the line is cut between words; all of it is in the tooltip, and
-    // after a run in its summary ("Details...").
-    GetControl<QLabel>(kMessageLine)->setWordWrap(true);
+    // A message longer than the line ends in "..."; all of it is in the tooltip, and after a
+    // run in its summary ("Details...").
+    SetElided(kMessageLine);
     GetControl<QLabel>(kSelectionLine)->setWordWrap(true);
 
     auto* pProgress = GetControl<QProgressBar>(kProgress);
@@ -136,6 +137,7 @@ void CCorvaneDlg::OnInitDialog() {
                 &CCorvaneDlg::OnPathChosen);
     }
 
+    RestoreGeometry();
     StartUpdateCheck();
     GetControl(kInputPath)->setFocus();
 }
@@ -156,7 +158,62 @@ void CCorvaneDlg::FitUnderMenuBar() {
     const int nHeight =
         std::max(height() + nMenuHeight, rectControls.bottom() + 1 + ToPixelsY(kMarginDlu));
     pMenuBar->setGeometry(0, 0, nWidth, nMenuHeight);
-    setFixedSize(nWidth, nHeight);
+    m_sizeBase = QSize(nWidth, nHeight);
+    for (QWidget* pChild : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        m_mapBaseGeometry.insert(pChild, pChild->geometry());
+    setMinimumSize(m_sizeBase);
+    resize(m_sizeBase);
+}
+
+void CCorvaneDlg::LayOutForSize() {
+    if (m_sizeBase.isEmpty())
+        return;
+    const int nDx = std::max(0, width() - m_sizeBase.width());
+    const int nDy = std::max(0, height() - m_sizeBase.height());
+    QSet<QWidget*> setWide;
+    for (int nId : {kInputPath, kOutputPath, kMessageLine, kStatusLine, kProgress, kSelectionLine})
+        setWide.insert(GetControl(nId));
+    setWide.insert(m_pCommands->GetMenuBar());
+    QSet<QWidget*> setRight;
+    for (int nId : {kInputIndicator, kOutputIndicator, kResetLoginInfo, kStop})
+        setRight.insert(GetControl(nId));
+    for (int nId : {kInputPath, kOutputPath})
+        setRight.insert(GetBrowseButton(nId));
+    if (QWidget* pDetails = findChild<QWidget*>(QStringLiteral("details")))
+        setRight.insert(pDetails);
+    QSet<QWidget*> setCorner;
+    for (int nId : {kAutofill, kExit})
+        setCorner.insert(GetControl(nId));
+    for (auto it = m_mapBaseGeometry.cbegin(); it != m_mapBaseGeometry.cend(); ++it) {
+        QRect rect = it.value();
+        if (setWide.contains(it.key()))
+            rect.setWidth(rect.width() + nDx);
+        else if (setRight.contains(it.key()))
+            rect.translate(nDx, 0);
+        else if (setCorner.contains(it.key()))
+            rect.translate(nDx, nDy);
+        it.key()->setGeometry(rect);
+    }
+    UpdateElidedTexts();
+}
+
+void CCorvaneDlg::resizeEvent(QResizeEvent* pEvent) {
+    CFormDialog::resizeEvent(pEvent);
+    LayOutForSize();
+}
+
+void CCorvaneDlg::RestoreGeometry() {
+    const QByteArray geometry = QByteArray::fromBase64(
+        ToQString(ReadSetting(m_profile, settings::kWindowGeometry)).toLatin1());
+    // A size kept from a larger font or another screen is never below what the controls need.
+    if (!geometry.isEmpty() && restoreGeometry(geometry))
+        resize(size().expandedTo(m_sizeBase));
+}
+
+void CCorvaneDlg::done(int nResult) {
+    WriteSetting(m_profile, settings::kWindowGeometry,
+                 FromQString(QString::fromLatin1(saveGeometry().toBase64())));
+    CFormDialog::done(nResult);
 }
 
 void CCorvaneDlg::StartUpdateCheck() {

@@ -26,7 +26,9 @@ class IProfileStore;
 // Multiline Separator and the eight override policies, Autofill, Reset Login Info, the message
 // line (1025) and the status line (1003), with a progress bar (1030) and a Stop button (1031)
 // under it. The settings a user changes rarely are in the Settings dialog (Tools menu).
-// The window keeps its size: it is as large as its form and its controls need.
+// The window opens as large as its form and its controls need, or at the size and place it had
+// when it was last closed, and can be made larger: the path fields and the lines take the
+// width, the buttons at the foot keep to the lower right corner.
 // With "Review changes before writing" (1042) a run proposes its changes in the review window
 // and writes only on Write; after a run the message line summarises the changes written and
 // "Show changes..." (1043) lists them. The selection line (1044) says which QSOs the runs fill
@@ -86,6 +88,8 @@ public:
 
     // Exit and the close box: during a run, first asks to stop it.
     void reject() override;
+    // The window's end: its size and place are kept for the next session.
+    void done(int nResult) override;
 
 signals:
     // Each text the status line is given, in order.
@@ -100,6 +104,7 @@ protected:
     void OnButtonClicked(int nId) override;
     // Esc does not close the window: during a run it asks to stop the run, as Stop does.
     void keyPressEvent(QKeyEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
 
 private:
     void OnInputPathChanged();
@@ -111,8 +116,12 @@ private:
     QString GetExpandedPath(int nId) const;
     // The folders of the two paths, for the file dialogs of later sessions.
     void StoreFolders();
-    // Under the menu bar, as large as the controls need, and of a fixed size.
+    // Under the menu bar, at least as large as the controls need.
     void FitUnderMenuBar();
+    // The controls placed for the window's size: those that take the width grow with it,
+    // those right of them move with its right edge, the buttons at the foot with its corner.
+    void LayOutForSize();
+    void RestoreGeometry();
     void StartUpdateCheck();
     void OnUpdateNotice(const QString& strNotice);
 
@@ -126,6 +135,9 @@ private:
     QString m_strSettingsMessage;
     bool m_bInputExists = false;
     QPointer<QWidget> m_pFocusBeforeRun;
+    // The window's size and each control's place at that size, before any resizing.
+    QSize m_sizeBase;
+    QHash<QWidget*, QRect> m_mapBaseGeometry;
 };
 
 }  // namespace corvane

@@ -114,10 +114,43 @@ QToolButton* CFormDialog::GetBrowseButton(int nId) const {
     return m_mapBrowseButtons.value(nId, nullptr);
 }
 
+namespace {
+
+// The whole text of an elided static text.
+const char* const kFullText = "corvaneFullText";
+
+void ShowElided(QLabel* pLabel) {
+    const QString strText = pLabel->property(kFullText).toString();
+    const QString strShown =
+        pLabel->fontMetrics().elidedText(strText, Qt::ElideRight, pLabel->width());
+    pLabel->setText(strShown);
+    pLabel->setToolTip(strShown == strText ? QString() : strText);
+}
+
+}  // namespace
+
+void CFormDialog::SetElided(int nId) {
+    auto* pLabel = GetControl<QLabel>(nId);
+    if (pLabel == nullptr)
+        return;
+    pLabel->setWordWrap(false);
+    pLabel->setProperty(kFullText, pLabel->text());
+    ShowElided(pLabel);
+}
+
+void CFormDialog::UpdateElidedTexts() {
+    for (QWidget* pControl : m_mapControls) {
+        auto* pLabel = qobject_cast<QLabel*>(pControl);
+        if (pLabel != nullptr && pLabel->property(kFullText).isValid())
+            ShowElided(pLabel);
+    }
+}
+
 QString CFormDialog::GetControlText(int nId) const {
     QWidget* pControl = GetControl(nId);
     if (auto* pLabel = qobject_cast<QLabel*>(pControl))
-        return pLabel->text();
+        return pLabel->property(kFullText).isValid() ? pLabel->property(kFullText).toString()
+                                                     : pLabel->text();
     if (auto* pEdit = qobject_cast<QLineEdit*>(pControl))
         return pEdit->text();
     if (auto* pText = qobject_cast<QPlainTextEdit*>(pControl))
@@ -134,7 +167,12 @@ QString CFormDialog::GetControlText(int nId) const {
 void CFormDialog::SetControlText(int nId, const QString& strText) {
     QWidget* pControl = GetControl(nId);
     if (auto* pLabel = qobject_cast<QLabel*>(pControl)) {
-        pLabel->setText(strText);
+        if (pLabel->property(kFullText).isValid()) {
+            pLabel->setProperty(kFullText, strText);
+            ShowElided(pLabel);
+        } else {
+            pLabel->setText(strText);
+        }
     } else if (auto* pEdit = qobject_cast<QLineEdit*>(pControl)) {
         pEdit->setText(strText);
         pEdit->setCursorPosition(0);

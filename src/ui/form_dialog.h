@@ -48,6 +48,9 @@ public:
     // field or selected item, a button's caption.
     QString GetControlText(int nId) const;
     void SetControlText(int nId, const QString& strText);
+    // A one-line static text that ends in "..." where its text is wider than the control; the
+    // whole text stays its text (GetControlText) and its tooltip.
+    void SetElided(int nId);
 
     const CFormTable& GetForm() const { return m_form; }
     // Average character width and character height of the dialog font, in pixels.
@@ -66,6 +69,8 @@ protected:
     virtual void OnButtonClicked(int nId);
 
     void showEvent(QShowEvent* pEvent) override;
+    // Shows each elided text again for its control's width.
+    void UpdateElidedTexts();
 
 private:
     void EnsureInitialized();

@@ -45,20 +45,71 @@ SReadResult ReadAll(const std::string& u8Path) {
     return result;
 }
 
-// A literal reading of one 2047-byte window per field, as the reader must behave: the buffered
-// reader is checked against it.
+// A literal reading of one 2047-byte window per field, as the reader must behave, over the
+// whole file held in memory: the buffered reader is checked against it. Two departures from the
+// window: a declared length that runs past the end of the file or over a record's end ends the
+// value at the next tag (blanks before it left out), and a longer value than the window holds is
+// taken from the file whole, up to 1 MiB (a longer one ends the reading).
 std::vector<SField> ReadFieldsByWindows(const std::string& u8Path, uint64_t nStart) {
     const CCodePage& cp = CCodePage::GetDefault();
-    const int nFd = ::open(u8Path.c_str(), O_RDONLY);
+    const std::string f = ReadBytes(u8Path);
+    auto at = [&f](size_t i) { return i < f.size() ? f[i] : '\0'; };
+    auto isBlank = [](char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); };
+    auto isNameChar = [](char ch) {
+        return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_';
+    };
+    auto isTagAt = [&](size_t i) {
+        size_t j = i + 1;
+        while (isNameChar(at(j)))
+            ++j;
+        if (at(i) != '<' || j == i + 1)
+            return false;
+        if (at(j) == ':') {
+            const size_t nDigits = ++j;
+            while (at(j) >= '0' && at(j) <= '9')
+                ++j;
+            if (j == nDigits)
+                return false;
+            if (at(j) == ':') {
+                const size_t nType = ++j;
+                while (std::isalpha(static_cast<unsigned char>(at(j))))
+                    ++j;
+                if (j == nType)
+                    return false;
+            }
+        }
+        return at(j) == '>';
+    };
+    auto runsOverRecordEnd = [&](size_t nFrom, size_t nLen) {
+        bool bRecordEnd = false;
+        for (size_t i = f.find('<', nFrom); i < nFrom + nLen; i = f.find('<', i + 1)) {
+            const std::u16string strTag = ToLowerAZ(FromUtf8(f.substr(i + 1, 3)));
+            const size_t nClose = f.find('>', i + 4);
+            if (strTag != u"eor" || (at(i + 4) != '>' && at(i + 4) != ':') || nClose >= i + 32)
+                continue;
+            bRecordEnd = true;
+            size_t j = nClose + 1;
+            while (j < nFrom + nLen && isBlank(at(j)))
+                ++j;
+            if (j < nFrom + nLen && isTagAt(j))
+                return true;
+        }
+        size_t j = nFrom + nLen;
+        while (j < f.size() && isBlank(f[j]))
+            ++j;
+        return bRecordEnd && j < f.size() && f[j] != '<';
+    };
     std::vector<SField> fields;
     uint64_t p = nStart;
     for (;;) {
         char window[2048] = {};
-        const ssize_t n = ::pread(nFd, window, 2047, static_cast<off_t>(p));
-        if (n <= 0)
+        const std::string u8Window = p < f.size() ? f.substr(p, 2047) : std::string();
+        const size_t n = u8Window.size();
+        if (n == 0)
             break;
+        u8Window.copy(window, n);
         std::u16string w;
-        cp.AppendDecoded(window, strnlen(window, static_cast<size_t>(n)), w);
+        cp.AppendDecoded(window, strnlen(window, n), w);
         const size_t c = w.find(u'<');
         const size_t e = c == std::u16string::npos ? c : w.find(u'>', c);
         if (e == std::u16string::npos)
@@ -79,11 +130,42 @@ std::vector<SField> ReadFieldsByWindows(const std::string& u8Path, uint64_t nSta
         int64_t nLen = ReadLeadingInt(strLength);
         if (nLen < 0)
             nLen = 0;
-        field.m_strValue = w.substr(e + 1, static_cast<size_t>(nLen));
+        const size_t nValue = p + e + 1;
+        const size_t nLenBytes = static_cast<size_t>(std::min<int64_t>(nLen, int64_t{1} << 40));
+        const bool bInWindow = e + 1 + nLenBytes <= w.size();
+        const bool bZeroCut = w.size() < n && !bInWindow;
+        auto decode = [&](size_t nFrom, size_t nTo) {
+            const std::string u8Value = f.substr(nFrom, nTo - nFrom);
+            std::u16string strValue;
+            cp.AppendDecoded(u8Value.data(), strnlen(u8Value.data(), u8Value.size()), strValue);
+            return strValue;
+        };
+        if (!bZeroCut && (nValue + nLenBytes > f.size() || runsOverRecordEnd(nValue, nLenBytes))) {
+            size_t nTag = f.find('<', nValue);
+            while (nTag != std::string::npos && !isTagAt(nTag))
+                nTag = f.find('<', nTag + 1);
+            if (nTag == std::string::npos)
+                nTag = f.size();
+            size_t nEnd = nTag;
+            while (nEnd > nValue && isBlank(f[nEnd - 1]))
+                --nEnd;
+            if (nEnd - nValue > (size_t{1} << 20))
+                break;
+            field.m_strValue = decode(nValue, nEnd);
+            fields.push_back(field);
+            p = nTag;
+            continue;
+        }
+        if (!bInWindow && !bZeroCut) {
+            if (nLenBytes > (size_t{1} << 20))
+                break;
+            field.m_strValue = decode(nValue, nValue + nLenBytes);
+        } else {
+            field.m_strValue = w.substr(e + 1, nLenBytes);
+        }
         fields.push_back(field);
         p = p + e + 1 + static_cast<uint64_t>(nLen);
     }
-    ::close(nFd);
     return fields;
 }
 
@@ -147,7 +229,33 @@ TEST(ReadField, Cases) {
          {{u"call", u"", u"N0CA"}, {u"eor", u"", u""}}},
         {"negative length", "<call:-3>xyz<eor>", {{u"call", u"", u""}, {u"eor", u"", u""}}},
         {"length past the end", "<call:10>AB", {{u"call", u"", u"AB"}}},
-        {"overlong length", "<call:99999999999>AB<eor>", {{u"call", u"", u"AB<eor>"}}},
+        {"overlong length: the value ends at the next tag",
+         "<call:99999999999>AB<eor>",
+         {{u"call", u"", u"AB"}, {u"eor", u"", u""}}},
+        {"length past the end, no tag after it: blanks left out",
+         "<call:10>AB \r\n",
+         {{u"call", u"", u"AB"}}},
+        {"length over the record's end",
+         "<call:20>N0XMPL<eor>\n<call:6>N1XMPL<eor>",
+         {{u"call", u"", u"N0XMPL"},
+          {u"eor", u"", u""},
+          {u"call", u"", u"N1XMPL"},
+          {u"eor", u"", u""}}},
+        {"length into the end-of-record tag",
+         "<call:8>N0XMPL<eor>\n<call:2>K1<eor>",
+         {{u"call", u"", u"N0XMPL"},
+          {u"eor", u"", u""},
+          {u"call", u"", u"K1"},
+          {u"eor", u"", u""}}},
+        {"length over a record's end that lands on a tag",
+         "<comment:19>ab<eor>\r\n<call:2>K1<eor>",
+         {{u"comment", u"", u"ab"}, {u"eor", u"", u""}, {u"call", u"", u"K1"}, {u"eor", u"", u""}}},
+        {"a value holding an end-of-record tag as text",
+         "<comment:9>a <eor> b<eor>",
+         {{u"comment", u"", u"a <eor> b"}, {u"eor", u"", u""}}},
+        {"length into another tag, no record's end: the rest skipped as text",
+         "<call:6>N0X<band:3>20m<eor>",
+         {{u"call", u"", u"N0X<ba"}, {u"eor", u"", u""}}},
         {"arrow before the next tag is skipped",
          "<call:1>A -> <eor>",
          {{u"call", u"", u"A"}, {u"eor", u"", u""}}},
@@ -170,9 +278,15 @@ TEST(ReadField, Cases) {
         {"tag just inside the window",
          std::string(2037, ' ') + "<call:1>A",
          {{u"call", u"", u"A"}}},
-        {"long value is cut, next field read",
+        {"long value read whole, next field read",
          "<notes:3000>" + u8LongValue + "<call:3>ABC",
-         {{u"notes", u"", std::u16string(2047 - 12, u'x')}, {u"call", u"", u"ABC"}}},
+         {{u"notes", u"", std::u16string(3000, u'x')}, {u"call", u"", u"ABC"}}},
+        {"value of 1 MiB read whole",
+         "<notes:1048576>" + std::string(1048576, 'y') + "<call:3>ABC",
+         {{u"notes", u"", std::u16string(1048576, u'y')}, {u"call", u"", u"ABC"}}},
+        {"longer value: reading ends before it",
+         "<call:3>ABC<notes:1048577>" + std::string(1048577, 'y') + "<eor>",
+         {{u"call", u"", u"ABC"}}},
         {"cp1252 bytes",
          "<name:4>Jos\xe9<qth:2>\x80\x81",
          {{u"name", u"", u"Jos\u00e9"}, {u"qth", u"", u"\u20ac\u0081"}}},
@@ -467,8 +581,9 @@ TEST(Reader, OwnLogsReadAsWritten) {
           u"qth=Jyv\u00c3\u00a4skyl\u00c3\u00a4|comment=tnx \u00f0\u0178\u02dc\u20ac|eor="}},
         {"length_overruns.adi",
          u"Fictional sample: declared lengths that run past their values.",
-         {u"call=N0XMPL<eor>\n<call:6>|band=40m|eor=",
-          u"call=W2XMPL|comment=short note<eor>\n<call:6>W3XMPL<eor>\n"}},
+         // each value ends at the next tag: no record is swallowed
+         {u"call=N0XMPL|eor=", u"call=N1XMPL|band=40m|eor=", u"call=W2XMPL|comment=short note|eor=",
+          u"call=W3XMPL|eor="}},
         {"no_header.adi",
          u"",
          {u"call=G4XMPL|qso_date:d=20230415|time_on=0930|band=80m|mode=CW|eor=",

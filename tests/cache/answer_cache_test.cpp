@@ -102,6 +102,31 @@ TEST(AnswerCache, ReadingInOneSnapshotThenSavingAgain) {
     EXPECT_EQ(writer.Find(kService, "N0NEW", answer), 0);
 }
 
+// Finds in a row read one snapshot without BeginReading too, never holding another program's
+// saves up; a commit ends it, and so does the last find of a batch.
+TEST(AnswerCache, FindsInARowShareASnapshotUntilACommitOrTheBatchEnds) {
+    CTempDir dir;
+    const std::string u8Path = dir.Path("answers.sqlite");
+    CAnswerCache reader;
+    CAnswerCache writer;
+    ASSERT_EQ(reader.Open(u8Path, kNow), 0) << reader.GetLastError();
+    ASSERT_EQ(writer.Open(u8Path, kNow), 0) << writer.GetLastError();
+    SSavedAnswer answer;
+    EXPECT_EQ(reader.Find(kService, "W1AW", answer), -1);
+    ASSERT_EQ(writer.Save(kService, "W1AW", {"<call>W1AW</call>", kNow, true}), 0);
+    ASSERT_EQ(writer.Commit(), 0);
+    EXPECT_EQ(reader.Find(kService, "W1AW", answer), -1);  // the snapshot of the first find
+    ASSERT_EQ(reader.Commit(), 0);
+    ASSERT_EQ(reader.Find(kService, "W1AW", answer), 0);
+    EXPECT_EQ(answer.m_u8Text, "<call>W1AW</call>");
+
+    ASSERT_EQ(writer.Save(kService, "K1AB", {"<call>K1AB</call>", kNow, true}), 0);
+    ASSERT_EQ(writer.Commit(), 0);
+    for (int i = 1; i < CAnswerCache::kReadBatch; ++i)
+        EXPECT_EQ(reader.Find(kService, "N0NE", answer), -1);
+    EXPECT_EQ(reader.Find(kService, "K1AB", answer), 0);
+}
+
 TEST(AnswerCache, ADamagedFileIsMovedAsideAndANewOneMade) {
     CTempDir dir;
     const std::string u8Path = dir.Path("answers.sqlite");

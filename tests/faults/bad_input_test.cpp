@@ -3,6 +3,7 @@
 // to the records the reader gives for the input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -83,10 +84,50 @@ struct SBadCase {
     std::vector<CFields> m_expected;
     // The start of the unread-text message of a failed run.
     const char* m_pszMessage;
+    // Texts that message lines of the run hold, each in one line (the final line's counts too).
+    std::vector<const char*> m_vecLines;
 };
 
 std::string MakeTenMegabyteValue() {
     return "<comment:10485760>" + std::string(10485760, 'x') + "<call:2>K1<eor>\r\n";
+}
+
+// A value longer than the window, as Corvane writes a composed address: lines with CR LF.
+std::string MakeLongAddress() {
+    std::string u8Address;
+    for (int i = 0; u8Address.size() < 250004; ++i)
+        u8Address += "Line " + std::to_string(i) + " of a long address\r\n";
+    u8Address.resize(250004);
+    return "<call:2>K1<address:250004>" + u8Address + "<eor>\r\n<call:2>K2<eor>\r\n";
+}
+
+std::vector<CFields> LongAddress() {
+    const std::string u8Made = MakeLongAddress();
+    const size_t nStart = u8Made.find('>', u8Made.find("<address")) + 1;
+    return {{{"call", "K1"}, {"address", u8Made.substr(nStart, 250004)}}, {{"call", "K2"}}};
+}
+
+std::string MakeMegabyteValue() {
+    return "<comment:1048576>" + std::string(1048576, 'x') + "<call:2>K1<eor>\r\n";
+}
+
+// 200 records; the third declares 5,000 characters for a value of one, over the next records.
+std::string MakeLengthOverRecords() {
+    std::string u8Bytes;
+    for (int i = 0; i < 200; ++i)
+        u8Bytes += "<call:6>K" + std::to_string(10000 + i) + (i == 2 ? "<comment:5000>x" : "") +
+                   "<eor>\r\n";
+    return u8Bytes;
+}
+
+std::vector<CFields> LengthOverRecords() {
+    std::vector<CFields> records;
+    for (int i = 0; i < 200; ++i) {
+        records.push_back({{"call", "K" + std::to_string(10000 + i)}});
+        if (i == 2)
+            records.back()["comment"] = "x";
+    }
+    return records;
 }
 
 std::string MakeManyFields() {
@@ -116,46 +157,112 @@ const SBadCase kBadCases[] = {
      nullptr,
      ERunOutcome::kFailed,
      {{{"call", "N0CALL"}}},
-     "Reading stopped at byte 21 (line 2)"},
-    {"length beyond any file: the rest of the window is the value",
+     "Reading stopped at byte 21 (line 2)",
+     {}},
+    {"length beyond any file: the value ends at the next tag",
      "huge_length.adi",
      nullptr,
      ERunOutcome::kCompleted,
-     {{{"call", "N0CALL<eor>\r\n<call:2>K1<eor>\r\n"}}},
-     nullptr},
+     {{{"call", "N0CALL"}}, {{"call", "K1"}}},
+     nullptr,
+     {"record 1: call declares 99,999,999,999 characters; read up to the next tag",
+      "1 declared length ran past a record's end or the file's: read up to the next tag."}},
+    {"lengths over records' ends and past the file's end: no record swallowed",
+     "length_past_record_end.adi",
+     nullptr,
+     ERunOutcome::kCompleted,
+     {{{"call", "N1XMPL"}, {"band", "20m"}},
+      {{"call", "N2XMPL"}, {"comment", "over"}},
+      {{"call", "N3XMPL"}, {"band", "20m"}},
+      {{"call", "N4XMPL"}, {"band", "40m"}},
+      {{"call", "N5XMPL"}, {"comment", "short"}},
+      {{"call", "N6XMPL"}, {"band", "80m"}}},
+     nullptr,
+     {"record 2: comment declares 60 characters; read up to the next tag",
+      "record 5: comment declares 4,000,000,000 characters; read up to the next tag",
+      "2 declared lengths ran past a record's end or the file's: read up to the next tag."}},
+    {"5,000 characters declared in record 3 of 200",
+     nullptr,
+     &MakeLengthOverRecords,
+     ERunOutcome::kCompleted,
+     LengthOverRecords(),
+     nullptr,
+     {"record 3: comment declares 5,000 characters; read up to the next tag"}},
+    {"field names repeated in a record: the last one stays",
+     "repeated_field.adi",
+     nullptr,
+     ERunOutcome::kCompleted,
+     {{{"call", "N1XMPL"}, {"comment", "second"}}, {{"call", "N2XMPL"}, {"band", "80m"}}},
+     nullptr,
+     {"record 1: comment appears again in the record; the last one is kept",
+      "record 2: band appears again in the record; the last one is kept",
+      "3 fields repeated a name in its record: the last one kept."}},
     {"negative length: an empty value, reading goes on after the tag",
      "negative_length.adi",
      nullptr,
      ERunOutcome::kCompleted,
      {{{"call", "K1"}}},
-     nullptr},
+     nullptr,
+     {}},
     {"zero bytes cut a value and stop reading before a tag",
      "nul_bytes.adi",
      nullptr,
      ERunOutcome::kFailed,
      {{{"comment", "a"}, {"call", "K1"}}},
-     "Reading stopped at byte 33 (line 2)"},
-    {"only \"<\"", "only_lt.adi", nullptr, ERunOutcome::kFailed, {}, "Reading stopped at byte 0"},
+     "Reading stopped at byte 33 (line 2)",
+     {}},
+    {"only \"<\"",
+     "only_lt.adi",
+     nullptr,
+     ERunOutcome::kFailed,
+     {},
+     "Reading stopped at byte 0",
+     {}},
     {"binary",
      "binary.bin",
      nullptr,
      ERunOutcome::kFailed,
      {},
-     "Reading stopped at byte 296 (line 3)"},
-    {"a 10 MB value is cut to the window",
+     "Reading stopped at byte 296 (line 3)",
+     {}},
+    {"a value longer than the window is read whole",
+     nullptr,
+     &MakeLongAddress,
+     ERunOutcome::kCompleted,
+     LongAddress(),
+     nullptr,
+     {}},
+    {"a value of 1 MiB is read whole",
+     nullptr,
+     &MakeMegabyteValue,
+     ERunOutcome::kCompleted,
+     {{{"comment", std::string(1048576, 'x')}, {"call", "K1"}}},
+     nullptr,
+     {}},
+    {"a 10 MB value stops the run",
      nullptr,
      &MakeTenMegabyteValue,
+     ERunOutcome::kFailed,
+     {},
+     "record 1: comment declares 10,485,760 characters, more than the 1,048,576 a value may "
+     "hold; reading stopped there",
+     {}},
+    {"100,000 fields in one record",
+     nullptr,
+     &MakeManyFields,
      ERunOutcome::kCompleted,
-     {{{"comment", std::string(2029, 'x')}, {"call", "K1"}}},
-     nullptr},
-    {"100,000 fields in one record", nullptr, &MakeManyFields, ERunOutcome::kCompleted,
-     ManyFields(), nullptr},
-    {"100,000 fields of one name: the last one stays",
+     ManyFields(),
+     nullptr,
+     {}},
+    {"100,000 fields of one name: the last one stays, the lines about it are few",
      nullptr,
      &MakeManyFieldsOfOneName,
      ERunOutcome::kCompleted,
      {{{"f", std::to_string(10000 + 99999 % 90000)}}},
-     nullptr},
+     nullptr,
+     {"record 1: f appears again in the record; the last one is kept",
+      "More of these notes on the input are only counted in the final line.",
+      "99,999 fields repeated a name in its record: the last one kept."}},
 };
 
 void PrintTo(const SBadCase& c, std::ostream* pStream) {
@@ -185,6 +292,15 @@ TEST_P(BadInputTest, HasItsOutcome) {
     if (c.m_pszFile != nullptr) {
         EXPECT_EQ(written, ReadRecords(u8Input));
     }
+    for (const char* pszLine : c.m_vecLines) {
+        EXPECT_TRUE(std::any_of(m_ui.m_vecMessages.begin(), m_ui.m_vecMessages.end(),
+                                [pszLine](const std::u16string& strLine) {
+                                    return ToUtf8(strLine).find(pszLine) != std::string::npos;
+                                }))
+            << "no message line holds: " << pszLine;
+    }
+    // One line per notice at most, however many the input holds.
+    EXPECT_LT(m_ui.m_vecMessages.size(), 40u);
     if (c.m_pszMessage != nullptr) {
         ASSERT_FALSE(m_ui.m_vecMessages.empty());
         EXPECT_EQ(ToUtf8(m_ui.m_vecMessages.back()).rfind(c.m_pszMessage, 0), 0u)

@@ -166,8 +166,9 @@ TEST_F(CallbookFaultTest, TheRunGoesOnPastEveryBrokenAnswer) {
     // of what is written.
     EXPECT_NE(u8Out.find("<name:6>Ann?(?"), std::string::npos) << u8Out;
     EXPECT_NE(u8Out.find("<gridsquare:6>FN31pr"), std::string::npos);
-    // A text of 200,000 "&" is taken as text, quickly.
-    EXPECT_NE(u8Out.find("<qth:200000>&&&&"), std::string::npos);
+    // A text of 200,000 "&" is taken as text, quickly, and is too long to be written.
+    EXPECT_EQ(u8Out.find("&&&&"), std::string::npos);
+    EXPECT_NE(u8Out.find("<gridsquare:4>EM10<call:3>AMP<eor>"), std::string::npos) << u8Out;
     // Markup inside an element makes it no leaf: the name is not taken, the grid is.
     EXPECT_NE(u8Out.find("<gridsquare:4>IO91<call:6>MARKUP<eor>"), std::string::npos) << u8Out;
     EXPECT_EQ(m_ui.m_nCredentialQuestions, 0);
@@ -176,7 +177,8 @@ TEST_F(CallbookFaultTest, TheRunGoesOnPastEveryBrokenAnswer) {
     // last one says why.
     ASSERT_FALSE(m_ui.m_vecMessages.empty());
     EXPECT_EQ(ToUtf8(m_ui.m_vecMessages.back()),
-              "5 looked up, 0 not found, 4 failed: no answer from the service (answer too large)");
+              "5 looked up, 0 not found, 4 failed: no answer from the service (answer too large). "
+              "1 value kept: 1 too long to write (a callbook value over 4,096 characters).");
 }
 
 TEST_F(CallbookFaultTest, ConnectionsRefusedAfterTheLoginLeaveTheRecordsAsRead) {

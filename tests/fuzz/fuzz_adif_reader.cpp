@@ -20,7 +20,10 @@ namespace {
 // The reader's internal buffer size; inputs are also placed across a multiple of it.
 constexpr uint64_t kReaderBufferBytes = CReadWindow::kBufferBytes;
 
-// One window read per field, exactly as the format's reading rules say.
+// One window read per field, exactly as the format's reading rules say, with the reader's two
+// departures: a declared length past the end of the file or over a record's end ends the value
+// at the next tag (blanks before it left out), and a value longer than the window's text is
+// taken from the file whole, up to 1 MiB (a longer one ends the reading).
 class CWindowReader {
 public:
     CWindowReader(int nFd, const CCodePage& codePage) : m_nFd(nFd), m_codePage(codePage) {}
@@ -85,15 +88,123 @@ public:
                 tag.substr(k1 + 1, (k2 == std::u16string::npos ? tag.size() : k2) - k1 - 1);
         }
         type = k2 == std::u16string::npos ? std::u16string() : tag.substr(k2 + 1);
-        int64_t nLen = ReadLeadingInt(lengthText);
+        // Digits first: read up to 15 of them (a length any message can name); else the common
+        // number reader's 32 bits.
+        int64_t nLen = 0;
+        if (!lengthText.empty() && lengthText[0] >= u'0' && lengthText[0] <= u'9') {
+            for (size_t i = 0; i < lengthText.size() && lengthText[i] >= u'0' &&
+                               lengthText[i] <= u'9' && nLen <= 999999999999999;
+                 ++i)
+                nLen = nLen * 10 + (lengthText[i] - u'0');
+            if (nLen > 999999999999999)
+                nLen = 999999999999999;
+        } else {
+            nLen = ReadLeadingInt(lengthText);
+        }
         if (nLen < 0)
             nLen = 0;
-        value = w.substr(e + 1, static_cast<size_t>(nLen));
-        m_nPosition = p + e + 1 + static_cast<uint64_t>(nLen);
+        const uint64_t nValue = p + e + 1;
+        const uint64_t nDeclared = static_cast<uint64_t>(nLen);
+        const bool bInWindow = e + 1 + nDeclared <= w.size();
+        const bool bZeroCut = w.size() < static_cast<size_t>(n) && !bInWindow;
+        if (!bZeroCut &&
+            (nValue + nDeclared > FileSize() || RunsOverRecordEnd(nValue, nDeclared))) {
+            uint64_t nTag = nValue;
+            while (nTag < FileSize() && !IsTagAt(nTag))
+                ++nTag;
+            uint64_t nEnd = nTag;
+            while (nEnd > nValue && IsBlank(At(nEnd - 1)))
+                --nEnd;
+            if (nEnd - nValue > kMaxValue)
+                return -1;
+            value = Decode(nValue, nEnd);
+            m_nPosition = nTag;
+            return 0;
+        }
+        if (!bInWindow && !bZeroCut) {
+            if (nDeclared > kMaxValue)
+                return -1;
+            value = Decode(nValue, nValue + nDeclared);
+        } else {
+            value = w.substr(e + 1, static_cast<size_t>(nLen));
+        }
+        m_nPosition = nValue + nDeclared;
         return 0;
     }
 
 private:
+    static constexpr uint64_t kMaxValue = uint64_t{1} << 20;
+
+    uint64_t FileSize() {
+        if (!m_bFileRead) {
+            char buffer[65536];
+            for (uint64_t nPos = 0;;) {
+                const ssize_t n = pread(m_nFd, buffer, sizeof buffer, static_cast<off_t>(nPos));
+                if (n <= 0)
+                    break;
+                m_u8File.append(buffer, static_cast<size_t>(n));
+                nPos += static_cast<uint64_t>(n);
+            }
+            m_bFileRead = true;
+        }
+        return m_u8File.size();
+    }
+    char At(uint64_t i) { return i < FileSize() ? m_u8File[i] : '\0'; }
+    static bool IsBlank(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
+    static bool IsNameChar(char ch) {
+        return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+               ch == '_';
+    }
+    // "<" name [":" digits [":" letters]] ">".
+    bool IsTagAt(uint64_t i) {
+        uint64_t j = i + 1;
+        while (j - i - 1 < 256 && IsNameChar(At(j)))
+            ++j;
+        if (At(i) != '<' || j == i + 1)
+            return false;
+        if (At(j) == ':') {
+            const uint64_t nDigits = ++j;
+            while (j - nDigits < 20 && At(j) >= '0' && At(j) <= '9')
+                ++j;
+            if (j == nDigits)
+                return false;
+            if (At(j) == ':') {
+                const uint64_t nType = ++j;
+                while (j - nType < 16 && IsNameChar(At(j)))
+                    ++j;
+                if (j == nType)
+                    return false;
+            }
+        }
+        return At(j) == '>';
+    }
+    bool RunsOverRecordEnd(uint64_t nFrom, uint64_t nLen) {
+        bool bRecordEnd = false;
+        for (uint64_t i = nFrom; i < nFrom + nLen && i < FileSize(); ++i) {
+            if (At(i) != '<' || ToLowerAZ(FromUtf8(m_u8File.substr(i + 1, 3))) != u"eor" ||
+                (At(i + 4) != '>' && At(i + 4) != ':'))
+                continue;
+            const size_t nClose = m_u8File.find('>', i + 4);
+            if (nClose >= i + 32)
+                continue;
+            bRecordEnd = true;
+            uint64_t j = nClose + 1;
+            while (j < nFrom + nLen && IsBlank(At(j)))
+                ++j;
+            if (j < nFrom + nLen && IsTagAt(j))
+                return true;
+        }
+        uint64_t j = nFrom + nLen;
+        while (j < FileSize() && IsBlank(At(j)))
+            ++j;
+        return bRecordEnd && j < FileSize() && At(j) != '<';
+    }
+    std::u16string Decode(uint64_t nFrom, uint64_t nTo) {
+        std::u16string text;
+        AppendText(m_u8File.data() + nFrom, static_cast<size_t>(nTo - nFrom), text);
+        return text;
+    }
+
     // The bytes up to the first zero byte, decoded one unit per byte.
     void AppendText(const char* pBytes, size_t nBytes, std::u16string& text) const {
         const size_t nText = strnlen(pBytes, nBytes);
@@ -105,6 +216,8 @@ private:
 
     int m_nFd;
     const CCodePage& m_codePage;
+    std::string m_u8File;  // the whole file, read at the first need
+    bool m_bFileRead = false;
 };
 
 std::string Show(const std::u16string& text) {
@@ -140,8 +253,8 @@ void CompareFields(CADIFile& file, CWindowReader& reference, uint64_t nFileSize,
         if (nResult != 0)
             break;
         FUZZ_CHECK(file.GetPosition() >= nBefore + 2, "a read field did not advance the reader");
-        FUZZ_CHECK(value.size() <= static_cast<size_t>(CADIFile::kWindowBytes),
-                   "a value longer than a window");
+        FUZZ_CHECK(value.size() <= static_cast<size_t>(CADIFReader::kMaxValueBytes),
+                   "a value longer than a value may be");
     }
 
     if (!bCheckUnread)

@@ -108,11 +108,18 @@ std::string WithChecksRemade(const std::string& u8Text) {
     u8Out.resize(u8Out.size() - 2);
     u8Out += reader.GetRowEnd();
     std::array<size_t, plan_csv::kColumnCount> anColumn{};
+    bool bReasons = true;
     for (size_t i = 0; i < plan_csv::kColumnCount; ++i) {
         anColumn[i] = vecCells.size();
         for (size_t j = vecCells.size(); j-- > 0;) {
             if (::strcasecmp(vecCells[j].c_str(), plan_csv::kColumns[i]) == 0)
                 anColumn[i] = j;
+        }
+        // A plan without reasons has no reason column.
+        if (anColumn[i] == vecCells.size() && i == plan_csv::kReason) {
+            bReasons = false;
+            anColumn[i] = 0;
+            continue;
         }
         if (anColumn[i] == vecCells.size())
             return u8Text;
@@ -125,8 +132,13 @@ std::string WithChecksRemade(const std::string& u8Text) {
             vecCells.resize(
                 std::max(vecCells.size(), *std::max_element(anColumn.begin(), anColumn.end()) + 1));
             vecChecked.clear();
-            for (const plan_csv::EColumn eColumn : plan_csv::kCheckedColumns)
-                vecChecked.emplace_back(vecCells[anColumn[eColumn]]);
+            if (bReasons) {
+                for (const plan_csv::EColumn eColumn : plan_csv::kCheckedColumnsWithReasons)
+                    vecChecked.emplace_back(vecCells[anColumn[eColumn]]);
+            } else {
+                for (const plan_csv::EColumn eColumn : plan_csv::kCheckedColumns)
+                    vecChecked.emplace_back(vecCells[anColumn[eColumn]]);
+            }
             vecCells[anColumn[plan_csv::kCheck]] = check.Make(vecChecked);
         }
         AppendCsvRow(u8Out, vecCells);

@@ -551,6 +551,15 @@ SHeldRunResult RunWithHeldLookAhead(
     CRunOptions options;
     options.m_nConcurrency = 4;
     fnPrepare(fake, options);
+    // The look-ahead's requests leave with the first record's: its question waits (a second at
+    // most) until they have reached the proxy, so that what follows meets them in flight.
+    ui.m_fnOnReplacement = [&proxy, fnThen = ui.m_fnOnReplacement] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (proxy.GetRequestCount() < 3 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (fnThen)
+            fnThen();
+    };
 
     SHeldRunResult result;
     const auto start = std::chrono::steady_clock::now();

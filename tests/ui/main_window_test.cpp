@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -377,9 +378,9 @@ TEST_F(MainWindowTest, TildeIsTheHomeFolder) {
 }
 
 // Exit and the close box end the program; nothing is written to the settings then.
-TEST_F(MainWindowTest, ClosingWritesNothing) {
+// Closing keeps the window's size and place, and nothing else.
+TEST_F(MainWindowTest, ClosingWritesOnlyTheWindowsSizeAndPlace) {
     m_pProfile->WriteProfileInt(settings::kSectionCorvane, u"Grid", 1);
-    const std::filesystem::path pathSettings = m_pProfile->GetSettingsFile();
     const std::pair<const char*, std::function<void(CCorvaneDlg&)>> aCases[] = {
         {"Exit", [](CCorvaneDlg& w) { w.GetControl<QPushButton>(mw::kExit)->click(); }},
         {"close box", [](CCorvaneDlg& w) { w.close(); }},
@@ -388,12 +389,55 @@ TEST_F(MainWindowTest, ClosingWritesNothing) {
         SCOPED_TRACE(pszName);
         auto pWindow = OpenWindow();
         pWindow->GetControl<QComboBox>(mw::kGrid)->setCurrentIndex(2);
-        const std::string u8Before = test::ReadBytes(pathSettings);
+        WriteSetting(*m_pProfile, settings::kWindowGeometry, u"");
+        m_pProfile->WriteProfileInt(settings::kSectionCorvane, u"Grid", 0);
         fnClose(*pWindow);
         EXPECT_FALSE(pWindow->isVisible());
         EXPECT_EQ(pWindow->result(), 2);
-        EXPECT_EQ(test::ReadBytes(pathSettings), u8Before);
+        EXPECT_EQ(ReadSetting(*m_pProfile, settings::kGrid), 0);
+        EXPECT_FALSE(ReadSetting(*m_pProfile, settings::kWindowGeometry).empty());
     }
+}
+
+// The window can be made larger: the path fields and the lines take the width, the columns
+// keep their order, a message too long for its line ends in "..." with the whole of it in
+// reach; the next session opens at the size the window had when it was closed.
+TEST_F(MainWindowTest, WindowGrowsAndKeepsItsSizeForTheNextSession) {
+    auto pWindow = OpenWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pWindow.get()));
+    const QSize sizeBase = pWindow->size();
+    EXPECT_LT(pWindow->minimumWidth(), pWindow->maximumWidth());
+    auto geometryOf = [&pWindow](int nId) { return pWindow->GetControl(nId)->geometry(); };
+    const QRect rectPath = geometryOf(mw::kInputPath);
+    const QRect rectIndicator = geometryOf(mw::kInputIndicator);
+    const QRect rectMessage = geometryOf(mw::kMessageLine);
+    const QRect rectGrid = geometryOf(mw::kGrid);
+    const QRect rectExit = geometryOf(mw::kExit);
+    const QString strLong =
+        "Filled 36,498 of 40,000 records: grid 120, county 80, state 60, dxcc 6, cq zone 6, "
+        "country 6, ituz 6, lat/long 300, name 12,000, qth 9,000; 310 calls left for another run.";
+    pWindow->ShowLoginMessage(strLong);
+    auto* pMessage = pWindow->GetControl<QLabel>(mw::kMessageLine);
+    EXPECT_TRUE(pMessage->text().endsWith(QChar(0x2026))) << pMessage->text().toStdString();
+    EXPECT_EQ(pMessage->toolTip(), strLong);
+    EXPECT_EQ(pWindow->GetControlText(mw::kMessageLine), strLong);
+    const qsizetype nShownBefore = pMessage->text().size();
+
+    pWindow->resize(sizeBase + QSize(300, 40));
+    QApplication::processEvents();
+    EXPECT_EQ(geometryOf(mw::kInputPath).width(), rectPath.width() + 300);
+    EXPECT_EQ(geometryOf(mw::kInputIndicator).x(), rectIndicator.x() + 300);
+    EXPECT_EQ(geometryOf(mw::kMessageLine).width(), rectMessage.width() + 300);
+    EXPECT_EQ(geometryOf(mw::kGrid), rectGrid);
+    EXPECT_EQ(geometryOf(mw::kExit).topLeft(), rectExit.topLeft() + QPoint(300, 40));
+    // More of the message shows in the wider line.
+    EXPECT_GT(pMessage->text().size(), nShownBefore);
+    pWindow->close();
+
+    auto pNext = OpenWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pNext.get()));
+    EXPECT_EQ(pNext->size(), sizeBase + QSize(300, 40));
+    EXPECT_EQ(pNext->GetControl(mw::kInputPath)->width(), rectPath.width() + 300);
 }
 
 }  // namespace

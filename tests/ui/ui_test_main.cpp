@@ -14,6 +14,11 @@ int main(int argc, char** argv) {
     if (!configHome.isValid())
         return 1;
     qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    // Qt warns on every start where the session has no runtime folder; the tests get a private
+    // one of their own (mode 0700, as the platform's is).
+    QTemporaryDir runtimeHome;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeHome.isValid())
+        qputenv("XDG_RUNTIME_DIR", runtimeHome.path().toLocal8Bit());
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Pellan"));
     QApplication::setApplicationName(QStringLiteral("Corvane"));
