@@ -17,7 +17,8 @@
 # version). All static, so the programs are single executables with one C++ runtime.
 #
 # Environment: CORVANE_WINDEPS_DIR (cache root), CORVANE_WINDEPS_JOBS (default 8),
-# CORVANE_WINDEPS_ONLY (space-separated subset of: sqlite sodium curl icu gtest headers qt).
+# CORVANE_WINDEPS_ONLY (space-separated subset of: sqlite sodium curl icu gtest headers
+# cmake_files qt).
 set -euo pipefail
 
 jobs=${CORVANE_WINDEPS_JOBS:-8}
@@ -25,7 +26,7 @@ cache_root=${CORVANE_WINDEPS_DIR:-$HOME/.cache/corvane/windeps}
 host=x86_64-w64-mingw32
 cc=$host-gcc-posix
 cxx=$host-g++-posix
-only=${CORVANE_WINDEPS_ONLY:-sqlite sodium curl icu gtest headers qt}
+only=${CORVANE_WINDEPS_ONLY:-sqlite sodium curl icu gtest headers cmake_files qt}
 # Bump when a recipe below changes in a way that changes what is installed.
 recipe=1
 cflags="-O2"
@@ -118,6 +119,12 @@ dir=$cache_root/$key
 prefix=$dir/prefix
 work=$dir/work
 mkdir -p "$prefix/lib/pkgconfig" "$prefix/include" "$work" "$dir/stamps"
+# One run at a time per cache: a second run waits, then finds the first one's stamps.
+exec 9>"$dir/lock"
+if ! flock -n 9; then
+    say "another run is building into $dir; waiting for it"
+    flock 9
+fi
 printf '%s\n' "$key_text" >"$dir/key.txt"
 ln -sfn "$key" "$cache_root/current"
 say "cache $dir"
@@ -134,6 +141,7 @@ step() {
         return 0
     fi
     say "$name: building (log: $work/$name.log)"
+    src_dir=$work/src-$name
     local t0 t1
     t0=$(date +%s)
     # In the background so that set -e holds inside the recipe (it does not in a condition).
@@ -150,20 +158,20 @@ step() {
     say "$name: done in $((t1 - t0)) s"
 }
 
-# Unpacks a Debian source package (patches applied) into the emptied work/src and prints its
-# folder.
+# Unpacks a Debian source package (patches applied) into the step's emptied source folder and
+# prints its folder.
 fetch() {
     local pkg=$1 ver=$2
-    (cd "$work/src" && apt-get source -q "$pkg=$ver" >&2)
+    (cd "$src_dir" && apt-get source -q "$pkg=$ver" >&2)
     local s
-    s=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d | head -n1)
+    s=$(find "$src_dir" -mindepth 1 -maxdepth 1 -type d | head -n1)
     # Some source packages carry no generated configure script.
     if [ -e "$s/configure.ac" ] && [ ! -e "$s/configure" ]; then
         (cd "$s" && autoreconf -fi >&2)
     fi
     printf '%s\n' "$s"
 }
-clean_src() { rm -rf "$work/src" && mkdir -p "$work/src"; }
+clean_src() { rm -rf "${src_dir:?}" && mkdir -p "$src_dir"; }
 
 build_sqlite() {
     clean_src
@@ -276,6 +284,27 @@ Cflags: -I\${prefix}/include
 EOF
 }
 
+# CMake's FindCURL takes a CURLConfig.cmake when there is one; curl's autotools build installs
+# none, and FindCURL's fallback links neither CURL_STATICLIB nor the Windows libraries a static
+# libcurl needs.
+build_cmake_files() {
+    local libs
+    libs=$(pkg-config --static --libs-only-l libcurl | sed 's/-lcurl//; s/-l//g')
+    mkdir -p "$prefix/lib/cmake/CURL"
+    cat >"$prefix/lib/cmake/CURL/CURLConfig.cmake" <<EOF
+if(NOT TARGET CURL::libcurl)
+    add_library(CURL::libcurl STATIC IMPORTED)
+    set_target_properties(CURL::libcurl PROPERTIES
+        IMPORTED_LOCATION "\${CMAKE_CURRENT_LIST_DIR}/../../libcurl.a"
+        INTERFACE_INCLUDE_DIRECTORIES "\${CMAKE_CURRENT_LIST_DIR}/../../../include"
+        INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
+        INTERFACE_LINK_LIBRARIES "$(echo $libs | tr ' ' ';')")
+endif()
+set(CURL_FOUND TRUE)
+set(CURL_VERSION_STRING ${v_curl%%-*})
+EOF
+}
+
 build_qt() {
     clean_src
     local s
@@ -299,6 +328,7 @@ step curl
 step icu
 step gtest
 step headers
+step cmake_files
 step qt
-rm -rf "$work/src"
+rm -rf "${work:?}"/src-*
 say "prefix $prefix ($(du -sh "$prefix" | cut -f1))"
