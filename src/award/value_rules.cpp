@@ -146,17 +146,26 @@ SCheckedValue CheckZone(int nEntity, std::u16string_view strValue, int nMax, boo
 
 // The subdivision whose code (letter case aside) or name (letter case and accents aside) is
 // the text; written ones first, so a deleted row of the same name does not hide a current one.
+// Codes are compared first: most values are codes, and folding a name takes longer.
 const SSubdivision* FindSubdivision(const std::vector<SSubdivision>& vecRows,
                                     std::u16string_view strText) {
-    const std::u16string strFolded = FoldForMatch(strText);
     const SSubdivision* pFound = nullptr;
     for (const SSubdivision& row : vecRows) {
-        if (EqualsIgnoreCaseAZ(row.m_strCode, strText) || row.m_strFolded == strFolded) {
-            if (!row.m_bDeleted && !row.m_bImportOnly)
-                return &row;
-            if (pFound == nullptr)
-                pFound = &row;
-        }
+        if (!EqualsIgnoreCaseAZ(row.m_strCode, strText))
+            continue;
+        if (!row.m_bDeleted && !row.m_bImportOnly)
+            return &row;
+        if (pFound == nullptr)
+            pFound = &row;
+    }
+    const std::u16string strFolded = FoldForMatch(strText);
+    for (const SSubdivision& row : vecRows) {
+        if (row.m_strFolded != strFolded)
+            continue;
+        if (!row.m_bDeleted && !row.m_bImportOnly)
+            return &row;
+        if (pFound == nullptr)
+            pFound = &row;
     }
     return pFound;
 }
@@ -419,11 +428,10 @@ SCheckedValue CheckCountry(int nEntity, std::u16string_view strValue) {
 }
 
 bool IsCheckedField(std::u16string_view strField) {
-    static const char16_t* const kFields[] = {u"dxcc", u"state", u"cnty",       u"cqz",
-                                              u"ituz", u"iota",  u"gridsquare", u"lat",
-                                              u"lon",  u"email", u"web",        u"country"};
-    return std::any_of(std::begin(kFields), std::end(kFields),
-                       [&](const char16_t* psz) { return strField == psz; });
+    static constexpr std::u16string_view kFields[] = {u"dxcc", u"state", u"cnty",       u"cqz",
+                                                      u"ituz", u"iota",  u"gridsquare", u"lat",
+                                                      u"lon",  u"email", u"web",        u"country"};
+    return std::find(std::begin(kFields), std::end(kFields), strField) != std::end(kFields);
 }
 
 SCheckedValue CheckFieldValue(std::u16string_view strField, std::u16string_view strValue,

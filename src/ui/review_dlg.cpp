@@ -38,8 +38,9 @@ namespace {
 // The widest text each column of short values shows, in a review and read-only; the two
 // value columns (null) share the rest of the width.
 constexpr const char* kColumnSamples[2][CChangeTableModel::kColumnCount] = {
-    {"000000", "VK2ABC/P", "0000-00-00", "DXCC Entity", nullptr, nullptr, "filled", "to decide"},
-    {"000000", "VK2ABC/P", "0000-00-00", "DXCC Entity", nullptr, nullptr, "answered Replace",
+    {"000000", "VK2ABC/P", "0000-00-00", "DXCC Entity", nullptr, nullptr, "kept: country differs",
+     "to decide"},
+    {"000000", "VK2ABC/P", "0000-00-00", "DXCC Entity", nullptr, nullptr, "kept: country differs",
      "written"}};
 constexpr int kValueChars = 30;
 constexpr int kMinValueChars = 8;
@@ -74,8 +75,12 @@ CReviewDlg::CReviewDlg(CChangePlan& plan, const CDXCCTable& dxccTable, bool bRea
     m_pGroup = new QComboBox;
     m_pGroup->setObjectName(QStringLiteral("groupFilter"));
     m_pGroup->addItem(tr("All fields"));
-    for (int i = 0; i < kFieldGroupCount; ++i)
-        m_pGroup->addItem(QString::fromStdU16String(GetGroupLabel(static_cast<EFieldGroup>(i))));
+    // The groups in the order of the main window's selectors, each with its group as data.
+    for (EFieldGroup eGroup : {EFieldGroup::kGrid, EFieldGroup::kCounty, EFieldGroup::kState,
+                               EFieldGroup::kDXCC, EFieldGroup::kCQ, EFieldGroup::kQTH,
+                               EFieldGroup::kName, EFieldGroup::kLatLong, EFieldGroup::kOther})
+        m_pGroup->addItem(QString::fromStdU16String(GetGroupLabel(eGroup)),
+                          static_cast<int>(eGroup));
     AddLabel(pFilters, tr("&Field:"), m_pGroup);
     pFilters->addWidget(m_pGroup);
     m_pUndecidedOnly = new QCheckBox(tr("To decide &only"));
@@ -109,6 +114,8 @@ CReviewDlg::CReviewDlg(CChangePlan& plan, const CDXCCTable& dxccTable, bool bRea
     m_pTable->horizontalHeader()->setSortIndicator(CChangeTableModel::kRecord, Qt::AscendingOrder);
     m_pTable->setSortingEnabled(true);
     pLayout->addWidget(m_pTable, 1);
+    // Space decides the selected rows at once, as a click on one row's box decides that row.
+    m_pTable->installEventFilter(this);
 
     if (!bReadOnly) {
         auto* pBulk = new QHBoxLayout;
@@ -133,7 +140,8 @@ CReviewDlg::CReviewDlg(CChangePlan& plan, const CDXCCTable& dxccTable, bool bRea
     auto* pBottom = new QHBoxLayout;
     m_pFooter = new QLabel;
     m_pFooter->setObjectName(QStringLiteral("footer"));
-    m_pFooter->setWordWrap(true);
+    // One line beside the buttons: the counts never wrap into a second.
+    m_pFooter->setWordWrap(false);
     pBottom->addWidget(m_pFooter, 1);
     if (bReadOnly) {
         connect(AddButton(pBottom, tr("&Save as CSV..."), "saveCsv"), &QPushButton::clicked, this,
@@ -156,6 +164,13 @@ CReviewDlg::CReviewDlg(CChangePlan& plan, const CDXCCTable& dxccTable, bool bRea
         connect(AddButton(pBottom, tr("Cancel"), "cancel"), &QPushButton::clicked, this,
                 &CReviewDlg::reject);
     }
+    // Why the last Write wrote nothing, said here, where the user is.
+    m_pWriteError = new QLabel;
+    m_pWriteError->setObjectName(QStringLiteral("writeError"));
+    m_pWriteError->setWordWrap(true);
+    m_pWriteError->setTextFormat(Qt::PlainText);
+    m_pWriteError->hide();
+    pLayout->addWidget(m_pWriteError);
     pLayout->addLayout(pBottom);
 
     connect(m_pGroup, &QComboBox::currentIndexChanged, this, &CReviewDlg::ApplyFilter);
@@ -220,10 +235,9 @@ void CReviewDlg::FitToScreen() {
 }
 
 void CReviewDlg::ApplyFilter() {
-    const int nGroup = m_pGroup->currentIndex();
     std::optional<EFieldGroup> group;
-    if (nGroup > 0)
-        group = static_cast<EFieldGroup>(nGroup - 1);
+    if (m_pGroup->currentIndex() > 0)
+        group = static_cast<EFieldGroup>(m_pGroup->currentData().toInt());
     m_model.SetFilter(group, m_pUndecidedOnly->isChecked(), m_pCall->text());
     if (m_pAcceptGroup != nullptr) {
         m_pAcceptGroup->setEnabled(group.has_value());
@@ -251,9 +265,8 @@ void CReviewDlg::DecideSelection(EDecision eDecision) {
 }
 
 void CReviewDlg::DecideChosenGroup(EDecision eDecision) {
-    const int nGroup = m_pGroup->currentIndex();
-    if (nGroup > 0)
-        m_model.DecideGroup(static_cast<EFieldGroup>(nGroup - 1), eDecision);
+    if (m_pGroup->currentIndex() > 0)
+        m_model.DecideGroup(static_cast<EFieldGroup>(m_pGroup->currentData().toInt()), eDecision);
 }
 
 void CReviewDlg::DecideCurrentCall(EDecision eDecision) {
@@ -346,6 +359,7 @@ bool CReviewDlg::AskToKeepDecisions(const QString& strQuestion) {
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
     box.setObjectName(QStringLiteral("keepDecisionsQuestion"));
     box.button(QMessageBox::Save)->setText(tr("&Save Plan..."));
+    box.button(QMessageBox::Discard)->setText(tr("&Discard"));
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
     box.exec();
@@ -381,6 +395,39 @@ void CReviewDlg::reject() {
                                "lost. Save them as a plan to continue the review later?")))
         return;
     QDialog::reject();
+}
+
+void CReviewDlg::ShowWriteError(const QString& strText) {
+    m_pWriteError->setText(strText.isEmpty() ? QString()
+                                             : tr("Nothing was written: %1").arg(strText));
+    m_pWriteError->setVisible(!strText.isEmpty());
+}
+
+bool CReviewDlg::eventFilter(QObject* pWatched, QEvent* pEvent) {
+    if (pWatched == m_pTable && pEvent->type() == QEvent::KeyPress && !m_bReadOnly) {
+        const auto* pKey = static_cast<const QKeyEvent*>(pEvent);
+        if (pKey->key() == Qt::Key_Space && pKey->modifiers() == Qt::NoModifier) {
+            ToggleSelection();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(pWatched, pEvent);
+}
+
+void CReviewDlg::ToggleSelection() {
+    std::set<int> setRows;
+    for (const QModelIndex& index : m_pTable->selectionModel()->selectedRows())
+        setRows.insert(index.row());
+    if (setRows.empty() && m_pTable->currentIndex().isValid())
+        setRows.insert(m_pTable->currentIndex().row());
+    if (setRows.empty())
+        return;
+    // All accepted: rejected; otherwise (some to decide or rejected) all accepted.
+    const bool bAllAccepted = std::all_of(setRows.begin(), setRows.end(), [this](int nRow) {
+        return m_model.GetChange(nRow).m_eDecision == EDecision::kAccept;
+    });
+    m_model.DecideRows(std::vector<int>(setRows.begin(), setRows.end()),
+                       bAllAccepted ? EDecision::kReject : EDecision::kAccept);
 }
 
 void CReviewDlg::keyPressEvent(QKeyEvent* pEvent) {

@@ -70,12 +70,18 @@ public:
 
     // Write: asks first when changes are still to decide, then accepts.
     void Write();
+    // Why the last Write wrote nothing, shown above the buttons; empty hides it.
+    void ShowWriteError(const QString& strText);
+    // Space in the table: the selected rows (or the current one) accepted, or rejected when
+    // every one of them is accepted already.
+    void ToggleSelection();
     // Cancel, Escape and the close box of a review: asks first when decisions would be lost
     // (Save Plan..., Discard or Cancel).
     void reject() override;
 
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
     void ApplyFilter();
@@ -103,6 +109,7 @@ private:
     QLineEdit* m_pCall = nullptr;
     QTableView* m_pTable = nullptr;
     QLabel* m_pFooter = nullptr;
+    QLabel* m_pWriteError = nullptr;
     QPushButton* m_pAcceptGroup = nullptr;
     QPushButton* m_pRejectGroup = nullptr;
     std::vector<SGuardedPath> m_vecGuarded;

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QShortcut>
 #include <algorithm>
 #include <chrono>
 
@@ -45,14 +46,18 @@ CRunControl::CRunControl(CCorvaneDlg& dlg, CWindowSettings& settings, IProfileSt
       m_questions(dlg, profile, dxccTable),
       m_runUi(dlg, m_questions) {
     // After a run: the whole of what it said, which the message line has no room for.
-    m_pDetailsLink =
-        new QLabel(QStringLiteral("<a href=\"details\">%1</a>").arg(tr("Details...")), &m_dlg);
+    // Alt+E opens it too, while it is shown; the underline says so.
+    m_pDetailsLink = new QLabel(
+        QStringLiteral("<a href=\"details\">%1</a>").arg(tr("D<u>e</u>tails...")), &m_dlg);
     m_pDetailsLink->setObjectName(QStringLiteral("details"));
     m_pDetailsLink->setTextFormat(Qt::RichText);
     m_pDetailsLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
                                             Qt::LinksAccessibleByKeyboard);
     m_pDetailsLink->setToolTip(tr("What the last run said, with its counts"));
     connect(m_pDetailsLink, &QLabel::linkActivated, this, &CRunControl::ShowSummary);
+    m_pDetailsShortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_E), &m_dlg);
+    m_pDetailsShortcut->setEnabled(false);
+    connect(m_pDetailsShortcut, &QShortcut::activated, this, &CRunControl::ShowSummary);
     const QRect rectMessage = m_dlg.GetControl(kMessageLine)->geometry();
     const QSize size = m_pDetailsLink->sizeHint();
     m_pDetailsLink->setGeometry(m_dlg.width() - m_dlg.ToPixelsX(kDetailsMarginDlu) - size.width(),
@@ -163,6 +168,7 @@ void CRunControl::StartWorker(std::function<void()> fnWork) {
     m_questions.BeginRun();
     m_dlg.ShowProgress(0, 0);
     m_pDetailsLink->hide();
+    m_pDetailsShortcut->setEnabled(false);
     m_bWorkerDone = false;
     m_runClock.start();
     SetRunning(true);
@@ -263,6 +269,7 @@ void CRunControl::OnWorkerDone() {
         m_pStopDialog->done(0);
     OnChangesKnown();
     m_pDetailsLink->show();
+    m_pDetailsShortcut->setEnabled(true);
     emit RunFinished();
     if (m_bCloseAfterRun) {
         m_bCloseAfterRun = false;
@@ -285,6 +292,8 @@ void CRunControl::OnChangesKnown() {
         if (!bCompleted && m_pReviewDlg != nullptr && !m_bCloseAfterRun) {
             if (m_bOverwriteRefused)
                 m_dlg.ShowStatusLine(m_strStatusBeforeWrite);
+            // The user is in the review: the reason is shown there, not only behind it.
+            m_pReviewDlg->ShowWriteError(m_dlg.GetControlText(kMessageLine));
             m_pReviewDlg->open();
             return;
         }

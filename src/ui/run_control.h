@@ -15,6 +15,7 @@
 #include "ui/window_run_ui.h"
 
 class QLabel;
+class QShortcut;
 
 namespace corvane {
 
@@ -112,6 +113,7 @@ private:
     std::atomic<bool> m_bWorkerDone{false};  // the run's work has returned
     QElapsedTimer m_runClock;
     CDialogAbort* m_pStopDialog = nullptr;
+    QShortcut* m_pDetailsShortcut = nullptr;
     QLabel* m_pDetailsLink = nullptr;
     CRecordSelection m_selection;
 

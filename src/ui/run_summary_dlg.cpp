@@ -39,7 +39,13 @@ CRunSummaryDlg::CRunSummaryDlg(const QString& strText, QWidget* pParent) : QDial
     // Wide enough for most messages on one line, tall enough for the text, and never larger
     // than the screen's free area.
     const QFontMetrics metrics(m_pText->font());
-    const int nLines = std::clamp(static_cast<int>(strText.count(u'\n')) + 2, kMinLines, kMaxLines);
+    // A line longer than the width wraps: it takes as many rows as it needs.
+    int nRows = 1;
+    for (const QString& strLine : strText.split(u'\n')) {
+        const int nChars = static_cast<int>(strLine.size());
+        nRows += std::max(1, (nChars + kColumns - 1) / kColumns);
+    }
+    const int nLines = std::clamp(nRows + 1, kMinLines, kMaxLines);
     QSize size(metrics.averageCharWidth() * kColumns, metrics.lineSpacing() * nLines);
     size += QSize(2 * m_pText->frameWidth() + 24, 2 * m_pText->frameWidth() + 16);
     size.rheight() += pButtons->sizeHint().height() + pLayout->spacing() +

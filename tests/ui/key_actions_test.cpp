@@ -16,6 +16,7 @@
 #include "review_window_fixture.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_abort.h"
+#include "ui/dialog_erase_warning.h"
 #include "ui/dialog_field_replace.h"
 #include "ui/dialog_overwrite.h"
 #include "ui/qrz_dialog.h"
@@ -255,7 +256,14 @@ INSTANTIATE_TEST_SUITE_P(Windows, KeyActionsTest, ::testing::ValuesIn(kCases),
 
 // The run's dialogs: a key pressed on a focused control either ends the dialog with a button's
 // end code or leaves it open with the focus on a control (or the check box ticked).
-enum class EDialog { kFieldReplace, kLogin, kConfirmAbort, kFileExists, kRunSummary };
+enum class EDialog {
+    kFieldReplace,
+    kLogin,
+    kConfirmAbort,
+    kFileExists,
+    kEraseWarning,
+    kRunSummary
+};
 
 // The dialog stays open.
 constexpr int kStaysOpen = -1;
@@ -328,6 +336,9 @@ const SDialogKeyCase kDialogCases[] = {
     {"FileExistsAltO", EDialog::kFileExists, false, "2", Qt::Key_O, kAlt, 1, nullptr},
     {"FileExistsTabFromOverwrite", EDialog::kFileExists, false, "1", Qt::Key_Tab, kNone, kStaysOpen,
      "2"},
+    // Reset Login Info's warning: Erase Info by its mnemonic, Cancel by Esc.
+    {"EraseWarningAltE", EDialog::kEraseWarning, false, "2", Qt::Key_E, kAlt, 1, nullptr},
+    {"EraseWarningEscape", EDialog::kEraseWarning, false, "1", Qt::Key_Escape, kNone, 2, nullptr},
     // The run summary: read, then closed by Esc or its button.
     {"SummaryEscape", EDialog::kRunSummary, false, "summary", Qt::Key_Escape, kNone,
      QDialog::Rejected, nullptr},
@@ -350,6 +361,8 @@ protected:
                 return std::make_unique<CDialogAbort>();
             case EDialog::kFileExists:
                 return std::make_unique<CDialogOverwrite>(m_bOverwrite);
+            case EDialog::kEraseWarning:
+                return std::make_unique<CDialogEraseWarning>();
             case EDialog::kRunSummary:
                 break;
         }

@@ -81,6 +81,13 @@ TEST_F(ReviewWindowTest, FiltersAndBulkDecisionsThenWrite) {
     EXPECT_EQ(model.index(nDXCC, CChangeTableModel::kDecision).data(Qt::CheckStateRole),
               QVariant(Qt::PartiallyChecked));
 
+    // The groups in the main window's order.
+    QStringList astrGroups;
+    for (int i = 0; i < pGroup->count(); ++i)
+        astrGroups.append(pGroup->itemText(i));
+    EXPECT_EQ(astrGroups, QStringList({"All fields", "Grid", "County", "State", "DXCC", "CQ Zone",
+                                       "QTH", "Name", "Lat/Long", "Other"}));
+
     pUndecided->setChecked(true);
     EXPECT_EQ(Column(*pReview, CChangeTableModel::kHow),
               std::vector<QString>(4, QStringLiteral("Ask")));
@@ -103,7 +110,7 @@ TEST_F(ReviewWindowTest, FiltersAndBulkDecisionsThenWrite) {
     pReview->findChild<QPushButton*>("acceptSelection")->click();
     pTable->setCurrentIndex(model.index(FindRow(*pReview, "K1ABC", "Grid Square"), 0));
     pReview->findChild<QPushButton*>("rejectCall")->click();
-    pGroup->setCurrentIndex(2);  // State
+    pGroup->setCurrentIndex(3);  // State
     ASSERT_TRUE(pReview->findChild<QPushButton*>("rejectGroup")->isEnabled());
     pReview->findChild<QPushButton*>("rejectGroup")->click();
     pGroup->setCurrentIndex(0);
@@ -196,6 +203,34 @@ TEST_F(ReviewWindowTest, FiltersAndBulkDecisionsThenWrite) {
         << u8Csv;
 }
 
+// Space in the table decides the selected rows: accepted, then rejected once all are accepted.
+TEST_F(ReviewWindowTest, SpaceTogglesTheSelectedRows) {
+    CReviewDlg* pReview = Review();
+    ASSERT_NE(pReview, nullptr);
+    CChangeTableModel& model = pReview->GetModel();
+    QTableView* pTable = pReview->GetTable();
+    const int nFirst = FindRow(*pReview, "W1AW", "Grid Square");
+    const int nSecond = FindRow(*pReview, "W1AW", "DXCC Entity");
+    ASSERT_GE(nFirst, 0);
+    ASSERT_GE(nSecond, 0);
+    // One of them accepted already: Space accepts both; again, it rejects both.
+    model.DecideRows({nFirst}, EDecision::kAccept);
+    pTable->selectionModel()->select(
+        model.index(nFirst, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    pTable->selectionModel()->select(model.index(nSecond, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    pTable->setFocus();
+    auto decisions = [&] {
+        return std::vector<QVariant>{
+            model.index(nFirst, CChangeTableModel::kDecision).data(Qt::CheckStateRole),
+            model.index(nSecond, CChangeTableModel::kDecision).data(Qt::CheckStateRole)};
+    };
+    for (Qt::CheckState eExpected : {Qt::Checked, Qt::Unchecked, Qt::Checked}) {
+        QTest::keyClick(pTable, Qt::Key_Space);
+        EXPECT_EQ(decisions(), std::vector<QVariant>(2, QVariant(eExpected)));
+    }
+}
+
 TEST_F(ReviewWindowTest, CancelLeavesAnExistingOutputUntouched) {
     test::WriteBytes(m_pathOutput, "an older output");
     CReviewDlg* pReview = Review();
@@ -234,6 +269,12 @@ TEST_F(ReviewWindowTest, FileExistsCancelReturnsToTheReview) {
     EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), "Autofill completed.")
         << "the status of the review, not a failure";
     EXPECT_EQ(MessageLine(*m_pWindow), "Nothing was written; the existing output file was kept.");
+    // Said in the review too, where the user is.
+    auto* pWriteError = pReview->findChild<QLabel*>("writeError");
+    ASSERT_NE(pWriteError, nullptr);
+    EXPECT_TRUE(pWriteError->isVisible());
+    EXPECT_NE(pWriteError->text().indexOf("the existing output file was kept"), -1)
+        << pWriteError->text().toStdString();
 
     test::CModalDriver forms;
     forms.Expect(ids::overwrite::kForm, test::Click(ids::overwrite::kOverwrite));
@@ -523,7 +564,7 @@ TEST_F(ReviewWindowTest, AKeptValueIsWrittenOnlyWhenItsRowIsAccepted) {
         return model.index(nState, CChangeTableModel::kDecision).data(Qt::CheckStateRole);
     };
     EXPECT_EQ(decision(), QVariant(Qt::Unchecked));
-    pReview->findChild<QComboBox*>("groupFilter")->setCurrentIndex(2);  // State
+    pReview->findChild<QComboBox*>("groupFilter")->setCurrentIndex(3);  // State
     pReview->findChild<QPushButton*>("acceptGroup")->click();
     pReview->findChild<QComboBox*>("groupFilter")->setCurrentIndex(0);
     EXPECT_EQ(decision(), QVariant(Qt::Unchecked));

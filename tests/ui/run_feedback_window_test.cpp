@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "adif/text.h"
 #include "callbook/credentials.h"
@@ -74,13 +75,18 @@ protected:
     }
     QProgressBar* Progress() const { return m_pWindow->GetControl<QProgressBar>(mw::kProgress); }
     QString MessageLine() const { return m_pWindow->GetControlText(mw::kMessageLine); }
-    // "Details..." beside the message line: the summary it opens, as text; empty when the link
-    // is hidden or no summary opened.
+    // "Details..." beside the message line, opened by its mnemonic: the summary it opens, as
+    // text; empty when the link is hidden or no summary opened.
     QString OpenSummary() {
         auto* pLink = m_pWindow->findChild<QLabel*>(QStringLiteral("details"));
         if (pLink == nullptr || !pLink->isVisible())
             return QString();
-        emit pLink->linkActivated(QStringLiteral("details"));
+        m_pWindow->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_pWindow.get()))
+            return QString();
+        QTest::keyClick(
+            QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : m_pWindow.get(),
+            Qt::Key_E, Qt::AltModifier);
         auto* pSummary = m_pWindow->findChild<CRunSummaryDlg*>();
         if (pSummary == nullptr || !pSummary->isVisible())
             return QString();

@@ -13,6 +13,7 @@
 #include "callbook_window_test.h"
 #include "corvane_version.h"
 #include "ui/control_ids.h"
+#include "ui/run_report.h"
 
 namespace corvane {
 namespace {
@@ -164,10 +165,11 @@ TEST_F(RunWindowTest, FileExistsDecidesAboutTheOutput) {
         bool bReplaced;
         QString strStatus;
     };
+    // Overwrite first: the cancelled runs after it report their own counts, not its lookup.
     const SCase aCases[] = {
+        {"Overwrite", Click(overwrite::kOverwrite), true, "Autofill completed."},
         {"Cancel", Click(overwrite::kCancel), false, "Autofill failed."},
         {"close box", test::CloseBox(), false, "Autofill failed."},
-        {"Overwrite", Click(overwrite::kOverwrite), true, "Autofill completed."},
     };
     WriteInput(Record("W1AW"));
     for (const SCase& c : aCases) {
@@ -182,11 +184,16 @@ TEST_F(RunWindowTest, FileExistsDecidesAboutTheOutput) {
                   "The output file " + test::ToQPath(m_pathOutput.filename()) +
                       " already exists.\n\nOK to overwrite?");
         EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), c.strStatus);
+        const QString strSummary = FormatRunReport(m_pWindow->GetRunUi().GetReport());
         if (c.bReplaced) {
             EXPECT_EQ(CountRecords(Output()), 1u);
+            EXPECT_NE(strSummary.indexOf("lookups: 1;"), -1) << strSummary.toStdString();
         } else {
             EXPECT_EQ(Output(), u8Existing);
             EXPECT_EQ(m_fake.GetRequestCount(), 0u);
+            EXPECT_EQ(m_pWindow->GetControlText(mw::kMessageLine).toStdString(),
+                      "Cancelled: nothing was written.");
+            EXPECT_NE(strSummary.indexOf("lookups: 0;"), -1) << strSummary.toStdString();
         }
     }
 }

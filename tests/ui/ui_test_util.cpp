@@ -1,5 +1,6 @@
 #include "ui_test_util.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <QAbstractButton>
@@ -16,6 +17,30 @@
 #include "app/key_file_store.h"
 
 namespace corvane::test {
+
+namespace {
+
+// How long an answered dialog may stay open before the driver gives up on it: far longer than
+// any answer takes on a loaded machine, far shorter than the time limit of a test.
+constexpr qint64 kStuckMs = 20000;
+
+// Whether the dialog the driver answered is still the one open, long after its answer; if so,
+// the test fails and the dialog is closed as cancelled, so that no exec() waits forever.
+bool CloseIfStuck(QWidget* pModal, const QPointer<QWidget>& pHandled,
+                  const QElapsedTimer& answered) {
+    if (pModal == nullptr || pModal != pHandled || !pModal->isVisible() ||
+        answered.elapsed() < kStuckMs)
+        return false;
+    ADD_FAILURE() << "the dialog \"" << pModal->windowTitle().toStdString()
+                  << "\" stayed open after its answer";
+    if (auto* pDialog = qobject_cast<QDialog*>(pModal))
+        pDialog->reject();
+    else
+        pModal->close();
+    return true;
+}
+
+}  // namespace
 
 CTempFolder::CTempFolder() {
     std::string u8Template = (std::filesystem::temp_directory_path() / "corvane-ui-XXXXXX");
@@ -69,9 +94,12 @@ std::vector<int> CModalDriver::GetSeenForms() const {
 
 void CModalDriver::Poll() {
     auto* pDialog = qobject_cast<CFormDialog*>(QApplication::activeModalWidget());
+    if (CloseIfStuck(pDialog, m_pHandled, m_answered))
+        return;
     if (pDialog == nullptr || !pDialog->isVisible() || pDialog == m_pHandled)
         return;
     m_pHandled = pDialog;
+    m_answered.start();
     // A dialog object may be shown again (one kept for a whole run): once closed it counts as
     // new.
     connect(
@@ -166,9 +194,11 @@ void CStandardDialogDriver::Poll() {
     QWidget* pModal = QApplication::activeModalWidget();
     auto* pBox = qobject_cast<QMessageBox*>(pModal);
     auto* pFiles = qobject_cast<QFileDialog*>(pModal);
-    if ((pBox == nullptr && pFiles == nullptr) || !pModal->isVisible() || pModal == m_pHandled)
+    if ((pBox == nullptr && pFiles == nullptr) || CloseIfStuck(pModal, m_pHandled, m_answered) ||
+        !pModal->isVisible() || pModal == m_pHandled)
         return;
     m_pHandled = pModal;
+    m_answered.start();
     m_vecSeen.push_back(pBox != nullptr ? pBox->text() : pFiles->windowTitle());
     if (m_queue.empty() || m_queue.front().m_bFile != (pFiles != nullptr)) {
         ++m_nUnexpected;
@@ -188,7 +218,18 @@ void CStandardDialogDriver::Poll() {
         }
         return;
     }
+    // selectFile() leaves the file name line alone while it has the focus, which the dialog
+    // gives it once its window is active: whether it has it yet is a matter of timing.
+    if (QWidget* pFocus = pFiles->focusWidget())
+        pFocus->clearFocus();
     pFiles->selectFile(answer.m_strPath);
+    if (pFiles->selectedFiles() != QStringList{answer.m_strPath}) {
+        ADD_FAILURE() << "the file dialog \"" << pFiles->windowTitle().toStdString()
+                      << "\" did not take " << answer.m_strPath.toStdString() << " but "
+                      << pFiles->selectedFiles().join(", ").toStdString();
+        pFiles->reject();
+        return;
+    }
     QMetaObject::invokeMethod(pFiles, "accept");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QObject>
 #include <QPointer>
@@ -73,7 +74,9 @@ struct SSeenDialog {
 // Answers modal dialogs as they open. Armed before the code that opens them runs; every
 // dialog met is recorded (its texts as shown), then answered by the next expected action.
 // A dialog that was not expected, or whose form differs from the one expected, is closed as
-// cancelled and counted. Assertions belong after the dialogs have closed.
+// cancelled and counted. One still open a while after its answer fails the test and is closed
+// as cancelled, so that the code waiting on it goes on. Assertions belong after the dialogs
+// have closed.
 class CModalDriver : public QObject {
     Q_OBJECT
 
@@ -96,6 +99,7 @@ private:
     QTimer m_timer;
     std::deque<std::pair<int, Action>> m_queue;
     QPointer<QWidget> m_pHandled;
+    QElapsedTimer m_answered;  // since the handled dialog was answered
     std::vector<SSeenDialog> m_vecSeen;
     int m_nUnexpected = 0;
 };
@@ -113,7 +117,8 @@ CModalDriver::Action TypeThenClick(std::map<int, QString> mapTexts, int nButtonI
 // Answers the modal message boxes (QMessageBox) and file dialogs (QFileDialog) as they open,
 // as CModalDriver answers the forms: armed before the code that opens them runs, each one met
 // recorded (a message box by its text, a file dialog by its caption) and answered by the next
-// expected answer; one not expected, or of the other kind, is closed as cancelled and counted.
+// expected answer; one not expected, or of the other kind, is closed as cancelled and counted;
+// one its answer did not close fails the test and is closed as cancelled.
 class CStandardDialogDriver : public QObject {
     Q_OBJECT
 
@@ -141,6 +146,7 @@ private:
     QTimer m_timer;
     std::deque<SAnswer> m_queue;
     QPointer<QWidget> m_pHandled;
+    QElapsedTimer m_answered;  // since the handled dialog was answered
     std::vector<QString> m_vecSeen;
     int m_nUnexpected = 0;
 };
