@@ -23,7 +23,7 @@ cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build_dir" -j2 --target corvane-cli corvane-bench-launch corvane-bench-genlog \
     corvane-bench-adif corvane-bench-lookup corvane-bench-review corvane-bench-estimate \
     corvane-bench-selection corvane-bench-wide corvane-bench-cli corvane-demo-callbook \
-    corvane-bench-check >/dev/null
+    corvane-bench-check corvane-bench-lotw >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -61,6 +61,10 @@ fi
 echo
 echo "== log_check"
 "$build_dir/bench/corvane-bench-check" --dir "$work" --cli "$build_dir/src/cli/corvane-cli" ||
+    status=1
+echo
+echo "== lotw_report"
+"$build_dir/bench/corvane-bench-lotw" --dir "$work" --cli "$build_dir/src/cli/corvane-cli" ||
     status=1
 echo
 echo "== review_table"

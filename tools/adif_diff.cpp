@@ -1,6 +1,7 @@
 // Shows what a run changed: for each record of two ADIF files, the fields that were added or
 // whose value differs, as "+ name: value" and "~ name: old -> new".
 #include <iostream>
+#include <map>
 #include <string>
 
 #include "adif/adif_file.h"
@@ -53,8 +54,12 @@ int main(int argc, char** argv) {
         if (!bOld && !bNow)
             break;
         std::cout << corvane::ToUtf8(now.GetSummary()) << "\n";
+        // By field name: the same listing for the same change, whatever the record's layout.
+        std::map<std::u16string, const corvane::CADIFField*> mapFields;
+        now.Walk([&](const corvane::CADIFField& field) { mapFields[field.m_strName] = &field; });
         int nChanges = 0;
-        now.Walk([&](const corvane::CADIFField& field) {
+        for (const auto& [strName, pField] : mapFields) {
+            const corvane::CADIFField& field = *pField;
             const corvane::CADIFField* pOld = old.FindField(field.m_strName);
             if (pOld == nullptr) {
                 std::cout << "  + " << corvane::ToUtf8(field.m_strName) << ": "
@@ -65,9 +70,13 @@ int main(int argc, char** argv) {
                           << Show(pOld->m_strValue) << " -> " << Show(field.m_strValue) << "\n";
                 ++nChanges;
             }
-        });
-        if (nChanges == 0)
-            std::cout << "  (unchanged)\n";
+        }
+        if (nChanges == 0) {
+            const corvane::CADIFField* pCall = now.FindField(u"call");
+            std::cout << (pCall == nullptr || pCall->m_strValue.empty()
+                              ? "  (unchanged: no call sign to look up)\n"
+                              : "  (unchanged: nothing to fill from the callbook)\n");
+        }
     }
     return 0;
 }

@@ -116,6 +116,7 @@ void CRunArguments::AddOptions(CLI::App& app) {
                    "with commas (default: the " +
                        ToUtf8(settings::kLotwReport.m_pszEntry) + " setting, else none)")
         ->expected(1)
+        ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->delimiter(',')
         ->type_name("FILE");

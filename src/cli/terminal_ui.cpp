@@ -95,12 +95,14 @@ void CTerminalUi::SetProgress(int64_t nDone, int64_t nTotal) {
     m_lastProgress = now;
     const int64_t nElapsed =
         std::chrono::duration_cast<std::chrono::seconds>(now - m_start).count();
-    std::string u8Line = "records " + std::to_string(nDone);
+    // Counts grouped as everywhere else ("36,498 of 40,000").
+    std::string u8Line = "records " + ToUtf8(CountToText(nDone));
     if (nTotal > 0) {
-        u8Line += " of " + std::to_string(nTotal) + " (" +
+        u8Line += " of " + ToUtf8(CountToText(nTotal)) + " (" +
                   std::to_string(nDone >= nTotal ? 100 : nDone * 100 / nTotal) + "%)";
     }
-    u8Line += ", lookups " + std::to_string(m_nLookups) + ", elapsed " + FormatDuration(nElapsed);
+    u8Line +=
+        ", lookups " + ToUtf8(CountToText(m_nLookups)) + ", elapsed " + FormatDuration(nElapsed);
     if (nTotal > nDone && nDone > 0) {
         const double dLeft = std::chrono::duration<double>(now - m_start).count() *
                              static_cast<double>(nTotal - nDone) / static_cast<double>(nDone);

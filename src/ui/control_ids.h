@@ -94,6 +94,9 @@ inline constexpr int kError = 1114;
 inline constexpr int kCheckValues = 1115;
 // The heading of the callbook settings, naming the site the runs log in to.
 inline constexpr int kSiteInUse = 1116;
+// The LoTW QSL reports (settings::kLotwReport), comma-separated, and the button that chooses them.
+inline constexpr int kLotwReport = 1117;
+inline constexpr int kBrowseLotwReport = 1118;
 inline constexpr std::array kControls = {kOk,
                                          kCancel,
                                          kFallback,
@@ -111,7 +114,9 @@ inline constexpr std::array kControls = {kOk,
                                          kNameFormat,
                                          kRestoreDefaults,
                                          kError,
-                                         kSiteInUse};
+                                         kSiteInUse,
+                                         kLotwReport,
+                                         kBrowseLotwReport};
 }  // namespace settings_dlg
 
 // "Select QSOs" (dialog_152.json): the QSOs the window's next runs fill.

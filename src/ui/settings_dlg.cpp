@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSpinBox>
 #include <iterator>
@@ -96,6 +98,10 @@ void CSettingsDlg::OnInitDialog() {
     pCodePage->setToolTip(tr("auto: UTF-8 when the input is UTF-8, else %1. Default: auto")
                               .arg(QString::fromLatin1(kCommonCodePages[2])));
     GetControl(kNameFormat)->setToolTip(tr("Default: First and last name"));
+    GetControl(kLotwReport)
+        ->setToolTip(tr("LoTW QSL reports (ADIF, downloaded with the QSO details) whose "
+                        "confirmations fill the location of the QSOs they match, ahead of the "
+                        "callbook. Default: none"));
     GetControl<QLabel>(kError)->setWordWrap(true);
 
     Load();
@@ -140,6 +146,18 @@ void CSettingsDlg::Load() {
             ? static_cast<int>(eFormat)
             : -1;
     GetControl<QComboBox>(kNameFormat)->setCurrentIndex(m_nNameFormatLoaded);
+
+    m_strLotwReportLoaded = ToQString(ReadSetting(m_profile, settings::kLotwReport));
+    SetControlText(kLotwReport, m_strLotwReportLoaded);
+}
+
+void CSettingsDlg::ChooseLotwReports() {
+    const QString strFirst = GetControlText(kLotwReport).section(QLatin1Char(','), 0, 0).trimmed();
+    const QStringList lstPaths = QFileDialog::getOpenFileNames(
+        this, tr("LoTW QSL Reports"), strFirst.isEmpty() ? QString() : QFileInfo(strFirst).path(),
+        tr("ADIF files (*.adi *.adif);;All files (*)"));
+    if (!lstPaths.isEmpty())
+        SetControlText(kLotwReport, lstPaths.join(QStringLiteral(", ")));
 }
 
 void CSettingsDlg::RestoreDefaults() {
@@ -150,6 +168,7 @@ void CSettingsDlg::RestoreDefaults() {
     ENameFormat eFormat = ENameFormat::kFull;
     ParseNameFormat(settings::kNameFormat.m_pszDefault, eFormat);
     GetControl<QComboBox>(kNameFormat)->setCurrentIndex(static_cast<int>(eFormat));
+    SetControlText(kLotwReport, ToQString(settings::kLotwReport.m_pszDefault));
     SetControlText(kError, QString());
 }
 
@@ -180,12 +199,17 @@ int CSettingsDlg::Store() {
     const int nNameFormat = GetControl<QComboBox>(kNameFormat)->currentIndex();
     if (nNameFormat >= 0 && nNameFormat != m_nNameFormatLoaded)
         WriteSetting(m_profile, settings::kNameFormat, kNameFormats[nNameFormat]);
+    const QString strLotwReport = GetControlText(kLotwReport).trimmed();
+    if (strLotwReport != m_strLotwReportLoaded.trimmed())
+        WriteSetting(m_profile, settings::kLotwReport, FromQString(strLotwReport));
     return 0;
 }
 
 void CSettingsDlg::OnButtonClicked(int nId) {
     if (nId == kRestoreDefaults) {
         RestoreDefaults();
+    } else if (nId == kBrowseLotwReport) {
+        ChooseLotwReports();
     } else if (nId == kOk) {
         if (Store() == 0)
             done(kIdOk);

@@ -48,6 +48,10 @@ void CWindowRunUi::BeginRun() {
     std::lock_guard<std::mutex> lock(m_mutexPending);
     m_nRunDone = 0;
     m_nRunTotal = 0;
+    // A run that ends before its first record reports its own counts, not the last run's.
+    m_nPendingDone = -1;
+    m_nPendingTotal = 0;
+    m_nPendingLookups = 0;
 }
 
 void CWindowRunUi::RequestStop() {
@@ -220,6 +224,9 @@ void CWindowRunUi::SetLookupsDone(int64_t nLookups) {
 bool CWindowRunUi::AskOverwrite(const std::u16string& strMessage) {
     bool bOverwrite = false;
     AskOnUi([&] { bOverwrite = m_questions.AskOverwrite(strMessage); });
+    // The status says the run failed; the message line says it was the user's choice.
+    if (!bOverwrite)
+        SetMessageLine(u"Cancelled: nothing was written.");
     return bOverwrite;
 }
 

@@ -559,6 +559,16 @@ TEST_F(CliTest, ProgressLineOnlyOnATerminalAndConcurrencyChecked) {
         << onTerminal.m_u8Stdout;
     EXPECT_NE(onTerminal.m_u8Stdout.find("Autofill completed."), std::string::npos);
 
+    // Counts of thousands are grouped, as in every other text.
+    std::string u8Many;
+    for (int i = 0; i < 1200; ++i)
+        u8Many += "<comment:1>x<eor>\r\n";
+    const SProcessResult many = CliOnTerminal(
+        {"--overwrite", m_dir.Write("many.adi", u8Many), m_dir.Path("many-out.adi")}, {});
+    EXPECT_EQ(many.m_nExitCode, 0) << many.m_u8Stdout;
+    EXPECT_NE(many.m_u8Stdout.find("records 1,200 of 1,200 (100%), lookups 0"), std::string::npos)
+        << many.m_u8Stdout;
+
     const SProcessResult piped = Cli({"--overwrite", u8Input, m_dir.Path("out.adi")});
     EXPECT_EQ(piped.m_nExitCode, 0) << piped.m_u8Stderr;
     EXPECT_EQ(piped.m_u8Stderr.find("records "), std::string::npos) << piped.m_u8Stderr;
@@ -1178,6 +1188,73 @@ TEST_F(CliTest, SideFilesNeverReplaceALogAndAreWrittenPrivately) {
     for (const auto& entry : std::filesystem::directory_iterator(m_dir.GetPath()))
         EXPECT_EQ(entry.path().filename().string().find("corvane-partial"), std::string::npos)
             << entry.path();
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// The report's confirmation of K1ABC says the QSO was made from FN31pr in Connecticut; the
+// callbook says Essex, MA.
+const char kLotwReport[] =
+    "ARRL Logbook of the World Status Report\n<eoh>\n"
+    "<CALL:5>K1ABC<BAND:3>20M<MODE:3>FT8<APP_LoTW_MODEGROUP:4>DATA<QSO_DATE:8>20240115"
+    "<TIME_ON:6>120000<QSL_RCVD:1>Y<DXCC:3>291<GRIDSQUARE:6>FN31PR<STATE:2>CT // Connecticut\n"
+    "<CNTY:11>CT,HARTFORD<CQZ:2>05<ITUZ:2>08<eor>\n<APP_LoTW_EOF>\n";
+
+TEST_F(CliTest, LotwReportFillsAheadOfTheCallbookAndNamesItsSource) {
+    Login();
+    const std::string u8Report = m_dir.Write("lotw.adi", kLotwReport);
+    const std::string u8Input = m_dir.Write(
+        "in.adi",
+        "<eoh>\n<call:5>K1ABC<band:3>20m<mode:3>FT8<qso_date:8>20240115<time_on:4>1210<eor>\n"
+        "<call:5>K1ABC<band:3>40m<mode:2>CW<qso_date:8>20240115<time_on:4>1300<eor>\n");
+
+    // The estimate counts the matched records.
+    const SProcessResult estimate = Cli({"--estimate", "--lotw-report", u8Report, u8Input});
+    EXPECT_EQ(estimate.m_nExitCode, 0) << estimate.m_u8Stderr;
+    EXPECT_NE(estimate.m_u8Stdout.find("2 records, 1 matched a LoTW confirmation, 1 distinct call"),
+              std::string::npos)
+        << estimate.m_u8Stdout;
+
+    // A run's plan and report name the source of every value; the option may be repeated or
+    // take a list.
+    for (const std::vector<std::string>& vecReports :
+         {std::vector<std::string>{"--lotw-report", u8Report + "," + u8Report},
+          std::vector<std::string>{"--lotw-report", u8Report, "--lotw-report", u8Report}}) {
+        std::vector<std::string> vecArgs = vecReports;
+        for (const std::string& u8Arg :
+             {std::string("--review"), m_dir.Path("plan.csv"), std::string("--overwrite"), u8Input})
+            vecArgs.push_back(u8Arg);
+        const SProcessResult review = Cli(vecArgs);
+        ASSERT_EQ(review.m_nExitCode, 0) << review.m_u8Stderr;
+        EXPECT_NE(review.m_u8Stderr.find("1 record matched a LoTW confirmation."),
+                  std::string::npos)
+            << review.m_u8Stderr;
+        const std::string u8Plan = ReadBytes(m_dir.Path("plan.csv"));
+        EXPECT_NE(u8Plan.find(",gridsquare,,absent,FN31PR,filled,accept,LoTW,"), std::string::npos)
+            << u8Plan;
+        EXPECT_NE(u8Plan.find(",name,,absent,Ann Lee,filled,accept,QRZ.com,"), std::string::npos)
+            << u8Plan;
+        // The address and the QTH take the callbook's postal state, not the QSO's.
+        EXPECT_NE(u8Plan.find(",qth,,absent,\", MA\",filled,accept,QRZ.com,"), std::string::npos)
+            << u8Plan;
+        EXPECT_NE(u8Plan.find(",gridsquare,,absent,FN42ab,filled,accept,QRZ.com,"),
+                  std::string::npos)
+            << u8Plan;
+    }
+
+    // A report that cannot serve stops before the run, naming the file: exit status 2.
+    const std::string u8Bad = m_dir.Write("unconfirmed.adi", "<eoh><call:5>K1ABC<eor>");
+    const SProcessResult bad =
+        Cli({"--lotw-report", u8Report + "," + u8Bad, u8Input, m_dir.Path("out.adi")});
+    EXPECT_EQ(bad.m_nExitCode, 2);
+    EXPECT_NE(bad.m_u8Stderr.find("The LoTW report " + u8Bad + " holds no confirmation"),
+              std::string::npos)
+        << bad.m_u8Stderr;
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path("out.adi")));
 }
 
 }  // namespace

@@ -96,7 +96,10 @@ TEST_F(SettingsWindowTest, ChangesAreStoredAndReadByTheNextRun) {
     QString strFallbackShown;
     QString strCodePageShown;
     QString strNameShown;
+    QString strLotwShown = "?";
     OpenSettings([&](CFormDialog& dialog) {
+        strLotwShown = dialog.GetControlText(sd::kLotwReport);
+        dialog.SetControlText(sd::kLotwReport, " /logs/lotw one.adi, /logs/lotw2.adi ");
         for (const SNumberCase& c : kNumberCases) {
             mapShown[c.m_nId] = GetNumber(dialog, c.m_nId);
             SetNumber(dialog, c.m_nId, c.m_nChosen);
@@ -121,6 +124,7 @@ TEST_F(SettingsWindowTest, ChangesAreStoredAndReadByTheNextRun) {
     EXPECT_EQ(ReadSetting(*m_pProfile, settings::kFallback), u"HamQTH");
     EXPECT_EQ(ReadSetting(*m_pProfile, settings::kCodePage), u"windows-1250");
     EXPECT_EQ(ReadSetting(*m_pProfile, settings::kNameFormat), u"nickname");
+    EXPECT_EQ(strLotwShown, "");
 
     // What a run started now takes from the store.
     const CRunOptions options;
@@ -131,6 +135,8 @@ TEST_F(SettingsWindowTest, ChangesAreStoredAndReadByTheNextRun) {
     EXPECT_TRUE(guards.m_bMarkModified);
     EXPECT_FALSE(guards.m_bCheckValues);
     EXPECT_EQ(GetConcurrency(options, *m_pProfile), 1);
+    EXPECT_EQ(GetLotwReportPaths(options, *m_pProfile),
+              (std::vector<std::string>{"/logs/lotw one.adi", "/logs/lotw2.adi"}));
 }
 
 // Cancel writes nothing; OK without a change writes nothing either, so values no control can
