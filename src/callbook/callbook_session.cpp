@@ -3,21 +3,24 @@
 #include "adif/text.h"
 #include "callbook/credentials.h"
 #include "callbook/normalize_tags.h"
+#include "callbook/secret_memory.h"
 #include "callbook/settings.h"
 
 namespace corvane {
 
 CCallbookSession::CCallbookSession(IProfileStore& profile, ISessionUi& ui, ECallbookRole eRole)
     : m_profile(profile), m_ui(ui), m_eRole(eRole) {
-    LoadCredentials();
+    std::u16string strPassword;
+    LoadCredentials(strPassword);
+    WipeSecret(strPassword);
 }
 
 CCallbookSession::~CCallbookSession() = default;
 
-void CCallbookSession::LoadCredentials() {
+void CCallbookSession::LoadCredentials(std::u16string& strPassword) {
     SCredentials credentials = corvane::LoadCredentials(m_profile, m_eRole);
     m_strCall = std::move(credentials.m_strCall);
-    m_strPassword = std::move(credentials.m_strPassword);
+    strPassword = std::move(credentials.m_strPassword);
     m_strSite = std::move(credentials.m_strSite);
     m_strServiceAddress = ReadServiceAddress(m_profile, GetSite());
 }
@@ -39,8 +42,10 @@ SLookupTarget CCallbookSession::GetLookupTarget() const {
 
 int CCallbookSession::Login() {
     for (;;) {
-        // Read again each turn: the credentials question may just have saved new values.
-        LoadCredentials();
+        // Read again each turn: the credentials question may just have saved new values. The
+        // password and the address built from it are wiped as soon as the request is sent.
+        std::u16string strPassword;
+        LoadCredentials(strPassword);
         const bool bHamQTH = GetSite() == ECallbookSite::kHamQTH;
         const std::u16string_view keyName = bHamQTH ? u"session_id" : u"Key";
 
@@ -52,9 +57,7 @@ int CCallbookSession::Login() {
             m_strKey.clear();
             strMessage = u"The stored site \"" + m_strSite + u"\" is neither " + kSiteLabelQRZ +
                          u" nor " + kSiteLabelHamQTH + u": choose the site again.";
-        } else if (m_http.Get(
-                       BuildLoginAddress(GetSite(), m_strServiceAddress, m_strCall, m_strPassword),
-                       strAnswer) == 0) {
+        } else if (SendLogin(strPassword, strAnswer) == 0) {
             m_strLastAnswer = strAnswer;
             std::u16string strValue;
             m_strKey = FindElementText(strAnswer, keyName, strValue) ? strValue : u"";
@@ -74,6 +77,7 @@ int CCallbookSession::Login() {
             m_strKey.clear();
             strMessage = u"No answer from the service: " + FromUtf8(m_http.GetLastError());
         }
+        WipeSecret(strPassword);  // when nothing was sent
         const bool bFallback = m_eRole == ECallbookRole::kFallback;
         if (!strMessage.empty())
             m_ui.SetMessageLine(bFallback ? u"Fallback " + m_strSite + u": " + strMessage
@@ -87,6 +91,15 @@ int CCallbookSession::Login() {
         if (!(bFallback ? m_ui.AskFallbackCredentials(m_strSite) : m_ui.AskCredentials()))
             return -1;
     }
+}
+
+int CCallbookSession::SendLogin(std::u16string& strPassword, std::u16string& strAnswer) {
+    std::u16string strAddress =
+        BuildLoginAddress(GetSite(), m_strServiceAddress, m_strCall, strPassword);
+    WipeSecret(strPassword);
+    const int nResult = m_http.Get(strAddress, strAnswer);
+    WipeSecret(strAddress);
+    return nResult;
 }
 
 int CCallbookSession::LoginAgain() {

@@ -21,8 +21,9 @@ std::u16string ReadServiceAddress(IProfileStore& profile, ECallbookSite eSite);
 // lookup data. Used on one thread.
 class CCallbookSession {
 public:
-    // Reads "Call", "Password", "Site" (default: the QRZ site label) and the site's service
-    // address from the store; they are read again at each login, not per lookup. The
+    // Reads "Call", "Site" (default: the QRZ site label) and the site's service address from
+    // the store; they are read again at each login, not per lookup. The password is read only
+    // for a login and wiped once its request is sent: between logins the session holds none. The
     // fallback's session reads the fallback's entries, asks its own credentials question and
     // names itself on the message line.
     CCallbookSession(IProfileStore& profile, ISessionUi& ui,
@@ -82,7 +83,11 @@ public:
     SLookupTarget GetLookupTarget() const;
 
 private:
-    void LoadCredentials();
+    // The stored credentials: the call, site and service address kept, the password given.
+    void LoadCredentials(std::u16string& strPassword);
+    // Sends the login request with the password, wiping it and the address built from it:
+    // the result of CHttpClient::Get.
+    int SendLogin(std::u16string& strPassword, std::u16string& strAnswer);
     // The login after a lapse: 0 with a key; -1 marks the session as given up.
     int LoginAgain();
     // One lookup request: 0 with the service's answer; -1 with GetLastError saying why not.
@@ -94,7 +99,6 @@ private:
     CHttpClient m_http;
 
     std::u16string m_strCall;
-    std::u16string m_strPassword;
     std::u16string m_strKey;
     std::u16string m_strSite;
     std::u16string m_strServiceAddress;  // the site's, as read with the credentials

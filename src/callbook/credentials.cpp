@@ -1,12 +1,15 @@
 #include "callbook/credentials.h"
 
 #include "callbook/profile_store.h"
+#include "callbook/secret_memory.h"
 #include "callbook/service_address.h"
 #include "callbook/settings.h"
 
 namespace corvane {
 
 SCredentials LoadCredentials(IProfileStore& profile, ECallbookRole eRole) {
+    // From here the process may hold a clear password.
+    KeepSecretsFromDumps();
     SCredentials credentials;
     if (eRole == ECallbookRole::kFallback) {
         credentials.m_strSite = ReadSetting(profile, settings::kFallback);
@@ -22,6 +25,7 @@ SCredentials LoadCredentials(IProfileStore& profile, ECallbookRole eRole) {
 
 int StoreCredentials(IProfileStore& profile, const SCredentials& credentials, ECallbookRole eRole,
                      std::u16string& strReason) {
+    KeepSecretsFromDumps();
     // A label that is one of the two in another letter case is stored as the exact label, so it
     // selects its own service.
     std::u16string strSite = credentials.m_strSite;

@@ -19,7 +19,9 @@ struct SCredentials {
 enum class ECallbookRole { kPrimary, kFallback };
 
 // The stored credentials; an absent primary site reads as the QRZ site label, an absent
-// fallback site as empty (no fallback), an absent call and password as empty.
+// fallback site as empty (no fallback), an absent call and password as empty. Loading and
+// storing make the process non-dumpable first (KeepSecretsFromDumps); the caller wipes the
+// password it was given once it is used (WipeSecret).
 SCredentials LoadCredentials(IProfileStore& profile, ECallbookRole eRole = ECallbookRole::kPrimary);
 
 // Stores the credentials: the call, then the password in its protected form, then the site. A

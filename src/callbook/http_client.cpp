@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "adif/text.h"
+#include "callbook/secret_memory.h"
 #include "corvane_version.h"
 
 namespace corvane {
@@ -236,7 +237,9 @@ int CHttpClient::Get(const std::u16string& strAddress, std::u16string& strRespon
     size_t nEnd = strAddress.size();
     while (nEnd > 0 && IsWhiteSpace(strAddress[nEnd - 1]))
         --nEnd;
-    const std::string u8Url = ToUtf8(std::u16string_view(strAddress).substr(0, nEnd));
+    std::string u8Url = ToUtf8(std::u16string_view(strAddress).substr(0, nEnd));
+    // A login address holds the password: this copy is wiped however the request ends.
+    const CWipeOnExit wipeUrl(u8Url);
 
     // A redirect may not leave the scheme of the original address (no https -> http step).
     const std::string u8Scheme = GetScheme(u8Url);

@@ -4,6 +4,7 @@
 
 #include "adif/text.h"
 #include "callbook/credentials.h"
+#include "callbook/secret_memory.h"
 #include "callbook/service_address.h"
 #include "callbook/settings.h"
 #include "cli/terminal.h"
@@ -40,9 +41,8 @@ bool PromptSite(const std::u16string& strStored, std::u16string& strSite) {
 }
 
 // The user ID, password and Save of either question; stores under eRole.
-bool PromptAccount(IProfileStore& profile, const SCredentials& stored,
-                   const std::u16string& strSite, ECallbookRole eRole,
-                   std::u16string* pstrStoreFailure) {
+bool PromptAccount(IProfileStore& profile, SCredentials& stored, const std::u16string& strSite,
+                   ECallbookRole eRole, std::u16string* pstrStoreFailure) {
     std::string u8Call;
     if (!Prompt(
             "User ID" +
@@ -51,6 +51,7 @@ bool PromptAccount(IProfileStore& profile, const SCredentials& stored,
             u8Call))
         return false;
     std::string u8Password;
+    const CWipeOnExit wipeTyped(u8Password);
     if (!ReadSecretLine(
             stored.m_strPassword.empty() ? "Password: " : "Password [Enter keeps the stored one]: ",
             u8Password))
@@ -61,10 +62,10 @@ bool PromptAccount(IProfileStore& profile, const SCredentials& stored,
     if (u8Answer != "s" && u8Answer != "S" && u8Answer != "save" && u8Answer != "Save")
         return false;
     std::u16string strReason;
-    if (StoreCredentials(profile,
-                         {strSite, u8Call.empty() ? stored.m_strCall : FromUtf8(u8Call),
-                          u8Password.empty() ? stored.m_strPassword : FromUtf8(u8Password)},
-                         eRole, strReason) != 0) {
+    SCredentials given{strSite, u8Call.empty() ? stored.m_strCall : FromUtf8(u8Call),
+                       u8Password.empty() ? stored.m_strPassword : FromUtf8(u8Password)};
+    const CWipeOnExit wipeGiven(given.m_strPassword);
+    if (StoreCredentials(profile, given, eRole, strReason) != 0) {
         if (pstrStoreFailure != nullptr)
             *pstrStoreFailure = strReason;
         else
@@ -77,7 +78,8 @@ bool PromptAccount(IProfileStore& profile, const SCredentials& stored,
 }  // namespace
 
 bool PromptCredentials(IProfileStore& profile, std::u16string* pstrStoreFailure) {
-    const SCredentials stored = LoadCredentials(profile);
+    SCredentials stored = LoadCredentials(profile);
+    const CWipeOnExit wipeStored(stored.m_strPassword);
     std::cerr << "Site credentials\n";
     std::u16string strSite;
     if (!PromptSite(stored.m_strSite, strSite))
@@ -87,7 +89,8 @@ bool PromptCredentials(IProfileStore& profile, std::u16string* pstrStoreFailure)
 
 bool PromptFallbackCredentials(IProfileStore& profile, const std::u16string& strSiteLabel,
                                std::u16string* pstrStoreFailure) {
-    const SCredentials stored = LoadCredentials(profile, ECallbookRole::kFallback);
+    SCredentials stored = LoadCredentials(profile, ECallbookRole::kFallback);
+    const CWipeOnExit wipeStored(stored.m_strPassword);
     std::u16string strSite = strSiteLabel;
     if (!strSite.empty()) {
         std::cerr << "Fallback site credentials (" << ToUtf8(strSite) << ")\n";

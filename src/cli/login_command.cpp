@@ -6,6 +6,7 @@
 
 #include "adif/text.h"
 #include "callbook/credentials.h"
+#include "callbook/secret_memory.h"
 #include "callbook/service_address.h"
 #include "callbook/settings.h"
 #include "cli/credentials_prompt.h"
@@ -67,6 +68,7 @@ int CLoginCommand::Run(IProfileStore& profile) const {
     }
     std::string u8User = m_user.value_or("");
     std::string u8Password;
+    const CWipeOnExit wipeTyped(u8Password);
     const bool bCanAsk = IsStdinTerminal() && !m_bPasswordStdin;
     if (!m_site) {
         // Without --site the stored site stays; it is also the prompt's default. A stored label
@@ -105,8 +107,9 @@ int CLoginCommand::Run(IProfileStore& profile) const {
             return kExitFailed;
     }
     std::u16string strReason;
-    if (StoreCredentials(profile, {strSite, FromUtf8(u8User), FromUtf8(u8Password)}, eRole,
-                         strReason) != 0) {
+    SCredentials credentials{strSite, FromUtf8(u8User), FromUtf8(u8Password)};
+    const CWipeOnExit wipeGiven(credentials.m_strPassword);
+    if (StoreCredentials(profile, credentials, eRole, strReason) != 0) {
         std::cerr << "corvane-cli: credentials not stored: " << ToUtf8(strReason) << '\n';
         return kExitFailed;
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/settings_store.h"
+#include "callbook/secret_memory.h"
 #include "cli/cache_command.h"
 #include "cli/check_command.h"
 #include "cli/exit_status.h"
@@ -19,6 +20,8 @@ namespace corvane {
 namespace {
 
 int Main(int argc, char** argv) {
+    // A password may be typed, read or sent at any time from here: no core dump may hold it.
+    KeepSecretsFromDumps();
     CLI::App app{"Corvane: fills the station data of an ADIF log from a callbook.", "corvane-cli"};
     app.set_version_flag("--version", std::string("corvane-cli ") + kVersionUtf8);
     // Set before the subcommands are declared: they take the footer over.

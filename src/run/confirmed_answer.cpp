@@ -38,7 +38,7 @@ void AddConfirmation(SRecordAnswer& answer, const SConfirmation& confirmation) {
     if (strAnswerEntity.empty() || strAnswerEntity == strEntity)
         return;
     SWiderAnswer& wider = answer.m_vecWider.emplace_back();
-    wider.m_eKept = EChangeKind::kKeptCountryDiffers;
+    wider.m_eKept = EChangeKind::kKeptOtherEntity;
     wider.m_pData = std::make_unique<CLookupData>(*answer.m_pData);
     wider.m_bPersonFieldsOnly = false;
     wider.m_mapSources = answer.m_mapSources;

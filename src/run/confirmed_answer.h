@@ -15,7 +15,7 @@ bool NeedsCallbook(const CADIFRecord& record, const SConfirmation& confirmation)
 // Makes the confirmation the record's first source, ahead of the callbook's answer
 // (answer.m_pData null: none came, and only the confirmation fills). A callbook answer that
 // names another DXCC entity than the confirmation lends only the operator's fields; the values
-// that keeps out are told as kept, with the kind of a fallback naming another entity.
+// that keeps out are told as kept: other entity.
 void AddConfirmation(SRecordAnswer& answer, const SConfirmation& confirmation);
 
 }  // namespace corvane

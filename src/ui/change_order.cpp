@@ -157,6 +157,22 @@ void SortChangeRows(const CChangePlan& plan, EChangeOrder eOrder,
                 return nDate != 0 ? nDate : CompareChangeValues(a.m_u8Time, b.m_u8Time);
             });
     }
+    // Each source of the plan by its label's order.
+    std::vector<uint64_t> vecSourceRank;
+    if (eOrder == EChangeOrder::kSource) {
+        std::vector<std::pair<std::u16string, uint8_t>> vecSources;
+        for (const SProposedChange& change : vecChanges) {
+            if (change.m_nSource >= vecSourceRank.size())
+                vecSourceRank.resize(change.m_nSource + size_t{1}, UINT64_MAX);
+            if (vecSourceRank[change.m_nSource] == UINT64_MAX) {
+                vecSourceRank[change.m_nSource] = 0;
+                vecSources.emplace_back(plan.GetSource(change), change.m_nSource);
+            }
+        }
+        std::sort(vecSources.begin(), vecSources.end());
+        for (size_t i = 0; i < vecSources.size(); ++i)
+            vecSourceRank[vecSources[i].second] = i;
+    }
     const auto getValue = [&](uint32_t nChange) {
         const SProposedChange& change = vecChanges[nChange];
         return eOrder == EChangeOrder::kBefore ? plan.GetBefore(change) : plan.GetAfter(change);
@@ -188,6 +204,9 @@ void SortChangeRows(const CChangePlan& plan, EChangeOrder eOrder,
             }
             case EChangeOrder::kKind:
                 nKey = static_cast<uint64_t>(change.m_eKind);
+                break;
+            case EChangeOrder::kSource:
+                nKey = vecSourceRank[change.m_nSource];
                 break;
             case EChangeOrder::kDecision:
                 nKey = static_cast<uint64_t>(change.m_eDecision);

@@ -16,6 +16,7 @@ enum class EChangeOrder {
     kBefore,  // the value in the log
     kAfter,   // the value from the site
     kKind,
+    kSource,  // the source's label
     kDecision,
 };
 

@@ -136,6 +136,8 @@ QVariant CChangeTableModel::data(const QModelIndex& index, int nRole) const {
             return ShowValue(change, m_plan.GetAfter(change));
         case kHow:
             return GetHowText(m_vecRows[static_cast<size_t>(index.row())]);
+        case kSource:
+            return ToQString(m_plan.GetSource(change));
         case kDecision:
             if (m_bReadOnly)
                 return m_plan.IsWritten(m_vecRows[static_cast<size_t>(index.row())])
@@ -154,8 +156,9 @@ QVariant CChangeTableModel::headerData(int nSection, Qt::Orientation eOrientatio
                                        int nRole) const {
     if (eOrientation != Qt::Horizontal || nRole != Qt::DisplayRole)
         return QVariant();
-    static const char* const kHeaders[kColumnCount] = {
-        "Record", "Call", "Date", "Field", "In the log", "From the site", "How", "Decision"};
+    static const char* const kHeaders[kColumnCount] = {"Record", "Call",       "Date",
+                                                       "Field",  "In the log", "From the site",
+                                                       "How",    "Source",     "Decision"};
     return nSection >= 0 && nSection < kColumnCount ? QString::fromLatin1(kHeaders[nSection])
                                                     : QVariant();
 }
@@ -218,8 +221,9 @@ void CChangeTableModel::SortRows() {
             vecFieldRank[vecFields[i]] = static_cast<int>(i);
     }
     static constexpr EChangeOrder kOrders[kColumnCount] = {
-        EChangeOrder::kRecord, EChangeOrder::kCall,  EChangeOrder::kDate, EChangeOrder::kField,
-        EChangeOrder::kBefore, EChangeOrder::kAfter, EChangeOrder::kKind, EChangeOrder::kDecision};
+        EChangeOrder::kRecord, EChangeOrder::kCall,   EChangeOrder::kDate,
+        EChangeOrder::kField,  EChangeOrder::kBefore, EChangeOrder::kAfter,
+        EChangeOrder::kKind,   EChangeOrder::kSource, EChangeOrder::kDecision};
     SortChangeRows(m_plan, kOrders[m_nSortColumn], vecFieldRank,
                    m_eSortOrder == Qt::DescendingOrder, m_vecRows);
 }

@@ -26,7 +26,18 @@ class CChangeTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum EColumn { kRecord, kCall, kDate, kField, kLogged, kSite, kHow, kDecision, kColumnCount };
+    enum EColumn {
+        kRecord,
+        kCall,
+        kDate,
+        kField,
+        kLogged,
+        kSite,
+        kHow,
+        kSource,
+        kDecision,
+        kColumnCount
+    };
 
     CChangeTableModel(CChangePlan& plan, const CDXCCTable& dxccTable, bool bReadOnly,
                       QObject* pParent = nullptr);

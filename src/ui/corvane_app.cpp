@@ -6,6 +6,7 @@
 #include "adif/dxcc_table.h"
 #include "app/settings_store.h"
 #include "app/version_check.h"
+#include "callbook/secret_memory.h"
 #include "callbook/settings.h"
 #include "corvane_version.h"
 #include "ui/alt_key_guard.h"
@@ -45,6 +46,8 @@ bool CCorvaneApp::IsUpdateCheckPending() {
 }
 
 int CCorvaneApp::InitInstance() {
+    // A password may be typed, read or sent at any time from here: no core dump may hold it.
+    KeepSecretsFromDumps();
     // Settings location: QSettings of organisation "Pellan", application "Corvane".
     setOrganizationName(QStringLiteral("Pellan"));
     setApplicationName(QStringLiteral("Corvane"));

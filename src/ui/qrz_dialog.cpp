@@ -6,6 +6,7 @@
 
 #include "adif/text.h"
 #include "callbook/credentials.h"
+#include "callbook/secret_memory.h"
 #include "callbook/settings.h"
 #include "ui/control_ids.h"
 #include "ui/qt_text.h"
@@ -34,7 +35,8 @@ QString CQRZDialog::GetInfoText() const {
 }
 
 void CQRZDialog::OnInitDialog() {
-    const SCredentials stored = LoadCredentials(m_profile, m_eRole);
+    SCredentials stored = LoadCredentials(m_profile, m_eRole);
+    const CWipeOnExit wipeStored(stored.m_strPassword);
     SetControlText(ids::credentials::kCall, ToQString(stored.m_strCall));
     SetControlText(ids::credentials::kPassword, ToQString(stored.m_strPassword));
     const QString strReason = ToQString(Trim(m_strReason));
@@ -99,10 +101,10 @@ void CQRZDialog::OnSave() {
                                        ? m_strFallbackSite
                                        : FromQString(GetControlText(ids::credentials::kSite));
     std::u16string strReason;
-    if (StoreCredentials(m_profile,
-                         {strSite, FromQString(GetControlText(ids::credentials::kCall)),
-                          FromQString(GetControlText(ids::credentials::kPassword))},
-                         m_eRole, strReason) != 0) {
+    SCredentials given{strSite, FromQString(GetControlText(ids::credentials::kCall)),
+                       FromQString(GetControlText(ids::credentials::kPassword))};
+    const CWipeOnExit wipeGiven(given.m_strPassword);
+    if (StoreCredentials(m_profile, given, m_eRole, strReason) != 0) {
         // The dialog stays open: the user may free the file and save again, or cancel.
         if (m_pInfo != nullptr)
             m_pInfo->setText(tr("The credentials were not stored: %1.").arg(ToQString(strReason)));

@@ -39,9 +39,9 @@ namespace {
 // value columns (null) share the rest of the width.
 constexpr const char* kColumnSamples[2][CChangeTableModel::kColumnCount] = {
     {"000000", "VK2ABC/P", "0000-00-00", "DXCC Entity", nullptr, nullptr, "kept: country differs",
-     "to decide"},
+     "QRZ.com", "to decide"},
     {"000000", "VK2ABC/P", "0000-00-00", "DXCC Entity", nullptr, nullptr, "kept: country differs",
-     "written"}};
+     "QRZ.com", "written"}};
 constexpr int kValueChars = 30;
 constexpr int kMinValueChars = 8;
 constexpr int kWindowLines = 36;

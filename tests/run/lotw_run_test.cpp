@@ -140,9 +140,9 @@ TEST_F(LotwRunTest, ConfirmationTakesThePlaceOfTheCallbookFieldByField) {
         {3, "gridsquare", "FK78", "LoTW filled FK78"},
         {3, "iota", "NA-023", "LoTW filled NA-023"},
         {3, "dxcc", "65", "LoTW filled 65"},
-        {3, "state", "(absent)", "QRZ.com kept: country differs FL"},
+        {3, "state", "(absent)", "QRZ.com kept: other entity FL"},
         {3, "email", "cy@example.org", "QRZ.com filled cy@example.org"},
-        {3, "address", "(absent)", "QRZ.com kept: country differs Cy Moss, FL"},
+        {3, "address", "(absent)", "QRZ.com kept: other entity Cy Moss, FL"},
         // Unmatched: the callbook alone, as without a report.
         {4, "gridsquare", "FN42aa", "QRZ.com filled FN42aa"},
         {4, "cnty", "MA,Middlesex", "QRZ.com filled MA,Middlesex"},

@@ -309,6 +309,37 @@ TEST_F(QRZDialogTest, OpensWithTheStoredValues) {
     }
 }
 
+// Save when the password cannot be stored (the key file made a folder): the dialog says why and
+// stays open, and the stored login stays whole.
+TEST_F(QRZDialogTest, SaveThatCannotStoreSaysSoAndStaysOpen) {
+    StoreCredentials(*m_pProfile, {u"HamQTH", u"OLD", u"oldpass"});
+    const std::filesystem::path pathKey =
+        CQSettingsProfileStore::GetKeyFilePath(m_folder.GetPath());
+    std::filesystem::remove(pathKey);
+    std::filesystem::create_directory(pathKey);
+    QString strInfo;
+    bool bOpenAfterSave = false;
+    {
+        CModalDriver driver;
+        driver.Expect(creds::kForm, [&](CFormDialog& form) {
+            TypeThenClick({{creds::kCall, "NEW"}, {creds::kPassword, "newpass"}},
+                          creds::kSave)(form);
+            bOpenAfterSave = form.isVisible();
+            strInfo = static_cast<CQRZDialog&>(form).GetInfoText();
+            Click(creds::kCancel)(form);
+        });
+        CQRZDialog dialog(*m_pProfile);
+        EXPECT_EQ(dialog.DoModal(), 2);
+    }
+    EXPECT_TRUE(bOpenAfterSave);
+    EXPECT_TRUE(strInfo.startsWith(
+        "The credentials were not stored: no key to protect the password could be had"))
+        << strInfo.toStdString();
+    EXPECT_EQ(
+        m_pProfile->GetProfileString(settings::kSectionCorvane, settings::kCall.m_pszEntry, u""),
+        u"OLD");
+}
+
 TEST_F(QRZDialogTest, SaveStoresWhatWasEnteredAndCancelNothing) {
     StoreCredentials(*m_pProfile, {u"HamQTH", u"OLD", u"oldpass"});
     {

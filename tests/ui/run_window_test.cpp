@@ -468,25 +468,51 @@ TEST_F(RunWindowTest, ClosingDuringARunAsksToStopIt) {
     for (int i = 0; i < kLongRun; ++i)
         u8Records += Record("K" + std::to_string(i) + "TST", {{"gridsquare", "AA00aa"}});
     WriteInput(u8Records);
+    // An earlier output, chosen again: the aborted run leaves it as it was.
+    test::WriteBytes(m_pathOutput, "an earlier output");
     MakeRunSlow(std::chrono::milliseconds(60));
     CModalDriver driver;
+    driver.Expect(overwrite::kForm, Click(overwrite::kOverwrite));
     QSignalSpy finished(m_pWindow.get(), &CCorvaneDlg::RunFinished);
     m_pWindow->GetControl<QPushButton>(mw::kAutofill)->click();
     ASSERT_TRUE(test::WaitUntil([&] { return Progress()->value() >= 1; }));
     driver.Expect(confirm::kForm, Click(confirm::kContinue));
     m_pWindow->close();
-    EXPECT_EQ(driver.GetSeenForms(), std::vector<int>{confirm::kForm});
+    EXPECT_EQ(driver.GetSeenForms(), (std::vector<int>{overwrite::kForm, confirm::kForm}));
     EXPECT_TRUE(m_pWindow->isVisible());
     EXPECT_TRUE(m_pWindow->IsRunning());
 
     driver.Expect(confirm::kForm, Click(confirm::kAbort));
     m_pWindow->close();
-    EXPECT_EQ(driver.GetSeenForms(), (std::vector<int>{confirm::kForm, confirm::kForm}));
+    EXPECT_EQ(driver.GetSeenForms(),
+              (std::vector<int>{overwrite::kForm, confirm::kForm, confirm::kForm}));
     ASSERT_TRUE(test::WaitUntil([&] { return !m_pWindow->isVisible(); }, 30000));
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), "Autofill aborted.");
-    EXPECT_LT(CountRecords(Output()), static_cast<size_t>(kLongRun));
+    EXPECT_EQ(Output(), "an earlier output");
+    const size_t nKept = CountRecords(test::ReadBytes(m_folder / "out.partial.adi"));
+    EXPECT_GT(nKept, 0u);
+    EXPECT_LT(nKept, static_cast<size_t>(kLongRun));
+    EXPECT_TRUE(m_pWindow->GetControlText(mw::kMessageLine)
+                    .endsWith(" written so far are in out.partial.adi."))
+        << m_pWindow->GetControlText(mw::kMessageLine).toStdString();
     EXPECT_EQ(driver.GetUnexpectedCount(), 0);
+}
+
+// An input in which no ADIF tag is found fails in the window too, and the output stays.
+TEST_F(RunWindowTest, AnInputWithoutAdifDataFails) {
+    test::WriteBytes(m_pathInput, "call,qso_date\nW1AW,20240101\n");
+    test::WriteBytes(m_pathOutput, "an earlier output");
+    SetPaths();
+    CModalDriver driver;
+    driver.Expect(overwrite::kForm, Click(overwrite::kOverwrite));
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), "Autofill failed.");
+    EXPECT_EQ(m_pWindow->GetControlText(mw::kMessageLine).toStdString(),
+              test::ToQPath(m_pathInput.filename()).toStdString() +
+                  " holds no ADIF data: no tag such as <eoh> or <call:5> in its 28 bytes.");
+    EXPECT_EQ(Output(), "an earlier output");
+    EXPECT_EQ(m_fake.GetRequestCount(), 0u);
 }
 
 }  // namespace
