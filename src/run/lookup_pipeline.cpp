@@ -328,30 +328,41 @@ void CLookupPipeline::Announce(const std::u16string& strCall) {
 
 int CLookupPipeline::LookupOnRunThread(const std::u16string& strCall,
                                        std::unique_ptr<CLookupData>& pData) {
-    uint64_t nSent = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        nSent = TryReserveLocked();
-        if (nSent == 0)
+        if (IsClosedLocked())
             return -3;
     }
     LogInOnce();
+    if (FetchesAhead()) {
+        // The run's own request counts against the concurrency too: the workers start no more
+        // until this one is done.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bRunThreadFetching = true;
+    }
     if (m_fnBeforeWait)
         m_fnBeforeWait();
-    if (FetchesAhead()) {
-        // The run's own request counts against the concurrency too: let the workers' requests
-        // in flight end first, and start no more until this one is done.
-        std::u16string strKey;
-        bool bPaused = false;
-        bool bProven = false;
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_bRunThreadFetching = true;
-            m_cvDone.wait(lock, [this] { return m_nWorkersInFlight == 0; });
-            strKey = m_target.m_strKey;
-            bPaused = m_bPaused;
-            bProven = m_bTargetProven;
+    uint64_t nSent = 0;
+    std::u16string strKey;
+    bool bPaused = false;
+    bool bProven = false;
+    {
+        // Its number is taken once the workers' requests in flight have ended, so that the
+        // numbers follow the order the requests were sent in, in which refusals make a row: a
+        // number taken early would stand unanswered among later ones and break every row.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cvDone.wait(lock, [this] { return m_nWorkersInFlight == 0; });
+        nSent = TryReserveLocked();
+        if (nSent == 0) {
+            m_bRunThreadFetching = false;
+            m_cvWork.notify_all();
+            return -3;
         }
+        strKey = m_target.m_strKey;
+        bPaused = m_bPaused;
+        bProven = m_bTargetProven;
+    }
+    if (FetchesAhead()) {
         // Every request sent with the key has its answer now: one of them that was no lapse
         // makes a lapse a lapse, as it would have in a sequential run.
         if (bProven)
@@ -363,32 +374,33 @@ int CLookupPipeline::LookupOnRunThread(const std::u16string& strCall,
             m_session.DropLapsedKey(strKey);
     }
     const int nResult = m_session.Lookup(strCall);
-    if (FetchesAhead())
-        PublishTarget();
     if (nResult != 0) {
         m_strLastFailure = m_session.GetLastError();
         if (nResult == -1 && m_session.HasTimedOut()) {
             std::lock_guard<std::mutex> lock(m_mutex);
             NoteTimeOutLocked(strCall, nSent);
         }
-        return nResult;
+    } else {
+        pData = m_session.TakeLookupData();
+        const ECallbookSite eSite = m_session.GetSite();
+        const std::u16string strRefusal =
+            GetRefusalText(eSite, m_session.GetLastAnswer(), *pData, m_session.IsKeyRefused());
+        if (m_options.m_pCounters != nullptr)
+            m_options.m_pCounters->Observe(eSite, m_session.GetLastAnswer());
+        if (m_options.m_pSaved != nullptr) {
+            SaveAnswer(eSite, GetAnswerService(m_session.GetLookupTarget()), strCall,
+                       m_session.GetLastAnswer(), *pData);
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_nLookupsDone;
+        if (IsNotFoundAnswer(*pData))
+            ++m_nNotFound;
+        NoteAnswerLocked(strCall, nSent, strRefusal);
     }
-    pData = m_session.TakeLookupData();
-    const ECallbookSite eSite = m_session.GetSite();
-    const std::u16string strRefusal =
-        GetRefusalText(eSite, m_session.GetLastAnswer(), *pData, m_session.IsKeyRefused());
-    if (m_options.m_pCounters != nullptr)
-        m_options.m_pCounters->Observe(eSite, m_session.GetLastAnswer());
-    if (m_options.m_pSaved != nullptr) {
-        SaveAnswer(eSite, GetAnswerService(m_session.GetLookupTarget()), strCall,
-                   m_session.GetLastAnswer(), *pData);
-    }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    ++m_nLookupsDone;
-    if (IsNotFoundAnswer(*pData))
-        ++m_nNotFound;
-    NoteAnswerLocked(strCall, nSent, strRefusal);
-    return 0;
+    // The workers go on only now: this answer may have stopped the service.
+    if (FetchesAhead())
+        PublishTarget();
+    return nResult;
 }
 
 void CLookupPipeline::SaveAnswer(ECallbookSite eSite, const std::u16string& strService,
