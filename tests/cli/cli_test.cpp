@@ -397,7 +397,7 @@ TEST_F(CliTest, AskOnATerminalWithAbortThenAbort) {
         CliOnTerminal({"--name", "Ask", u8Input, m_dir.Path("out.adi")},
                       {{kAsk, "a\n"}, {"[A/c]: ", "c\n"}, {kAsk, "a\n"}, {"[A/c]: ", "\n"}});
     EXPECT_EQ(result.m_nExitCode, 3) << result.m_u8Stdout;
-    EXPECT_NE(result.m_u8Stdout.find("Difference in name"), std::string::npos);
+    EXPECT_NE(result.m_u8Stdout.find("Difference in Name"), std::string::npos);
     EXPECT_NE(result.m_u8Stdout.find("Confirm you really want to stop processing."),
               std::string::npos);
     EXPECT_EQ(LastLine(result.m_u8Stdout), "Autofill aborted.");
