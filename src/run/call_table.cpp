@@ -31,7 +31,23 @@ void StoreEntry(uint8_t* p, uint64_t n) {
 
 }  // namespace
 
-CCallTable::CCallTable() : m_vecBuckets(size_t{1} << kBucketBits) {}
+CCallTable::CCallTable() : m_vecHeads(size_t{1} << kBucketBits, kNoPage) {}
+
+uint32_t CCallTable::Next(uint32_t nPage) const {
+    uint32_t nNext = 0;
+    std::memcpy(&nNext, Page(nPage) + kNextByte, sizeof nNext);
+    return nNext;
+}
+
+uint32_t CCallTable::AddPage(uint32_t nNext) {
+    if ((m_nPages >> kBlockPageBits) == m_vecBlocks.size())
+        m_vecBlocks.push_back(std::make_unique<uint8_t[]>(kPageBytes << kBlockPageBits));
+    const uint32_t nPage = m_nPages++;
+    uint8_t* pPage = Page(nPage);
+    pPage[kCountByte] = 0;
+    std::memcpy(pPage + kNextByte, &nNext, sizeof nNext);
+    return nPage;
+}
 
 bool CCallTable::Pack(std::u16string_view call, uint64_t& nKey) {
     if (call.empty() || call.size() > kMaxPacked)
@@ -58,27 +74,21 @@ CCallTable::SPlace CCallTable::Locate(std::u16string_view call) {
     if (!Pack(call, nKey))
         return {&m_mapOther.try_emplace(std::u16string(call), uint8_t{0}).first->second, false};
     const uint64_t nMixed = Mix(nKey);
-    std::vector<uint8_t>& vecBucket = m_vecBuckets[static_cast<size_t>(nMixed >> kRestBits)];
+    uint32_t& nHead = m_vecHeads[static_cast<size_t>(nMixed >> kRestBits)];
     const uint64_t nRest = nMixed & ((uint64_t{1} << kRestBits) - 1);
-    // The first entry whose rest is not below the call's.
-    size_t nLow = 0;
-    size_t nHigh = vecBucket.size() / kEntryBytes;
-    while (nLow < nHigh) {
-        const size_t nMid = (nLow + nHigh) / 2;
-        if ((LoadEntry(vecBucket.data() + nMid * kEntryBytes) >> kFlagBits) < nRest)
-            nLow = nMid + 1;
-        else
-            nHigh = nMid;
+    for (uint32_t nPage = nHead; nPage != kNoPage; nPage = Next(nPage)) {
+        uint8_t* pPage = Page(nPage);
+        for (size_t i = 0; i < pPage[kCountByte]; ++i) {
+            if ((LoadEntry(pPage + i * kEntryBytes) >> kFlagBits) == nRest)
+                return {pPage + i * kEntryBytes, true};
+        }
     }
-    const size_t nAt = nLow * kEntryBytes;
-    if (nAt < vecBucket.size() && (LoadEntry(vecBucket.data() + nAt) >> kFlagBits) == nRest)
-        return {vecBucket.data() + nAt, true};
-    // Grown by a quarter, not doubled: the slack is memory the table keeps.
-    if (vecBucket.size() == vecBucket.capacity())
-        vecBucket.reserve(vecBucket.size() + vecBucket.size() / 4 + 4 * kEntryBytes);
-    vecBucket.insert(vecBucket.begin() + static_cast<std::ptrdiff_t>(nAt), kEntryBytes, 0);
-    StoreEntry(vecBucket.data() + nAt, nRest << kFlagBits);
-    return {vecBucket.data() + nAt, true};
+    if (nHead == kNoPage || Page(nHead)[kCountByte] == kPageEntries)
+        nHead = AddPage(nHead);
+    uint8_t* pPage = Page(nHead);
+    uint8_t* pEntry = pPage + pPage[kCountByte]++ * kEntryBytes;
+    StoreEntry(pEntry, nRest << kFlagBits);
+    return {pEntry, true};
 }
 
 }  // namespace corvane

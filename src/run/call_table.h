@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,8 +15,10 @@ namespace corvane {
 //
 // A call of up to eleven characters from 0-9, A-Z and "/" (nearly every call sign) is packed
 // into a 59-bit number, mixed by a bijection and split into one of 65,536 buckets and a 43-bit
-// rest, which each bucket keeps sorted beside the call's bits; any other text is kept whole in
-// a map of its own.
+// rest kept beside the call's bits in six bytes. A bucket is a chain of small pages taken from
+// large blocks that are never given back until the table goes, so the table grows by whole
+// pages without copying or leaving freed memory behind; any other text is kept whole in a map
+// of its own.
 class CCallTable {
 public:
     static constexpr int kFlagBits = 5;
@@ -36,9 +39,12 @@ public:
     // fn(uint8_t bits) for every call.
     template <typename Fn>
     void ForEach(Fn&& fn) const {
-        for (const std::vector<uint8_t>& vecBucket : m_vecBuckets) {
-            for (size_t i = 0; i < vecBucket.size(); i += kEntryBytes)
-                fn(static_cast<uint8_t>(vecBucket[i] & kFlagMask));
+        for (uint32_t nPage : m_vecHeads) {
+            for (; nPage != kNoPage; nPage = Next(nPage)) {
+                const uint8_t* pPage = Page(nPage);
+                for (size_t i = 0; i < pPage[kCountByte]; ++i)
+                    fn(static_cast<uint8_t>(pPage[i * kEntryBytes] & kFlagMask));
+            }
         }
         for (const auto& entry : m_mapOther)
             fn(entry.second);
@@ -49,6 +55,21 @@ private:
     static constexpr uint8_t kFlagMask = (1u << kFlagBits) - 1;
     static constexpr int kBucketBits = 16;
     static constexpr int kRestBits = 59 - kBucketBits;  // with the bits, 48: six bytes
+    // A page: 20 entries, their count, the next page's number.
+    static constexpr size_t kPageEntries = 20;
+    static constexpr size_t kCountByte = kPageEntries * kEntryBytes;
+    static constexpr size_t kNextByte = 124;
+    static constexpr size_t kPageBytes = 128;
+    static constexpr int kBlockPageBits = 13;  // 8,192 pages, 1 MiB a block
+    static constexpr uint32_t kNoPage = 0xFFFFFFFFu;
+
+    uint8_t* Page(uint32_t nPage) const {
+        return m_vecBlocks[nPage >> kBlockPageBits].get() +
+               (nPage & ((1u << kBlockPageBits) - 1)) * kPageBytes;
+    }
+    uint32_t Next(uint32_t nPage) const;
+    // A new page, empty, before nNext in its chain.
+    uint32_t AddPage(uint32_t nNext);
 
     // Where a call's bits lie: the low bits of a packed entry's first byte, or a whole byte.
     struct SPlace {
@@ -61,7 +82,9 @@ private:
     // other text.
     static bool Pack(std::u16string_view call, uint64_t& nKey);
 
-    std::vector<std::vector<uint8_t>> m_vecBuckets;
+    std::vector<uint32_t> m_vecHeads;  // each bucket's first page, the one that takes new calls
+    std::vector<std::unique_ptr<uint8_t[]>> m_vecBlocks;
+    uint32_t m_nPages = 0;
     std::unordered_map<std::u16string, uint8_t> m_mapOther;
 };
 
