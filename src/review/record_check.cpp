@@ -218,7 +218,7 @@ std::u16string CheckCallForm(std::u16string_view strValue) {
         bDigit = bDigit || IsDigit(ch);
     }
     if (!bLetter || !bDigit)
-        return u"not a call sign: it has at least one letter and one digit";
+        return u"not a call sign: it needs at least one letter and one digit";
     return std::u16string();
 }
 

@@ -12,6 +12,7 @@
 #include "run/logged_in_run.h"
 #include "run/output_records.h"
 #include "run/record_changes.h"
+#include "run/run_options.h"
 
 namespace corvane {
 namespace {
@@ -282,6 +283,37 @@ TEST_F(LotwRunTest, ABadReportStopsTheRunBeforeItStarts) {
     EXPECT_NE(u8Messages.find("The LoTW report " + m_dir.Path("missing.adi") + " cannot be read"),
               std::string::npos)
         << u8Messages;
+}
+
+// A file name may hold a comma; the option and the setting still take lists. A path that
+// names no file stays as given, for the run to name it.
+TEST_F(LotwRunTest, AReportListKeepsAFileNameThatHoldsAComma) {
+    const std::string u8Comma = m_dir.Write("lotw,2024.adi", "");
+    const std::string u8Plain = m_dir.Write("lotw.adi", "");
+    const std::string u8Missing = m_dir.Path("missing.adi");
+    struct SCase {
+        const char* m_pszName;
+        std::vector<std::string> m_vecOption;  // empty: the setting below
+        std::string m_u8Setting;
+        std::vector<std::string> m_vecPaths;
+    };
+    const std::vector<SCase> vecCases = {
+        {"one name with a comma", {u8Comma}, "", {u8Comma}},
+        {"a list with such a name",
+         {u8Plain + ", " + u8Comma + "," + u8Plain},
+         "",
+         {u8Plain, u8Comma, u8Plain}},
+        {"the option repeated", {u8Comma, u8Plain}, "", {u8Comma, u8Plain}},
+        {"a missing file among them", {u8Missing + "," + u8Comma}, "", {u8Missing, u8Comma}},
+        {"the setting", {}, " " + u8Comma + " , , " + u8Plain + " ", {u8Comma, u8Plain}},
+    };
+    for (const SCase& test : vecCases) {
+        SCOPED_TRACE(test.m_pszName);
+        WriteSetting(m_profile, settings::kLotwReport, FromUtf8(test.m_u8Setting));
+        CRunOptions options;
+        options.m_vecLotwReports = test.m_vecOption;
+        EXPECT_EQ(GetLotwReportPaths(options, m_profile), test.m_vecPaths);
+    }
 }
 
 }  // namespace

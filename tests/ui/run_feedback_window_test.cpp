@@ -258,5 +258,16 @@ TEST_F(RunFeedbackTest, WriteCountsTheRecordsOfTheLog) {
     EXPECT_EQ(CountRecords(test::ReadBytes(m_pathOutput)), 3u);
 }
 
+// The progress bar groups its counts as every other text does.
+TEST_F(RunFeedbackTest, ProgressCountsAreGrouped) {
+    std::string u8Records;
+    for (int i = 0; i < 1200; ++i)
+        u8Records += "<comment:1>x<eor>\r\n";
+    WriteInput(u8Records);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), "Autofill completed.");
+    EXPECT_EQ(Progress()->text().toStdString(), "1,200 of 1,200");
+}
+
 }  // namespace
 }  // namespace corvane
