@@ -1,7 +1,5 @@
 #include "run/lookup_pipeline.h"
 
-#include <iterator>
-
 #include "adif/text.h"
 
 namespace corvane {
@@ -119,13 +117,17 @@ uint64_t CLookupPipeline::TryReserveLocked() {
 
 void CLookupPipeline::NoteAnswerLocked(const std::u16string& strCall, uint64_t nSent,
                                        const std::u16string& strRefusal) {
-    if (strRefusal.empty())
+    if (strRefusal.empty()) {
+        if (nSent != 0)
+            BreakRowsLocked();
         return;
+    }
     if (IsStoppedLocked()) {
         m_setRefused.insert(strCall);  // one in flight when the service was stopped
         return;
     }
-    if (CompletesRowLocked(m_mapRefusedBySent, strCall, nSent))
+    m_vecTimedOutRow.clear();
+    if (CompletesRowLocked(m_vecRefusedRow, strCall))
         m_strRefusal = strRefusal;
 }
 
@@ -136,29 +138,25 @@ void CLookupPipeline::NoteTimeOutLocked(const std::u16string& strCall, uint64_t 
         m_setRefused.insert(strCall);
         return;
     }
-    if (CompletesRowLocked(m_mapTimedOutBySent, strCall, nSent))
+    m_vecRefusedRow.clear();
+    if (CompletesRowLocked(m_vecTimedOutRow, strCall))
         m_bTimedOutStop = true;
 }
 
-bool CLookupPipeline::CompletesRowLocked(std::map<uint64_t, std::u16string>& mapBySent,
-                                         const std::u16string& strCall, uint64_t nSent) {
-    // Answers may come in another order than their requests were sent in: requests are in a
-    // row when they were sent one after the other.
-    const auto it = mapBySent.emplace(nSent, strCall).first;
-    auto first = it;
-    while (first != mapBySent.begin() && std::prev(first)->first + 1 == first->first)
-        --first;
-    auto last = std::next(it);
-    while (last != mapBySent.end() && std::prev(last)->first + 1 == last->first)
-        ++last;
-    if (std::distance(first, last) < kRefusalsToStop)
-        return false;
+void CLookupPipeline::BreakRowsLocked() {
+    m_vecRefusedRow.clear();
+    m_vecTimedOutRow.clear();
+}
 
-    // Those after them are left too; one alone before them was not in a row.
-    for (auto refused = first; refused != mapBySent.end(); ++refused)
-        m_setRefused.insert(refused->second);
-    m_mapRefusedBySent.clear();
-    m_mapTimedOutBySent.clear();
+bool CLookupPipeline::CompletesRowLocked(std::vector<std::u16string>& vecRow,
+                                         const std::u16string& strCall) {
+    // A row is counted in the order the answers come in, whatever order their requests were
+    // sent in: a request still in flight cannot hold a row open while others go out.
+    vecRow.push_back(strCall);
+    if (static_cast<int>(vecRow.size()) < kRefusalsToStop)
+        return false;
+    m_setRefused.insert(vecRow.begin(), vecRow.end());
+    BreakRowsLocked();
     return true;
 }
 
@@ -256,6 +254,8 @@ void CLookupPipeline::RunWorker(CHttpClient& client) {
             eResult = EJobState::kDeferred;  // cancelled, not answered
         else if (eResult == EJobState::kFailed && bTimedOut)
             NoteTimeOutLocked(strCall, nSent);
+        else if (eResult == EJobState::kFailed && !IsStoppedLocked())
+            BreakRowsLocked();
         if (eResult == EJobState::kDone) {
             ++m_nLookupsDone;
             if (IsNotFoundAnswer(*pData))
@@ -376,10 +376,11 @@ int CLookupPipeline::LookupOnRunThread(const std::u16string& strCall,
     const int nResult = m_session.Lookup(strCall);
     if (nResult != 0) {
         m_strLastFailure = m_session.GetLastError();
-        if (nResult == -1 && m_session.HasTimedOut()) {
-            std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (nResult == -1 && m_session.HasTimedOut())
             NoteTimeOutLocked(strCall, nSent);
-        }
+        else if (nResult == -1 && !IsStoppedLocked())
+            BreakRowsLocked();
     } else {
         pData = m_session.TakeLookupData();
         const ECallbookSite eSite = m_session.GetSite();
