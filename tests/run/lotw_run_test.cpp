@@ -196,9 +196,11 @@ TEST_F(LotwRunTest, ConfirmedValuesGoThroughTheValueChecks) {
     const std::string u8Log =
         "<eoh>\n"
         "<call:6>K1XMPL<band:3>20m<mode:3>FT8<qso_date:8>20240115<time_on:4>1200<eor>\n"
-        "<call:7>VP2VXMP<band:3>15m<mode:4>RTTY<qso_date:8>20240118<time_on:4>2350<eor>\n";
+        "<call:7>VP2VXMP<band:3>15m<mode:4>RTTY<qso_date:8>20240118<time_on:4>2350<eor>\n"
+        // Confirmed with a state and no county: no county is written.
+        "<call:8>K1XMPL/P<band:3>40m<mode:2>CW<qso_date:8>20240116<time_on:4>0805<eor>\n";
     ASSERT_EQ(Run(u8Log, options), ERunOutcome::kCompleted);
-    ASSERT_EQ(m_vecRecords.size(), 2U);
+    ASSERT_EQ(m_vecRecords.size(), 3U);
     // The ADIF forms: the locator's pairs in their case, zones without leading zeros.
     EXPECT_EQ(Field(1, "gridsquare"), "FN31pr");
     EXPECT_EQ(Field(1, "cqz"), "5");
@@ -213,6 +215,11 @@ TEST_F(LotwRunTest, ConfirmedValuesGoThroughTheValueChecks) {
     EXPECT_EQ(Field(2, "country"), "BRITISH VIRGIN IS.");
     EXPECT_EQ(Field(2, "state"), "(absent)");
     EXPECT_EQ(Field(2, "email"), "cy@example.org");
+    EXPECT_EQ(Field(3, "state"), "NH");
+    EXPECT_EQ(Field(3, "cnty"), "(absent)");
+    // What the confirmations gave is not called a callbook value.
+    EXPECT_NE(FinalMessage().find(u" 1 LoTW value not written: not valid."), std::u16string::npos)
+        << ToUtf8(FinalMessage());
 }
 
 TEST_F(LotwRunTest, RecordsTheConfirmationFillsWholeSendNoLookup) {
