@@ -294,8 +294,9 @@ public:
         if (m_nPid == 0) {
             std::freopen(u8PortFile.c_str(), "w", stdout);
             const std::string u8Latency = std::to_string(kLatencyMs);
+            // Uncompressed, as the test callbook answers here: what is measured is the run.
             ::execl(u8Program.c_str(), u8Program.c_str(), "--latency-ms", u8Latency.c_str(),
-                    u8Stations.c_str(), static_cast<char*>(nullptr));
+                    "--plain", u8Stations.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         for (int i = 0; i < 200; ++i) {

@@ -41,6 +41,9 @@ namespace {
 
 constexpr double kMaxSeconds = 5.0;
 constexpr double kMaxRssMb = 200.0;
+// The review with saved answers, from its start to the table shown, and the peak after it.
+constexpr double kMaxWarmSeconds = 2.5;
+constexpr double kMaxWarmRssMb = 150.0;
 constexpr double kMaxSortSeconds = 2.0;
 
 // Asks nothing: a review never asks.
@@ -172,6 +175,9 @@ int Main(int argc, char** argv) {
 
     // 2. Through the lookup pipeline against the fake callbook answering at once.
     CFakeCallbook fake;
+    // The run asks at most 4 at once; a larger pool's threads would add their memory to the
+    // peak measured, which is this process's.
+    fake.SetPoolThreads(8);
     if (fake.Start() != 0)
         return 2;
     fake.SetPlainAnswers(true);
@@ -218,11 +224,12 @@ int Main(int argc, char** argv) {
         "review with saved answers (%zu requests), start to table shown: %.2f s, "
         "%zu changes, outcome %d (target < %.1f s) %s\n",
         fake.GetRequestCount() - nRequestsBefore, dWarmShown, runPlan.GetChanges().size(),
-        static_cast<int>(eOutcome), kMaxSeconds, dWarmShown < kMaxSeconds ? "PASS" : "FAIL");
+        static_cast<int>(eOutcome), kMaxWarmSeconds,
+        dWarmShown < kMaxWarmSeconds ? "PASS" : "FAIL");
 
     const double dRss = PeakRssMb();
     std::printf("peak RSS after the review run too: %.1f MB (target < %.0f MB) %s\n", dRss,
-                kMaxRssMb, dRss < kMaxRssMb ? "PASS" : "FAIL");
+                kMaxWarmRssMb, dRss < kMaxWarmRssMb ? "PASS" : "FAIL");
 
     // The plan as corvane-cli --review writes it (every change accepted), read back from its
     // file and written as --apply does.
@@ -256,8 +263,8 @@ int Main(int argc, char** argv) {
     std::filesystem::remove(u8Log);
     for (const char* pszSuffix : {"", "-wal", "-shm"})
         std::filesystem::remove(options.m_u8CachePath + pszSuffix);
-    return dShown - dStart < kMaxSeconds && dSorted < kMaxSortSeconds && dWarmShown < kMaxSeconds &&
-                   dRssTable < kMaxRssMb && dRss < kMaxRssMb
+    return dShown - dStart < kMaxSeconds && dSorted < kMaxSortSeconds &&
+                   dWarmShown < kMaxWarmSeconds && dRssTable < kMaxRssMb && dRss < kMaxWarmRssMb
                ? 0
                : 1;
 }

@@ -1,7 +1,8 @@
 // The demo callbook: serves the fictional stations of a station file on 127.0.0.1 in the QRZ
 // and HamQTH XML forms, for the account DEMO / demo, until it is sent SIGINT or SIGTERM.
 // Prints "PORT <n>" on its first line of output once it listens. --latency-ms MS answers every
-// request after MS milliseconds, like a distant service (for the benchmarks).
+// request after MS milliseconds, like a distant service, and --plain sends the answers
+// uncompressed (for the benchmarks: compressing costs milliseconds of CPU an answer).
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -56,13 +57,24 @@ int LoadStations(const std::string& u8Path, corvane::CFakeCallbook& callbook) {
 
 int main(int argc, char** argv) {
     int nLatencyMs = 0;
-    if (argc == 4 && std::string(argv[1]) == "--latency-ms") {
-        nLatencyMs = std::atoi(argv[2]);
-        argv += 2;
-        argc -= 2;
+    bool bPlain = false;
+    for (bool bOption = true; bOption && argc > 2;) {
+        const std::string u8Option = argv[1];
+        bOption = false;
+        if (u8Option == "--latency-ms") {
+            nLatencyMs = std::atoi(argv[2]);
+            argv += 2;
+            argc -= 2;
+            bOption = true;
+        } else if (u8Option == "--plain") {
+            bPlain = true;
+            ++argv;
+            --argc;
+            bOption = true;
+        }
     }
     if (argc != 2 || nLatencyMs < 0) {
-        std::cerr << "usage: corvane-demo-callbook [--latency-ms MS] STATIONS-FILE\n";
+        std::cerr << "usage: corvane-demo-callbook [--latency-ms MS] [--plain] STATIONS-FILE\n";
         return 2;
     }
     corvane::CFakeCallbook callbook;
@@ -71,6 +83,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     callbook.SetLatency(std::chrono::milliseconds(nLatencyMs));
+    callbook.SetPlainAnswers(bPlain);
     callbook.AddAccount("DEMO", "demo");
     callbook.SetLoginMessage("Welcome to the Corvane demo callbook (fictional stations).");
     if (callbook.Start() != 0) {

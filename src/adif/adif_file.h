@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "adif/adif_reader.h"
 #include "adif/adif_writer.h"
@@ -60,8 +61,9 @@ public:
     int ReadField(std::u16string& name, std::u16string& type, std::u16string& value) {
         return m_reader.ReadField(name, type, value);
     }
-    int ReadFieldInto(CADIFRecord& record, bool& bEndOfRecord) {
-        return m_reader.ReadFieldInto(record, bEndOfRecord);
+    int ReadFieldInto(CADIFRecord& record, bool& bEndOfRecord,
+                      const std::vector<std::u16string>* pWanted = nullptr) {
+        return m_reader.ReadFieldInto(record, bEndOfRecord, pWanted);
     }
     void TakeNotices(SReadNotices& notices) { m_reader.TakeNotices(notices); }
     bool HasStoppedAtLongValue() const { return m_reader.HasStoppedAtLongValue(); }

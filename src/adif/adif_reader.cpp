@@ -457,7 +457,8 @@ int CADIFReader::ReadField(std::u16string& name, std::u16string& type, std::u16s
     return 0;
 }
 
-int CADIFReader::ReadFieldInto(CADIFRecord& record, bool& bEndOfRecord) {
+int CADIFReader::ReadFieldInto(CADIFRecord& record, bool& bEndOfRecord,
+                               const std::vector<std::u16string>* pWanted) {
     SFieldSpans spans;
     if (ParseField(spans) != 0)
         return -1;
@@ -465,6 +466,16 @@ int CADIFReader::ReadFieldInto(CADIFRecord& record, bool& bEndOfRecord) {
     bEndOfRecord = name.m_bEor;
     if (bEndOfRecord)
         return 0;  // the record does not hold it
+    if (pWanted != nullptr) {
+        if (name.m_pWantedSeen != pWanted) {
+            name.m_pWantedSeen = pWanted;
+            name.m_bWanted = false;
+            for (const std::u16string& strWanted : *pWanted)
+                name.m_bWanted = name.m_bWanted || strWanted == name.m_strName;
+        }
+        if (!name.m_bWanted)
+            return 0;
+    }
     const int nCountBefore = record.GetCount();
     CADIFField& field = record.FindOrAddField(name.m_strName, name.m_nHash);
     if (record.GetCount() == nCountBefore)
@@ -488,6 +499,7 @@ void CADIFReader::SetName(SNameEntry& entry, const char* pBytes, size_t nBytes) 
     DecodeLower(pBytes, nBytes, entry.m_strName);
     entry.m_nHash = FieldHash(entry.m_strName);
     entry.m_bEor = entry.m_strName == u"eor";
+    entry.m_pWantedSeen = nullptr;
 }
 
 void CADIFReader::DecodeLowerText(const char* pBytes, size_t nBytes, std::u16string& strOut) const {

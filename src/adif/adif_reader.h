@@ -84,8 +84,12 @@ public:
     int ReadField(std::u16string& name, std::u16string& type, std::u16string& value);
     // ReadField, then SetField of the field on the record, without the copies in between:
     // 0 with bEndOfRecord telling whether the field was named "eor" (which the record does not
-    // hold); -1 when no field can be read, the record unchanged.
-    int ReadFieldInto(CADIFRecord& record, bool& bEndOfRecord);
+    // hold); -1 when no field can be read, the record unchanged. With pWanted (lower-case
+    // names), a field of another name is read past as any other (the position, the notices of
+    // its value's length) but its value is not decoded nor the field set: for a reader that
+    // looks at a few fields only.
+    int ReadFieldInto(CADIFRecord& record, bool& bEndOfRecord,
+                      const std::vector<std::u16string>* pWanted = nullptr);
 
     // The notices since the last call, moved into notices (which is cleared first).
     void TakeNotices(SReadNotices& notices) {
@@ -148,6 +152,9 @@ private:
         bool m_bEor = false;
         std::string m_u8TypeBytes;
         std::u16string m_strType;
+        // Whether the name is among those of m_pWantedSeen, the last list it was looked up in.
+        const std::vector<std::u16string>* m_pWantedSeen = nullptr;
+        bool m_bWanted = false;
     };
     static constexpr size_t kNamePlaces = 64;
     SNameEntry& LookUpName(const char* pBytes, size_t nBytes) {

@@ -78,11 +78,20 @@ struct CQSettingsProfileStore::SImpl {
         std::lock_guard<std::mutex> lock(mutexWrite);
         PrepareFile();
         QSettings settings(qstrFile, QSettings::IniFormat);
+        const QVariant previous = settings.value(qstrKey);
         settings.setValue(qstrKey, value);
         settings.sync();
         nLastWrite = settings.status() == QSettings::NoError && IsWritten(qstrKey, value) ? 0 : -1;
-        if (nLastWrite != 0)
+        if (nLastWrite != 0) {
             bFileFailed = true;
+            // QSettings keeps a write it could not save for the process's later reads: the
+            // value goes back, so this process reads what the file holds.
+            if (previous.isValid())
+                settings.setValue(qstrKey, previous);
+            else
+                settings.remove(qstrKey);
+            settings.sync();
+        }
         EnsureMode(pathFile, 0600);
     }
 

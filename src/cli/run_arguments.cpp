@@ -118,7 +118,6 @@ void CRunArguments::AddOptions(CLI::App& app) {
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-        ->delimiter(',')
         ->type_name("FILE");
     AddGuardOptions(app);
     m_selection.AddOptions(app);

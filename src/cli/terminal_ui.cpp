@@ -1,5 +1,8 @@
 #include "cli/terminal_ui.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 
@@ -47,6 +50,27 @@ const char* const kReplacementHelp =
     "  R  replace, and replace this field without asking for the rest of this run\n"
     "  L  leave as is, and leave this field without asking for the rest of this run\n"
     "  ?  show what each letter does\n";
+
+// The width of the terminal on standard error, 80 when it says none.
+int GetStderrColumns() {
+    struct winsize size {};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 80;
+}
+
+// The text cut to at most nColumns characters (UTF-8 sequences kept whole).
+std::string FitColumns(const std::string& u8Text, int nColumns) {
+    int nCount = 0;
+    for (size_t i = 0; i < u8Text.size(); ++i) {
+        if ((static_cast<unsigned char>(u8Text[i]) & 0xC0) == 0x80)
+            continue;
+        if (nCount == nColumns)
+            return u8Text.substr(0, i);
+        ++nCount;
+    }
+    return u8Text;
+}
 
 // "m:ss", or "h:mm:ss" from an hour on.
 std::string FormatDuration(int64_t nSeconds) {
@@ -109,6 +133,15 @@ void CTerminalUi::SetProgress(int64_t nDone, int64_t nTotal) {
         u8Line += ", about " + FormatDuration(static_cast<int64_t>(dLeft + 0.5)) + " left";
     }
     m_u8ProgressLine = u8Line;
+    DrawProgress();
+}
+
+void CTerminalUi::DrawProgress() {
+    std::string u8Line = m_u8ProgressLine;
+    if (!m_u8RecordSummary.empty())
+        u8Line += (u8Line.empty() ? "" : " | ") + m_u8RecordSummary;
+    // One row, never wrapped: the next redraw clears only the row it is on.
+    u8Line = FitColumns(u8Line, GetStderrColumns() - 1);
     std::cerr << "\r\033[K" << u8Line << std::flush;
     m_bProgressShown = true;
 }
@@ -118,15 +151,22 @@ bool CTerminalUi::IsStopRequested() {
 }
 
 void CTerminalUi::SetStatusLine(const std::u16string& strText) {
-    if (!m_bStdoutTerminal && !IsFinalOrStartStatus(strText))
+    const bool bRecordSummary = !IsFinalOrStartStatus(strText);
+    if (bRecordSummary && m_bStdoutTerminal && m_bStderrTerminal) {
+        // On a terminal the record being done is part of the one progress line, redrawn in
+        // place, rather than a line of its own for every record.
+        m_u8RecordSummary = ToTerminalText(strText);
+        for (char& ch : m_u8RecordSummary) {
+            if (ch == '\n' || ch == '\t')
+                ch = ' ';
+        }
+        DrawProgress();
+        return;
+    }
+    if (!m_bStdoutTerminal && bRecordSummary)
         return;
     ClearProgress();
     std::cout << ToTerminalText(strText) << '\n' << std::flush;
-    // Under a record's summary the line stays in sight while the record's lookup is pending.
-    if (m_bStderrTerminal && !m_u8ProgressLine.empty() && !IsFinalOrStartStatus(strText)) {
-        std::cerr << "\r\033[K" << m_u8ProgressLine << std::flush;
-        m_bProgressShown = true;
-    }
 }
 
 bool CTerminalUi::AskOverwrite(const std::u16string& strMessage) {

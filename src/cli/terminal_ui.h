@@ -16,8 +16,9 @@ namespace corvane {
 // error and read their answers from standard input. Without a terminal on standard input every
 // question takes its safe answer: Cancel for "File Exists" and for the credentials.
 // When standard error is a terminal, a progress line there (records done of the total, lookups,
-// time spent and time left) is redrawn a few times a second and cleared before anything else
-// is written, and drawn again under each record's summary.
+// time spent and time left, then the summary of the record being done when standard output is a
+// terminal too) is redrawn in place a few times a second, one row wide, and cleared before
+// anything else is written.
 // The replacement question takes r, l (or Enter) and a for this difference, and R or L for
 // this one and every later difference in the same field of the run; ? lists the letters.
 // Ctrl-C asks the run to stop while a CStopOnInterrupt watches.
@@ -44,6 +45,8 @@ public:
 private:
     // Takes the progress line off the terminal before other output.
     void ClearProgress();
+    // The progress line with the summary of the record being done, in place.
+    void DrawProgress();
 
     std::string DescribeValue(const std::u16string& strField, const std::u16string& strValue) const;
 
@@ -55,6 +58,7 @@ private:
     bool m_bStderrTerminal;
     bool m_bProgressShown = false;
     std::string m_u8ProgressLine;     // the progress line last drawn
+    std::string m_u8RecordSummary;    // on a terminal: the last record's summary, in that line
     std::u16string m_strMessageLine;  // the message line's text as last set
     // The answers given with R or L: each field's answer for the rest of the run.
     std::map<std::u16string, int> m_mapRemembered;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "adif/adif_record.h"
 #include "fill/field_change.h"
@@ -10,9 +11,9 @@
 
 namespace corvane {
 
-// The label the replacement question shows for a field name ("Grid Square", "DXCC Entity",
-// "State", "CQ Zone"; the name itself otherwise).
-std::u16string GetFieldLabel(const std::u16string& strField);
+// The label the windows and the questions show for a field name, as a logging form gives it
+// ("Grid Square", "County", "ITU Zone", "QSL Via"; any other field by its name in capitals).
+std::u16string GetFieldLabel(std::u16string_view strField);
 
 // Applies one policy group to field strField of the record, comparing it with lookup tag
 // strTag: No fills only an empty field, Yes replaces a different value, Ask asks. A value the

@@ -5,6 +5,7 @@
 
 #include "adif/text.h"
 #include "award/value_rules.h"
+#include "callbook/answer_parser.h"
 #include "callbook/normalize_tags.h"
 #include "fill/compare_and_replace.h"
 #include "fill/person_fields.h"
@@ -345,6 +346,12 @@ int FillRecord(CLookupData& lookupData, CADIFRecord& record, const CFillOptions&
 
     // 0. Site element names to the common names.
     NormalizeTagNames(lookupData);
+    // A "not found" answer that no fallback completed describes no station: it fills nothing,
+    // not even the country of the record's own entity, unless the QSO's confirmation lends its
+    // location.
+    if (options.m_pQsoLocation == nullptr && IsNotFoundAnswer(lookupData) &&
+        lookupData.FindField(u"call") == nullptr)
+        return 0;
     // The QSO's own location takes the answer's place, but for the state, which the address
     // takes from the answer.
     if (options.m_pQsoLocation != nullptr)

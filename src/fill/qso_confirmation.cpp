@@ -1,5 +1,6 @@
 #include "fill/qso_confirmation.h"
 
+#include <iterator>
 #include <string_view>
 
 #include "adif/text.h"
@@ -10,8 +11,19 @@ namespace {
 
 constexpr std::u16string_view kReceivedFields[] = {u"qsl_rcvd", u"lotw_qsl_rcvd", u"eqsl_qsl_rcvd",
                                                    u"dcl_qsl_rcvd"};
+constexpr std::u16string_view kCreditField = u"credit_granted";
 
 }  // namespace
+
+const std::vector<std::u16string_view>& GetConfirmationFields() {
+    static const std::vector<std::u16string_view> s_vecFields = [] {
+        std::vector<std::u16string_view> vecFields(std::begin(kReceivedFields),
+                                                   std::end(kReceivedFields));
+        vecFields.push_back(kCreditField);
+        return vecFields;
+    }();
+    return s_vecFields;
+}
 
 bool IsConfirmedQso(const CADIFRecord& record) {
     // "V" (verified) is the import-only form of a received confirmation.
@@ -23,7 +35,7 @@ bool IsConfirmedQso(const CADIFRecord& record) {
         if (value.size() == 1 && (ToLowerAZ(value[0]) == u'y' || ToLowerAZ(value[0]) == u'v'))
             return true;
     }
-    const CADIFField* pCredit = record.FindField(u"credit_granted");
+    const CADIFField* pCredit = record.FindField(kCreditField);
     return pCredit != nullptr && !TrimView(pCredit->m_strValue).empty();
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "adif/adif_record.h"
 
 namespace corvane {
@@ -8,5 +11,7 @@ namespace corvane {
 // "dcl_qsl_rcvd" holds "Y" or "V" (any letter case, blanks around ignored), or
 // "credit_granted" holds more than blanks. Looks at the record's fields only; no copies.
 bool IsConfirmedQso(const CADIFRecord& record);
+// The names of the fields IsConfirmedQso looks at.
+const std::vector<std::u16string_view>& GetConfirmationFields();
 
 }  // namespace corvane

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "adif/text.h"
+#include "fill/compare_and_replace.h"
 
 namespace corvane {
 
@@ -194,23 +195,28 @@ uint8_t CChangePlan::Intern(std::vector<std::u16string>& vec, const std::u16stri
 std::u16string CChangePlan::GetSummary() const {
     std::vector<int64_t> vecCounts(m_vecFields.size(), 0);
     std::set<uint32_t> setRecords;
+    // Latitude and longitude are one location: counted once per record.
+    std::set<uint32_t> setLocationRecords;
     for (size_t i = 0; i < m_vecChanges.size(); ++i) {
         const SProposedChange& change = m_vecChanges[i];
         if (!IsWritten(i))
             continue;
-        ++vecCounts[change.m_nField];
+        if (m_vecGroups[change.m_nField] == EFieldGroup::kLatLong)
+            setLocationRecords.insert(change.m_nRecord);
+        else
+            ++vecCounts[change.m_nField];
         setRecords.insert(change.m_nRecord);
     }
     if (setRecords.empty())
         return u"No records changed.";
-    // Counts by group label for the eight groups (lower case), by field name for the rest.
+    // Counts by the fields' labels in the windows ("Grid Square", "CQ Zone", "Lat/Long").
     std::vector<std::pair<std::u16string, int64_t>> vecItems;
+    if (!setLocationRecords.empty())
+        vecItems.emplace_back(u"Lat/Long", static_cast<int64_t>(setLocationRecords.size()));
     for (size_t i = 0; i < m_vecFields.size(); ++i) {
         if (vecCounts[i] == 0)
             continue;
-        std::u16string strName = m_vecGroups[i] == EFieldGroup::kOther
-                                     ? m_vecFields[i]
-                                     : ToLowerAZ(GetGroupLabel(m_vecGroups[i]));
+        std::u16string strName = GetFieldLabel(m_vecFields[i]);
         auto it = std::find_if(vecItems.begin(), vecItems.end(),
                                [&strName](const auto& item) { return item.first == strName; });
         if (it == vecItems.end())

@@ -1,5 +1,6 @@
 #include "review/log_check.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,7 +92,7 @@ int CheckLog(const std::string& u8Path, EEncodingChoice eChoice, const CCodePage
         return -1;
     }
     std::u16string strHeader;
-    input.ReadHeader(strHeader);
+    const bool bHeader = input.ReadHeader(strHeader) == 0;
 
     CADIFRecord record;
     std::vector<SCheckFinding> vecFindings;
@@ -139,7 +140,20 @@ int CheckLog(const std::string& u8Path, EEncodingChoice eChoice, const CCodePage
     uint64_t nOffset = 0;
     uint64_t nLine = 0;
     const bool bUnread = input.FindUnreadTag(nOffset, nLine);
+    struct stat st {};
+    const int64_t nBytes =
+        ::fstat(input.GetDescriptor(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
     input.Close();
+    // A file without a header or a record is not a log: a clean result would tell the user
+    // that the wrong file, checked, was found sound.
+    if (!bHeader && counts.m_nRecords == 0) {
+        strError = u"The log holds no ADIF data: " +
+                   (nBytes == 0 ? std::u16string(u"it is empty")
+                                : u"no tag such as <eoh> or <call:5> in its " +
+                                      CountToText(nBytes) + u" bytes") +
+                   u".";
+        return -1;
+    }
     if (bUnread) {
         strError = u"Reading stopped at byte " + IntToText(static_cast<int64_t>(nOffset)) +
                    u" (line " + IntToText(static_cast<int64_t>(nLine)) +

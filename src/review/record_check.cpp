@@ -158,6 +158,28 @@ void CheckAwardFields(const CADIFRecord& record, std::vector<SCheckFinding>& vec
             AddFix(record, u"cnty", checked.m_strReason, withState.m_strValue, vecFindings);
         else
             CheckByRule(record, u"cnty", nEntity, strState, vecFindings);
+    } else if (!strCounty.empty() && IsUnitedStates(nEntity) && strLoggedState.empty()) {
+        // Without a logged state the county's own state must be one of the entity's (an Alaska
+        // county in a record of the United States is not); told, not removed, as the entity
+        // may be the wrong value.
+        const size_t nComma = strCounty.find(u',');
+        const std::u16string_view strCountyState = nComma == std::u16string_view::npos
+                                                       ? std::u16string_view()
+                                                       : TrimView(strCounty.substr(0, nComma));
+        const bool bOwnState =
+            !strCountyState.empty() && CheckState(nEntity, strCountyState).IsValid();
+        const SCheckedValue checked = CheckCounty(
+            nEntity, bOwnState ? CheckState(nEntity, strCountyState).m_strValue : u"", strCounty);
+        if (!bOwnState && !strCountyState.empty()) {
+            const SEntity* pEntity = CAdifTables::Get().FindEntity(nEntity);
+            AddFinding(record, u"cnty",
+                       std::u16string(strCounty) + u" is not a county of " +
+                           (pEntity ? pEntity->m_strTitle : std::u16string()) + u": " +
+                           std::u16string(strCountyState) + u" is not one of its states",
+                       vecFindings);
+        } else if (!checked.IsValid()) {
+            AddFinding(record, u"cnty", checked.m_strReason, vecFindings);
+        }
     }
 
     for (const std::u16string_view strName :
@@ -218,7 +240,7 @@ std::u16string CheckCallForm(std::u16string_view strValue) {
         bDigit = bDigit || IsDigit(ch);
     }
     if (!bLetter || !bDigit)
-        return u"not a call sign: it has at least one letter and one digit";
+        return u"not a call sign: it needs at least one letter and one digit";
     return std::u16string();
 }
 

@@ -1,7 +1,5 @@
 #include "run/lookup_pipeline.h"
 
-#include <iterator>
-
 #include "adif/text.h"
 
 namespace corvane {
@@ -119,13 +117,17 @@ uint64_t CLookupPipeline::TryReserveLocked() {
 
 void CLookupPipeline::NoteAnswerLocked(const std::u16string& strCall, uint64_t nSent,
                                        const std::u16string& strRefusal) {
-    if (strRefusal.empty())
+    if (strRefusal.empty()) {
+        if (nSent != 0)
+            BreakRowsLocked();
         return;
+    }
     if (IsStoppedLocked()) {
         m_setRefused.insert(strCall);  // one in flight when the service was stopped
         return;
     }
-    if (CompletesRowLocked(m_mapRefusedBySent, strCall, nSent))
+    m_vecTimedOutRow.clear();
+    if (CompletesRowLocked(m_vecRefusedRow, strCall))
         m_strRefusal = strRefusal;
 }
 
@@ -136,29 +138,25 @@ void CLookupPipeline::NoteTimeOutLocked(const std::u16string& strCall, uint64_t 
         m_setRefused.insert(strCall);
         return;
     }
-    if (CompletesRowLocked(m_mapTimedOutBySent, strCall, nSent))
+    m_vecRefusedRow.clear();
+    if (CompletesRowLocked(m_vecTimedOutRow, strCall))
         m_bTimedOutStop = true;
 }
 
-bool CLookupPipeline::CompletesRowLocked(std::map<uint64_t, std::u16string>& mapBySent,
-                                         const std::u16string& strCall, uint64_t nSent) {
-    // Answers may come in another order than their requests were sent in: requests are in a
-    // row when they were sent one after the other.
-    const auto it = mapBySent.emplace(nSent, strCall).first;
-    auto first = it;
-    while (first != mapBySent.begin() && std::prev(first)->first + 1 == first->first)
-        --first;
-    auto last = std::next(it);
-    while (last != mapBySent.end() && std::prev(last)->first + 1 == last->first)
-        ++last;
-    if (std::distance(first, last) < kRefusalsToStop)
-        return false;
+void CLookupPipeline::BreakRowsLocked() {
+    m_vecRefusedRow.clear();
+    m_vecTimedOutRow.clear();
+}
 
-    // Those after them are left too; one alone before them was not in a row.
-    for (auto refused = first; refused != mapBySent.end(); ++refused)
-        m_setRefused.insert(refused->second);
-    m_mapRefusedBySent.clear();
-    m_mapTimedOutBySent.clear();
+bool CLookupPipeline::CompletesRowLocked(std::vector<std::u16string>& vecRow,
+                                         const std::u16string& strCall) {
+    // A row is counted in the order the answers come in, whatever order their requests were
+    // sent in: a request still in flight cannot hold a row open while others go out.
+    vecRow.push_back(strCall);
+    if (static_cast<int>(vecRow.size()) < kRefusalsToStop)
+        return false;
+    m_setRefused.insert(vecRow.begin(), vecRow.end());
+    BreakRowsLocked();
     return true;
 }
 
@@ -256,6 +254,8 @@ void CLookupPipeline::RunWorker(CHttpClient& client) {
             eResult = EJobState::kDeferred;  // cancelled, not answered
         else if (eResult == EJobState::kFailed && bTimedOut)
             NoteTimeOutLocked(strCall, nSent);
+        else if (eResult == EJobState::kFailed && !IsStoppedLocked())
+            BreakRowsLocked();
         if (eResult == EJobState::kDone) {
             ++m_nLookupsDone;
             if (IsNotFoundAnswer(*pData))
@@ -328,30 +328,41 @@ void CLookupPipeline::Announce(const std::u16string& strCall) {
 
 int CLookupPipeline::LookupOnRunThread(const std::u16string& strCall,
                                        std::unique_ptr<CLookupData>& pData) {
-    uint64_t nSent = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        nSent = TryReserveLocked();
-        if (nSent == 0)
+        if (IsClosedLocked())
             return -3;
     }
     LogInOnce();
+    if (FetchesAhead()) {
+        // The run's own request counts against the concurrency too: the workers start no more
+        // until this one is done.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bRunThreadFetching = true;
+    }
     if (m_fnBeforeWait)
         m_fnBeforeWait();
-    if (FetchesAhead()) {
-        // The run's own request counts against the concurrency too: let the workers' requests
-        // in flight end first, and start no more until this one is done.
-        std::u16string strKey;
-        bool bPaused = false;
-        bool bProven = false;
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_bRunThreadFetching = true;
-            m_cvDone.wait(lock, [this] { return m_nWorkersInFlight == 0; });
-            strKey = m_target.m_strKey;
-            bPaused = m_bPaused;
-            bProven = m_bTargetProven;
+    uint64_t nSent = 0;
+    std::u16string strKey;
+    bool bPaused = false;
+    bool bProven = false;
+    {
+        // Its number is taken once the workers' requests in flight have ended, so that the
+        // numbers follow the order the requests were sent in, in which refusals make a row: a
+        // number taken early would stand unanswered among later ones and break every row.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cvDone.wait(lock, [this] { return m_nWorkersInFlight == 0; });
+        nSent = TryReserveLocked();
+        if (nSent == 0) {
+            m_bRunThreadFetching = false;
+            m_cvWork.notify_all();
+            return -3;
         }
+        strKey = m_target.m_strKey;
+        bPaused = m_bPaused;
+        bProven = m_bTargetProven;
+    }
+    if (FetchesAhead()) {
         // Every request sent with the key has its answer now: one of them that was no lapse
         // makes a lapse a lapse, as it would have in a sequential run.
         if (bProven)
@@ -363,32 +374,34 @@ int CLookupPipeline::LookupOnRunThread(const std::u16string& strCall,
             m_session.DropLapsedKey(strKey);
     }
     const int nResult = m_session.Lookup(strCall);
-    if (FetchesAhead())
-        PublishTarget();
     if (nResult != 0) {
         m_strLastFailure = m_session.GetLastError();
-        if (nResult == -1 && m_session.HasTimedOut()) {
-            std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (nResult == -1 && m_session.HasTimedOut())
             NoteTimeOutLocked(strCall, nSent);
+        else if (nResult == -1 && !IsStoppedLocked())
+            BreakRowsLocked();
+    } else {
+        pData = m_session.TakeLookupData();
+        const ECallbookSite eSite = m_session.GetSite();
+        const std::u16string strRefusal =
+            GetRefusalText(eSite, m_session.GetLastAnswer(), *pData, m_session.IsKeyRefused());
+        if (m_options.m_pCounters != nullptr)
+            m_options.m_pCounters->Observe(eSite, m_session.GetLastAnswer());
+        if (m_options.m_pSaved != nullptr) {
+            SaveAnswer(eSite, GetAnswerService(m_session.GetLookupTarget()), strCall,
+                       m_session.GetLastAnswer(), *pData);
         }
-        return nResult;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_nLookupsDone;
+        if (IsNotFoundAnswer(*pData))
+            ++m_nNotFound;
+        NoteAnswerLocked(strCall, nSent, strRefusal);
     }
-    pData = m_session.TakeLookupData();
-    const ECallbookSite eSite = m_session.GetSite();
-    const std::u16string strRefusal =
-        GetRefusalText(eSite, m_session.GetLastAnswer(), *pData, m_session.IsKeyRefused());
-    if (m_options.m_pCounters != nullptr)
-        m_options.m_pCounters->Observe(eSite, m_session.GetLastAnswer());
-    if (m_options.m_pSaved != nullptr) {
-        SaveAnswer(eSite, GetAnswerService(m_session.GetLookupTarget()), strCall,
-                   m_session.GetLastAnswer(), *pData);
-    }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    ++m_nLookupsDone;
-    if (IsNotFoundAnswer(*pData))
-        ++m_nNotFound;
-    NoteAnswerLocked(strCall, nSent, strRefusal);
-    return 0;
+    // The workers go on only now: this answer may have stopped the service.
+    if (FetchesAhead())
+        PublishTarget();
+    return nResult;
 }
 
 void CLookupPipeline::SaveAnswer(ECallbookSite eSite, const std::u16string& strService,

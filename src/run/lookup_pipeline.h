@@ -5,7 +5,6 @@
 #include <deque>
 #include <functional>
 #include <list>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,8 +55,10 @@ namespace corvane {
 // service answers with a lapsed session is given back: it served no lookup. Once the limit is
 // spent, or the service refused kRefusalsToStop lookups in a row (an error answer that is
 // neither "not found" nor a lapsed session, or a lapse to a key fresh from its login), or
-// kRefusalsToStop requests in a row timed out, nothing more is sent: a call without a kept or
-// saved answer is not asked (-3), and no record read ahead is fetched for.
+// kRefusalsToStop requests in a row timed out (rows in the order the answers come in, so that
+// the requests in flight then are all that go out after the last of the row), nothing more is
+// sent: a call without a kept or saved answer is not asked (-3), and no record read ahead is
+// fetched for.
 //
 // The session logs in at the first request needed (SetLogin), so a run whose calls all have
 // kept or saved answers sends nothing at all.
@@ -193,11 +194,12 @@ private:
                           const std::u16string& strRefusal);
     // Under the lock: request number nSent, for the call, timed out.
     void NoteTimeOutLocked(const std::u16string& strCall, uint64_t nSent);
-    // Under the lock: adds request nSent to those of one outcome; true when it makes
-    // kRefusalsToStop sent one after the other, whose calls (and those of the outcome sent
-    // after them) are then left for another run.
-    bool CompletesRowLocked(std::map<uint64_t, std::u16string>& mapBySent,
-                            const std::u16string& strCall, uint64_t nSent);
+    // Under the lock: adds the call's answer to the row of its outcome; true when the row is
+    // kRefusalsToStop long, whose calls (and those of the outcome answered after them) are
+    // then left for another run.
+    bool CompletesRowLocked(std::vector<std::u16string>& vecRow, const std::u16string& strCall);
+    // Under the lock: an answer of another outcome came in; no row goes on past it.
+    void BreakRowsLocked();
     // Under the lock: the service refused or timed out kRefusalsToStop in a row.
     bool IsStoppedLocked() const;
     void Remember(const std::u16string& strCall, const CLookupData& data);
@@ -250,9 +252,9 @@ private:
     int64_t m_nNotFound = 0;
     int64_t m_nRequests = 0;   // reserved, sent or being sent
     uint64_t m_nLastSent = 0;  // the number of the last request reserved
-    // The refusals before the service was stopped: request number -> call.
-    std::map<uint64_t, std::u16string> m_mapRefusedBySent;
-    std::map<uint64_t, std::u16string> m_mapTimedOutBySent;  // the same for time-outs
+    // The calls of the refusals answered one after the other since the last other answer.
+    std::vector<std::u16string> m_vecRefusedRow;
+    std::vector<std::u16string> m_vecTimedOutRow;  // the same for time-outs
     std::u16string m_strRefusal;   // set once the service refused kRefusalsToStop in a row
     bool m_bTimedOutStop = false;  // set once kRefusalsToStop requests in a row timed out
     // The calls of the row that stopped the service, and those refused or timed out after.

@@ -111,7 +111,7 @@ public:
         : m_filler(filler), m_pNext(pNext) {}
 
     void OnFieldChanged(const SFieldChange& change) override {
-        m_filler.Count(change.m_eKind);
+        m_filler.Count(change);
         if (m_pNext != nullptr)
             m_pNext->OnFieldChanged(change);
     }
@@ -188,6 +188,7 @@ void CRecordFiller::Fill(CADIFRecord& record, int64_t nRecord, SRecordAnswer& an
     if (m_pChanges != nullptr)
         m_pChanges->BeginRecord(nRecord, record);
     m_pRecord = &record;
+    m_pConfirmation = answer.m_pConfirmation;
     m_nRecordOld = -1;
     m_bRecordChanged = false;
     m_bRecordKept = false;
@@ -302,9 +303,14 @@ void CRecordFiller::MarkForUpload(CADIFRecord& record) {
     }
 }
 
-void CRecordFiller::Count(EChangeKind eKind) {
+void CRecordFiller::Count(const SFieldChange& change) {
+    const EChangeKind eKind = change.m_eKind;
     if (IsKeptKind(eKind)) {
         ++m_anKept[GetKeptIndex(eKind)];
+        // Told apart in the note: a value the confirmation gave is no callbook value.
+        if (eKind == EChangeKind::kKeptNotValid && m_pConfirmation != nullptr &&
+            m_pConfirmation->FindFieldLabel(change.m_strField) != nullptr)
+            ++m_nNotValidLotw;
         m_bRecordKept = true;
         return;
     }
@@ -357,9 +363,16 @@ std::u16string CRecordFiller::GetNote() const {
     if (nNotValid > 0) {
         if (!strNote.empty())
             strNote += u' ';
-        strNote += CountToText(nNotValid) +
-                   (nNotValid == 1 ? u" callbook value" : u" callbook values") +
-                   u" not written: not valid.";
+        const int64_t nCallbook = nNotValid - m_nNotValidLotw;
+        if (nCallbook > 0)
+            strNote += CountToText(nCallbook) +
+                       (nCallbook == 1 ? u" callbook value" : u" callbook values");
+        if (nCallbook > 0 && m_nNotValidLotw > 0)
+            strNote += u" and ";
+        if (m_nNotValidLotw > 0)
+            strNote += CountToText(m_nNotValidLotw) +
+                       (m_nNotValidLotw == 1 ? u" LoTW value" : u" LoTW values");
+        strNote += u" not written: not valid.";
     }
     if (m_nOldReplaced > 0) {
         if (!strNote.empty())

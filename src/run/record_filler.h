@@ -48,7 +48,7 @@ public:
               const std::u16string& strPrimaryLabel, IReplacementUi& ui);
 
     // For the final message line: "41 values kept: 30 in confirmed QSOs, ...", "12 callbook
-    // values not written: not valid.", and, without a
+    // values and 2 LoTW values not written: not valid.", and, without a
     // replacing limit, how many values were replaced in QSOs more than ten years old, naming
     // the setting that keeps them; empty when there is nothing to say.
     std::u16string GetNote() const;
@@ -66,7 +66,7 @@ private:
     std::vector<SKeptValue> FindWiderValues(const CADIFRecord& record, SRecordAnswer& answer) const;
     // Sets each upload status that holds "Y" to "M".
     void MarkForUpload(CADIFRecord& record);
-    void Count(EChangeKind eKind);
+    void Count(const SFieldChange& change);
 
     CFillOptions m_fill;  // the run's, with the record guards
     const CFileEncoding& m_encoding;
@@ -79,11 +79,13 @@ private:
 
     // Of the record being filled.
     const CADIFRecord* m_pRecord = nullptr;
+    const SConfirmation* m_pConfirmation = nullptr;  // the QSO's own, if a report has one
     int m_nRecordOld = -1;  // dated before m_strTenYearsBefore: 1, not: 0, not read yet: -1
     bool m_bRecordChanged = false;
     bool m_bRecordKept = false;
 
     std::array<int64_t, 9> m_anKept{};  // by kind, kKeptConfirmed first
+    int64_t m_nNotValidLotw = 0;        // of the values not valid, those from confirmations
     int64_t m_nOldReplaced = 0;
 };
 

@@ -236,6 +236,24 @@ bool CRecordSelection::Selects(const CADIFRecord& record) const {
     return true;
 }
 
+void CRecordSelection::ListFieldsRead(std::vector<std::u16string>& vecNames) const {
+    if (m_nSince != 0 || m_nUntil != 0)
+        vecNames.emplace_back(u"qso_date");
+    if (m_nBands != 0)
+        vecNames.emplace_back(u"band");
+    if (!m_vecModes.empty()) {
+        vecNames.emplace_back(u"mode");
+        vecNames.emplace_back(u"submode");
+    }
+    vecNames.insert(vecNames.end(), m_vecMissing.begin(), m_vecMissing.end());
+    if (m_bOnlyUnconfirmed) {
+        for (std::u16string_view name : GetConfirmationFields())
+            vecNames.emplace_back(name);
+    }
+    if (!m_u8CallPattern.empty())
+        vecNames.emplace_back(u"call");
+}
+
 std::u16string FormatSelectedCount(int64_t nSelected, int64_t nRecords) {
     return CountToText(nSelected) + u" of " + CountToText(nRecords) + u" records selected";
 }

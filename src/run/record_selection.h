@@ -39,6 +39,9 @@ public:
     // No condition is set: every record is selected.
     bool SelectsEverything() const;
     bool Selects(const CADIFRecord& record) const;
+    // Appends the names of the fields Selects looks at: a record holding only those (and any
+    // others) is selected alike.
+    void ListFieldsRead(std::vector<std::u16string>& vecNames) const;
 
     // The ADIF band names, lower case, from the longest wavelength.
     static const std::vector<std::u16string_view>& GetBandNames();

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "adif/adif_file.h"
 #include "adif/text.h"
@@ -13,6 +11,7 @@
 #include "callbook/home_call.h"
 #include "callbook/lookup_merge.h"
 #include "callbook/settings.h"
+#include "run/call_table.h"
 #include "run/confirmed_answer.h"
 #include "run/lotw_report.h"
 #include "run/record_count.h"
@@ -24,7 +23,11 @@ namespace corvane {
 namespace {
 
 // Whether a service is asked for a call: surely, or only if answers not saved yet say so.
-enum class ENeed { kNone, kMaybe, kSure };
+enum class ENeed : uint8_t { kNone, kMaybe, kSure };
+
+// A call's bits in the table: logged in a selected record; the need of each service.
+constexpr uint8_t kLogged = 1;
+constexpr int kNeedShift[2] = {1, 3};
 
 // What the saved answers tell of a call at a service.
 enum class ESaved { kNone, kFound, kFoundWithoutLocation, kNotFound };
@@ -42,8 +45,11 @@ public:
           m_astrService{std::move(strPrimaryService), std::move(strFallbackService)},
           m_bHomeCall(bHomeCall) {}
 
-    // A call seen for the first time; whether the primary has a saved answer for it.
-    bool AddCall(const std::u16string& strCall);
+    // A call of a selected record: whether it was seen for the first time (bNew) and then
+    // whether the primary has a saved answer for it.
+    bool AddLoggedCall(const std::u16string& strCall, bool& bNew);
+    // The distinct calls of the selected records; the lookups of each service.
+    int64_t CountLogged() const;
     void Count(size_t nService, SServiceEstimate& estimate) const;
 
 private:
@@ -58,7 +64,8 @@ private:
     CSavedAnswers& m_saved;
     const std::u16string m_astrService[2];
     const bool m_bHomeCall;
-    std::unordered_map<std::u16string, ENeed> m_amapAsked[2];
+    // Every call logged or asked for, with its bits: a few bytes each, whatever the log's size.
+    CCallTable m_table;
 };
 
 ESaved CLookupEstimator::Look(size_t nService, const std::u16string& strCall, bool bLocation) {
@@ -74,12 +81,20 @@ ESaved CLookupEstimator::Look(size_t nService, const std::u16string& strCall, bo
 }
 
 void CLookupEstimator::Ask(size_t nService, const std::u16string& strCall, ENeed eNeed) {
-    ENeed& eKnown = m_amapAsked[nService].try_emplace(strCall, eNeed).first->second;
-    if (eNeed == ENeed::kSure)
-        eKnown = ENeed::kSure;
+    // The first need stays, unless a sure one follows.
+    const int nShift = kNeedShift[nService];
+    m_table.Change(strCall, [nShift, eNeed](uint8_t nBits) {
+        uint8_t nKnown = (nBits >> nShift) & 3;
+        if (nKnown == 0 || eNeed == ENeed::kSure)
+            nKnown = static_cast<uint8_t>(eNeed);
+        return static_cast<uint8_t>((nBits & ~(3 << nShift)) | (nKnown << nShift));
+    });
 }
 
-bool CLookupEstimator::AddCall(const std::u16string& strCall) {
+bool CLookupEstimator::AddLoggedCall(const std::u16string& strCall, bool& bNew) {
+    bNew = (m_table.Change(strCall, [](uint8_t nBits) { return nBits | kLogged; }) & kLogged) == 0;
+    if (!bNew)
+        return false;
     // The primary; the fallback when the primary's answer is not found or has no location.
     const ESaved ePrimary = Look(kPrimary, strCall, HasFallback());
     if (ePrimary == ESaved::kNone)
@@ -109,12 +124,19 @@ bool CLookupEstimator::AddCall(const std::u16string& strCall) {
     return ePrimary != ESaved::kNone;
 }
 
+int64_t CLookupEstimator::CountLogged() const {
+    int64_t nCount = 0;
+    m_table.ForEach([&nCount](uint8_t nBits) { nCount += nBits & kLogged; });
+    return nCount;
+}
+
 void CLookupEstimator::Count(size_t nService, SServiceEstimate& estimate) const {
-    for (const auto& entry : m_amapAsked[nService]) {
-        ++estimate.m_nAskedAtMost;
-        if (entry.second == ENeed::kSure)
-            ++estimate.m_nAsked;
-    }
+    const int nShift = kNeedShift[nService];
+    m_table.ForEach([nShift, &estimate](uint8_t nBits) {
+        const ENeed eNeed = static_cast<ENeed>((nBits >> nShift) & 3);
+        estimate.m_nAskedAtMost += eNeed != ENeed::kNone;
+        estimate.m_nAsked += eNeed == ENeed::kSure;
+    });
 }
 
 std::u16string CountOf(int64_t nCount, const char16_t* pszOne, const char16_t* pszMany) {
@@ -174,7 +196,6 @@ int EstimateRun(const std::string& u8InputPath, const CRunOptions& options,
         bHomeCall);
 
     estimate.m_bSelection = !selection.SelectsEverything();
-    std::unordered_set<std::u16string> setCalls;
     std::u16string strHeader;
     input.ReadHeader(strHeader);
     CADIFRecord record;
@@ -192,11 +213,24 @@ int EstimateRun(const std::string& u8InputPath, const CRunOptions& options,
     estimate.m_bLotw = pLotw != nullptr;
     const bool bNoLogin = pLotw != nullptr && !options.m_bOffline &&
                           Trim(ReadSetting(profile, settings::kCall)).empty();
+    // Without confirmations to match, only the fields the selection looks at and the call are
+    // kept; the others are read past, their values never decoded.
+    std::vector<std::u16string> vecWanted;
+    selection.ListFieldsRead(vecWanted);
+    vecWanted.emplace_back(u"call");
+    const std::vector<std::u16string>* pWanted = pLotw == nullptr ? &vecWanted : nullptr;
     saved.BeginReading();
     for (bool bEndOfInput = false; !bEndOfInput;) {
         record.Clear();
-        bEndOfInput = ReadRecord(input, record) != 0;
-        if (record.GetCount() == 0)
+        int64_t nFields = 0;  // as the run reads them, kept or not
+        for (bool bEndOfRecord = false; !bEndOfRecord;) {
+            if (input.ReadFieldInto(record, bEndOfRecord, pWanted) != 0) {
+                bEndOfInput = true;
+                break;
+            }
+            nFields += bEndOfRecord ? 0 : 1;
+        }
+        if (nFields == 0)
             continue;
         ++estimate.m_nRecords;
         if (!selection.Selects(record))
@@ -213,13 +247,13 @@ int EstimateRun(const std::string& u8InputPath, const CRunOptions& options,
                              (options.m_bOffline || !NeedsCallbook(record, *pConfirmation))))
                 continue;
         }
-        if (pCall != nullptr && setCalls.insert(pCall->m_strValue).second &&
-            estimator.AddCall(pCall->m_strValue))
+        bool bNew = false;
+        if (pCall != nullptr && estimator.AddLoggedCall(pCall->m_strValue, bNew))
             ++estimate.m_nSaved;
     }
     saved.EndReading();
     input.Close();
-    estimate.m_nCalls = static_cast<int64_t>(setCalls.size());
+    estimate.m_nCalls = estimator.CountLogged();
     estimator.Count(kPrimary, estimate.m_primary);
     if (estimate.m_bFallback)
         estimator.Count(kFallback, estimate.m_fallback);

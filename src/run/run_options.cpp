@@ -1,5 +1,7 @@
 #include "run/run_options.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "adif/text.h"
@@ -31,21 +33,51 @@ ENameFormat GetNameFormat(const CRunOptions& options, IProfileStore& profile) {
     return eFormat;
 }
 
-std::vector<std::string> GetLotwReportPaths(const CRunOptions& options, IProfileStore& profile) {
-    if (!options.m_vecLotwReports.empty())
-        return options.m_vecLotwReports;
-    std::vector<std::string> vecPaths;
-    const std::u16string strList = ReadSetting(profile, settings::kLotwReport);
-    for (size_t nStart = 0; nStart <= strList.size();) {
-        size_t nComma = strList.find(u',', nStart);
-        if (nComma == std::u16string::npos)
-            nComma = strList.size();
-        const std::u16string_view strPath =
-            TrimView(std::u16string_view(strList).substr(nStart, nComma - nStart));
+namespace {
+
+bool NamesFile(std::u16string_view strPath) {
+    struct stat st {};
+    return !strPath.empty() && ::stat(ToUtf8(strPath).c_str(), &st) == 0;
+}
+
+// Appends the paths of a comma-separated list, each trimmed, empty ones left out. A file name
+// may hold a comma itself (a file chooser gives such names): a part that names no file is
+// joined with the parts after it when together they name one.
+void AppendReportPaths(std::u16string_view strList, std::vector<std::string>& vecPaths) {
+    std::vector<size_t> vecEnds;  // where each part ends: at its comma or at the list's end
+    for (size_t nComma = strList.find(u','); nComma != std::u16string_view::npos;
+         nComma = strList.find(u',', nComma + 1))
+        vecEnds.push_back(nComma);
+    vecEnds.push_back(strList.size());
+    size_t nStart = 0;
+    for (size_t i = 0; i < vecEnds.size(); ++i) {
+        size_t nEnd = vecEnds[i];
+        if (!NamesFile(TrimView(strList.substr(nStart, nEnd - nStart)))) {
+            for (size_t j = i + 1; j < vecEnds.size(); ++j) {
+                if (NamesFile(TrimView(strList.substr(nStart, vecEnds[j] - nStart)))) {
+                    nEnd = vecEnds[j];
+                    i = j;
+                    break;
+                }
+            }
+        }
+        const std::u16string_view strPath = TrimView(strList.substr(nStart, nEnd - nStart));
         if (!strPath.empty())
             vecPaths.push_back(ToUtf8(strPath));
-        nStart = nComma + 1;
+        nStart = nEnd + 1;
     }
+}
+
+}  // namespace
+
+std::vector<std::string> GetLotwReportPaths(const CRunOptions& options, IProfileStore& profile) {
+    std::vector<std::string> vecPaths;
+    if (!options.m_vecLotwReports.empty()) {
+        for (const std::string& u8List : options.m_vecLotwReports)
+            AppendReportPaths(FromUtf8(u8List), vecPaths);
+        return vecPaths;
+    }
+    AppendReportPaths(ReadSetting(profile, settings::kLotwReport), vecPaths);
     return vecPaths;
 }
 

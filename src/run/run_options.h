@@ -90,8 +90,9 @@ int GetMaxLookups(const CRunOptions& options, IProfileStore& profile);
 // m_nNameFormat, or else the setting; full for a setting that names no format.
 ENameFormat GetNameFormat(const CRunOptions& options, IProfileStore& profile);
 
-// The LoTW reports of a run: m_vecLotwReports, else the setting's comma-separated paths
-// (blanks around each dropped, empty ones left out).
+// The LoTW reports of a run: those of m_vecLotwReports, else of the setting, each a
+// comma-separated list (blanks around each path dropped, empty ones left out) in which a part
+// that names no file is joined with the parts after it when together they name one.
 std::vector<std::string> GetLotwReportPaths(const CRunOptions& options, IProfileStore& profile);
 
 // The guards of a run, from its options where they give them, else from the settings.

@@ -201,7 +201,9 @@ void CChangeTableModel::SortRows() {
     // The plan lists its changes in record order.
     if (m_nSortColumn < 0 || m_nSortColumn >= kColumnCount ||
         (m_nSortColumn == kRecord && m_eSortOrder == Qt::AscendingOrder)) {
-        std::sort(m_vecRows.begin(), m_vecRows.end());
+        // Most often they are in that order already: the table shown first, a filter changed.
+        if (!std::is_sorted(m_vecRows.begin(), m_vecRows.end()))
+            std::sort(m_vecRows.begin(), m_vecRows.end());
         return;
     }
     // The fields by their labels' order.
@@ -229,6 +231,15 @@ void CChangeTableModel::SortRows() {
 }
 
 void CChangeTableModel::sort(int nColumn, Qt::SortOrder eOrder) {
+    // Record order asked for and the rows in it (as when the table is first shown): nothing
+    // moves, so the view is not told to lay itself out again.
+    const bool bRecordOrder = nColumn < 0 || nColumn >= kColumnCount ||
+                              (nColumn == kRecord && eOrder == Qt::AscendingOrder);
+    if (bRecordOrder && std::is_sorted(m_vecRows.begin(), m_vecRows.end())) {
+        m_nSortColumn = nColumn;
+        m_eSortOrder = eOrder;
+        return;
+    }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList lstBefore = persistentIndexList();
     std::vector<uint32_t> vecChangesBefore;

@@ -16,6 +16,7 @@
 #include <limits>
 #include <thread>
 
+#include "adif/text.h"
 #include "callbook/settings.h"
 #include "corvane_version.h"
 #include "run/autofill.h"
@@ -122,7 +123,6 @@ void CCorvaneDlg::OnInitDialog() {
     GetControl<QLabel>(kSelectionLine)->setWordWrap(true);
 
     auto* pProgress = GetControl<QProgressBar>(kProgress);
-    pProgress->setFormat(tr("%v of %m"));
     pProgress->setTextVisible(false);
 
     m_pSettings->Init();
@@ -419,6 +419,9 @@ void CCorvaneDlg::ShowProgress(int64_t nDone, int64_t nTotal) {
     const int64_t nLimit = std::numeric_limits<int>::max();
     pProgress->setRange(0, static_cast<int>(std::min(nMaximum, nLimit)));
     pProgress->setValue(static_cast<int>(std::min(nDone, nLimit)));
+    // Grouped as every other count ("36,498 of 40,000"), which the bar's own %v is not.
+    pProgress->setFormat(
+        tr("%1 of %2").arg(ToQString(CountToText(nDone)), ToQString(CountToText(nMaximum))));
     pProgress->setTextVisible(true);
 }
 

@@ -110,6 +110,7 @@ void CRunControl::StartAutofill() {
     m_u8PlanInput = u8InputPath;
     m_u8PlanOutput = u8OutputPath;
     const CSelectorSettings selectors = m_settings.GetSelectors();
+    m_runUi.SetHoldsGreeting(true);
     StartWorker(
         [this, bReview, selectors, selection = m_selection, u8InputPath, u8OutputPath, encoding] {
             CRunOptions options;
@@ -144,6 +145,7 @@ void CRunControl::CheckLog() {
     m_pPlan = std::make_shared<CChangePlan>(true);
     m_u8PlanInput = u8InputPath;
     m_u8PlanOutput = m_dlg.GetPath(kOutputPath);
+    m_runUi.SetHoldsGreeting(false);
     StartWorker([this, u8InputPath, encoding] {
         m_runUi.SetMessageLine(u"");
         SLogCheckCounts counts;
@@ -183,6 +185,7 @@ void CRunControl::StartWorker(std::function<void()> fnWork) {
 void CRunControl::StartWrite() {
     m_eWork = EWork::kWrite;
     m_strStatusBeforeWrite = m_dlg.GetControlText(kStatusLine);
+    m_runUi.SetHoldsGreeting(false);
     StartWorker([this] {
         m_runUi.SetMessageLine(u"");
         m_runUi.SetStatusLine(kStatusRunning);

@@ -78,6 +78,22 @@ void CSelectQsosDlg::Show(const SQsoSelection& texts) {
     SetControlText(kError, QString());
 }
 
+void CSelectQsosDlg::FitError() {
+    auto* pError = GetControl<QLabel>(kError);
+    if (m_nErrorHeight < 0) {
+        m_nErrorHeight = pError->height();
+        m_nDialogHeight = height();
+        for (int nId : {kSelectAll, kOk, kCancel})
+            m_mapButtonTops[nId] = GetControl(nId)->y();
+    }
+    // A reason longer than the room the form gives it pushes the buttons down, never under them.
+    const int nExtra = std::max(0, pError->heightForWidth(pError->width()) - m_nErrorHeight);
+    pError->resize(pError->width(), m_nErrorHeight + nExtra);
+    for (const auto& [nId, nTop] : m_mapButtonTops)
+        GetControl(nId)->move(GetControl(nId)->x(), nTop + nExtra);
+    setFixedSize(width(), m_nDialogHeight + nExtra);
+}
+
 int CSelectQsosDlg::Gather() {
     SQsoSelection texts;
     CRecordSelection selection;
@@ -89,6 +105,7 @@ int CSelectQsosDlg::Gather() {
         std::u16string strError;
         if ((selection.*field.m_pSet)(FromQString(strText), strError) != 0) {
             SetControlText(kError, tr("%1: %2").arg(tr(field.m_pszName), ToQString(strError)));
+            FitError();
             GetControl(field.m_nId)->setFocus();
             return -1;
         }

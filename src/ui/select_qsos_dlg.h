@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+
 #include <QString>
 
 #include "run/record_selection.h"
@@ -44,9 +46,15 @@ private:
     void Show(const SQsoSelection& texts);
     // 0 with m_texts and m_selection set from the fields; -1 with the reason shown.
     int Gather();
+    // The reason line as tall as its text, the buttons and the dialog's foot below it.
+    void FitError();
 
     SQsoSelection m_texts;
     CRecordSelection m_selection;
+    // The form's heights and the buttons' tops, before the reason line grew (-1: not yet read).
+    int m_nErrorHeight = -1;
+    int m_nDialogHeight = 0;
+    std::map<int, int> m_mapButtonTops;
 };
 
 }  // namespace corvane

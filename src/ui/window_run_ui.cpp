@@ -44,6 +44,9 @@ void CWindowRunUi::BeginRun() {
     m_mapRemembered.clear();
     m_strLastMessage.clear();
     m_report = SRunReport();
+    m_bFirstMessageShown = false;
+    m_bRecordDone = false;
+    m_strHeld.clear();
     m_sinceShown.start();
     std::lock_guard<std::mutex> lock(m_mutexPending);
     m_nRunDone = 0;
@@ -168,17 +171,42 @@ void CWindowRunUi::Flush() {
     for (const SPendingText& text : vecTexts) {
         const QString strText = ToQString(text.m_strText);
         if (text.m_bStatus) {
+            // The run's end: nothing it said is left unshown.
+            if (IsStartOrFinalStatus(text.m_strText) && text.m_strText != kStatusRunning)
+                ShowHeldMessage();
             m_report.m_strStatus = strText;
             m_dlg.ShowStatusLine(strText);
+        } else if (m_bHoldsGreeting && m_bFirstMessageShown && !m_bRecordDone &&
+                   !strText.isEmpty()) {
+            m_strHeld = strText;
+            m_report.m_astrMessages.append(strText);
         } else {
+            m_bFirstMessageShown = m_bFirstMessageShown || !strText.isEmpty();
+            m_strHeld.clear();
             ShowMessage(strText);
         }
+    }
+    if (nDone > 0) {
+        // Past the login: what was held back was its greeting, which Details keeps.
+        m_bRecordDone = true;
+        m_strHeld.clear();
     }
     if (nDone >= 0) {
         m_report.m_nDone = nDone;
         m_report.m_nTotal = nTotal;
         m_dlg.ShowProgress(nDone, nTotal);
     }
+}
+
+void CWindowRunUi::ShowHeldMessage() {
+    if (m_strHeld.isEmpty())
+        return;
+    const QString strText = m_strHeld;
+    m_strHeld.clear();
+    // Already in the report: shown, not counted twice.
+    m_strMessageBefore = m_dlg.GetControlText(ids::main_window::kMessageLine);
+    m_dlg.ShowLoginMessage(strText);
+    m_bRecordDone = true;
 }
 
 void CWindowRunUi::ShowMessage(const QString& strText) {
@@ -243,6 +271,7 @@ bool CWindowRunUi::AskLogin(const std::u16string* pSiteLabel) {
     const std::u16string strReason = m_strLastMessage;
     bool bSaved = false;
     AskOnUi([&] {
+        ShowHeldMessage();
         const ECallbookRole eRole =
             pSiteLabel != nullptr ? ECallbookRole::kFallback : ECallbookRole::kPrimary;
         std::u16string strShownReason = WithoutSitePrefix(strReason, pSiteLabel);

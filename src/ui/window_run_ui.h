@@ -58,6 +58,9 @@ public:
     // UI thread: what the run has shown so far (after Flush, all it said).
     const SRunReport& GetReport() const { return m_report; }
     SRunReport& GetReport() { return m_report; }
+    // UI thread, before BeginRun: whether the next run's first message stays on the line until
+    // a record is done (an Autofill's estimate), or every message shows at once (a Write).
+    void SetHoldsGreeting(bool bHolds) { m_bHoldsGreeting = bHolds; }
 
     // UI thread. False when a question of the run is on its way; the caller then opens
     // nothing. After true, EndOwnModal must follow when the dialog has closed. With bHoldsRun
@@ -133,6 +136,15 @@ private:
     // UI thread.
     SRunReport m_report;
     QString m_strMessageBefore;  // the message line before the run's last message
+    // UI thread. The run's first message (its estimate) stays on the line until the run says
+    // more: a message before the first record is done (the service's greeting at login) is kept
+    // for Details only, shown only if a login question or the run's end follows it.
+    bool m_bHoldsGreeting = true;
+    bool m_bFirstMessageShown = false;
+    bool m_bRecordDone = false;
+    QString m_strHeld;
+    // Shows the message held back, if any.
+    void ShowHeldMessage();
 
     // Field name -> remembered answer (Replace or Leave as is); used by the run's thread only.
     std::map<std::u16string, int> m_mapRemembered;

@@ -28,7 +28,7 @@ protected:
 
 // The findings of the log that cannot be fixed: a malformed call, date and time.
 const std::string kUnfixable =
-    "2\tKABC\t20230229\tcall\tKABC\tnot a call sign: it has at least one letter and one "
+    "2\tKABC\t20230229\tcall\tKABC\tnot a call sign: it needs at least one letter and one "
     "digit\n"
     "2\tKABC\t20230229\tqso_date\t20230229\tno such day in the calendar\n"
     "2\tKABC\t20230229\ttime_on\t2460\tno such time of day\n";
@@ -138,6 +138,9 @@ TEST_F(CheckCommandTest, ExitStatusSaysWhetherAnythingWasFound) {
         "clean.adi", "<call:5>K1ABC<qso_date:8>20240101<time_on:6>120000<eor>\r\n<eor>\r\n");
     // A control character of a log never reaches the terminal as it is.
     const std::string u8Escape = m_dir.Write("escape.adi", "<call:6>\x1B]0;x\a<eor>\r\n");
+    const std::string u8Csv = m_dir.Write("log.csv", "call,qso_date\nK1ABC,20240101\n");
+    const std::string u8Empty = m_dir.Write("empty.adi", "");
+    const std::string u8HeaderOnly = m_dir.Write("header.adi", "Exported\r\n<eoh>\r\n");
     struct SCase {
         const char* m_pszName;
         std::vector<std::string> m_vecArgs;
@@ -166,6 +169,14 @@ TEST_F(CheckCommandTest, ExitStatusSaysWhetherAnythingWasFound) {
          "",
          "The log cannot be read: No such file or directory."},
         {"folder", {"check", m_dir.GetPath()}, 1, "", "The log cannot be read"},
+        // A file that is not a log is never told sound.
+        {"not a log",
+         {"check", u8Csv},
+         1,
+         "",
+         "The log holds no ADIF data: no tag such as <eoh> or <call:5> in its 29 bytes."},
+        {"empty", {"check", u8Empty}, 1, "", "The log holds no ADIF data: it is empty."},
+        {"header only", {"check", u8HeaderOnly}, 0, "No findings in 0 records.\n", ""},
     };
     for (const SCase& test : vecCases) {
         SCOPED_TRACE(test.m_pszName);

@@ -397,7 +397,7 @@ TEST_F(CliTest, AskOnATerminalWithAbortThenAbort) {
         CliOnTerminal({"--name", "Ask", u8Input, m_dir.Path("out.adi")},
                       {{kAsk, "a\n"}, {"[A/c]: ", "c\n"}, {kAsk, "a\n"}, {"[A/c]: ", "\n"}});
     EXPECT_EQ(result.m_nExitCode, 3) << result.m_u8Stdout;
-    EXPECT_NE(result.m_u8Stdout.find("Difference in name"), std::string::npos);
+    EXPECT_NE(result.m_u8Stdout.find("Difference in Name"), std::string::npos);
     EXPECT_NE(result.m_u8Stdout.find("Confirm you really want to stop processing."),
               std::string::npos);
     EXPECT_EQ(LastLine(result.m_u8Stdout), "Autofill aborted.");
@@ -874,17 +874,24 @@ TEST_F(CliTest, FailedLoginWithoutTerminalSaysWhatHappened) {
     EXPECT_EQ(result.m_u8Stderr.find("needs a user ID and password"), std::string::npos);
 }
 
-TEST_F(CliTest, ProgressLineIsDrawnAgainUnderEachSummary) {
+// On a terminal the record being done is shown in the one progress line, redrawn in place: no
+// record's summary gets a line of its own.
+TEST_F(CliTest, RecordSummariesShareTheOneProgressLine) {
     Login();
     const SProcessResult result =
         CliOnTerminal({m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")}, {});
     ASSERT_EQ(result.m_nExitCode, 0) << result.m_u8Stdout;
-    // The second record's summary is followed at once by the line as the first record left it.
-    const size_t nSummary = result.m_u8Stdout.find("N0NONE");
-    ASSERT_NE(nSummary, std::string::npos) << result.m_u8Stdout;
-    const size_t nNext = result.m_u8Stdout.find("\r\033[K", nSummary);
-    ASSERT_NE(nNext, std::string::npos) << result.m_u8Stdout;
-    EXPECT_EQ(result.m_u8Stdout.substr(nNext + 4, 14), "records 1 of 3") << result.m_u8Stdout;
+    const std::string& u8Screen = result.m_u8Stdout;
+    const size_t nSummary = u8Screen.find("N0NONE");
+    ASSERT_NE(nSummary, std::string::npos) << u8Screen;
+    // In a row redrawn in place: after a "\r\033[K" and with no line break since.
+    const size_t nRow = u8Screen.rfind("\r\033[K", nSummary);
+    ASSERT_NE(nRow, std::string::npos) << u8Screen;
+    EXPECT_EQ(u8Screen.substr(nRow, nSummary - nRow).find('\n'), std::string::npos) << u8Screen;
+    for (const char* pszCall : {"K1ABC", "N0NONE"}) {
+        EXPECT_EQ(u8Screen.find(std::string(pszCall) + "\r\n"), std::string::npos) << u8Screen;
+    }
+    EXPECT_EQ(LastLine(u8Screen), "Autofill completed.");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "app/settings_store.h"
 #include "cli/process_runner.h"
 #include "support/fake_callbook.h"
+#include "support/immutable_file.h"
 #include "support/temp_dir.h"
 
 namespace corvane {
@@ -193,34 +194,6 @@ TEST_F(SettingsFaultTest, ControlCharactersFromOutsideNeverReachTheTerminal) {
     // The log itself is copied byte for byte.
     EXPECT_NE(ReadBytes(m_dir.Path("out.adi")).find("<call:9>K1\x1b[31mX\r"), std::string::npos);
 }
-
-// Makes a file immutable (chattr +i) for its lifetime; an empty reason when it did.
-class CImmutableFile {
-public:
-    explicit CImmutableFile(const std::string& u8Path) {
-        m_nFd = ::open(u8Path.c_str(), O_RDONLY | O_CLOEXEC);
-        int nFlags = 0;
-        if (m_nFd < 0 || ::ioctl(m_nFd, FS_IOC_GETFLAGS, &nFlags) != 0 ||
-            (nFlags |= FS_IMMUTABLE_FL, ::ioctl(m_nFd, FS_IOC_SETFLAGS, &nFlags)) != 0) {
-            m_u8Reason = std::string("cannot make a file immutable here (") + std::strerror(errno) +
-                         "): this needs root and a file system with it";
-        }
-    }
-    ~CImmutableFile() {
-        int nFlags = 0;
-        if (m_u8Reason.empty() && ::ioctl(m_nFd, FS_IOC_GETFLAGS, &nFlags) == 0) {
-            nFlags &= ~FS_IMMUTABLE_FL;
-            ::ioctl(m_nFd, FS_IOC_SETFLAGS, &nFlags);
-        }
-        if (m_nFd >= 0)
-            ::close(m_nFd);
-    }
-    const std::string& GetReason() const { return m_u8Reason; }
-
-private:
-    int m_nFd = -1;
-    std::string m_u8Reason;
-};
 
 // A settings file or key file that cannot be written: login and reset-login say so and exit 1,
 // and what was stored before stays, whole (no new user ID beside an old password).

@@ -211,7 +211,8 @@ TEST(CompareAndReplace, ConfirmedAbortThrowsAndLeavesTheRecord) {
     EXPECT_EQ(ui.m_calls, expectedCalls);
 }
 
-TEST(GetFieldLabel, NamesFourFieldsAndPassesTheRest) {
+// The labels of the main window and the review, in the questions of both programs too.
+TEST(GetFieldLabel, NamesEachFilledFieldAsTheWindowsDo) {
     const struct {
         const char16_t* m_pszField;
         const char16_t* m_pszLabel;
@@ -220,12 +221,14 @@ TEST(GetFieldLabel, NamesFourFieldsAndPassesTheRest) {
         {u"dxcc", u"DXCC Entity"},
         {u"state", u"State"},
         {u"cqz", u"CQ Zone"},
-        {u"lat", u"lat"},
-        {u"lon", u"lon"},
-        {u"cnty", u"cnty"},
-        {u"name", u"name"},
-        {u"qth", u"qth"},
-        {u"DXCC", u"DXCC"},
+        {u"lat", u"Latitude"},
+        {u"lon", u"Longitude"},
+        {u"cnty", u"County"},
+        {u"name", u"Name"},
+        {u"qth", u"QTH"},
+        {u"ituz", u"ITU Zone"},
+        {u"DXCC", u"DXCC Entity"},
+        {u"my_rig", u"MY_RIG"},
     };
     for (const auto& row : kLabels) {
         SCOPED_TRACE(ToUtf8(row.m_pszField));

@@ -207,9 +207,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     FUZZ_CHECK(eOutcome != ERunOutcome::kAborted, "the run aborted");
     FUZZ_CHECK(ui.m_strLastStatus == GetOutcomeText(eOutcome), "final status text");
     if (eOutcome == ERunOutcome::kFailed) {
-        FUZZ_CHECK(!ui.m_vecMessages.empty() &&
-                       ToUtf8(ui.m_vecMessages.back()).find("Reading stopped at byte") == 0,
-                   "a failed pass-through without the unread-text message");
+        // A failure says why: text it cannot read as a field, or, for an input without any
+        // record, that it holds no ADIF data at all.
+        const std::string u8Last = ui.m_vecMessages.empty() ? "" : ToUtf8(ui.m_vecMessages.back());
+        const bool bUnreadText = u8Last.find("Reading stopped at byte") == 0;
+        const bool bNoData =
+            expected.empty() && u8Last.find(" holds no ADIF data: ") != std::string::npos;
+        FUZZ_CHECK(bUnreadText || bNoData, "a failed pass-through without its reason: %s",
+                   u8Last.c_str());
         if (expected.empty()) {
             // Failed before its first record: no output is left.
             FUZZ_CHECK(access(u8Output.c_str(), F_OK) != 0,
@@ -232,11 +237,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     // The output read back by the reader gives the same records; a record written with no
     // field (all its values empty) reads back as nothing.
     std::vector<SRecordBytes> nonEmpty;
+    bool bValueHoldsEndOfRecord = false;
     for (const auto& fields : expected) {
         if (!fields.empty())
             nonEmpty.push_back(fields);
+        for (const auto& field : fields) {
+            std::string u8Lower = field.m_u8Value;
+            for (char& ch : u8Lower)
+                ch = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+            bValueHoldsEndOfRecord |= u8Lower.find("<eor") != std::string::npos;
+        }
     }
-    {
+    // A value holding "<eor>" and a tag after it reads again as a length over a record's end,
+    // which the reader distrusts so that no record is swallowed: such outputs are not re-read.
+    if (!bValueHoldsEndOfRecord) {
         CADIFile output(encoding);
         FUZZ_CHECK(output.Open(u8Output, CADIFile::EMode::kRead));
         std::u16string strOutHeader;

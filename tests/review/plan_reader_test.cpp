@@ -78,6 +78,20 @@ std::string LineOf(const std::string& u8Text, int nLine) {
     return u8Text.substr(nAt, u8Text.find("\r\n", nAt) + 2 - nAt);
 }
 
+// The summary names the fields as the windows do and counts a location once per record.
+TEST(PlanSummary, NamesFieldsByTheirLabelsAndCountsALocationOnce) {
+    CChangePlan plan = MakePlan();
+    plan.BeginRecord(8, Record(u"VE3ABC", u"20240104", u"1500"));
+    AddChange(plan, u"lat", false, u"", u"", u"N043 39.000", EChangeKind::kFilled);
+    AddChange(plan, u"lon", false, u"", u"", u"W079 22.800", EChangeKind::kFilled);
+    AddChange(plan, u"cqz", false, u"", u"", u"4", EChangeKind::kFilled);
+    for (SProposedChange& change : plan.GetChanges())
+        change.m_eDecision = EDecision::kAccept;
+    EXPECT_EQ(ToUtf8(plan.GetSummary()),
+              "4 records changed: Lat/Long 1, Grid Square 1, Address 1, Name 1, QTH 1, County 1, "
+              "CQ Zone 1");
+}
+
 TEST(PlanReader, ValuesComeBackByteForByte) {
     const CChangePlan plan = MakePlan();
     const std::string u8Csv = FormatPlanCsv(plan, kKey);

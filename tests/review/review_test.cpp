@@ -356,7 +356,7 @@ TEST_F(ReviewRefusalTest, ReportListsEveryChangeOfANormalRun) {
               "1,K1ABC,20240101,1200,address,,Al,filled,QRZ.com\r\n"
               "1,K1ABC,20240101,1200,gridsquare,FN30,FN31pr,Yes,QRZ.com\r\n"
               "1,K1ABC,20240101,1200,name,Bob,Al,answered Replace,QRZ.com\r\n");
-    EXPECT_EQ(report.GetSummary(), u"1 record changed: address 1, grid 1, name 1");
+    EXPECT_EQ(report.GetSummary(), u"1 record changed: Address 1, Grid Square 1, Name 1");
 }
 
 using ReviewGuardTest = TLoggedInRun<>;
@@ -410,7 +410,7 @@ TEST_F(ReviewGuardTest, AKeptValueAcceptedInAReviewIsWritten) {
                        }));
     EXPECT_EQ(apply(plan, "proposed.adi"), u8Run);
     EXPECT_EQ(plan.GetSummary(),
-              u"1 record changed: state 1, qrzcom_qso_upload_status 1, cq zone 1");
+              u"1 record changed: State 1, QRZCOM_QSO_UPLOAD_STATUS 1, CQ Zone 1");
 
     CChangePlan accepted = plan;
     accepted.GetChanges()[0].m_eDecision = EDecision::kAccept;

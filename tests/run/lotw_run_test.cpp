@@ -12,6 +12,7 @@
 #include "run/logged_in_run.h"
 #include "run/output_records.h"
 #include "run/record_changes.h"
+#include "run/run_options.h"
 
 namespace corvane {
 namespace {
@@ -195,9 +196,11 @@ TEST_F(LotwRunTest, ConfirmedValuesGoThroughTheValueChecks) {
     const std::string u8Log =
         "<eoh>\n"
         "<call:6>K1XMPL<band:3>20m<mode:3>FT8<qso_date:8>20240115<time_on:4>1200<eor>\n"
-        "<call:7>VP2VXMP<band:3>15m<mode:4>RTTY<qso_date:8>20240118<time_on:4>2350<eor>\n";
+        "<call:7>VP2VXMP<band:3>15m<mode:4>RTTY<qso_date:8>20240118<time_on:4>2350<eor>\n"
+        // Confirmed with a state and no county: no county is written.
+        "<call:8>K1XMPL/P<band:3>40m<mode:2>CW<qso_date:8>20240116<time_on:4>0805<eor>\n";
     ASSERT_EQ(Run(u8Log, options), ERunOutcome::kCompleted);
-    ASSERT_EQ(m_vecRecords.size(), 2U);
+    ASSERT_EQ(m_vecRecords.size(), 3U);
     // The ADIF forms: the locator's pairs in their case, zones without leading zeros.
     EXPECT_EQ(Field(1, "gridsquare"), "FN31pr");
     EXPECT_EQ(Field(1, "cqz"), "5");
@@ -212,6 +215,11 @@ TEST_F(LotwRunTest, ConfirmedValuesGoThroughTheValueChecks) {
     EXPECT_EQ(Field(2, "country"), "BRITISH VIRGIN IS.");
     EXPECT_EQ(Field(2, "state"), "(absent)");
     EXPECT_EQ(Field(2, "email"), "cy@example.org");
+    EXPECT_EQ(Field(3, "state"), "NH");
+    EXPECT_EQ(Field(3, "cnty"), "(absent)");
+    // What the confirmations gave is not called a callbook value.
+    EXPECT_NE(FinalMessage().find(u" 1 LoTW value not written: not valid."), std::u16string::npos)
+        << ToUtf8(FinalMessage());
 }
 
 TEST_F(LotwRunTest, RecordsTheConfirmationFillsWholeSendNoLookup) {
@@ -282,6 +290,37 @@ TEST_F(LotwRunTest, ABadReportStopsTheRunBeforeItStarts) {
     EXPECT_NE(u8Messages.find("The LoTW report " + m_dir.Path("missing.adi") + " cannot be read"),
               std::string::npos)
         << u8Messages;
+}
+
+// A file name may hold a comma; the option and the setting still take lists. A path that
+// names no file stays as given, for the run to name it.
+TEST_F(LotwRunTest, AReportListKeepsAFileNameThatHoldsAComma) {
+    const std::string u8Comma = m_dir.Write("lotw,2024.adi", "");
+    const std::string u8Plain = m_dir.Write("lotw.adi", "");
+    const std::string u8Missing = m_dir.Path("missing.adi");
+    struct SCase {
+        const char* m_pszName;
+        std::vector<std::string> m_vecOption;  // empty: the setting below
+        std::string m_u8Setting;
+        std::vector<std::string> m_vecPaths;
+    };
+    const std::vector<SCase> vecCases = {
+        {"one name with a comma", {u8Comma}, "", {u8Comma}},
+        {"a list with such a name",
+         {u8Plain + ", " + u8Comma + "," + u8Plain},
+         "",
+         {u8Plain, u8Comma, u8Plain}},
+        {"the option repeated", {u8Comma, u8Plain}, "", {u8Comma, u8Plain}},
+        {"a missing file among them", {u8Missing + "," + u8Comma}, "", {u8Missing, u8Comma}},
+        {"the setting", {}, " " + u8Comma + " , , " + u8Plain + " ", {u8Comma, u8Plain}},
+    };
+    for (const SCase& test : vecCases) {
+        SCOPED_TRACE(test.m_pszName);
+        WriteSetting(m_profile, settings::kLotwReport, FromUtf8(test.m_u8Setting));
+        CRunOptions options;
+        options.m_vecLotwReports = test.m_vecOption;
+        EXPECT_EQ(GetLotwReportPaths(options, m_profile), test.m_vecPaths);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -65,12 +66,17 @@ const std::vector<CFields> kLog = {
     /* 8 */ {{u"qso_date", u"20240115"}, {u"band", u"20m"}, {u"mode", u"FT8"}},
 };
 
-std::vector<int> SelectedRecords(const CRecordSelection& selection) {
+// bFieldsRead: each record holding only the fields the selection lists as those it reads.
+std::vector<int> SelectedRecords(const CRecordSelection& selection, bool bFieldsRead = false) {
+    std::vector<std::u16string> vecRead;
+    selection.ListFieldsRead(vecRead);
     std::vector<int> vecSelected;
     for (size_t i = 0; i < kLog.size(); ++i) {
         CADIFRecord record;
-        for (const auto& [strName, strValue] : kLog[i])
-            record.SetField(strName, u"", strValue);
+        for (const auto& [strName, strValue] : kLog[i]) {
+            if (!bFieldsRead || std::find(vecRead.begin(), vecRead.end(), strName) != vecRead.end())
+                record.SetField(strName, u"", strValue);
+        }
         if (selection.Selects(record))
             vecSelected.push_back(static_cast<int>(i) + 1);
     }
@@ -156,6 +162,8 @@ TEST(RecordSelection, EachOptionAloneAndCombined) {
             ASSERT_EQ(Apply(selection, option, strError), 0) << ToUtf8(strError);
         EXPECT_EQ(selection.SelectsEverything(), c.m_vecOptions.empty());
         EXPECT_EQ(SelectedRecords(selection), c.m_vecSelected);
+        // A reader that keeps only those fields decides alike.
+        EXPECT_EQ(SelectedRecords(selection, true), c.m_vecSelected);
     }
 }
 

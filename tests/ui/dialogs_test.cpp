@@ -96,11 +96,11 @@ TEST(DialogFieldReplaceTest, ShowsTheDifferenceUnderTheFieldLabel) {
         {u"dxcc", u"291", u"999", "DXCC Entity", "291 (United States of America)", "999 (Unknown)"},
         {u"state", u"NY", u"CT", "State", "NY", "CT"},
         {u"cqz", u"4", u"5", "CQ Zone", "4", "5"},
-        {u"lat", u"N041 42.835", u"N041 43.000", "lat", "N041 42.835", "N041 43.000"},
-        {u"lon", u"W072 43.650", u"W072 44.000", "lon", "W072 43.650", "W072 44.000"},
-        {u"cnty", u"CT,Hartford", u"CT,Tolland", "cnty", "CT,Hartford", "CT,Tolland"},
-        {u"name", u"Hiram", u"Hiram Percy Maxim", "name", "Hiram", "Hiram Percy Maxim"},
-        {u"qth", u"Newington", u"Hartford", "qth", "Newington", "Hartford"},
+        {u"lat", u"N041 42.835", u"N041 43.000", "Latitude", "N041 42.835", "N041 43.000"},
+        {u"lon", u"W072 43.650", u"W072 44.000", "Longitude", "W072 43.650", "W072 44.000"},
+        {u"cnty", u"CT,Hartford", u"CT,Tolland", "County", "CT,Hartford", "CT,Tolland"},
+        {u"name", u"Hiram", u"Hiram Percy Maxim", "Name", "Hiram", "Hiram Percy Maxim"},
+        {u"qth", u"Newington", u"Hartford", "QTH", "Newington", "Hartford"},
     };
     const CDXCCTable dxccTable;
     for (const SCase& c : aCases) {

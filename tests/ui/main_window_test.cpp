@@ -22,6 +22,7 @@
 #include "callbook/credentials.h"
 #include "callbook/settings.h"
 #include "corvane_version.h"
+#include "support/immutable_file.h"
 #include "ui/control_ids.h"
 #include "ui/corvane_dlg.h"
 #include "ui_test_util.h"
@@ -243,6 +244,24 @@ TEST_F(MainWindowTest, ResetLoginInfoErasesOnlyWhenConfirmed) {
             pWindow->GetControlText(mw::kMessageLine),
             c.bErased ? "Login info erased: the next run asks for the call and password." : "");
     }
+}
+
+// Reset Login Info when the settings file cannot be written: the window says so, and the login
+// stays as it was, also as the window's own process reads it.
+TEST_F(MainWindowTest, ResetLoginInfoThatCannotWriteSaysSo) {
+    StoreCredentials(*m_pProfile, {u"HamQTH", u"W1TEST", u"secret"});
+    auto pWindow = OpenWindow();
+    const CImmutableFile immutable(m_pProfile->GetSettingsFile().string());
+    if (!immutable.GetReason().empty())
+        GTEST_SKIP() << immutable.GetReason();
+    CModalDriver driver;
+    driver.Expect(ids::erase_warning::kForm, Click(ids::erase_warning::kEraseInfo));
+    pWindow->GetControl<QPushButton>(mw::kResetLoginInfo)->click();
+    EXPECT_TRUE(pWindow->GetControlText(mw::kMessageLine)
+                    .startsWith("Login info not erased: the settings file "))
+        << pWindow->GetControlText(mw::kMessageLine).toStdString();
+    EXPECT_EQ(LoadCredentials(*m_pProfile).m_strCall, u"W1TEST");
+    EXPECT_EQ(LoadCredentials(*m_pProfile).m_strPassword, u"secret");
 }
 
 // The commands besides the run are in the menu bar (and the Tools and Help ones on the

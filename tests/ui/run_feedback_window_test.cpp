@@ -258,5 +258,37 @@ TEST_F(RunFeedbackTest, WriteCountsTheRecordsOfTheLog) {
     EXPECT_EQ(CountRecords(test::ReadBytes(m_pathOutput)), 3u);
 }
 
+// The estimate stays on the message line while the run logs in: the service's greeting does not
+// replace it, and is kept in Details.
+TEST_F(RunFeedbackTest, TheEstimateStaysUntilTheRunSaysMore) {
+    m_fake.SetLoginMessage("Welcome to the test callbook");
+    m_fake.AddStation("W1AW", {{"call", "W1AW"}, {"grid", "FN31pr"}});
+    WriteSetting(*m_pProfile, settings::kCacheDays, 0);
+    WriteInput(Record("W1AW") + Record("W1AW", 1));
+    // What the message line held when each record's summary came.
+    QStringList astrAtRecords;
+    QObject::connect(m_pWindow.get(), &CCorvaneDlg::StatusLineChanged, m_pWindow.get(),
+                     [this, &astrAtRecords](const QString& strStatus) {
+                         if (!strStatus.startsWith("Autofill") && strStatus != "Running...")
+                             astrAtRecords.append(MessageLine());
+                     });
+    ASSERT_TRUE(Run());
+    ASSERT_FALSE(astrAtRecords.isEmpty());
+    EXPECT_TRUE(astrAtRecords.front().startsWith("2 records, 1 distinct call"))
+        << astrAtRecords.join(" // ").toStdString();
+    EXPECT_TRUE(OpenSummary().contains("Welcome to the test callbook"));
+}
+
+// The progress bar groups its counts as every other text does.
+TEST_F(RunFeedbackTest, ProgressCountsAreGrouped) {
+    std::string u8Records;
+    for (int i = 0; i < 1200; ++i)
+        u8Records += "<comment:1>x<eor>\r\n";
+    WriteInput(u8Records);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), "Autofill completed.");
+    EXPECT_EQ(Progress()->text().toStdString(), "1,200 of 1,200");
+}
+
 }  // namespace
 }  // namespace corvane

@@ -530,7 +530,7 @@ TEST_F(RunWindowTest, CodePageSettingChoosesTheEncoding) {
     ASSERT_TRUE(Run());
     EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), "Autofill completed.");
     EXPECT_TRUE(m_pWindow->GetControlText(mw::kMessageLine)
-                    .startsWith("1 record changed: address 1, name 1. Read and written as UTF-8. "
+                    .startsWith("1 record changed: Address 1, Name 1. Read and written as UTF-8. "
                                 "QRZ.com lookups today: "))
         << m_pWindow->GetControlText(mw::kMessageLine).toStdString();
     EXPECT_NE(Output().find("<name:20>Pawe\xC5\x82 \xC5\xBB\xC3\xB3\xC5\x82kiewski"),
@@ -540,7 +540,7 @@ TEST_F(RunWindowTest, CodePageSettingChoosesTheEncoding) {
     std::filesystem::remove(m_pathOutput);
     ASSERT_TRUE(Run());
     EXPECT_TRUE(m_pWindow->GetControlText(mw::kMessageLine)
-                    .startsWith("1 record changed: address 1, name 1. "));
+                    .startsWith("1 record changed: Address 1, Name 1. "));
     EXPECT_FALSE(m_pWindow->GetControlText(mw::kMessageLine).contains("UTF-8"));
     EXPECT_NE(Output().find("<name:16>Pawel Z\xF3lkiewski"), std::string::npos);
 }

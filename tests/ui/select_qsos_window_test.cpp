@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
 #include <map>
@@ -78,6 +79,9 @@ TEST_F(SelectQsosWindowTest, MalformedValueKeepsTheDialogOpen) {
         {sq::kBands, "20m, 21m", "Bands: \"21m\""},
         {sq::kModes, "FT8,,CW", "Modes:"},
         {sq::kOnlyMissing, "gridsquare, colour", "Missing fields: \"colour\""},
+        // A reason longer than the room the form gives it.
+        {sq::kOnlyMissing, "gridsquare, my_own_field_for_the_station_s_favourite_colour_and_more",
+         "Missing fields: \"my_own_field"},
     };
     Select({{sq::kBands, "40m"}});
     ASSERT_EQ(SelectionLine(), "Selection: 40m");
@@ -93,6 +97,11 @@ TEST_F(SelectQsosWindowTest, MalformedValueKeepsTheDialogOpen) {
             EXPECT_TRUE(dialog.GetControlText(sq::kError).startsWith(testCase.m_pszNamed))
                 << dialog.GetControlText(sq::kError).toStdString();
             EXPECT_EQ(dialog.focusWidget(), dialog.GetControl(testCase.m_nId));
+            // The whole reason shows, above the buttons.
+            auto* pError = dialog.GetControl<QLabel>(sq::kError);
+            EXPECT_GE(pError->height(), pError->heightForWidth(pError->width()));
+            EXPECT_LE(pError->geometry().bottom(), dialog.GetControl(sq::kOk)->geometry().top());
+            EXPECT_LE(dialog.GetControl(sq::kOk)->geometry().bottom(), dialog.height());
         }
         dialog.GetControl<QCheckBox>(sq::kOnlyUnconfirmed)->setChecked(true);
         dialog.GetControl<QAbstractButton>(sq::kSelectAll)->click();
