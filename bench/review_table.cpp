@@ -175,6 +175,9 @@ int Main(int argc, char** argv) {
 
     // 2. Through the lookup pipeline against the fake callbook answering at once.
     CFakeCallbook fake;
+    // The run asks at most 4 at once; a larger pool's threads would add their memory to the
+    // peak measured, which is this process's.
+    fake.SetPoolThreads(8);
     if (fake.Start() != 0)
         return 2;
     fake.SetPlainAnswers(true);

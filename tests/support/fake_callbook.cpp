@@ -249,6 +249,7 @@ struct CFakeCallbook::SImpl {
     EFault m_eFault = EFault::kNone;
     std::chrono::milliseconds m_latency{0};
     bool m_bPlainAnswers = false;
+    size_t m_nPoolThreads = kPoolThreads;
     int m_nExpireAfter = 0;
 
     std::map<std::string, int> m_mapKeys;  // valid key -> lookups served
@@ -429,7 +430,9 @@ int CFakeCallbook::SImpl::Start(bool bTls) {
     // this one server, and each session's own connection for logins. The library's default
     // pool (one thread less than the cores, at least 8) would leave requests waiting for the
     // keep-alive time-out.
-    m_pServer->new_task_queue = [] { return new httplib::ThreadPool(kPoolThreads); };
+    m_pServer->new_task_queue = [nThreads = m_nPoolThreads] {
+        return new httplib::ThreadPool(nThreads);
+    };
     m_pServer->set_keep_alive_timeout(1);
     // Headers and body go out in separate writes; without this each answer waits for the
     // client's delayed acknowledgement.
@@ -601,6 +604,11 @@ void CFakeCallbook::SetLoginMessage(std::string u8Message) {
 void CFakeCallbook::SetFault(EFault eFault) {
     std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
     m_pImpl->m_eFault = eFault;
+}
+
+void CFakeCallbook::SetPoolThreads(size_t nThreads) {
+    std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
+    m_pImpl->m_nPoolThreads = nThreads;
 }
 
 void CFakeCallbook::SetPlainAnswers(bool bPlain) {

@@ -120,6 +120,10 @@ public:
     // compressed ones: the server library compresses text answers with brotli at its highest
     // quality, which costs milliseconds of CPU per answer, too much for a benchmark.
     void SetPlainAnswers(bool bPlain);
+    // The threads that serve requests, from the next Start: one for each connection kept alive
+    // at once (the default serves 16 lookups in flight for each of two services). Fewer keep
+    // the memory of a process that hosts the callbook itself smaller.
+    void SetPoolThreads(size_t nThreads);
     // Each key serves this many lookups; the next lookup with it gets the session-expired
     // answer and the key is dropped. 0 (the default) never expires keys.
     void ExpireSessionsAfter(int nLookups);
