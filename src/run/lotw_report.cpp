@@ -94,14 +94,17 @@ int CLotwReport::ReadFile(const std::string& u8Path, const CCodePage& codePage,
     bool bUnread = false;
     uint64_t nOffset = 0;
     uint64_t nLine = 0;
+    bool bHeader = false;
     try {
         std::u16string strHeader;
-        file.ReadHeader(strHeader);
+        bHeader = file.ReadHeader(strHeader) == 0;
         CADIFRecord record;
         for (bool bEnd = false; !bEnd;) {
             record.Clear();
             bEnd = ReadRecord(file, record) != 0;
-            if (record.GetCount() == 0)
+            // LoTW's end-of-file marker is no QSO.
+            if (record.GetCount() == 0 ||
+                (record.GetCount() == 1 && record.FindField(u"app_lotw_eof") != nullptr))
                 continue;
             ++nRecords;
             // Only QSL_RCVD Y confirms; a record after the last end-of-record tag (LoTW's
@@ -125,14 +128,17 @@ int CLotwReport::ReadFile(const std::string& u8Path, const CCodePage& codePage,
                    IntToText(static_cast<int64_t>(nLine)) + u"): the text there is no ADIF field.";
         return -1;
     }
-    if (nRecords == 0) {
+    if (nRecords == 0 && !bHeader) {
         strError = NameReport(u8Path) + u" is not an ADIF file: it holds no record.";
         return -1;
     }
     if (nConfirmations == 0) {
-        strError = NameReport(u8Path) + u" holds no confirmation: none of its " +
-                   CountToText(nRecords) + (nRecords == 1 ? u" record" : u" records") +
-                   u" has QSL_RCVD Y.";
+        strError =
+            NameReport(u8Path) + u" holds no confirmation: " +
+            (nRecords == 0 ? std::u16string(u"it has no QSO record")
+                           : u"none of its " + CountToText(nRecords) +
+                                 (nRecords == 1 ? u" record" : u" records") + u" has QSL_RCVD Y") +
+            u".";
         return -1;
     }
     return 0;

@@ -222,7 +222,13 @@ TEST(LotwReportFiles, RefusesAFileThatCannotServeNamingIt) {
          dir.Write("unconfirmed.adi",
                    "<eoh><CALL:5>G0XYZ<BAND:3>80M<MODE:2>CW<QSO_DATE:8>20240201"
                    "<TIME_ON:4>2000<QSL_RCVD:1>N<eor>"),
-         "holds no confirmation"},
+         "holds no confirmation: none of its 1 record has QSL_RCVD Y."},
+        // A download of a query that found no QSL: its end-of-file marker is no QSO.
+        {"a download without QSOs",
+         dir.Write("empty-query.adi",
+                   "ARRL Logbook of the World Status Report\n<APP_LoTW_NUMREC:1>0\n<eoh>\n"
+                   "<APP_LoTW_EOF>\n"),
+         "holds no confirmation: it has no QSO record."},
         {"text that is no field",
          dir.Write("damaged.adi",
                    "<eoh><CALL:5>G0XYZ<BAND:3>80M<MODE:2>CW<QSO_DATE:8>20240201"
