@@ -188,6 +188,7 @@ build_sqlite() {
     rm -rf "${work:?}/sqlite-native" && mkdir -p "$work/sqlite-native" && cd "$work/sqlite-native"
     nice_run "$s/configure" --disable-tcl >/dev/null
     nice_run make sqlite3.c sqlite3.h
+    # shellcheck disable=SC2086 # the option lists are split on purpose
     nice_run $cc $cflags $sqlite_defines -c sqlite3.c -o sqlite3.o
     $host-ar rcs "$prefix/lib/libsqlite3.a" sqlite3.o
     cp sqlite3.h "$s/src/sqlite3ext.h" "$prefix/include/" 2>/dev/null ||
@@ -297,7 +298,9 @@ EOF
 # libcurl needs.
 build_cmake_files() {
     local libs
-    libs=$(pkg-config --static --libs-only-l libcurl | sed 's/-lcurl//; s/-l//g')
+    # The static link line as a CMake list, each library once.
+    libs=$(pkg-config --static --libs-only-l libcurl | tr ' ' '\n' | sed -n 's/^-l//p' |
+        grep -vx curl | awk '!seen[$0]++' | paste -sd';')
     mkdir -p "$prefix/lib/cmake/CURL"
     cat >"$prefix/lib/cmake/CURL/CURLConfig.cmake" <<EOF
 if(NOT TARGET CURL::libcurl)
@@ -306,7 +309,7 @@ if(NOT TARGET CURL::libcurl)
         IMPORTED_LOCATION "\${CMAKE_CURRENT_LIST_DIR}/../../libcurl.a"
         INTERFACE_INCLUDE_DIRECTORIES "\${CMAKE_CURRENT_LIST_DIR}/../../../include"
         INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
-        INTERFACE_LINK_LIBRARIES "$(echo $libs | tr ' ' ';')")
+        INTERFACE_LINK_LIBRARIES "$libs")
 endif()
 set(CURL_FOUND TRUE)
 set(CURL_VERSION_STRING ${v_curl%%-*})
