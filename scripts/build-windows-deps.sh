@@ -8,7 +8,8 @@
 #     ${CORVANE_WINDEPS_DIR:-$HOME/.cache/corvane/windeps}/<key>/prefix
 # and "current" beside it points at the last one built. A later run with the same key rebuilds
 # nothing; each library is stamped when it is installed, so an interrupted run resumes with the
-# first library that was not finished. Wall times of each build go to <key>/timings.txt.
+# first library that was not finished. Wall times of each build go to <key>/timings.txt, the
+# build logs to <key>/work/<library>.log.
 #
 # Libraries: SQLite (amalgamation made natively, compiled for Windows), libsodium, curl (Schannel,
 # no OpenSSL), ICU (native tools first, then the cross build), GoogleTest/GoogleMock (from the
@@ -30,12 +31,19 @@ only=${CORVANE_WINDEPS_ONLY:-sqlite sodium curl icu gtest headers cmake_files qt
 # Bump when a recipe below changes in a way that changes what is installed.
 recipe=1
 cflags="-O2"
-sqlite_defines="-DSQLITE_THREADSAFE=1 -DSQLITE_DEFAULT_FOREIGN_KEYS=1 -DSQLITE_ENABLE_COLUMN_METADATA"
-qt_features="-DBUILD_SHARED_LIBS=OFF -DFEATURE_tabletevent=OFF -DFEATURE_icu=OFF -DFEATURE_openssl=OFF \
--DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_xml=OFF \
+# Debian's own SQLite options (debian/rules of sqlite3), so the store behaves as on Linux.
+sqlite_defines="-DSQLITE_SECURE_DELETE -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_FTS3 \
+-DSQLITE_ENABLE_FTS3_PARENTHESIS -DSQLITE_ENABLE_RTREE=1 -DSQLITE_SOUNDEX=1 -DSQLITE_ENABLE_UNLOCK_NOTIFY \
+-DSQLITE_OMIT_LOOKASIDE=1 -DSQLITE_ENABLE_DBSTAT_VTAB -DSQLITE_ALLOW_ROWID_IN_VIEW \
+-DSQLITE_ENABLE_UPDATE_DELETE_LIMIT=1 -DSQLITE_ENABLE_LOAD_EXTENSION -DSQLITE_ENABLE_JSON1 \
+-DSQLITE_LIKE_DOESNT_MATCH_BLOBS -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_FTS3_TOKENIZER=1 -DSQLITE_USE_URI=1 \
+-DSQLITE_MAX_SCHEMA_RETRY=25 -DSQLITE_ENABLE_PREUPDATE_HOOK -DSQLITE_ENABLE_SESSION -DSQLITE_ENABLE_STMTVTAB \
+-DSQLITE_MAX_VARIABLE_NUMBER=250000"
+qt_features="-DBUILD_SHARED_LIBS=OFF -DFEATURE_tabletevent=OFF -DFEATURE_icu=OFF \
+-DFEATURE_dbus=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_xml=OFF \
 -DFEATURE_concurrent=OFF -DFEATURE_printsupport=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF \
--DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_libpng=OFF \
--DFEATURE_system_jpeg=OFF -DFEATURE_sql_sqlite=OFF"
+-DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF \
+-DFEATURE_system_jpeg=OFF"
 icu_flags="--enable-static --disable-shared --disable-tests --disable-samples --disable-extras --disable-tools"
 curl_flags="--with-schannel --without-openssl --without-zlib --without-brotli --without-zstd \
 --without-libpsl --without-libidn2 --without-nghttp2 --without-librtmp --without-libssh2 \
@@ -102,7 +110,7 @@ v_qt=$(src_version qt6-base)
 v_gtest=$(pkg_version googletest)
 v_cli11=$(pkg_version libcli11-dev)
 v_qthost=$(pkg_version qt6-base-dev-tools)
-v_gcc=$($cxx -dumpfullversion)
+v_gcc=$(pkg_version g++-mingw-w64-x86-64-posix)/$(pkg_version mingw-w64-x86-64-dev)
 for v in v_sqlite v_sodium v_curl v_icu v_httplib v_qt; do
     [ -n "${!v}" ] || { echo "apt has no source package for ${v#v_}" >&2; exit 1; }
 done
@@ -330,5 +338,6 @@ step gtest
 step headers
 step cmake_files
 step qt
-rm -rf "${work:?}"/src-*
+# The sources and build trees (several GB with Qt's) go; the logs stay.
+find "$work" -mindepth 1 -maxdepth 1 ! -name '*.log' -exec rm -rf {} +
 say "prefix $prefix ($(du -sh "$prefix" | cut -f1))"
