@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "adif/text.h"
+#include "award/value_rules.h"
 #include "callbook/answer_checks.h"
 #include "fill/field_elements.h"
 #include "fill/fill_record.h"
@@ -48,15 +49,22 @@ public:
     }
 
     void OnFieldChanged(const SFieldChange& change) override {
-        m_changes.SetSource(FindSource(change.m_strField));
+        m_changes.SetSource(FindSource(change));
         m_changes.OnFieldChanged(change);
     }
 
 private:
-    std::u16string FindSource(const std::u16string& strField) const {
+    std::u16string FindSource(const SFieldChange& change) const {
+        const std::u16string& strField = change.m_strField;
         if (m_pConfirmation != nullptr) {
             if (const char16_t* pszLabel = m_pConfirmation->FindFieldLabel(strField))
                 return pszLabel;
+            // The country written as the name of the confirmation's entity comes from the
+            // confirmation as well, whatever the answer's service (none in an offline run).
+            const std::u16string& strDXCC = m_pConfirmation->m_astrValue[SConfirmation::kDXCC];
+            if (strField == u"country" && !strDXCC.empty() &&
+                change.m_strAfter == GetEntityCountry(FindEntityCode(strDXCC)))
+                return m_pConfirmation->GetLabel(SConfirmation::kDXCC);
         }
         for (std::u16string_view element : GetFieldElements(strField)) {
             const auto it = m_mapSources.find(std::u16string(element));

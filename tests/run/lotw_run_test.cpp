@@ -222,6 +222,27 @@ TEST_F(LotwRunTest, ConfirmedValuesGoThroughTheValueChecks) {
         << ToUtf8(FinalMessage());
 }
 
+// A confirmation without COUNTRY still settles the entity, and the country written is its
+// name: from the confirmation, not from a service no one asked.
+TEST_F(LotwRunTest, TheCountryOfTheConfirmationsEntityIsTheConfirmations) {
+    WriteSetting(m_profile, settings::kCheckValues, 1);
+    CRunOptions options;
+    options.m_fill.m_bCheckValues = true;
+    options.m_bOffline = true;
+    options.m_vecLotwReports = {m_dir.Write(
+        "no-country.adi",
+        "ARRL Logbook of the World Status Report\n<eoh>\n<CALL:6>K1XMPL<BAND:3>20M<MODE:3>FT8"
+        "<QSO_DATE:8>20240115<TIME_ON:4>1200<QSL_RCVD:1>Y<DXCC:3>291<GRIDSQUARE:4>FN31<eor>\n")};
+    options.m_pChanges = &m_recorder;
+    const std::string u8Log =
+        "<eoh>\n<call:6>K1XMPL<band:3>20m<mode:3>FT8<qso_date:8>20240115<time_on:4>1210<eor>\n";
+    ASSERT_EQ(RunAutofill(options, m_dir.Write("in.adi", u8Log), Output(), m_ui, m_profile),
+              ERunOutcome::kCompleted)
+        << ToUtf8(FinalMessage());
+    EXPECT_EQ(m_recorder.m_mapSeen[1]["dxcc"], "LoTW filled 291");
+    EXPECT_EQ(m_recorder.m_mapSeen[1]["country"], "LoTW filled UNITED STATES OF AMERICA");
+}
+
 TEST_F(LotwRunTest, RecordsTheConfirmationFillsWholeSendNoLookup) {
     // Every operator field held and every location part confirmed: no request for K1XMPL.
     const std::string u8Log =
