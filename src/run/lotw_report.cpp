@@ -42,6 +42,17 @@ std::u16string NameReport(const std::string& u8Path) {
     return u"The LoTW report " + FromUtf8(u8Path);
 }
 
+constexpr std::u16string_view kLotwReportTitle = u"ARRL Logbook of the World Status Report";
+
+// LoTW's downloads open with their title; one saved again by a program that kept the header's
+// fields still names LoTW as its program.
+bool IsLotwHeader(std::u16string_view header) {
+    const std::u16string_view text = TrimView(header);
+    if (text.starts_with(kLotwReportTitle))
+        return true;
+    return ToLowerAZ(header).find(u"<programid:4>lotw") != std::u16string::npos;
+}
+
 }  // namespace
 
 const char16_t* SConfirmation::GetField(size_t nPart) {
@@ -95,8 +106,8 @@ int CLotwReport::ReadFile(const std::string& u8Path, const CCodePage& codePage,
     uint64_t nOffset = 0;
     uint64_t nLine = 0;
     bool bHeader = false;
+    std::u16string strHeader;
     try {
-        std::u16string strHeader;
         bHeader = file.ReadHeader(strHeader) == 0;
         CADIFRecord record;
         for (bool bEnd = false; !bEnd;) {
@@ -130,6 +141,14 @@ int CLotwReport::ReadFile(const std::string& u8Path, const CCodePage& codePage,
     }
     if (nRecords == 0 && !bHeader) {
         strError = NameReport(u8Path) + u" is not an ADIF file: it holds no record.";
+        return -1;
+    }
+    if (!IsLotwHeader(strHeader)) {
+        // Another program's log holds QSL_RCVD Y too: its values would pass for the other
+        // station's own confirmation.
+        strError = NameReport(u8Path) +
+                   u" is not a LoTW QSL report: its header does not start with \"" +
+                   std::u16string(kLotwReportTitle) + u"\".";
         return -1;
     }
     if (nConfirmations == 0) {

@@ -1254,7 +1254,8 @@ TEST_F(CliTest, LotwReportFillsAheadOfTheCallbookAndNamesItsSource) {
     }
 
     // A report that cannot serve stops before the run, naming the file: exit status 2.
-    const std::string u8Bad = m_dir.Write("unconfirmed.adi", "<eoh><call:5>K1ABC<eor>");
+    const std::string u8Bad = m_dir.Write(
+        "unconfirmed.adi", "ARRL Logbook of the World Status Report\n<eoh><call:5>K1ABC<eor>");
     const SProcessResult bad =
         Cli({"--lotw-report", u8Report + "," + u8Bad, u8Input, m_dir.Path("out.adi")});
     EXPECT_EQ(bad.m_nExitCode, 2);

@@ -190,10 +190,11 @@ TEST_F(CLotwReportTest, MatchesByCallBandModeAndNearestStartTime) {
 
 TEST(LotwReportFiles, SeveralFilesAddUp) {
     CTempDir dir;
-    const std::string u8Second =
-        dir.Write("second.adi",
-                  "<eoh>\n<CALL:5>G0XYZ<BAND:3>80M<MODE:2>CW<QSO_DATE:8>20240201<TIME_ON:4>2000"
-                  "<QSL_RCVD:1>y<DXCC:3>223<GRIDSQUARE:4>IO91<eor>\n");
+    const std::string u8Second = dir.Write(
+        "second.adi",
+        "ARRL Logbook of the World Status "
+        "Report\n<eoh>\n<CALL:5>G0XYZ<BAND:3>80M<MODE:2>CW<QSO_DATE:8>20240201<TIME_ON:4>2000"
+        "<QSL_RCVD:1>y<DXCC:3>223<GRIDSQUARE:4>IO91<eor>\n");
     CLotwReport report;
     std::u16string strError;
     ASSERT_EQ(report.Read({ReportPath(), u8Second}, CCodePage::GetDefault(), strError), 0);
@@ -220,9 +221,17 @@ TEST(LotwReportFiles, RefusesAFileThatCannotServeNamingIt) {
          "is not an ADIF file"},
         {"no confirmation",
          dir.Write("unconfirmed.adi",
-                   "<eoh><CALL:5>G0XYZ<BAND:3>80M<MODE:2>CW<QSO_DATE:8>20240201"
-                   "<TIME_ON:4>2000<QSL_RCVD:1>N<eor>"),
+                   "ARRL Logbook of the World Status Report\n<eoh><CALL:5>G0XYZ<BAND:3>80M"
+                   "<MODE:2>CW<QSO_DATE:8>20240201<TIME_ON:4>2000<QSL_RCVD:1>N<eor>"),
          "holds no confirmation: none of its 1 record has QSL_RCVD Y."},
+        // Another program's log has QSL_RCVD Y too, but it is no confirmation of the other
+        // station's.
+        {"another program's log",
+         dir.Write("logger.adi",
+                   "Exported by a logger\n<PROGRAMID:6>Logger<eoh><CALL:5>G0XYZ<BAND:3>80M"
+                   "<MODE:2>CW<QSO_DATE:8>20240201<TIME_ON:4>2000<QSL_RCVD:1>Y<eor>"),
+         "is not a LoTW QSL report: its header does not start with \"ARRL Logbook of the World "
+         "Status Report\"."},
         // A download of a query that found no QSL: its end-of-file marker is no QSO.
         {"a download without QSOs",
          dir.Write("empty-query.adi",
