@@ -66,6 +66,10 @@ const SCase kCases[] = {
     {"CQ zone leading zero", u"cqz", kUsa, u"", u"05", u"5"},
     {"CQ zone of another entity", u"cqz", kUsa, u"", u"14", nullptr,
      u"CQ zone 14 is not a zone of United States of America"},
+    // Antarctica's stations lie in seven CQ zones, 38 among them (the source table had 28).
+    {"CQ zone 38 of Antarctica", u"cqz", 13, u"", u"38", u"38"},
+    {"CQ zone 28 is not Antarctica's", u"cqz", 13, u"", u"28", nullptr,
+     u"CQ zone 28 is not a zone of Antarctica"},
     {"CQ zone out of range", u"cqz", kNoEntity, u"", u"41", nullptr,
      u"CQ zone 41 is outside 1 to 40"},
     {"CQ zone not a number", u"cqz", kUsa, u"", u"5a", nullptr,
