@@ -269,7 +269,8 @@ TEST_F(RunTest, EachRunStartsWithAnEmptyMessageLine) {
     m_ui.m_vecMessages.clear();
     m_profile.WriteProfilePassword(u"secret");
     EXPECT_EQ(RunFiles(u8Input, m_dir.Path("b.adi")), ERunOutcome::kCompleted);
-    EXPECT_EQ(m_ui.m_vecMessages, (std::vector<std::u16string>{u"", u"QRZ.com lookups today: 1"}));
+    EXPECT_EQ(m_ui.m_vecMessages, (std::vector<std::u16string>{
+                                      u"", u"1 looked up, 1 not found. QRZ.com lookups today: 1"}));
 }
 
 // A front end that calls fn on the first message of a login that succeeded ("Welcome").
