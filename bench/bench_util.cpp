@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -144,6 +145,30 @@ int CopyBlocks(const std::string& u8In, const std::string& u8Out) {
     }
     ::close(nIn);
     return ::close(nOut) == 0 ? 0 : -1;
+}
+
+bool ParseProgramBenchArgs(int argc, char** argv, const char* pszProgram, const char* pszCountFlag,
+                           int64_t nMinCount, SProgramBenchArgs& args) {
+    args.m_u8Cli = GetProgramFolder() + "/../src/cli/corvane-cli";
+    bool bKnown = argc % 2 == 1;
+    for (int i = 1; bKnown && i + 1 < argc; i += 2) {
+        const std::string u8Name = argv[i];
+        if (u8Name == "--cli")
+            args.m_u8Cli = argv[i + 1];
+        else if (u8Name == "--dir")
+            args.m_u8Dir = argv[i + 1];
+        else if (u8Name == "--reps")
+            args.m_nReps = std::atoi(argv[i + 1]);
+        else if (u8Name == pszCountFlag)
+            args.m_nCount = std::atoll(argv[i + 1]);
+        else
+            bKnown = false;
+    }
+    if (bKnown && args.m_nReps >= 1 && args.m_nCount >= nMinCount)
+        return true;
+    std::fprintf(stderr, "usage: %s [%s N] [--reps R] [--dir FOLDER] [--cli PATH]\n", pszProgram,
+                 pszCountFlag);
+    return false;
 }
 
 }  // namespace corvane

@@ -45,4 +45,18 @@ int CopyBlocks(const std::string& u8In, const std::string& u8Out);
 // The folder of the running program.
 std::string GetProgramFolder();
 
+// The options of a bench that times corvane-cli: --cli PATH (default: the build's own),
+// --dir FOLDER for its files, --reps R and one count of its own (--records N, --fields N).
+struct SProgramBenchArgs {
+    std::string m_u8Cli;
+    std::string m_u8Dir = "/tmp";
+    int m_nReps = 3;
+    int64_t m_nCount = 0;
+};
+
+// Reads those options over the defaults in args; false, with the usage of pszProgram printed,
+// for an unknown option, a missing value, fewer than one repetition or a count below nMinCount.
+bool ParseProgramBenchArgs(int argc, char** argv, const char* pszProgram, const char* pszCountFlag,
+                           int64_t nMinCount, SProgramBenchArgs& args);
+
 }  // namespace corvane

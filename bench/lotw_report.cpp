@@ -78,29 +78,14 @@ int WriteReport(const std::string& u8Log, const std::string& u8Report, int64_t& 
 }
 
 int Main(int argc, char** argv) {
-    std::string u8Cli = GetProgramFolder() + "/../src/cli/corvane-cli";
-    std::string u8Dir = "/tmp";
-    int64_t nRecords = 100000;
-    int nReps = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string u8Name = argv[i];
-        if (u8Name == "--cli")
-            u8Cli = argv[i + 1];
-        else if (u8Name == "--dir")
-            u8Dir = argv[i + 1];
-        else if (u8Name == "--reps")
-            nReps = std::atoi(argv[i + 1]);
-        else if (u8Name == "--records")
-            nRecords = std::atoll(argv[i + 1]);
-        else
-            nReps = 0;
-    }
-    if (nReps < 1 || argc % 2 == 0 || nRecords < 1) {
-        std::fprintf(stderr,
-                     "usage: corvane-bench-lotw [--records N] [--reps R] [--dir FOLDER] "
-                     "[--cli PATH]\n");
+    SProgramBenchArgs args;
+    args.m_nCount = 100000;
+    if (!ParseProgramBenchArgs(argc, argv, "corvane-bench-lotw", "--records", 1, args))
         return 2;
-    }
+    const std::string& u8Cli = args.m_u8Cli;
+    const std::string& u8Dir = args.m_u8Dir;
+    const int64_t nRecords = args.m_nCount;
+    const int nReps = args.m_nReps;
     const std::string u8Log = u8Dir + "/lotw-log.adi";
     const std::string u8Report = u8Dir + "/lotw-report.adi";
     const std::string u8Out = u8Dir + "/lotw-out.adi";

@@ -50,29 +50,14 @@ double TimeCli(const std::string& u8Cli, const std::string& u8Dir, const std::st
 }
 
 int Main(int argc, char** argv) {
-    std::string u8Cli = GetProgramFolder() + "/../src/cli/corvane-cli";
-    std::string u8Dir = "/tmp";
-    int nReps = 3;
-    int64_t nFields = 320000;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string u8Name = argv[i];
-        if (u8Name == "--cli")
-            u8Cli = argv[i + 1];
-        else if (u8Name == "--dir")
-            u8Dir = argv[i + 1];
-        else if (u8Name == "--reps")
-            nReps = std::atoi(argv[i + 1]);
-        else if (u8Name == "--fields")
-            nFields = std::atoll(argv[i + 1]);
-        else
-            nReps = 0;
-    }
-    if (nReps < 1 || argc % 2 == 0 || nFields < 10) {
-        std::fprintf(stderr,
-                     "usage: corvane-bench-wide [--fields N] [--reps R] [--dir FOLDER] "
-                     "[--cli PATH]\n");
+    SProgramBenchArgs args;
+    args.m_nCount = 320000;
+    if (!ParseProgramBenchArgs(argc, argv, "corvane-bench-wide", "--fields", 10, args))
         return 2;
-    }
+    const std::string& u8Cli = args.m_u8Cli;
+    const std::string& u8Dir = args.m_u8Dir;
+    const int64_t nFields = args.m_nCount;
+    const int nReps = args.m_nReps;
     const std::string u8Small = u8Dir + "/wide-small.adi";
     const std::string u8Large = u8Dir + "/wide-large.adi";
     if (!WriteWideLog(u8Small, nFields / 10) || !WriteWideLog(u8Large, nFields)) {
