@@ -146,6 +146,26 @@ void CChangePlan::SetTexts(SProposedChange& change, std::string_view u8Before,
     m_u8Texts.append(u8Reason);
 }
 
+void CChangePlan::OnRunUnfinished(int64_t nRecordsKept, const std::string& u8KeptPath) {
+    m_nRecordsKept = nRecordsKept;
+    m_u8KeptPath = u8KeptPath;
+    // Records are added in the order the run reads them, and their changes after them.
+    size_t nRecords = 0;
+    while (nRecords < m_vecRecords.size() && m_vecRecords[nRecords].m_nRecord <= nRecordsKept)
+        ++nRecords;
+    if (nRecords == m_vecRecords.size())
+        return;
+    m_vecRecords.resize(nRecords);
+    size_t nChanges = 0;
+    while (nChanges < m_vecChanges.size() && m_vecChanges[nChanges].m_nRecord < nRecords)
+        ++nChanges;
+    m_vecChanges.resize(nChanges);
+    if (m_vecLines.size() > nChanges)
+        m_vecLines.resize(nChanges);
+    m_bPendingAdded = false;
+    m_nRecordFirstChange = nChanges;
+}
+
 void CChangePlan::SetSource(const std::u16string& strLabel) {
     m_nSource = Intern(m_vecSources, strLabel);
 }

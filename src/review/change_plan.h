@@ -88,6 +88,13 @@ public:
     void BeginRecord(int64_t nRecord, const CADIFRecord& record) override;
     void OnFieldChanged(const SFieldChange& change) override;
 
+    // Drops the changes of the records after the first nRecordsKept: the plan then holds what
+    // the unfinished run wrote.
+    void OnRunUnfinished(int64_t nRecordsKept, const std::string& u8KeptPath) override;
+    // After an unfinished run: the records it kept (0: none) and where; -1 and empty else.
+    int64_t GetRecordsKept() const { return m_nRecordsKept; }
+    const std::string& GetKeptPath() const { return m_u8KeptPath; }
+
     // Whether the plan is a review's (its changes answered Replace wait for a decision).
     bool IsReview() const { return m_bReview; }
 
@@ -160,6 +167,8 @@ private:
     static uint8_t Intern(std::vector<std::u16string>& vec, const std::u16string& str);
 
     bool m_bReview;
+    int64_t m_nRecordsKept = -1;
+    std::string m_u8KeptPath;
     std::vector<int64_t> m_vecLines;
     SPlanRun m_run;
     std::vector<SPlanRecord> m_vecRecords;

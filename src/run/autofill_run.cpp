@@ -120,8 +120,8 @@ int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8Outpu
         // disk) leaves the run as a failed write, where closing would ignore it.
         output.Flush();
     } catch (...) {
-        target.Finish(output, finishAs(false));
-        NoteKeptRecords(target, u8OutputPath);
+        const bool bKeptFile = target.Finish(output, finishAs(false)) == 0;
+        NoteKeptRecords(target, u8OutputPath, false, bKeptFile);
         CloseFiles(input, output);
         throw;
     }
@@ -130,7 +130,7 @@ int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8Outpu
     CloseFiles(input, output);
     if (nFinished != 0)
         throw CFileException("cannot move the output file into place", nErrno);
-    NoteKeptRecords(target, u8OutputPath);
+    NoteKeptRecords(target, u8OutputPath, nResult == 0 || nResult == -2, true);
     ShowFinalMessage();
     return nResult;
 }
@@ -179,14 +179,28 @@ std::u16string CAutofillRun::GetLotwNote() const {
     return strNote;
 }
 
-void CAutofillRun::NoteKeptRecords(const COutputTarget& target, const std::string& u8OutputPath) {
-    if (target.GetPartialPath().empty())
+void CAutofillRun::NoteKeptRecords(const COutputTarget& target, const std::string& u8OutputPath,
+                                   bool bCompleted, bool bFinished) {
+    if (bCompleted)
         return;
     const int64_t nKept = target.GetRecordsKept();
-    m_strOutputNote =
-        GetDisplayName(u8OutputPath) + u" is as it was; the " + CountToText(nKept) +
+    // Finish drops a file without a whole record, a cancelled login keeps nothing, and a file
+    // that could not be given its name is removed.
+    const bool bBeside = !target.GetPartialPath().empty();
+    const bool bKept =
+        bBeside || (bFinished && !m_bLoginCancelled && nKept > 0 && !target.ReplacesFile());
+    const std::string u8KeptPath = bBeside ? target.GetPartialPath() : u8OutputPath;
+    if (m_options.m_pChanges != nullptr)
+        m_options.m_pChanges->OnRunUnfinished(bKept ? nKept : 0,
+                                              bKept ? u8KeptPath : std::string());
+    if (!bKept)
+        return;
+    const std::u16string strKept =
+        CountToText(nKept) +
         (nKept == 1 ? u" record written so far is in " : u" records written so far are in ") +
-        GetDisplayName(target.GetPartialPath()) + u".";
+        GetDisplayName(u8KeptPath) + u".";
+    m_strOutputNote = bBeside ? GetDisplayName(u8OutputPath) + u" is as it was; the " + strKept
+                              : u"The " + strKept;
 }
 
 void CAutofillRun::ShowFinalMessage() {
@@ -484,22 +498,20 @@ int CAutofillRun::ReportLookupFailures(const CLookupPipeline& lookups,
     const std::u16string strCounts = CountToText(lookups.GetLookupsDone()) + u" looked up, " +
                                      strSaved + CountToText(lookups.GetNotFound()) + u" not found";
     const bool bNotAsked = !strStopped.empty();
+    // Every run gives its counts, "1,180 looked up, 12 not found." when nothing failed.
     if (lookups.GetFailed() == 0 && strFallback.empty() && !bNotAsked) {
-        showFinal(strSaved.empty() ? u"" : strCounts + u".");
+        showFinal(strCounts + u".");
         return 0;
     }
-    std::u16string strMessage;
-    if (lookups.GetFailed() != 0 || lookups.GetNotAsked() != 0 || bNotAsked) {
-        strMessage = strCounts;
-        if (lookups.GetNotAsked() != 0)
-            strMessage += u", " + CountToText(lookups.GetNotAsked()) + u" not asked (limit)";
-        if (lookups.GetFailed() != 0) {
-            strMessage += u", " + CountToText(lookups.GetFailed()) + u" failed: " + strFailure +
-                          (m_options.m_bOffline ? u"" : strReason);
-        }
+    std::u16string strMessage = strCounts;
+    if (lookups.GetNotAsked() != 0)
+        strMessage += u", " + CountToText(lookups.GetNotAsked()) + u" not asked (limit)";
+    if (lookups.GetFailed() != 0) {
+        strMessage += u", " + CountToText(lookups.GetFailed()) + u" failed: " + strFailure +
+                      (m_options.m_bOffline ? u"" : strReason);
     }
     if (!strFallback.empty())
-        strMessage += (strMessage.empty() ? u"" : u"; ") + strFallback;
+        strMessage += u"; " + strFallback;
     showFinal(strMessage);
     return -2;
 }

@@ -46,7 +46,8 @@ public:
     // wrote records (a failed write not over an existing file); else its path stays as it was.
     int Run(const std::string& u8InputPath, const std::string& u8OutputPath);
     // After Run, also when it threw: "OUTPUT is as it was; the N records written so far are in
-    // PARTIAL." when an unfinished run kept its records beside an existing output; else empty.
+    // PARTIAL." when an unfinished run kept its records beside an existing output, "The N
+    // records written so far are in OUTPUT." when nothing stood there; else empty.
     const std::u16string& GetOutputNote() const { return m_strOutputNote; }
 
 private:
@@ -98,8 +99,10 @@ private:
     std::u16string GetLotwNote() const;
     // The message for an input in which no ADIF tag was found (a CSV export, an empty file).
     void ReportNoAdifData(CADIFile& input);
-    // Notes where an unfinished run's records went (GetOutputNote).
-    void NoteKeptRecords(const COutputTarget& target, const std::string& u8OutputPath);
+    // Notes where an unfinished run's records went (GetOutputNote) and tells the change
+    // observer; bFinished: Finish succeeded.
+    void NoteKeptRecords(const COutputTarget& target, const std::string& u8OutputPath,
+                         bool bCompleted, bool bFinished);
     // The run's final message line, once its files are finished: what it said last, then
     // where an unfinished run's records went.
     void ShowFinalMessage();

@@ -15,6 +15,12 @@ class IRecordChangeObserver : public IFieldChangeObserver {
 public:
     virtual void BeginRecord(int64_t nRecord, const CADIFRecord& record) = 0;
     virtual void SetSource(const std::u16string& strLabel) = 0;
+    // A run that did not complete kept its first nRecordsKept records in u8KeptPath (0 and
+    // empty: it kept none); the changes of the records after them were never written.
+    virtual void OnRunUnfinished(int64_t nRecordsKept, const std::string& u8KeptPath) {
+        (void)nRecordsKept;
+        (void)u8KeptPath;
+    }
 };
 
 }  // namespace corvane

@@ -16,6 +16,7 @@
 #include "review/change_plan.h"
 #include "review/log_check.h"
 #include "review/review_run.h"
+#include "run/run_files.h"
 #include "ui/control_ids.h"
 #include "ui/corvane_dlg.h"
 #include "ui/dialog_abort.h"
@@ -301,6 +302,23 @@ void CRunControl::OnChangesKnown() {
             return;
         }
         CloseReviewWindow();
+    }
+    // An aborted run's records written so far are kept: their changes are what it wrote.
+    const bool bKeptSome = m_eWork == EWork::kRun && m_eOutcome == ERunOutcome::kAborted &&
+                           m_pPlan->GetRecordsKept() > 0;
+    if (bKeptSome) {
+        m_pWritten = m_pPlan;
+        const int64_t nKept = m_pPlan->GetRecordsKept();
+        QString strChanges = ToQString(m_pWritten->GetSummary());
+        if (!strChanges.endsWith(u'.'))
+            strChanges += u'.';
+        m_runUi.GetReport().m_strChanges = ToQString(CountToText(nKept)) +
+                                           (nKept == 1 ? QStringLiteral(" record so far, in ")
+                                                       : QStringLiteral(" records so far, in ")) +
+                                           ToQString(GetDisplayName(m_pPlan->GetKeptPath())) +
+                                           QStringLiteral(". ") + strChanges;
+        m_dlg.GetControl(kShowChanges)->setEnabled(true);
+        return;
     }
     if (!bCompleted)
         return;

@@ -555,7 +555,9 @@ TEST_F(CliTest, ProgressLineOnlyOnATerminalAndConcurrencyChecked) {
     EXPECT_NE(onTerminal.m_u8Stdout.find("records 3 of 3 (100%), lookups 2, elapsed 0:0"),
               std::string::npos)
         << onTerminal.m_u8Stdout;
-    EXPECT_NE(onTerminal.m_u8Stdout.find("\r\033[KQRZ.com lookups today: 2"), std::string::npos)
+    EXPECT_NE(
+        onTerminal.m_u8Stdout.find("\r\033[K2 looked up, 1 not found. QRZ.com lookups today: 2"),
+        std::string::npos)
         << onTerminal.m_u8Stdout;
     EXPECT_NE(onTerminal.m_u8Stdout.find("Autofill completed."), std::string::npos);
 
@@ -686,9 +688,12 @@ TEST_F(CliTest, CtrlCDuringARunStopsAfterTheCurrentRecord) {
     const SProcessResult result = CliOnTerminal(
         {"--concurrency", "1", m_dir.Write("in.adi", kLog), u8Output}, {{"K1ABC", "\x03"}});
     EXPECT_EQ(result.m_nExitCode, 3) << result.m_u8Stdout;
-    // The last thing on the screen, after the progress line is cleared.
-    const std::string u8Last = LastLine(result.m_u8Stdout);
-    EXPECT_EQ(u8Last.substr(u8Last.rfind('\033') + 3), "Autofill aborted.") << u8Last;
+    // The last things on the screen, after the progress line is cleared: where the record
+    // written so far went, then the status.
+    EXPECT_NE(result.m_u8Stdout.find("\033[KThe 1 record written so far is in out.adi."),
+              std::string::npos)
+        << result.m_u8Stdout;
+    EXPECT_EQ(LastLine(result.m_u8Stdout), "Autofill aborted.") << result.m_u8Stdout;
     const std::string u8Written = ReadBytes(u8Output);
     EXPECT_NE(u8Written.find("<call:5>K1ABC<lat:11>N042 30.000"), std::string::npos) << u8Written;
     EXPECT_EQ(u8Written.find("N0NONE"), std::string::npos) << u8Written;

@@ -233,9 +233,10 @@ TEST_F(CallbookFaultTest, AKeyHoldingMarkupReachesTheServiceAsSent) {
     for (const std::string& u8Target : vecTargets)
         EXPECT_EQ(u8Target.find_first_of(" <>\"&\x1b"), std::string::npos) << u8Target;
     // The service's message is passed on as text; the password is in no text the user sees.
-    ASSERT_EQ(m_ui.m_vecMessages.size(), 2u);
+    ASSERT_EQ(m_ui.m_vecMessages.size(), 3u);
     EXPECT_EQ(m_ui.m_vecMessages[0], u"");  // the run clears the line first
     EXPECT_EQ(m_ui.m_vecMessages[1], u"\x1b[2J<script>alert(1)</script>");
+    EXPECT_EQ(m_ui.m_vecMessages[2], u"1 looked up, 0 not found.");
     for (const auto* pTexts : {&m_ui.m_vecMessages, &m_ui.m_vecStatus}) {
         for (const std::u16string& strText : *pTexts)
             EXPECT_EQ(strText.find(u"pa ss"), std::u16string::npos) << ToUtf8(strText);

@@ -173,6 +173,10 @@ TEST_F(OutputFaultTest, AFileSystemThatFillsUpAbortsTheRun) {
             EXPECT_TRUE(strLast.ends_with(u" out.adi is as it was; the " + CountToText(nRecords) +
                                           u" records written so far are in out.partial.adi."))
                 << ToUtf8(strLast);
+        } else {
+            EXPECT_TRUE(strLast.ends_with(u" The " + CountToText(nRecords) +
+                                          u" records written so far are in out.adi."))
+                << ToUtf8(strLast);
         }
         std::vector<std::string> vecNames;
         for (const auto& entry : std::filesystem::directory_iterator(u8Mount))

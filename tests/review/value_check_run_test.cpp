@@ -111,7 +111,8 @@ TEST_F(ValueCheckRunTest, ValuesThatDoNotFitTheRecordAreListedWithTheirReason) {
               "CQ zone 14 is not a zone of United States of America\r\n"
               "3,K2AA,20240318,1100,qth,,\", New York\",filled,QRZ.com,\r\n");
     EXPECT_EQ(m_ui.m_vecMessages.back(),
-              u"6 values kept: 6 from answers for another DXCC entity. 4 callbook values not "
+              u"3 looked up, 0 not found. 6 values kept: 6 from answers for another DXCC entity. 4 "
+              u"callbook values not "
               u"written: not valid. QRZ.com lookups today: 3");
 }
 

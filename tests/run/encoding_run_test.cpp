@@ -1,7 +1,9 @@
 // Whole runs over logs in windows-1252, ASCII and UTF-8 under the auto encoding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -112,15 +114,18 @@ TEST_F(EncodingRunTest, LogsOfEachEncoding) {
             for (const std::string& u8Field : row.m_vecUtf8Fields)
                 EXPECT_NE(u8Auto.find(u8Field), std::string::npos) << u8Field;
         }
-        // The final message names UTF-8 before the service's count; a windows-1252 run says
-        // nothing about it.
+        // The final message names UTF-8 before the lookup counts and the service's count; a
+        // windows-1252 run says nothing about it.
         const std::u16string strSaid =
             row.m_bMark ? u"Read and written as UTF-8, with the byte-order mark. "
                         : u"Read and written as UTF-8. ";
         ASSERT_EQ(vecMessages.size(), 2u);
         EXPECT_EQ(vecMessages[0], u"");
-        EXPECT_EQ(
-            vecMessages[1].rfind((row.m_bUtf8 ? strSaid : u"") + u"QRZ.com lookups today: ", 0), 0u)
+        const std::u16string strStart = row.m_bUtf8 ? strSaid : u"";
+        EXPECT_EQ(vecMessages[1].rfind(strStart, 0), 0u) << ToUtf8(vecMessages[1]);
+        EXPECT_TRUE(std::regex_match(
+            ToUtf8(vecMessages[1].substr(std::min(strStart.size(), vecMessages[1].size()))),
+            std::regex(R"(\d+ looked up, \d+ not found\. QRZ\.com lookups today: \d+)")))
             << ToUtf8(vecMessages[1]);
 
         // A name replaced under Yes.

@@ -174,8 +174,8 @@ TEST_F(FallbackRunTest, NothingChangesWithoutAFallback) {
                                                 {"qth", "Hartford"},
                                                 {"email", "bob@qrz.invalid"}}));
         EXPECT_EQ(mapRecords["W1NF"], (CFields{{"call", "W1NF"}}));
-        // No failure counts: the service's count of today's lookups alone.
-        EXPECT_EQ(m_ui.m_vecMessages.back().rfind(u"QRZ.com lookups today: ", 0), 0u);
+        // No failure counts: the primary's counts and the service's count of today's lookups.
+        EXPECT_EQ(m_ui.m_vecMessages.back(), u"2 looked up, 1 not found. QRZ.com lookups today: 2");
     }
 }
 
@@ -295,6 +295,7 @@ TEST_F(FallbackRunTest, AFallbackWithoutLoginLeavesThePrimaryRunGoing) {
         // EA8/DL1XYZ needed the fallback, and DL1XYZ, which the primary did not find.
         EXPECT_EQ(m_ui.m_vecMessages[1].rfind(u"Fallback HamQTH: ", 0), 0u);
         EXPECT_EQ(m_ui.m_vecMessages.back(),
+                  u"6 looked up, 4 not found; "
                   u"Fallback HamQTH: 0 looked up, 0 not found, 5 failed: no login, so those "
                   u"records got the primary's answer alone. QRZ.com lookups today: 6");
     }

@@ -185,7 +185,9 @@ TEST_F(GuardRunTest, ConfirmedQsosKeepTheirAwardFields) {
         EXPECT_EQ(record.at("country"), "United States");
         EXPECT_EQ(record.at("ituz"), "8");
     }
-    EXPECT_EQ(FinalMessage(), u"42 values kept: 42 in confirmed QSOs. QRZ.com lookups today: 1");
+    EXPECT_EQ(FinalMessage(),
+              u"1 looked up, 0 not found. 42 values kept: 42 in confirmed QSOs. QRZ.com lookups "
+              u"today: 1");
 
     // Off by the option or by the setting: confirmed QSOs are replaced as any other.
     CRunOptions off = Options(EPolicy::kYes);
@@ -268,7 +270,8 @@ TEST_F(GuardRunTest, CentreOfAreaLocationsAreNotUsed) {
         }
     }
     EXPECT_EQ(FinalMessage(),
-              u"24 values kept: 24 centre-of-area locations. QRZ.com lookups today: 10");
+              u"10 looked up, 0 not found. 24 values kept: 24 centre-of-area locations. QRZ.com "
+              u"lookups today: 10");
 
     // CentroidLocations on: used as any other.
     CRunOptions used = Options(EPolicy::kYes);
@@ -391,7 +394,8 @@ TEST_F(GuardRunTest, AnAnswerForAnotherCallFillsOnlyTheOperatorsFields) {
         EXPECT_TRUE(result.Kept(static_cast<int64_t>(i + 1)).empty());
     }
     EXPECT_EQ(FinalMessage(),
-              u"14 values kept: 14 from answers for another call. QRZ.com lookups today: 4");
+              u"4 looked up, 0 not found. 14 values kept: 14 from answers for another call. "
+              u"QRZ.com lookups today: 4");
 }
 
 // A HamQTH answer names its record's call in "callsign": a fallback's answer for another call
@@ -499,7 +503,8 @@ TEST_F(GuardRunTest, OldQsosAreOnlyFilled) {
                   c.m_bOld ? "kept: old QSO CT" : "yes CT");
     }
     EXPECT_EQ(FinalMessage(),
-              u"1 value kept: 1 in a QSO older than 5 years. QRZ.com lookups today: 1");
+              u"1 looked up, 0 not found. 1 value kept: 1 in a QSO older than 5 years. QRZ.com "
+              u"lookups today: 1");
 
     // Ask asks only about the QSOs within the limit.
     CRunOptions ask = Options(EPolicy::kAsk);
@@ -518,12 +523,13 @@ TEST_F(GuardRunTest, ValuesReplacedInQsosOlderThanTenYearsAreCounted) {
         "<call:5>K6OLD<qso_date:8>20000101<eor>";                      // only filled
     Run(u8Log, Options(EPolicy::kYes));
     EXPECT_EQ(FinalMessage(),
-              u"2 values were replaced in QSOs more than 10 years old; the setting "
+              u"1 looked up, 0 not found. 2 values were replaced in QSOs more than 10 years old; "
+              u"the setting "
               u"ReplaceWithinYears (corvane-cli --replace-within-years N) keeps older QSOs as "
               u"logged. QRZ.com lookups today: 1");
     EXPECT_EQ(std::count(m_ui.m_vecMessages.begin(), m_ui.m_vecMessages.end(), FinalMessage()), 1);
     Run("<call:5>K6OLD<state:2>MA<qso_date:8>20200101<eor>", Options(EPolicy::kYes));
-    EXPECT_EQ(FinalMessage(), u"QRZ.com lookups today: 1");
+    EXPECT_EQ(FinalMessage(), u"1 looked up, 0 not found. QRZ.com lookups today: 1");
 }
 
 // MarkModified: a record with a changed field has each upload status that holds Y set to M;

@@ -426,7 +426,8 @@ TEST(LookupPipeline, LookupsWithoutAnswerAreCountedAndSaid) {
     const SRunResult answered = RunScenario(scenario, u8Log, 4);
     EXPECT_EQ(answered.m_eOutcome, ERunOutcome::kCompleted);
     EXPECT_EQ(answered.m_vecMessages,
-              (std::vector<std::u16string>{u"", u"Welcome back", u"QRZ.com lookups today: 4"}));
+              (std::vector<std::u16string>{u"", u"Welcome back",
+                                           u"4 looked up, 1 not found. QRZ.com lookups today: 4"}));
 }
 
 TEST(LookupPipeline, ALapseCostsOneRequestAtAnyConcurrency) {

@@ -269,7 +269,8 @@ TEST_F(RunTest, EachRunStartsWithAnEmptyMessageLine) {
     m_ui.m_vecMessages.clear();
     m_profile.WriteProfilePassword(u"secret");
     EXPECT_EQ(RunFiles(u8Input, m_dir.Path("b.adi")), ERunOutcome::kCompleted);
-    EXPECT_EQ(m_ui.m_vecMessages, (std::vector<std::u16string>{u"", u"QRZ.com lookups today: 1"}));
+    EXPECT_EQ(m_ui.m_vecMessages, (std::vector<std::u16string>{
+                                      u"", u"1 looked up, 1 not found. QRZ.com lookups today: 1"}));
 }
 
 // A front end that calls fn on the first message of a login that succeeded ("Welcome").
@@ -366,9 +367,26 @@ TEST_F(RunTest, AbortConfirmedOnTheThirdRecordKeepsTheFirstTwo) {
               u"out.adi is as it was; the 2 records written so far are in out.partial.adi.");
 }
 
+// What an unfinished run tells its change observer about the records it kept.
+class CKeptRecordsObserver : public IRecordChangeObserver {
+public:
+    void BeginRecord(int64_t, const CADIFRecord&) override {}
+    void SetSource(const std::u16string&) override {}
+    void OnFieldChanged(const SFieldChange&) override {}
+    void OnRunUnfinished(int64_t nRecordsKept, const std::string& u8KeptPath) override {
+        ++m_nCalls;
+        m_nKept = nRecordsKept;
+        m_u8KeptPath = u8KeptPath;
+    }
+    int m_nCalls = 0;
+    int64_t m_nKept = -1;
+    std::string m_u8KeptPath;
+};
+
 // A run that does not complete never replaces an output that stood there: its whole records go
 // beside it under a name that replaces nothing either, and the message line says both. Without
-// an earlier output they take the output's name.
+// an earlier output they take the output's name, and the message line says so. The change
+// observer learns how many records were kept and where.
 TEST_F(RunTest, AnUnfinishedRunLeavesAnEarlierOutputAsItWas) {
     struct SCase {
         const char* m_pszName;
@@ -423,8 +441,13 @@ TEST_F(RunTest, AnUnfinishedRunLeavesAnEarlierOutputAsItWas) {
         COutputTarget::RefuseUnnamedFiles(c.m_bNamedTemp);
         CRunOptions options;
         SetEveryPolicy(options, u"No");
+        CKeptRecordsObserver observer;
+        options.m_pChanges = &observer;
         EXPECT_EQ(RunAutofill(options, dir.Write("in.adi", c.m_u8Input), u8Output, ui, m_profile),
                   c.m_eOutcome);
+        EXPECT_EQ(observer.m_nCalls, 1);
+        EXPECT_EQ(observer.m_nKept, c.m_nKept);
+        EXPECT_EQ(observer.m_u8KeptPath, dir.Path(c.m_pszKept));
         COutputTarget::RefuseUnnamedFiles(false);
         if (c.m_bEarlier) {
             EXPECT_EQ(ReadBytes(u8Output), u8Earlier);
@@ -454,6 +477,9 @@ TEST_F(RunTest, AnUnfinishedRunLeavesAnEarlierOutputAsItWas) {
         if (c.m_bEarlier) {
             EXPECT_TRUE(strLast.ends_with(strNote)) << ToUtf8(strLast);
         } else {
+            EXPECT_TRUE(strLast.ends_with(u"The " + FromUtf8(std::to_string(c.m_nKept)) +
+                                          u" records written so far are in out.adi."))
+                << ToUtf8(strLast);
             EXPECT_EQ(strLast.find(u"is as it was"), std::u16string::npos) << ToUtf8(strLast);
         }
     }

@@ -97,7 +97,7 @@ TEST_F(SelectionRunTest, EachSelectionFillsOnlyItsRecords) {
     ASSERT_EQ(none.m_selection.SetCallPattern(u"ZZ*", strError), 0);
     ASSERT_EQ(Run(u8Input, "none.adi", none), ERunOutcome::kCompleted);
     EXPECT_EQ(m_fake.GetRequestCount(), 0u);
-    EXPECT_EQ(LastMessage(), u"0 of 7 records selected");
+    EXPECT_EQ(LastMessage(), u"0 of 7 records selected. 0 looked up, 0 not found.");
     const std::vector<std::string> vecFilled = SplitRecords(Output("all.adi"));
     const std::vector<std::string> vecPassed = SplitRecords(Output("none.adi"));
     ASSERT_EQ(vecFilled.size(), 7u);

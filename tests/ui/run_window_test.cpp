@@ -1,19 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "callbook/settings.h"
 #include "callbook_window_test.h"
 #include "corvane_version.h"
+#include "review_window_fixture.h"
+#include "ui/change_table_model.h"
 #include "ui/control_ids.h"
+#include "ui/review_dlg.h"
 #include "ui/run_report.h"
+#include "ui/run_summary_dlg.h"
 
 namespace corvane {
 namespace {
@@ -531,7 +539,7 @@ TEST_F(RunWindowTest, CodePageSettingChoosesTheEncoding) {
     EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), "Autofill completed.");
     EXPECT_TRUE(m_pWindow->GetControlText(mw::kMessageLine)
                     .startsWith("1 record changed: Address 1, Name 1. Read and written as UTF-8. "
-                                "QRZ.com lookups today: "))
+                                "1 looked up, 0 not found. QRZ.com lookups today: "))
         << m_pWindow->GetControlText(mw::kMessageLine).toStdString();
     EXPECT_NE(Output().find("<name:20>Pawe\xC5\x82 \xC5\xBB\xC3\xB3\xC5\x82kiewski"),
               std::string::npos);
@@ -543,6 +551,97 @@ TEST_F(RunWindowTest, CodePageSettingChoosesTheEncoding) {
                     .startsWith("1 record changed: Address 1, Name 1. "));
     EXPECT_FALSE(m_pWindow->GetControlText(mw::kMessageLine).contains("UTF-8"));
     EXPECT_NE(Output().find("<name:16>Pawel Z\xF3lkiewski"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// An aborted run's summary says how many records it wrote and where, beside an earlier output
+// or under the output's name, and "Show changes..." shows the changes of those records only.
+TEST_F(RunWindowTest, AnAbortedRunTellsAndShowsWhatItWrote) {
+    std::string u8Records;
+    for (int i = 0; i < kLongRun; ++i)
+        u8Records += Record("K" + std::to_string(i) + "TST");
+    WriteInput(u8Records);
+    MakeRunSlow(std::chrono::milliseconds(60));
+    WriteSetting(*m_pProfile, settings::kCacheDays, 0);
+    struct SCase {
+        const char* pszName;
+        bool bEarlierOutput;
+        const char* pszKeptName;
+    };
+    const SCase aCases[] = {
+        {"earlier output", true, "out.partial.adi"},
+        {"no earlier output", false, "out.adi"},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        std::filesystem::remove(m_pathOutput);
+        std::filesystem::remove(m_folder / "out.partial.adi");
+        CModalDriver driver;
+        if (c.bEarlierOutput) {
+            test::WriteBytes(m_pathOutput, "an earlier output");
+            driver.Expect(overwrite::kForm, Click(overwrite::kOverwrite));
+        }
+        QSignalSpy finished(m_pWindow.get(), &CCorvaneDlg::RunFinished);
+        m_pWindow->GetControl<QPushButton>(mw::kAutofill)->click();
+        ASSERT_TRUE(test::WaitUntil([&] { return Progress()->value() >= 2; }));
+        driver.Expect(confirm::kForm, Click(confirm::kAbort));
+        m_pWindow->GetControl<QPushButton>(mw::kStop)->click();
+        ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
+        EXPECT_EQ(driver.GetUnexpectedCount(), 0);
+        EXPECT_EQ(m_pWindow->GetControlText(mw::kStatusLine), "Autofill aborted.");
+        const size_t nKept = CountRecords(test::ReadBytes(m_folder / c.pszKeptName));
+        ASSERT_GE(nKept, 2u);
+        ASSERT_LT(nKept, static_cast<size_t>(kLongRun));
+        const QString strKept = QString::number(nKept);
+
+        auto* pLink = m_pWindow->findChild<QLabel*>(QStringLiteral("details"));
+        ASSERT_NE(pLink, nullptr);
+        emit pLink->linkActivated(QStringLiteral("details"));
+        auto* pSummary = m_pWindow->findChild<CRunSummaryDlg*>();
+        ASSERT_NE(pSummary, nullptr);
+        const QString strSummary = pSummary->GetText();
+        pSummary->close();
+        const QString strWhere =
+            c.bEarlierOutput ? QStringLiteral(
+                                   "out.adi is as it was; the %1 records written so far are in "
+                                   "out.partial.adi.")
+                             : QStringLiteral("The %1 records written so far are in out.adi.");
+        for (const QString& strText :
+             {QStringLiteral("Autofill aborted."),
+              QStringLiteral("Written: %1 records so far, in %2. %1 records changed: Grid "
+                             "Square %1.")
+                  .arg(strKept, QString::fromUtf8(c.pszKeptName)),
+              strWhere.arg(strKept)})
+            EXPECT_TRUE(strSummary.contains(strText)) << strText.toStdString() << "\n"
+                                                      << strSummary.toStdString();
+
+        auto* pShow = m_pWindow->GetControl<QPushButton>(mw::kShowChanges);
+        ASSERT_TRUE(pShow->isEnabled());
+        std::vector<QString> vecCalls;
+        std::vector<QString> vecFields;
+        QTimer::singleShot(0, [&] {
+            CReviewDlg* pShown = m_pWindow->GetReviewWindow();
+            if (pShown == nullptr)
+                return;
+            vecCalls = test::ReviewWindowFixture::Column(*pShown, CChangeTableModel::kCall);
+            vecFields = test::ReviewWindowFixture::Column(*pShown, CChangeTableModel::kField);
+            pShown->reject();
+        });
+        pShow->click();
+        // One locator filled in each record written, and nothing of the records after them.
+        std::vector<QString> vecExpected;
+        for (size_t i = 0; i < nKept; ++i)
+            vecExpected.push_back(QStringLiteral("K%1TST").arg(i));
+        std::sort(vecCalls.begin(), vecCalls.end());
+        std::sort(vecExpected.begin(), vecExpected.end());
+        EXPECT_EQ(vecCalls, vecExpected);
+        EXPECT_EQ(vecFields, std::vector<QString>(nKept, QStringLiteral("Grid Square")));
+    }
 }
 
 }  // namespace
