@@ -167,14 +167,17 @@ int CADIFRecord::GetField(std::u16string_view name, std::u16string& type,
 }
 
 std::u16string CADIFRecord::GetSummary() const {
+    // Made for every record a run does: built from views of the values, without copies.
     auto valueOf = [this](std::u16string_view name) {
         const CADIFField* pField = FindField(name);
-        return pField ? pField->m_strValue : std::u16string();
+        return pField ? std::u16string_view(pField->m_strValue) : std::u16string_view();
     };
-    const std::u16string d = valueOf(u"qso_date");
-    const std::u16string t = valueOf(u"time_on");
-    const std::u16string c = valueOf(u"call");
-    std::u16string strSummary = d.substr(0, 4);
+    const std::u16string_view d = valueOf(u"qso_date");
+    const std::u16string_view t = valueOf(u"time_on");
+    const std::u16string_view c = valueOf(u"call");
+    std::u16string strSummary;
+    strSummary.reserve(16 + c.size());
+    strSummary += d.substr(0, 4);
     strSummary += u'/';
     if (d.size() > 4)
         strSummary += d.substr(4, 2);

@@ -93,9 +93,18 @@ int32_t ReadLeadingInt(std::u16string_view text) {
 }
 
 std::string ToUtf8(std::u16string_view text) {
-    std::string u8Out;
-    u8Out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
+    // Most values are ASCII: their leading ASCII run is copied without the per-character
+    // checks of the general loop below.
+    size_t nAscii = 0;
+    while (nAscii < text.size() && text[nAscii] < 0x80)
+        ++nAscii;
+    std::string u8Out(nAscii, '\0');
+    for (size_t i = 0; i < nAscii; ++i)
+        u8Out[i] = static_cast<char>(text[i]);
+    if (nAscii == text.size())
+        return u8Out;
+    u8Out.reserve(text.size() + (text.size() - nAscii) * 2);
+    for (size_t i = nAscii; i < text.size(); ++i) {
         uint32_t cp = text[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
             text[i + 1] <= 0xDFFF) {

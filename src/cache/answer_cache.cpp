@@ -228,8 +228,9 @@ int CAnswerCache::Find(const std::string& u8Service, const std::string& u8Call,
         m_readStart = std::chrono::steady_clock::now();
     }
     const int nCode = WithNewFileIfDamaged([&] {
-        m_find.BindText(1, u8Service);
-        m_find.BindText(2, u8Call);
+        // Both are bound again before every step, and outlive this one and its reset.
+        m_find.BindTextUncopied(1, u8Service);
+        m_find.BindTextUncopied(2, u8Call);
         const int nStep = m_db.Check(m_find.Step());
         if (nStep == SQLITE_ROW) {
             answer.m_u8Text = m_find.GetText(0);

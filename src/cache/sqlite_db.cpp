@@ -26,6 +26,11 @@ void CSqliteStatement::BindText(int nIndex, const std::string& u8Text) {
                       SQLITE_TRANSIENT);
 }
 
+void CSqliteStatement::BindTextUncopied(int nIndex, const std::string& u8Text) {
+    sqlite3_bind_text(m_pStatement, nIndex, u8Text.data(), static_cast<int>(u8Text.size()),
+                      SQLITE_STATIC);
+}
+
 void CSqliteStatement::BindInt(int nIndex, int64_t nValue) {
     sqlite3_bind_int64(m_pStatement, nIndex, nValue);
 }

@@ -23,6 +23,9 @@ public:
 
     bool IsValid() const { return m_pStatement != nullptr; }
     void BindText(int nIndex, const std::string& u8Text);
+    // Bound without a copy: the text must stay unchanged until the step and Reset() are done,
+    // and be bound again before the next step.
+    void BindTextUncopied(int nIndex, const std::string& u8Text);
     void BindInt(int nIndex, int64_t nValue);
     // The SQLite result of one step: SQLITE_ROW, SQLITE_DONE or an error code.
     int Step();

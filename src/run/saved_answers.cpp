@@ -17,9 +17,7 @@ std::string GetFileName(const std::string& u8Path) {
     return nSlash == std::string::npos ? u8Path : u8Path.substr(nSlash + 1);
 }
 
-}  // namespace
-
-std::u16string GetAnswerService(const SLookupTarget& target) {
+std::u16string BuildAnswerService(const SLookupTarget& target) {
     SLookupTarget keyless = target;
     keyless.m_strKey.clear();
     std::u16string strAddress = BuildLookupAddress(keyless, u"");
@@ -27,6 +25,23 @@ std::u16string GetAnswerService(const SLookupTarget& target) {
     if (nQuery != std::u16string::npos)
         strAddress.resize(nQuery);
     return strAddress;
+}
+
+}  // namespace
+
+std::u16string GetAnswerService(const SLookupTarget& target) {
+    // Asked for every record with the same target: the last one is kept per thread.
+    thread_local ECallbookSite tLastSite = ECallbookSite::kQRZ;
+    thread_local std::u16string tLastService;
+    thread_local std::u16string tLastAnswer;
+    thread_local bool tHasLast = false;
+    if (tHasLast && tLastSite == target.m_eSite && tLastService == target.m_strService)
+        return tLastAnswer;
+    tLastAnswer = BuildAnswerService(target);
+    tLastSite = target.m_eSite;
+    tLastService = target.m_strService;
+    tHasLast = true;
+    return tLastAnswer;
 }
 
 SSavedAnswerUse GetSavedAnswerUse(const CRunOptions& options, IProfileStore& profile) {
@@ -133,7 +148,11 @@ int CSavedAnswers::FindEntry(const std::u16string& strService, const std::u16str
                              SSavedAnswer& saved) {
     if (!m_pCache || m_options.m_bRefresh)
         return -1;
-    const int nResult = m_pCache->Find(ToUtf8(strService), ToUtf8(strCall), saved);
+    if (strService != m_strFindService) {
+        m_strFindService = strService;
+        m_u8FindService = ToUtf8(strService);
+    }
+    const int nResult = m_pCache->Find(m_u8FindService, ToUtf8(strCall), saved);
     if (nResult == -2)
         Disable(m_pCache->GetLastError());
     NoteMovedAside();

@@ -81,6 +81,9 @@ private:
     std::unique_ptr<CAnswerCache> m_pCache;  // null: no saved answers in this run
     std::u16string m_strNotice;
     std::string m_u8MovedAside;  // the last one said
+    // The service of the last search and its UTF-8 form, made once for a run of searches.
+    std::u16string m_strFindService;
+    std::string m_u8FindService;
     bool m_bFaultSaid = false;
     uint64_t m_nSaves = 0;
 };
