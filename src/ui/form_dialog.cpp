@@ -11,7 +11,11 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTextDocument>
 #include <QToolButton>
 #include <cmath>
@@ -75,7 +79,10 @@ CFormDialog::CFormDialog(int nFormId, QWidget* pParent) : QDialog(pParent) {
     BuildControls();
 }
 
-CFormDialog::~CFormDialog() = default;
+// The controls are deleted after this, moving the focus as they go: no scroll area follows it.
+CFormDialog::~CFormDialog() {
+    disconnect(m_connectScroll);
+}
 
 int CFormDialog::DoModal() {
     EnsureInitialized();
@@ -215,7 +222,6 @@ void CFormDialog::EnsureInitialized() {
 }
 
 void CFormDialog::BuildControls() {
-    QWidget* pPrevious = nullptr;
     for (const SFormControl& control : m_form.m_aControls) {
         QWidget* pBrowseButton = nullptr;
         QWidget* pWidget = CreateControl(control, pBrowseButton);
@@ -229,14 +235,8 @@ void CFormDialog::BuildControls() {
         // A read-only box is read, not typed in: Tab passes it by, a click still selects in it.
         if (control.m_eKind == EControlKind::kEdit && control.m_bReadOnly)
             pWidget->setFocusPolicy(Qt::ClickFocus);
-        for (QWidget* pStop : {pWidget, pBrowseButton}) {
-            if (pStop == nullptr || !(pStop->focusPolicy() & Qt::TabFocus))
-                continue;
-            if (pPrevious != nullptr)
-                QWidget::setTabOrder(pPrevious, pStop);
-            pPrevious = pStop;
-        }
     }
+    ChainTabOrder();
     // Buddies may come later in the table than their labels.
     for (int i = 0; i < m_form.m_aControls.size(); ++i) {
         const int nBuddy = m_form.m_aControls[i].m_nBuddy;
@@ -244,6 +244,72 @@ void CFormDialog::BuildControls() {
         if (pLabel != nullptr && nBuddy >= 0 && GetControl(nBuddy) != nullptr)
             pLabel->setBuddy(GetControl(nBuddy));
     }
+}
+
+void CFormDialog::ChainTabOrder() {
+    QWidget* pPrevious = nullptr;
+    for (int i = 0; i < m_vecControls.size(); ++i) {
+        const int nId = m_form.m_aControls[i].m_nId;
+        QWidget* pBrowseButton = nId >= 0 ? GetBrowseButton(nId) : nullptr;
+        for (QWidget* pStop : {m_vecControls[i], static_cast<QWidget*>(pBrowseButton)}) {
+            if (pStop == nullptr || !(pStop->focusPolicy() & Qt::TabFocus))
+                continue;
+            if (pPrevious != nullptr)
+                QWidget::setTabOrder(pPrevious, pStop);
+            pPrevious = pStop;
+        }
+    }
+}
+
+void CFormDialog::FitScreenHeight(int nScrollEndDlu) {
+    const QScreen* pScreen = screen();
+    if (pScreen == nullptr)
+        return;
+    const int nAvailable = pScreen->availableGeometry().height() -
+                           style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const int nCut = height() - nAvailable;
+    const int nSplit = ToPixelsY(nScrollEndDlu);
+    if (nCut <= 0 || nCut >= nSplit)
+        return;
+
+    auto* pArea = new QScrollArea(this);
+    pArea->setFrameShape(QFrame::NoFrame);
+    pArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    pArea->setFocusPolicy(Qt::NoFocus);
+    auto* pContent = new QWidget;
+    // A control grown past the line still scrolls whole into view.
+    int nContentHeight = nSplit;
+    QVector<QWidget*> vecMoved = m_vecControls;
+    for (QToolButton* pButton : m_mapBrowseButtons)
+        vecMoved.append(pButton);
+    for (QWidget* pControl : vecMoved) {
+        if (pControl->geometry().top() >= nSplit) {
+            pControl->move(pControl->x(), pControl->y() - nCut);
+            continue;
+        }
+        const bool bHidden = pControl->isHidden();
+        pControl->setParent(pContent);
+        pControl->setVisible(!bHidden);
+        nContentHeight = std::max(nContentHeight, pControl->geometry().bottom() + 1);
+    }
+    pContent->resize(width(), nContentHeight);
+    pArea->setWidget(pContent);
+    const int nBarWidth = pArea->verticalScrollBar()->sizeHint().width();
+    pArea->setGeometry(0, 0, width() + nBarWidth, nSplit - nCut);
+    setFixedSize(width() + nBarWidth, height() - nCut);
+    // Moved into another parent, the controls are chained again in the table's order.
+    ChainTabOrder();
+    // The whole control with a margin, not only its text cursor as ensureWidgetVisible would.
+    const int nMargin = ToPixelsY(4);
+    m_connectScroll = connect(
+        qApp, &QApplication::focusChanged, pArea, [pArea, nMargin](QWidget*, QWidget* pNow) {
+            if (pNow == nullptr || !pArea->widget()->isAncestorOf(pNow))
+                return;
+            const QRect rect(pNow->mapTo(pArea->widget(), QPoint(0, 0)), pNow->size());
+            pArea->ensureVisible(rect.center().x(), rect.center().y(), rect.width() / 2 + nMargin,
+                                 rect.height() / 2 + nMargin);
+        });
 }
 
 QWidget* CFormDialog::CreateControl(const SFormControl& control, QWidget*& pBrowseButton) {

@@ -69,12 +69,19 @@ protected:
     virtual void OnButtonClicked(int nId);
 
     void showEvent(QShowEvent* pEvent) override;
+    // Where the dialog is taller than its screen's available height (less a title bar), the
+    // controls above nScrollEndDlu move into a scroll area that takes the room the screen leaves,
+    // and those from there down (the buttons) stay whole in view below it. The controls keep their
+    // places, texts and Tab order; the one that takes the focus is scrolled into view.
+    void FitScreenHeight(int nScrollEndDlu);
     // Shows each elided text again for its control's width.
     void UpdateElidedTexts();
 
 private:
     void EnsureInitialized();
     void BuildControls();
+    // Tab passes the controls in the order of the table, each browse button after its field.
+    void ChainTabOrder();
     QWidget* CreateControl(const SFormControl& control, QWidget*& pBrowseButton);
 
     CFormTable m_form;
@@ -84,6 +91,8 @@ private:
     QHash<int, QWidget*> m_mapControls;
     QVector<QWidget*> m_vecControls;
     QHash<int, QToolButton*> m_mapBrowseButtons;
+    // The scroll area's view follows the focus (FitScreenHeight).
+    QMetaObject::Connection m_connectScroll;
 };
 
 }  // namespace corvane

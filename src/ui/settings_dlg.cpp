@@ -23,6 +23,9 @@ namespace {
 
 using namespace ids::settings_dlg;
 
+// The form's rows above this line scroll where the screen is too low for the whole dialog.
+constexpr int kScrollEndDlu = 289;
+
 // A setting held by a check box (not 0: ticked) or a spin box, with the text a spin box shows
 // for 0 where 0 means something other than a number of things.
 struct SNumberControl {
@@ -63,7 +66,10 @@ QString GetDefaultText(const SNumberControl& control, bool bCheckBox) {
 static_assert(std::size(kNumberControls) == CSettingsDlg::kNumberCount);
 
 CSettingsDlg::CSettingsDlg(IProfileStore& profile, QWidget* pParent)
-    : CFormDialog(kForm, pParent), m_profile(profile) {}
+    : CFormDialog(kForm, pParent), m_profile(profile) {
+    // The buttons, and the reason a choice cannot be kept, stay in view on a low screen.
+    FitScreenHeight(kScrollEndDlu);
+}
 
 void CSettingsDlg::OnInitDialog() {
     for (const SNumberControl& control : kNumberControls) {

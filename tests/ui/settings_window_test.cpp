@@ -6,7 +6,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTest>
 #include <map>
 #include <optional>
 
@@ -17,6 +22,7 @@
 #include "run/run_options.h"
 #include "ui/control_ids.h"
 #include "ui/corvane_dlg.h"
+#include "ui/settings_dlg.h"
 #include "ui_test_util.h"
 
 namespace corvane {
@@ -84,6 +90,56 @@ protected:
     const CDXCCTable m_dxccTable;
     std::unique_ptr<CCorvaneDlg> m_pWindow;
 };
+
+// On a screen lower than the form, the dialog still fits, its buttons whole below the controls
+// that scroll; Tab still passes the controls in the form's order and brings each into view.
+TEST_F(SettingsWindowTest, FitsALowScreenWithTheButtonsInView) {
+    CSettingsDlg dialog(*m_pProfile, m_pWindow.get());
+    const QRect rectScreen = dialog.screen()->availableGeometry();
+    // The ordinary run's screen is tall enough; ctest runs this test again on a 1280 x 800
+    // screen at 1.5 times, where the form is taller (CORVANE_LOW_SCREEN=1).
+    if (dialog.ToPixelsY(dialog.GetForm().m_sizeDlu.height()) <= rectScreen.height()) {
+        if (qEnvironmentVariableIsSet("CORVANE_LOW_SCREEN"))
+            FAIL() << "the form is not taller than the low screen";
+        GTEST_SKIP() << "the screen is taller than the form";
+    }
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(rectScreen.contains(dialog.frameGeometry()))
+        << dialog.frameGeometry().height() << " high on " << rectScreen.height();
+    auto* pArea = dialog.findChild<QScrollArea*>();
+    ASSERT_NE(pArea, nullptr);
+    for (int nId : {sd::kOk, sd::kCancel, sd::kRestoreDefaults, sd::kError}) {
+        SCOPED_TRACE(nId);
+        QWidget* pControl = dialog.GetControl(nId);
+        EXPECT_FALSE(pArea->isAncestorOf(pControl));
+        EXPECT_TRUE(dialog.rect().contains(
+            QRect(pControl->mapTo(&dialog, QPoint(0, 0)), pControl->size())));
+    }
+
+    std::vector<QWidget*> vecOrder;
+    for (int i = 0; i < dialog.GetForm().m_aControls.size(); ++i) {
+        QWidget* pControl = dialog.GetControlAt(i);
+        if (pControl->focusPolicy() & Qt::TabFocus)
+            vecOrder.push_back(pControl);
+    }
+    ASSERT_GT(vecOrder.size(), 2u);
+    vecOrder.front()->setFocus();
+    for (size_t i = 1; i <= vecOrder.size(); ++i) {
+        QWidget* pExpected = vecOrder[i % vecOrder.size()];
+        SCOPED_TRACE(pExpected->objectName().toStdString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), pExpected);
+        if (pArea->isAncestorOf(pExpected)) {
+            const QRect rectShown(pExpected->mapTo(pArea->viewport(), QPoint(0, 0)),
+                                  pExpected->size());
+            EXPECT_TRUE(pArea->viewport()->rect().contains(rectShown))
+                << rectShown.y() << "+" << rectShown.height() << " in "
+                << pArea->viewport()->height();
+        }
+    }
+}
 
 // Every setting shows as stored (or its default), a change is stored on OK and is what the
 // next run's options read.
