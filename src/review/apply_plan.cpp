@@ -145,8 +145,8 @@ int ApplyPlan(const CChangePlan& plan, const std::string& u8InputPath,
         uint64_t nLine = 0;
         if (!bMismatch && input.FindUnreadTag(nOffset, nLine)) {
             ui.SetMessageLine(u"Reading stopped at byte " +
-                              IntToText(static_cast<int64_t>(nOffset)) + u" (line " +
-                              IntToText(static_cast<int64_t>(nLine)) +
+                              CountToText(static_cast<int64_t>(nOffset)) + u" (line " +
+                              CountToText(static_cast<int64_t>(nLine)) +
                               u"): the text there cannot be read as an ADIF field; nothing was "
                               u"written.");
             bMismatch = true;

@@ -155,8 +155,8 @@ int CheckLog(const std::string& u8Path, EEncodingChoice eChoice, const CCodePage
         return -1;
     }
     if (bUnread) {
-        strError = u"Reading stopped at byte " + IntToText(static_cast<int64_t>(nOffset)) +
-                   u" (line " + IntToText(static_cast<int64_t>(nLine)) +
+        strError = u"Reading stopped at byte " + CountToText(static_cast<int64_t>(nOffset)) +
+                   u" (line " + CountToText(static_cast<int64_t>(nLine)) +
                    u"): the text there cannot be read as an ADIF field.";
         return -1;
     }

@@ -522,8 +522,8 @@ bool CAutofillRun::ReportUnreadText(CADIFile& input) {
     uint64_t nLine = 0;
     if (!input.FindUnreadTag(nOffset, nLine))
         return false;
-    m_strFinalMessage = u"Reading stopped at byte " + IntToText(static_cast<int64_t>(nOffset)) +
-                        u" (line " + IntToText(static_cast<int64_t>(nLine)) +
+    m_strFinalMessage = u"Reading stopped at byte " + CountToText(static_cast<int64_t>(nOffset)) +
+                        u" (line " + CountToText(static_cast<int64_t>(nLine)) +
                         u"): the text there cannot be read as an ADIF field. The records "
                         u"after it were not copied.";
     return true;

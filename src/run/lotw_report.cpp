@@ -135,8 +135,9 @@ int CLotwReport::ReadFile(const std::string& u8Path, const CCodePage& codePage,
     }
     if (bUnread) {
         strError = NameReport(u8Path) + u" cannot be read past byte " +
-                   IntToText(static_cast<int64_t>(nOffset)) + u" (line " +
-                   IntToText(static_cast<int64_t>(nLine)) + u"): the text there is no ADIF field.";
+                   CountToText(static_cast<int64_t>(nOffset)) + u" (line " +
+                   CountToText(static_cast<int64_t>(nLine)) +
+                   u"): the text there is no ADIF field.";
         return -1;
     }
     if (nRecords == 0 && !bHeader) {

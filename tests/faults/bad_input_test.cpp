@@ -137,6 +137,14 @@ std::string MakeManyFields() {
     return u8Bytes + "<eor>\r\n";
 }
 
+// 100 whole records (21 bytes each), then a tag cut off.
+std::string MakeTruncatedTagAfterRecords() {
+    std::string u8Bytes;
+    for (int i = 0; i < 100; ++i)
+        u8Bytes += "<call:6>N0CALL<eor>\r\n";
+    return u8Bytes + "<qso_da";
+}
+
 std::string MakeManyFieldsOfOneName() {
     std::string u8Bytes;
     for (int i = 0; i < 100000; ++i)
@@ -158,6 +166,13 @@ const SBadCase kBadCases[] = {
      ERunOutcome::kFailed,
      {{{"call", "N0CALL"}}},
      "Reading stopped at byte 21 (line 2)",
+     {}},
+    {"truncated tag after 2,100 bytes: the place in grouped digits",
+     nullptr,
+     &MakeTruncatedTagAfterRecords,
+     ERunOutcome::kFailed,
+     std::vector<CFields>(100, {{"call", "N0CALL"}}),
+     "Reading stopped at byte 2,100 (line 101)",
      {}},
     {"length beyond any file: the value ends at the next tag",
      "huge_length.adi",
