@@ -97,7 +97,8 @@ int NextTag(const std::u16string& strText, int64_t& nPos, std::u16string& strTag
         strTag.clear();
         return -1;
     }
-    strTag = Trim(std::u16string_view(strText).substr(nOpen + 1, nClose - nOpen - 1));
+    // Assigned in place: the tag's buffer is reused from one tag to the next.
+    strTag.assign(TrimView(std::u16string_view(strText).substr(nOpen + 1, nClose - nOpen - 1)));
     nPos = nClose + 1;
     return 0;
 }
@@ -142,7 +143,7 @@ std::unique_ptr<CLookupData> ParseLookupText(const std::u16string& strText) {
             if (!strNext.empty() && std::u16string_view(strNext).substr(1) == strTag) {
                 std::u16string_view raw =
                     std::u16string_view(strText).substr(nClose + 1, nNextOpen - nClose - 1);
-                pData->SetField(strTag, u"", Trim(DecodeXmlText(raw)));
+                pData->SetField(strTag, u"", TrimView(DecodeXmlText(raw)));
             }
             strTag.swap(strNext);
             nOpen = nNextOpen;
