@@ -1,5 +1,6 @@
 #include "adif/text.h"
 
+#include <cstddef>
 #include <limits>
 
 namespace corvane {
@@ -133,10 +134,15 @@ std::string ToUtf8(std::u16string_view text) {
 }
 
 std::u16string FromUtf8(std::string_view text) {
-    std::u16string strOut;
-    strOut.reserve(text.size());
+    // The leading ASCII run (often the whole text) is widened without the checks below.
     size_t i = 0;
     const size_t n = text.size();
+    while (i < n && static_cast<unsigned char>(text[i]) < 0x80)
+        ++i;
+    std::u16string strOut(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i));
+    if (i == n)
+        return strOut;
+    strOut.reserve(n);
     auto byteAt = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     while (i < n) {
         unsigned char b0 = byteAt(i);
