@@ -29,7 +29,8 @@ echo "== corvane-cli: filling tools/demo/sample.adi from the demo callbook (all 
 
 echo
 echo "== What changed, record by record"
-"$bin/tools/corvane-adif-diff" tools/demo/sample.adi "$work/filled.adi"
+"$bin/tools/corvane-adif-diff" --stations tools/demo/stations.txt tools/demo/sample.adi \
+    "$work/filled.adi"
 
 echo
 # The run keeps the log's code page (windows-1252 for this plain ASCII log, under the "auto"

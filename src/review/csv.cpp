@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "adif/text.h"
+
 namespace corvane {
 
 namespace {
@@ -110,7 +112,8 @@ int CCsvReader::ReadRow(std::vector<std::string>& vecCells) {
     }
     const char* const pszBadQuote = "a quoted cell does not end properly";
     auto tooLong = [this] {
-        return Fail("the row is longer than " + std::to_string(m_nMaxRowBytes) + " bytes");
+        return Fail("the row is longer than " +
+                    ToUtf8(CountToText(static_cast<int64_t>(m_nMaxRowBytes))) + " bytes");
     };
     if (Peek() < 0)
         return m_u8Error.empty() ? 1 : Fail(std::string());

@@ -258,8 +258,8 @@ private:
         if (m_mapRun.count(kChangesKey) == 0 ||
             static_cast<int64_t>(m_vecNumbers.size()) <= m_nChanges)
             return 0;
-        return FailAt("the plan holds more change rows than its " + std::to_string(m_nChanges) +
-                      " changes; rows were added");
+        return FailAt("the plan holds more change rows than its " +
+                      ToUtf8(CountToText(m_nChanges)) + " changes; rows were added");
     }
 
     int ReadChange() {
@@ -416,8 +416,9 @@ private:
         }
         if (static_cast<int64_t>(nRows) != m_nChanges ||
             (nRows != 0 && m_vecNumbers.back() != m_nChanges))
-            return Fail("the plan lists " + std::to_string(nRows) + " of its " +
-                        std::to_string(m_nChanges) + " changes; rows were removed or renumbered");
+            return Fail("the plan lists " + ToUtf8(CountToText(static_cast<int64_t>(nRows))) +
+                        " of its " + ToUtf8(CountToText(m_nChanges)) +
+                        " changes; rows were removed or renumbered");
         size_t nFirst = 0;  // the first change of the current record
         for (size_t i = 1; i < vecChanges.size(); ++i) {
             const int64_t nRecord = m_plan.GetRecord(vecChanges[i]).m_nRecord;

@@ -146,7 +146,7 @@ TEST(Csv, AFileReadsAsItsTextAcrossBlocksUpToTheRowLimit) {
     std::vector<std::string> vecCells;
     EXPECT_EQ(limited.ReadRow(vecCells), 0);
     EXPECT_EQ(limited.ReadRow(vecCells), -1);
-    EXPECT_EQ(limited.GetError(), "the row is longer than 1000 bytes");
+    EXPECT_EQ(limited.GetError(), "the row is longer than 1,000 bytes");
 }
 
 TEST(Csv, RowLinesCountBreaksInsideCells) {

@@ -185,7 +185,7 @@ TEST(PlanReader, EveryEditButTheDecisionIsRefusedNamingLineAndColumn) {
          "line 1: the header row has no check column: the plan was written by an earlier version, "
          "or the column was removed. Review again to get a new plan."},
         {"an unfinished quote", u8Csv + "\"" + std::string(5 << 20, 'x'),
-         "line 23: the row is longer than 4194304 bytes"},
+         "line 23: the row is longer than 4,194,304 bytes"},
     };
     for (const SCase& testCase : kCases) {
         SCOPED_TRACE(testCase.m_pszName);
