@@ -79,6 +79,13 @@ protected:
         test::WriteBytes(m_pathInput, "Test log\r\n<eoh>\r\n" + u8Records);
         SetPaths();
     }
+    // kLongRun records, each with a call of its own.
+    void WriteLongInput() {
+        std::string u8Records;
+        for (int i = 0; i < kLongRun; ++i)
+            u8Records += Record("K" + std::to_string(i) + "TST");
+        WriteInput(u8Records);
+    }
     // A run that looks up one record after another, every call a new one, each answer held
     // back this long: slow enough to be stopped while it goes on.
     void MakeRunSlow(std::chrono::milliseconds latency) {
@@ -307,10 +314,7 @@ TEST_F(RunWindowTest, ProgressAndControlsDuringARun) {
 }
 
 TEST_F(RunWindowTest, StopEndsTheRunAfterTheCurrentRecord) {
-    std::string u8Records;
-    for (int i = 0; i < kLongRun; ++i)
-        u8Records += Record("K" + std::to_string(i) + "TST");
-    WriteInput(u8Records);
+    WriteLongInput();
     MakeRunSlow(std::chrono::milliseconds(60));
     // Each run asks the service: saved answers would make the second one too quick to stop.
     WriteSetting(*m_pProfile, settings::kCacheDays, 0);
@@ -350,10 +354,7 @@ TEST_F(RunWindowTest, StopEndsTheRunAfterTheCurrentRecord) {
 // closes the question by itself, even when the question stays open longer than the rest of
 // the run would take.
 TEST_F(RunWindowTest, StopQuestionHoldsTheRunUntilAnswered) {
-    std::string u8Records;
-    for (int i = 0; i < kLongRun; ++i)
-        u8Records += Record("K" + std::to_string(i) + "TST");
-    WriteInput(u8Records);
+    WriteLongInput();
     MakeRunSlow(std::chrono::milliseconds(60));
     CModalDriver driver;
     QSignalSpy finished(m_pWindow.get(), &CCorvaneDlg::RunFinished);
@@ -562,10 +563,7 @@ namespace {
 // An aborted run's summary says how many records it wrote and where, beside an earlier output
 // or under the output's name, and "Show changes..." shows the changes of those records only.
 TEST_F(RunWindowTest, AnAbortedRunTellsAndShowsWhatItWrote) {
-    std::string u8Records;
-    for (int i = 0; i < kLongRun; ++i)
-        u8Records += Record("K" + std::to_string(i) + "TST");
-    WriteInput(u8Records);
+    WriteLongInput();
     MakeRunSlow(std::chrono::milliseconds(60));
     WriteSetting(*m_pProfile, settings::kCacheDays, 0);
     struct SCase {
