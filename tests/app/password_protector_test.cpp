@@ -102,7 +102,7 @@ TEST_F(PasswordTest, TheEmptyPasswordIsStoredAsTheEmptyString) {
     EXPECT_EQ(pStore->GetProfilePassword(), u"");
 }
 
-TEST_F(PasswordTest, AClearValueOfAnEarlierVersionIsUsedAndStoredProtectedAtTheNextSave) {
+TEST_F(PasswordTest, AnOlderClearValueIsUsedAndSavedProtected) {
     auto pStore = MakeStore();
     pStore->WriteProfileString(settings::kSectionCorvane, settings::kPassword.m_pszEntry,
                                u"old clear pw");
