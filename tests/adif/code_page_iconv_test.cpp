@@ -192,7 +192,7 @@ TEST(CCodePageAgainstIconv, NamesOutsideTheList) {
                                 "cp1252/x/y",
                                 "cp1252//x/y",
                                 "c\"p1252",
-                                "cp12\xC3\xA9" "52",
+                                "cp1252\xC3\xA9",
                                 "iso-10646/ucs4",
                                 "ISO-10646/UCS4/x",
                                 "no-such-page",
