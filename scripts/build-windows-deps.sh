@@ -14,22 +14,24 @@
 # Libraries: SQLite (amalgamation made natively, compiled for Windows), libsodium, curl (Schannel,
 # no OpenSSL), ICU (native tools first, then the cross build), GoogleTest/GoogleMock (from the
 # googletest package's /usr/src/googletest), CLI11 and cpp-httplib (headers only), Qt qtbase
-# (static: Core, Gui, Widgets, Test; host tools from Debian's qt6-base-dev-tools of the same
+# (static: Core, and with CORVANE_WINDEPS_QT=widgets Gui, Widgets and Test; host tools from Debian's qt6-base-dev-tools of the same
 # version). All static, so the programs are single executables with one C++ runtime.
 #
-# Environment: CORVANE_WINDEPS_DIR (cache root), CORVANE_WINDEPS_JOBS (default 8),
+# Environment: CORVANE_WINDEPS_DIR (cache root), CORVANE_WINDEPS_JOBS (default: the cores, at most 8),
 # CORVANE_WINDEPS_ONLY (space-separated subset of: sqlite sodium curl icu gtest headers
-# cmake_files qt).
+# cmake_files qt), CORVANE_WINDEPS_QT (the Qt modules: "core", the default, is what corvane-cli
+# needs (QSettings); "widgets" adds Gui, Widgets and Test for the desktop program and its tests).
 set -euo pipefail
 
-jobs=${CORVANE_WINDEPS_JOBS:-8}
+cores=$(nproc)
+jobs=${CORVANE_WINDEPS_JOBS:-$((cores < 8 ? cores : 8))}
 cache_root=${CORVANE_WINDEPS_DIR:-$HOME/.cache/corvane/windeps}
 host=x86_64-w64-mingw32
 cc=$host-gcc-posix
 cxx=$host-g++-posix
 only=${CORVANE_WINDEPS_ONLY:-sqlite sodium curl icu gtest headers cmake_files qt}
 # Bump when a recipe below changes in a way that changes what is installed.
-recipe=1
+recipe=2
 cflags="-O2"
 # Debian's own SQLite options (debian/rules of sqlite3), so the store behaves as on Linux.
 sqlite_defines="-DSQLITE_SECURE_DELETE -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_FTS3 \
@@ -39,11 +41,21 @@ sqlite_defines="-DSQLITE_SECURE_DELETE -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_
 -DSQLITE_LIKE_DOESNT_MATCH_BLOBS -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_FTS3_TOKENIZER=1 -DSQLITE_USE_URI=1 \
 -DSQLITE_MAX_SCHEMA_RETRY=25 -DSQLITE_ENABLE_PREUPDATE_HOOK -DSQLITE_ENABLE_SESSION -DSQLITE_ENABLE_STMTVTAB \
 -DSQLITE_MAX_VARIABLE_NUMBER=250000"
+qt_modules=${CORVANE_WINDEPS_QT:-core}
 qt_features="-DBUILD_SHARED_LIBS=OFF -DFEATURE_tabletevent=OFF -DFEATURE_icu=OFF \
 -DFEATURE_dbus=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_xml=OFF \
 -DFEATURE_concurrent=OFF -DFEATURE_printsupport=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF \
 -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF \
 -DFEATURE_system_jpeg=OFF"
+# Qt Core alone is a small part of qtbase's build (the long pole of a first run on few cores).
+case $qt_modules in
+core) qt_features="$qt_features -DFEATURE_gui=OFF -DFEATURE_widgets=OFF -DFEATURE_testlib=OFF" ;;
+widgets) ;;
+*)
+    echo "CORVANE_WINDEPS_QT must be core or widgets, not '$qt_modules'" >&2
+    exit 1
+    ;;
+esac
 icu_flags="--enable-static --disable-shared --disable-tests --disable-samples --disable-extras --disable-tools"
 curl_flags="--with-schannel --without-openssl --without-zlib --without-brotli --without-zstd \
 --without-libpsl --without-libidn2 --without-nghttp2 --without-librtmp --without-libssh2 \
@@ -134,7 +146,6 @@ if ! flock -n 9; then
     flock 9
 fi
 printf '%s\n' "$key_text" >"$dir/key.txt"
-ln -sfn "$key" "$cache_root/current"
 say "cache $dir"
 
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
@@ -177,7 +188,20 @@ fetch() {
     if [ -e "$s/configure.ac" ] && [ ! -e "$s/configure" ]; then
         (cd "$s" && autoreconf -fi >&2)
     fi
+    copy_licences "$pkg" "$s"
     printf '%s\n' "$s"
+}
+
+# The licence texts of a source package, for the programs that bundle it: the top-level licence
+# files and Debian's copyright file (which names every bundled part and its licence), in
+# <prefix>/share/licenses/<package>/.
+copy_licences() {
+    local pkg=$1 s=$2 out=$prefix/share/licenses/$1
+    mkdir -p "$out"
+    find "$s" -maxdepth 1 -type f \( -iname 'licen[cs]e*' -o -iname 'copying*' -o -iname 'copyright*' \) \
+        -exec cp {} "$out/" \;
+    [ ! -d "$s/LICENSES" ] || cp -r "$s/LICENSES" "$out/"
+    cp "$s/debian/copyright" "$out/debian-copyright"
 }
 clean_src() { rm -rf "${src_dir:?}" && mkdir -p "$src_dir"; }
 
@@ -269,6 +293,8 @@ build_headers() {
     clean_src
     # CLI11: header-only; Debian's -dev package carries the whole library.
     cp -r /usr/include/CLI "$prefix/include/"
+    mkdir -p "$prefix/share/licenses/cli11"
+    cp /usr/share/doc/libcli11-dev/copyright "$prefix/share/licenses/cli11/debian-copyright"
     mkdir -p "$prefix/lib/cmake/CLI11"
     cat >"$prefix/lib/cmake/CLI11/CLI11Config.cmake" <<EOF
 if(NOT TARGET CLI11::CLI11)
@@ -343,4 +369,6 @@ step cmake_files
 step qt
 # The sources and build trees (several GB with Qt's) go; the logs stay.
 find "$work" -mindepth 1 -maxdepth 1 ! -name '*.log' -exec rm -rf {} +
+# "current" names a prefix only once it is whole, so a build configured meanwhile keeps the last one.
+ln -sfn "$key" "$cache_root/current"
 say "prefix $prefix ($(du -sh "$prefix" | cut -f1))"

@@ -6,4 +6,5 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
-ctest --preset release -j"$(nproc)"
+# One short line per test (see the awk script); the exit status stays ctest's.
+ctest --preset release -j"$(nproc)" | awk -f scripts/test-lines.awk

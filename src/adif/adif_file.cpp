@@ -1,12 +1,9 @@
 #include "adif/adif_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "adif/file_exception.h"
+#include "platform/file.h"
 
 namespace corvane {
 
@@ -29,20 +26,22 @@ int CADIFile::OpenRegularFile(const std::string& u8Path) {
     // Only a regular file is read: a device such as /dev/zero never ends and a pipe cannot be
     // read at a position. O_NONBLOCK keeps the open of a pipe from waiting for a writer (it
     // changes nothing for a regular file).
-    const int nFd = ::open(u8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat st {};
-    if (nFd >= 0 && (::fstat(nFd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(nFd);
-        errno = S_ISREG(st.st_mode) ? EINVAL : GetNotRegularError(st.st_mode);
+    const int nFd = platform::OpenFile(u8Path, platform::kOpenRead | platform::kOpenNoWait);
+    platform::SFileInfo info;
+    if (nFd >= 0 &&
+        (platform::GetFileInfo(nFd, info) != 0 || info.m_eKind != platform::EFileKind::kRegular)) {
+        platform::CloseFile(nFd);
+        errno = info.m_eKind == platform::EFileKind::kRegular ? EINVAL
+                                                              : GetNotRegularError(info.m_eKind);
         return -1;
     }
     return nFd;
 }
 
-int CADIFile::GetNotRegularError(unsigned int nMode) {
-    if (S_ISREG(nMode))
+int CADIFile::GetNotRegularError(platform::EFileKind eKind) {
+    if (eKind == platform::EFileKind::kRegular)
         return 0;
-    return S_ISDIR(nMode) ? EISDIR : EINVAL;
+    return eKind == platform::EFileKind::kFolder ? EISDIR : EINVAL;
 }
 
 bool CADIFile::Open(const std::string& u8Path, EMode eMode) {
@@ -52,8 +51,9 @@ bool CADIFile::Open(const std::string& u8Path, EMode eMode) {
     if (eMode == EMode::kRead) {
         nFd = OpenRegularFile(u8Path);
     } else {
-        const int nCreate = eMode == EMode::kCreateNew ? O_EXCL : O_TRUNC;
-        nFd = ::open(u8Path.c_str(), O_WRONLY | O_CREAT | nCreate | O_CLOEXEC, 0666);
+        const unsigned nCreate =
+            eMode == EMode::kCreateNew ? platform::kOpenExclusive : platform::kOpenTruncate;
+        nFd = platform::OpenFile(u8Path, platform::kOpenWrite | platform::kOpenCreate | nCreate);
     }
     if (nFd < 0)
         return false;
@@ -73,11 +73,11 @@ void CADIFile::Close() {
             m_writer.WriteOut();
     } catch (...) {
         Detach();
-        ::close(nFd);
+        platform::CloseFile(nFd);
         throw;
     }
     Detach();
-    if (::close(nFd) != 0)
+    if (platform::CloseFile(nFd) != 0)
         throw CFileException("cannot close the file", errno);
 }
 

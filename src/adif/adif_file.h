@@ -10,6 +10,7 @@
 #include "adif/adif_writer.h"
 #include "adif/code_page.h"
 #include "adif/file_encoding.h"
+#include "platform/file.h"
 
 namespace corvane {
 
@@ -40,9 +41,9 @@ public:
     // A read-only descriptor of the regular file at the path; -1 for anything else (errno
     // EISDIR for a folder, EINVAL for a device or a pipe).
     static int OpenRegularFile(const std::string& u8Path);
-    // 0 for a regular file's mode; else the errno OpenRegularFile gives for it (EISDIR for a
-    // folder, EINVAL for a device or a pipe).
-    static int GetNotRegularError(unsigned int nMode);
+    // 0 for a regular file; else the errno OpenRegularFile gives for it (EISDIR for a folder,
+    // EINVAL for a device or a pipe).
+    static int GetNotRegularError(platform::EFileKind eKind);
     bool IsOpen() const { return m_nFd >= 0; }
     // Writes what is pending and closes; failures raise CFileException (the file is closed).
     void Close();

@@ -1,13 +1,12 @@
 #include "adif/adif_reader.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "adif/adif_record.h"
 #include "adif/byte_scan.h"
 #include "adif/text.h"
 #include "adif/utf8_codec.h"
+#include "platform/file.h"
 
 namespace corvane {
 
@@ -35,8 +34,8 @@ size_t TextBytes(const char* p, size_t n) {
 
 void CADIFReader::Attach(int nFd) {
     m_window.Attach(nFd);
-    struct stat st {};
-    m_nFileSize = ::fstat(nFd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    platform::SFileInfo info;
+    m_nFileSize = platform::GetFileInfo(nFd, info) == 0 ? info.m_nSize : 0;
     m_notices.Clear();
     m_bStoppedAtLongValue = false;
     m_nPosition = 0;

@@ -1,7 +1,5 @@
 #include "adif/adif_writer.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include "adif/byte_scan.h"
 #include "adif/file_exception.h"
 #include "adif/utf8_codec.h"
+#include "platform/file.h"
 
 namespace corvane {
 
@@ -69,7 +68,7 @@ void CADIFWriter::AppendPending(const char* pBytes, size_t nBytes) {
 void CADIFWriter::WriteOut() {
     size_t nDone = 0;
     while (nDone < m_nPending) {
-        const ssize_t n = ::write(m_nFd, m_vecPending.data() + nDone, m_nPending - nDone);
+        const int64_t n = platform::WriteTo(m_nFd, m_vecPending.data() + nDone, m_nPending - nDone);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

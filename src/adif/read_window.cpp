@@ -1,11 +1,10 @@
 #include "adif/read_window.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "adif/file_exception.h"
+#include "platform/file.h"
 
 namespace corvane {
 
@@ -26,8 +25,7 @@ void CReadWindow::Detach() {
 size_t CReadWindow::ReadAt(uint64_t nPos, char* pDest, size_t nBytes) {
     size_t nDone = 0;
     while (nDone < nBytes) {
-        const ssize_t n =
-            ::pread(m_nFd, pDest + nDone, nBytes - nDone, static_cast<off_t>(nPos + nDone));
+        const int64_t n = platform::ReadAt(m_nFd, pDest + nDone, nBytes - nDone, nPos + nDone);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -17,7 +17,10 @@
 #include "app/key_file_store.h"
 #include "app/password_protector.h"
 #include "app/private_folder.h"
+#include "app/sealed_key_file_store.h"
+#ifndef _WIN32
 #include "app/secret_service_key_store.h"
+#endif
 #include "callbook/settings.h"
 
 namespace corvane {
@@ -44,12 +47,20 @@ void EnsureMode(const std::filesystem::path& path, mode_t nMode) {
     }
 }
 
+#ifdef _WIN32
+// The settings of the default location on Windows: the registry, where the desktop program
+// keeps its own; the INI sections are its subkeys (Corvane, Services).
+const char16_t kRegistryKey[] = u"HKEY_CURRENT_USER\\Software\\Pellan\\Corvane";
+#endif
+
 }  // namespace
 
 struct CQSettingsProfileStore::SImpl {
     std::filesystem::path pathFolder;
     std::filesystem::path pathFile;
     QString qstrFile;
+    // IniFormat for a file; NativeFormat for the registry, where qstrFile names the key.
+    QSettings::Format eFormat = QSettings::IniFormat;
     std::unique_ptr<CPasswordProtector> pProtector;
     // Serialises this process's writes with the mode fixes that follow them.
     std::mutex mutexWrite;
@@ -62,6 +73,8 @@ struct CQSettingsProfileStore::SImpl {
     // exists with wider modes; QSettings' save-and-rename keeps the mode of the file it
     // replaces.
     void PrepareFile() {
+        if (eFormat != QSettings::IniFormat)
+            return;
         CreatePrivateFolder(pathFolder.parent_path());
         if (mkdir(pathFolder.c_str(), 0700) != 0) {
             EnsureMode(pathFolder, 0700);
@@ -77,7 +90,7 @@ struct CQSettingsProfileStore::SImpl {
     void Write(const QString& qstrKey, const QVariant& value) {
         std::lock_guard<std::mutex> lock(mutexWrite);
         PrepareFile();
-        QSettings settings(qstrFile, QSettings::IniFormat);
+        QSettings settings(qstrFile, eFormat);
         const QVariant previous = settings.value(qstrKey);
         settings.setValue(qstrKey, value);
         settings.sync();
@@ -92,23 +105,24 @@ struct CQSettingsProfileStore::SImpl {
                 settings.remove(qstrKey);
             settings.sync();
         }
-        EnsureMode(pathFile, 0600);
+        if (eFormat == QSettings::IniFormat)
+            EnsureMode(pathFile, 0600);
     }
 
     // Whether the file now holds the value: QSettings reports no error for a file it cannot
     // replace when the folder refuses the new one (an immutable or read-only file), so the
     // file is read again.
     bool IsWritten(const QString& qstrKey, const QVariant& value) {
-        if (access(pathFile.c_str(), W_OK) != 0)
+        if (eFormat == QSettings::IniFormat && access(pathFile.c_str(), W_OK) != 0)
             return false;
-        QSettings settings(qstrFile, QSettings::IniFormat);
+        QSettings settings(qstrFile, eFormat);
         return settings.status() == QSettings::NoError &&
                settings.value(qstrKey).toString() == value.toString();
     }
 
     // The stored text, or no value when the entry is absent.
     std::optional<std::u16string> Read(const QString& qstrKey) {
-        QSettings settings(qstrFile, QSettings::IniFormat);
+        QSettings settings(qstrFile, eFormat);
         QVariant value = settings.value(qstrKey);
         if (!value.isValid()) {
             return std::nullopt;
@@ -121,7 +135,18 @@ struct CQSettingsProfileStore::SImpl {
     }
 };
 
+#ifdef _WIN32
+CQSettingsProfileStore::CQSettingsProfileStore() : m_pImpl(std::make_unique<SImpl>()) {
+    m_pImpl->qstrFile = ToQString(kRegistryKey);
+    m_pImpl->eFormat = QSettings::NativeFormat;
+    m_pImpl->pathFile = std::filesystem::path(std::u16string(kRegistryKey));
+    m_pImpl->pathFolder = GetKeyFilePath(GetDefaultConfigHome()).parent_path();
+    m_pImpl->pProtector =
+        std::make_unique<CPasswordProtector>(MakeDefaultKeyStores(GetDefaultConfigHome()));
+}
+#else
 CQSettingsProfileStore::CQSettingsProfileStore() : CQSettingsProfileStore(GetDefaultConfigHome()) {}
+#endif
 
 CQSettingsProfileStore::CQSettingsProfileStore(const std::filesystem::path& pathConfigHome)
     : CQSettingsProfileStore(pathConfigHome, MakeDefaultKeyStores(pathConfigHome)) {}
@@ -196,10 +221,18 @@ int CQSettingsProfileStore::CheckWrites(std::u16string& strReason) {
     const std::u16string strFile = FromUtf8(m_pImpl->pathFile.string());
     const std::u16string strKeyFile =
         FromUtf8((m_pImpl->pathFolder / GetKeyFilePath({}).filename()).string());
+#ifdef _WIN32
+    strReason = bKey ? u"no key to protect the password could be had (the key file " + strKeyFile +
+                           u", sealed for this user, cannot be read or written)"
+                     : (m_pImpl->eFormat == QSettings::IniFormat ? u"the settings file "
+                                                                 : u"the registry key ") +
+                           strFile + u" cannot be written";
+#else
     strReason = bKey ? u"no key to protect the password could be had (the keyring is out of "
                        u"reach and the key file " +
                            strKeyFile + u" cannot be read or written)"
                      : u"the settings file " + strFile + u" cannot be written";
+#endif
     return -1;
 }
 
@@ -226,10 +259,24 @@ std::filesystem::path CQSettingsProfileStore::GetPlanKeyFilePath(
 
 std::vector<std::shared_ptr<IKeyStore>> CQSettingsProfileStore::MakeDefaultKeyStores(
     const std::filesystem::path& pathConfigHome) {
+#ifdef _WIN32
+    // The system seals the key for the user; a key file in the clear would be weaker.
+    return {std::make_shared<CSealedKeyFileStore>(GetKeyFilePath(pathConfigHome))};
+#else
     // One keyring connection per process, so an unreachable keyring is waited for once.
     static const std::shared_ptr<CSecretServiceKeyStore> s_pSecretService =
         std::make_shared<CSecretServiceKeyStore>();
     return {s_pSecretService, std::make_shared<CKeyFileStore>(GetKeyFilePath(pathConfigHome))};
+#endif
+}
+
+std::shared_ptr<IKeyStore> CQSettingsProfileStore::MakePlanKeyStore(
+    const std::filesystem::path& pathConfigHome) {
+#ifdef _WIN32
+    return std::make_shared<CSealedKeyFileStore>(GetPlanKeyFilePath(pathConfigHome));
+#else
+    return std::make_shared<CKeyFileStore>(GetPlanKeyFilePath(pathConfigHome));
+#endif
 }
 
 const std::filesystem::path& CQSettingsProfileStore::GetSettingsFile() const {

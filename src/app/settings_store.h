@@ -21,6 +21,12 @@ class CPasswordProtector;
 // text. The password is kept in the protected form of CPasswordProtector; its key comes from
 // the Secret Service when reachable, else from <config home>/Pellan/Corvane.key.
 //
+// On Windows the default location is the registry instead, the key
+// HKEY_CURRENT_USER\Software\Pellan\Corvane, with the sections as its subkeys (QSettings' native
+// format), and the password key is sealed for the user (DPAPI) in <config home>\Pellan\Corvane.key,
+// the config home being the user's local application data. An explicit config home is an INI file
+// there, as on Linux.
+//
 // Safe to use from several threads at once; needs no QCoreApplication. Writing the
 // "Password" entry with WriteProfileString stores the text as given; a password to keep goes
 // through WriteProfilePassword (the empty password is stored as the empty string either way).
@@ -69,9 +75,12 @@ public:
     static std::filesystem::path GetKeyFilePath(const std::filesystem::path& pathConfigHome);
     // The file of the key that checks the user's change plans, beside the settings.
     static std::filesystem::path GetPlanKeyFilePath(const std::filesystem::path& pathConfigHome);
-    // The Secret Service first, then the key file of the config home.
+    // The Secret Service first, then the key file of the config home; on Windows the key file
+    // of the config home sealed for the user (CSealedKeyFileStore).
     static std::vector<std::shared_ptr<IKeyStore>> MakeDefaultKeyStores(
         const std::filesystem::path& pathConfigHome);
+    // The store of the plan key of a config home: its key file, on Windows sealed for the user.
+    static std::shared_ptr<IKeyStore> MakePlanKeyStore(const std::filesystem::path& pathConfigHome);
 
     const std::filesystem::path& GetSettingsFile() const;
 

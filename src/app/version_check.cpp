@@ -1,7 +1,9 @@
 #include "app/version_check.h"
 
-#include <locale.h>
-
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -19,6 +21,78 @@ namespace {
 std::mutex g_mutexNotice;
 std::optional<std::u16string> g_optNotice;
 
+// For a number from_chars found out of range: whether it is too large (else too small). Out
+// of range lies dozens of powers away from 1 either way, so the number's rough size tells:
+// the count of its integer digits (leading zeros aside), or minus the zeros that follow its
+// point, plus the exponent.
+bool IsBeyondFloat(const char* p, const char* pEnd, bool bHex) {
+    const auto IsDigit = [bHex](char ch) {
+        return (ch >= '0' && ch <= '9') ||
+               (bHex && ((ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F')));
+    };
+    int64_t nIntegerDigits = 0;
+    int64_t nZerosAfterPoint = 0;
+    bool bSignificant = false;
+    for (; p != pEnd && IsDigit(*p); ++p) {
+        bSignificant = bSignificant || *p != '0';
+        nIntegerDigits += bSignificant ? 1 : 0;
+    }
+    if (p != pEnd && *p == '.') {
+        for (++p; p != pEnd && IsDigit(*p); ++p) {
+            bSignificant = bSignificant || *p != '0';
+            nZerosAfterPoint += bSignificant ? 0 : 1;
+        }
+    }
+    int64_t nExponent = 0;
+    if (p != pEnd && (*p == 'e' || *p == 'E' || *p == 'p' || *p == 'P')) {
+        ++p;
+        const bool bNegative = p != pEnd && *p == '-';
+        if (p != pEnd && (*p == '-' || *p == '+'))
+            ++p;
+        for (; p != pEnd && *p >= '0' && *p <= '9'; ++p)
+            nExponent = std::min<int64_t>(nExponent * 10 + (*p - '0'), int64_t{1} << 40);
+        if (bNegative)
+            nExponent = -nExponent;
+    }
+    const int64_t nSize = nIntegerDigits > 0 ? nIntegerDigits : -nZerosAfterPoint;
+    // A hexadecimal digit is four binary places, and "p" counts binary places.
+    return (bHex ? nSize * 4 : nSize) + nExponent > 0;
+}
+
+// The longest prefix of the text that forms a number, read as strtof reads it in the "C"
+// locale (and so as "%f" does), whatever decimal point the process locale has: a sign, then a
+// decimal or "0x" hexadecimal number with its exponent, or "inf"/"nan"; a value too large is
+// infinite, one too small zero; no number is 0.
+float ReadNumberPrefix(const std::string& u8Ascii) {
+    const char* p = u8Ascii.data();
+    const char* const pEnd = p + u8Ascii.size();
+    bool bNegative = false;
+    if (p != pEnd && (*p == '+' || *p == '-')) {
+        bNegative = *p == '-';
+        ++p;
+    }
+    if (p != pEnd && (*p == '+' || *p == '-'))
+        return 0.0f;  // from_chars would take a second minus sign
+    std::chars_format eFormat = std::chars_format::general;
+    // "0x" starts a hexadecimal number only when a digit follows (with or without a point);
+    // otherwise the "0" alone is the number.
+    const auto IsHexDigit = [](char ch) {
+        return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+    };
+    if (pEnd - p >= 3 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') &&
+        (IsHexDigit(p[2]) || (p[2] == '.' && pEnd - p >= 4 && IsHexDigit(p[3])))) {
+        p += 2;
+        eFormat = std::chars_format::hex;
+    }
+    float fValue = 0.0f;
+    const std::from_chars_result result = std::from_chars(p, pEnd, fValue, eFormat);
+    if (result.ec == std::errc::invalid_argument)
+        return 0.0f;
+    if (result.ec == std::errc::result_out_of_range)
+        fValue = IsBeyondFloat(p, result.ptr, eFormat == std::chars_format::hex) ? HUGE_VALF : 0.0f;
+    return bNegative ? -fValue : fValue;
+}
+
 }  // namespace
 
 float ReadLeadingFloat(std::u16string_view text) {
@@ -31,12 +105,7 @@ float ReadLeadingFloat(std::u16string_view text) {
     for (; i < text.size() && text[i] < 0x80 && text[i] != 0; ++i) {
         u8Ascii.push_back(static_cast<char>(text[i]));
     }
-    // strtof in the "C" locale reads the longest prefix that forms a number, as "%f" does,
-    // whatever decimal point the process locale has.
-    static const locale_t s_localeC = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    char* pszEnd = nullptr;
-    float fValue = strtof_l(u8Ascii.c_str(), &pszEnd, s_localeC);
-    return pszEnd == u8Ascii.c_str() ? 0.0f : fValue;
+    return ReadNumberPrefix(u8Ascii);
 }
 
 std::u16string GetMakerAddress(IProfileStore& profile) {

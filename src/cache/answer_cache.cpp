@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "cache/own_file.h"
+#include "platform/clock.h"
 
 namespace corvane {
 
@@ -32,9 +33,7 @@ int64_t FileSize(const std::string& u8Path) {
 }
 
 std::string FormatUtcTime(int64_t nTime) {
-    const std::time_t time = static_cast<std::time_t>(nTime);
-    std::tm parts{};
-    ::gmtime_r(&time, &parts);
+    const std::tm parts = platform::UtcParts(nTime);
     char szText[32];
     std::strftime(szText, sizeof szText, "%Y%m%d-%H%M%S", &parts);
     return szText;

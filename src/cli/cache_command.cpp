@@ -10,6 +10,7 @@
 #include "adif/text.h"
 #include "cache/answer_cache.h"
 #include "cli/exit_status.h"
+#include "platform/clock.h"
 
 namespace corvane {
 
@@ -32,9 +33,7 @@ std::string FormatSize(int64_t nBytes) {
 }
 
 std::string FormatUtc(int64_t nTime) {
-    const std::time_t time = static_cast<std::time_t>(nTime);
-    std::tm parts{};
-    ::gmtime_r(&time, &parts);
+    const std::tm parts = platform::UtcParts(nTime);
     char szText[40];
     std::strftime(szText, sizeof szText, "%Y-%m-%d %H:%M UTC", &parts);
     return szText;

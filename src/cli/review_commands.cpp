@@ -9,7 +9,7 @@
 
 #include "adif/file_exception.h"
 #include "adif/text.h"
-#include "app/key_file_store.h"
+#include "app/key_store.h"
 #include "app/settings_store.h"
 #include "review/apply_plan.h"
 #include "review/plan_csv.h"
@@ -50,9 +50,10 @@ bool WriteReport(const std::optional<std::string>& reportPath, CSideFile& file,
 bool LoadPlanKey(bool bCreate, const std::string& u8PlanPath, PlanKey& key) {
     const std::filesystem::path pathKey =
         CQSettingsProfileStore::GetPlanKeyFilePath(CQSettingsProfileStore::GetDefaultConfigHome());
-    CKeyFileStore store(pathKey);
+    const std::shared_ptr<IKeyStore> pStore =
+        CQSettingsProfileStore::MakePlanKeyStore(CQSettingsProfileStore::GetDefaultConfigHome());
     errno = 0;
-    if ((bCreate ? store.LoadOrCreateKey(key) : store.LoadKey(key)) == 0)
+    if ((bCreate ? pStore->LoadOrCreateKey(key) : pStore->LoadKey(key)) == 0)
         return true;
     if (bCreate)
         std::cerr << "corvane-cli: cannot make the plan key " << pathKey.string() << ": "

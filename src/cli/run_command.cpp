@@ -1,7 +1,5 @@
 #include "cli/run_command.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
@@ -15,6 +13,7 @@
 #include "cli/stop_on_interrupt.h"
 #include "cli/terminal.h"
 #include "cli/terminal_ui.h"
+#include "platform/file.h"
 #include "run/autofill.h"
 #include "run/lotw_report.h"
 #include "run/run_estimate.h"
@@ -25,14 +24,14 @@ namespace {
 
 // Whether the input can be opened for reading; says why not on standard error.
 bool CheckInputReadable(const std::string& u8Input) {
-    const int nFile = ::open(u8Input.c_str(), O_RDONLY | O_CLOEXEC);
+    const int nFile = platform::OpenFile(u8Input, platform::kOpenRead);
     if (nFile < 0) {
         const int nError = errno;
         std::cerr << "corvane-cli: cannot read " << u8Input << ": " << std::strerror(nError)
                   << '\n';
         return false;
     }
-    ::close(nFile);
+    platform::CloseFile(nFile);
     return true;
 }
 

@@ -1,12 +1,11 @@
 #include "review/csv.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "adif/text.h"
+#include "platform/file.h"
 
 namespace corvane {
 
@@ -59,9 +58,9 @@ bool CCsvReader::Ensure(size_t nBytes) {
         m_nPos = 0;
         const size_t nKept = m_u8Block.size();
         m_u8Block.resize(nKept + kBlockBytes);
-        ssize_t nRead = 0;
+        int64_t nRead = 0;
         do {
-            nRead = ::read(m_nFd, m_u8Block.data() + nKept, kBlockBytes);
+            nRead = platform::ReadFrom(m_nFd, m_u8Block.data() + nKept, kBlockBytes);
         } while (nRead < 0 && errno == EINTR);
         m_u8Block.resize(nKept + static_cast<size_t>(nRead > 0 ? nRead : 0));
         m_text = m_u8Block;

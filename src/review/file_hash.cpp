@@ -1,11 +1,11 @@
 #include "review/file_hash.h"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <vector>
+
+#include "platform/file.h"
 
 namespace corvane {
 
@@ -14,19 +14,19 @@ int HashFile(const std::string& u8Path, std::string& u8Hex) {
         errno = EIO;
         return -1;
     }
-    const int nFd = ::open(u8Path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int nFd = platform::OpenFile(u8Path, platform::kOpenRead);
     if (nFd < 0)
         return -1;
     crypto_hash_sha256_state state;
     crypto_hash_sha256_init(&state);
     std::vector<unsigned char> vecBuffer(1 << 16);
     for (;;) {
-        const ssize_t nRead = ::read(nFd, vecBuffer.data(), vecBuffer.size());
+        const int64_t nRead = platform::ReadFrom(nFd, vecBuffer.data(), vecBuffer.size());
         if (nRead < 0 && errno == EINTR)
             continue;
         if (nRead < 0) {
             const int nErrno = errno;
-            ::close(nFd);
+            platform::CloseFile(nFd);
             errno = nErrno;
             return -1;
         }
@@ -34,7 +34,7 @@ int HashFile(const std::string& u8Path, std::string& u8Hex) {
             break;
         crypto_hash_sha256_update(&state, vecBuffer.data(), static_cast<unsigned long long>(nRead));
     }
-    ::close(nFd);
+    platform::CloseFile(nFd);
     unsigned char aHash[crypto_hash_sha256_BYTES];
     crypto_hash_sha256_final(&state, aHash);
     char szHex[crypto_hash_sha256_BYTES * 2 + 1];

@@ -1,13 +1,11 @@
 #include "review/log_check.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "adif/adif_file.h"
 #include "adif/text.h"
+#include "platform/file.h"
 #include "review/file_hash.h"
 #include "run/record_count.h"
 #include "run/run_files.h"
@@ -79,7 +77,7 @@ int CheckLog(const std::string& u8Path, EEncodingChoice eChoice, const CCodePage
         strError = u"The log cannot be read: " + FromUtf8(std::strerror(errno)) + u".";
         return -1;
     }
-    ::close(nRegular);
+    platform::CloseFile(nRegular);
     if (pPlan != nullptr && DescribeCheck(u8Path, eChoice, codePage, *pPlan) != 0) {
         strError = u"The log cannot be read: " + FromUtf8(std::strerror(errno)) + u".";
         return -1;
@@ -140,9 +138,10 @@ int CheckLog(const std::string& u8Path, EEncodingChoice eChoice, const CCodePage
     uint64_t nOffset = 0;
     uint64_t nLine = 0;
     const bool bUnread = input.FindUnreadTag(nOffset, nLine);
-    struct stat st {};
-    const int64_t nBytes =
-        ::fstat(input.GetDescriptor(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+    platform::SFileInfo info;
+    const int64_t nBytes = platform::GetFileInfo(input.GetDescriptor(), info) == 0
+                               ? static_cast<int64_t>(info.m_nSize)
+                               : 0;
     input.Close();
     // A file without a header or a record is not a log: a clean result would tell the user
     // that the wrong file, checked, was found sound.

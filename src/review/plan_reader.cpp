@@ -1,9 +1,6 @@
 #include "review/plan_reader.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +16,7 @@
 
 #include "adif/text.h"
 #include "fill/field_elements.h"
+#include "platform/file.h"
 #include "review/csv.h"
 #include "review/plan_format.h"
 #include "run/record_filler.h"
@@ -471,23 +469,23 @@ int ParsePlanCsv(std::string_view u8Text, const PlanKey& key, CChangePlan& plan,
 
 int ReadPlanFile(const std::string& u8Path, const PlanKey& key, CChangePlan& plan,
                  std::string& u8Error, EPlanReading eReading) {
-    // Without O_NONBLOCK, opening a pipe would wait for a writer.
-    const int nFd = ::open(u8Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Without kOpenNoWait, opening a pipe would wait for a writer.
+    const int nFd = platform::OpenFile(u8Path, platform::kOpenRead | platform::kOpenNoWait);
     if (nFd < 0) {
         u8Error = std::string("cannot be read: ") + std::strerror(errno);
         return -1;
     }
-    struct stat st {};
+    platform::SFileInfo info;
     int nResult = -1;
-    if (::fstat(nFd, &st) != 0) {
+    if (platform::GetFileInfo(nFd, info) != 0) {
         u8Error = std::string("cannot be read: ") + std::strerror(errno);
-    } else if (!S_ISREG(st.st_mode)) {
+    } else if (info.m_eKind != platform::EFileKind::kRegular) {
         u8Error = "is not a plan file: a folder, a device or a pipe is never read as a plan";
     } else {
         CCsvReader reader(nFd, kMaxRowBytes);
         nResult = CPlanReader(reader, key, plan, u8Error, eReading).Read();
     }
-    ::close(nFd);
+    platform::CloseFile(nFd);
     return nResult;
 }
 

@@ -151,10 +151,11 @@ bool COutputTarget::Open(const std::string& u8OutputPath, CADIFile& output) {
         errno = ELOOP;  // still a link after following kMaxLinks of them
         return false;
     }
-    m_bReplacesFile = ::stat(m_u8FinalPath.c_str(), &st) == 0;
+    platform::SFileInfo info;
+    m_bReplacesFile = platform::GetPathInfo(m_u8FinalPath, info) == 0;
     // Opening a pipe to write waits for a reader, and a device or a folder is no log.
-    if (m_bReplacesFile && !S_ISREG(st.st_mode)) {
-        errno = CADIFile::GetNotRegularError(st.st_mode);
+    if (m_bReplacesFile && info.m_eKind != platform::EFileKind::kRegular) {
+        errno = CADIFile::GetNotRegularError(info.m_eKind);
         return false;
     }
     // A file the user may not write stays refused, as opening it for writing refused it.

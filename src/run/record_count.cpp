@@ -1,8 +1,5 @@
 #include "run/record_count.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -13,6 +10,7 @@
 #include "adif/adif_file.h"
 #include "adif/byte_scan.h"
 #include "adif/utf8_codec.h"
+#include "platform/file.h"
 
 namespace corvane {
 
@@ -122,8 +120,7 @@ SRangeScan ScanRange(int nFd, uint64_t nFrom, uint64_t nTo, bool bCheck) {
     for (uint64_t nPos = nFrom; nPos < nTo;) {
         const size_t nWanted = static_cast<size_t>(std::min<uint64_t>(kChunk, nTo - nPos));
         const size_t nLookAhead = nPos + nWanted == nTo ? kTagTail : 0;
-        const ssize_t n =
-            ::pread(nFd, buffer.data() + nCarry, nWanted + nLookAhead, static_cast<off_t>(nPos));
+        const int64_t n = platform::ReadAt(nFd, buffer.data() + nCarry, nWanted + nLookAhead, nPos);
         if (n <= 0)
             break;
         const size_t nOwn = std::min(static_cast<size_t>(n), nWanted);  // bytes of this stretch
@@ -147,8 +144,8 @@ SRangeScan ScanRange(int nFd, uint64_t nFrom, uint64_t nTo, bool bCheck) {
 // the edge after four, where the first stretch's check sees it.
 uint64_t FindCharacterEdge(int nFd, uint64_t nSplit) {
     unsigned char aBytes[4];
-    const ssize_t n = ::pread(nFd, aBytes, sizeof aBytes, static_cast<off_t>(nSplit));
-    ssize_t i = 0;
+    const int64_t n = platform::ReadAt(nFd, aBytes, sizeof aBytes, nSplit);
+    int64_t i = 0;
     while (i < n && (aBytes[i] & 0xC0) == 0x80)
         ++i;
     return nSplit + static_cast<uint64_t>(i);
@@ -162,11 +159,11 @@ SInputScan ScanInput(const std::string& u8Path) {
     const int nFd = CADIFile::OpenRegularFile(u8Path);
     if (nFd < 0)
         return scan;
-    struct stat st {};
-    const uint64_t nSize = ::fstat(nFd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    platform::SFileInfo info;
+    const uint64_t nSize = platform::GetFileInfo(nFd, info) == 0 ? info.m_nSize : 0;
     char aMark[utf8::kByteOrderMarkBytes] = {};
     scan.m_bByteOrderMark =
-        ::pread(nFd, aMark, sizeof aMark, 0) == static_cast<ssize_t>(sizeof aMark) &&
+        platform::ReadAt(nFd, aMark, sizeof aMark, 0) == static_cast<int64_t>(sizeof aMark) &&
         std::memcmp(aMark, utf8::kByteOrderMark, sizeof aMark) == 0;
     const bool bCheck = !scan.m_bByteOrderMark;  // the mark decides by itself
     // A large file is scanned as two stretches at once, one on a thread of its own: the scan
@@ -190,7 +187,7 @@ SInputScan ScanInput(const std::string& u8Path) {
     first = ScanRange(nFd, 0, nFirstEnd, bCheck);
     if (thread.joinable())
         thread.join();
-    ::close(nFd);
+    platform::CloseFile(nFd);
     scan.m_nRecordEnds = first.m_nRecordEnds + second.m_nRecordEnds;
     scan.m_bUtf8 = scan.m_bByteOrderMark || (first.m_bValid && second.m_bValid &&
                                              (first.m_bMultiByte || second.m_bMultiByte));

@@ -12,6 +12,7 @@
 #include "fill/person_fields.h"
 #include "fill/record_guards.h"
 #include "fill/transliteration.h"
+#include "platform/clock.h"
 #include "run/lotw_report.h"
 
 namespace corvane {
@@ -140,9 +141,7 @@ struct CRecordFiller::SKeptValue {
 };
 
 std::u16string GetDayYearsBefore(int64_t nNow, int nYears) {
-    const std::time_t now = static_cast<std::time_t>(nNow);
-    std::tm local{};
-    ::localtime_r(&now, &local);
+    const std::tm local = platform::LocalParts(nNow);
     // Eight digits, as ADIF writes a date; a limit before the year 1000 lies before any date.
     const int64_t nYear = static_cast<int64_t>(local.tm_year) + 1900 - nYears;
     if (nYear < 1000)

@@ -1,9 +1,6 @@
 #include "run/record_selection.h"
 
-#include <fnmatch.h>
-
 #include "adif/text.h"
-#include "adif/utf8_codec.h"
 #include "fill/field_elements.h"
 #include "fill/field_presence.h"
 #include "fill/qso_confirmation.h"
@@ -166,27 +163,13 @@ int CRecordSelection::SetCallPattern(std::u16string_view strPattern, std::u16str
         strError = u"The call pattern is empty.";
         return -1;
     }
-    m_u8CallPattern = ToUtf8(pattern);
+    m_callPattern = CCallPattern(pattern);
     return 0;
 }
 
 bool CRecordSelection::SelectsEverything() const {
     return m_nSince == 0 && m_nUntil == 0 && m_nBands == 0 && m_vecModes.empty() &&
-           m_vecMissing.empty() && m_u8CallPattern.empty() && !m_bOnlyUnconfirmed;
-}
-
-bool CRecordSelection::MatchesCall(std::u16string_view call) const {
-    // Call signs are short: encoded on the stack, a long one in a string of its own.
-    char aBuffer[64];
-    std::string u8Long;
-    char* pText = aBuffer;
-    const size_t nBytes = utf8::GetEncodedLength(call);
-    if (nBytes >= sizeof aBuffer) {
-        u8Long.resize(nBytes + 1);
-        pText = u8Long.data();
-    }
-    *utf8::Encode(call, pText) = '\0';
-    return ::fnmatch(m_u8CallPattern.c_str(), pText, FNM_CASEFOLD) == 0;
+           m_vecMissing.empty() && m_callPattern.IsEmpty() && !m_bOnlyUnconfirmed;
 }
 
 bool CRecordSelection::Selects(const CADIFRecord& record) const {
@@ -228,9 +211,9 @@ bool CRecordSelection::Selects(const CADIFRecord& record) const {
     }
     if (m_bOnlyUnconfirmed && IsConfirmedQso(record))
         return false;
-    if (!m_u8CallPattern.empty()) {
+    if (!m_callPattern.IsEmpty()) {
         const CADIFField* pCall = record.FindField(u"call");
-        if (pCall == nullptr || !MatchesCall(TrimView(pCall->m_strValue)))
+        if (pCall == nullptr || !m_callPattern.Matches(TrimView(pCall->m_strValue)))
             return false;
     }
     return true;
@@ -250,7 +233,7 @@ void CRecordSelection::ListFieldsRead(std::vector<std::u16string>& vecNames) con
         for (std::u16string_view name : GetConfirmationFields())
             vecNames.emplace_back(name);
     }
-    if (!m_u8CallPattern.empty())
+    if (!m_callPattern.IsEmpty())
         vecNames.emplace_back(u"call");
 }
 

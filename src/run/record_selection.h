@@ -6,19 +6,19 @@
 #include <vector>
 
 #include "adif/adif_record.h"
+#include "run/call_pattern.h"
 
 namespace corvane {
 
 // Which records of a log a run fills; the others are copied unchanged and never looked up.
 // Every condition set must hold; with none set every record is selected. Deciding looks only
-// at fields the record already holds and allocates nothing (but for a call sign of more than
-// 63 bytes under a call pattern).
+// at fields the record already holds and allocates nothing.
 //
 // The conditions: "qso_date" from a first to a last day, both included (a record without a
 // valid date is outside); "band" one of a list of ADIF band names and "mode" or "submode" one
 // of a list of modes (letter case and blanks around aside); at least one of a list of fields
 // missing as filling sees it (IsFieldMissing); not confirmed (IsConfirmedQso); "call" matching
-// a shell pattern (fnmatch, letter case aside).
+// a shell pattern (CCallPattern: as fnmatch reads it, letter case aside).
 class CRecordSelection {
 public:
     // Each setter reads the text as a user typed it: 0; or -1 with strError naming the value
@@ -49,14 +49,13 @@ public:
 private:
     // Sets nDay (YYYYMMDD) from a typed day: 0; -1 with strError.
     static int SetDay(std::u16string_view strDate, int32_t& nDay, std::u16string& strError);
-    bool MatchesCall(std::u16string_view call) const;
 
     int32_t m_nSince = 0;   // YYYYMMDD; 0: no first day
     int32_t m_nUntil = 0;   // YYYYMMDD; 0: no last day
     uint64_t m_nBands = 0;  // bit i: GetBandNames()[i] selected; 0: any band
     std::vector<std::u16string> m_vecModes;
     std::vector<std::u16string> m_vecMissing;
-    std::string m_u8CallPattern;  // empty: any call
+    CCallPattern m_callPattern;  // empty: any call
     bool m_bOnlyUnconfirmed = false;
 };
 

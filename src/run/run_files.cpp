@@ -1,13 +1,12 @@
 #include "run/run_files.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "adif/file_exception.h"
 #include "adif/text.h"
 #include "corvane_version.h"
+#include "platform/file.h"
 
 namespace corvane {
 
@@ -16,13 +15,13 @@ namespace {
 // Whether the output path names the file the input is open on (through links, hard links
 // included): creating the output would empty the user's log.
 bool NamesInputFile(const CADIFile& input, const std::string& u8OutputPath) {
-    struct stat stInput {};
-    struct stat stOutput {};
-    if (::fstat(input.GetDescriptor(), &stInput) != 0)
+    platform::SFileInfo inputInfo;
+    platform::SFileInfo outputInfo;
+    if (platform::GetFileInfo(input.GetDescriptor(), inputInfo) != 0)
         return false;
-    if (::stat(u8OutputPath.c_str(), &stOutput) != 0)
+    if (platform::GetPathInfo(u8OutputPath, outputInfo) != 0)
         return false;
-    return stInput.st_dev == stOutput.st_dev && stInput.st_ino == stOutput.st_ino;
+    return platform::IsSameFile(inputInfo, outputInfo);
 }
 
 // The system's text for an error number, as the user reads it.
@@ -39,10 +38,10 @@ std::u16string GetDisplayName(const std::string& u8Path) {
 }
 
 int CheckOutputPath(const std::string& u8OutputPath, IRunUi& ui) {
-    struct stat st {};
-    if (u8OutputPath.empty() || ::stat(u8OutputPath.c_str(), &st) != 0)
+    platform::SFileInfo info;
+    if (u8OutputPath.empty() || platform::GetPathInfo(u8OutputPath, info) != 0)
         return 0;
-    const int nError = CADIFile::GetNotRegularError(st.st_mode);
+    const int nError = CADIFile::GetNotRegularError(info.m_eKind);
     if (nError == 0)
         return 0;
     ui.SetMessageLine(nError == EISDIR ? u"The output file cannot be written: it is a folder."
@@ -53,8 +52,7 @@ int CheckOutputPath(const std::string& u8OutputPath, IRunUi& ui) {
 
 bool OutputPathExists(const std::string& u8Path) {
     // A link counts even when dangling: writing through it creates or replaces a file.
-    struct stat st {};
-    return !u8Path.empty() && ::lstat(u8Path.c_str(), &st) == 0;
+    return !u8Path.empty() && platform::PathExists(u8Path);
 }
 
 std::u16string GetFileExistsQuestion(const char* pszWhat, const std::string& u8Path) {

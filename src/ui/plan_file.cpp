@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/key_file_store.h"
+#include "app/key_store.h"
 #include "app/settings_store.h"
 #include "review/file_hash.h"
 #include "review/plan_reader.h"
@@ -27,9 +27,10 @@ QString ToQPath(const std::filesystem::path& path) {
 int LoadUserPlanKey(bool bCreate, PlanKey& key, QString& strError) {
     const std::filesystem::path pathKey =
         CQSettingsProfileStore::GetPlanKeyFilePath(CQSettingsProfileStore::GetDefaultConfigHome());
-    CKeyFileStore store(pathKey);
+    const std::shared_ptr<IKeyStore> pStore =
+        CQSettingsProfileStore::MakePlanKeyStore(CQSettingsProfileStore::GetDefaultConfigHome());
     errno = 0;
-    if ((bCreate ? store.LoadOrCreateKey(key) : store.LoadKey(key)) == 0)
+    if ((bCreate ? pStore->LoadOrCreateKey(key) : pStore->LoadKey(key)) == 0)
         return 0;
     if (bCreate)
         strError = QObject::tr("The plan key %1 cannot be made: %2.")

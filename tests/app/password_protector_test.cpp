@@ -18,7 +18,9 @@ namespace corvane {
 namespace {
 
 using test::CTempFolder;
+#ifndef _WIN32
 using test::GetMode;
+#endif
 
 // A key store in memory that can be switched out of reach.
 class CFakeKeyStore : public IKeyStore {
@@ -100,7 +102,7 @@ TEST_F(PasswordTest, TheEmptyPasswordIsStoredAsTheEmptyString) {
     EXPECT_EQ(pStore->GetProfilePassword(), u"");
 }
 
-TEST_F(PasswordTest, AClearValueOfAnEarlierVersionIsUsedAndStoredProtectedAtTheNextSave) {
+TEST_F(PasswordTest, AnOlderClearValueIsUsedAndSavedProtected) {
     auto pStore = MakeStore();
     pStore->WriteProfileString(settings::kSectionCorvane, settings::kPassword.m_pszEntry,
                                u"old clear pw");
@@ -150,7 +152,9 @@ TEST_F(PasswordTest, AValueThatCannotBeDecryptedReadsAsEmpty) {
 }
 
 TEST_F(PasswordTest, KeyFileIsPrivateCompleteAndSharedByConcurrentCreators) {
+#ifndef _WIN32
     mode_t nOldMask = umask(0);
+#endif
     constexpr int kThreads = 6;
     std::vector<PasswordKey> vecKeys(kThreads);
     std::vector<int> vecResults(kThreads, -1);
@@ -162,13 +166,17 @@ TEST_F(PasswordTest, KeyFileIsPrivateCompleteAndSharedByConcurrentCreators) {
     for (auto& thread : vecThreads) {
         thread.join();
     }
+#ifndef _WIN32
     umask(nOldMask);
+#endif
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(vecResults[t], 0);
         EXPECT_EQ(vecKeys[t], vecKeys[0]);
     }
+#ifndef _WIN32  // no file modes there
     EXPECT_EQ(GetMode(GetKeyFile()), 0600);
     EXPECT_EQ(GetMode(GetKeyFile().parent_path()), 0700);
+#endif
     EXPECT_EQ(std::filesystem::file_size(GetKeyFile()), 32u);
     EXPECT_NE(vecKeys[0], PasswordKey{});
     // Only the key file: no temporary file is left behind.
@@ -191,6 +199,7 @@ TEST_F(PasswordTest, ADamagedOrOpenKeyFileIsMended) {
     EXPECT_EQ(store.LoadKey(key), -1);
     ASSERT_EQ(store.LoadOrCreateKey(key), 0);
     EXPECT_EQ(std::filesystem::file_size(GetKeyFile()), 32u);
+#ifndef _WIN32  // no file modes there
     EXPECT_EQ(GetMode(GetKeyFile()), 0600);
 
     chmod(GetKeyFile().c_str(), 0644);
@@ -198,6 +207,7 @@ TEST_F(PasswordTest, ADamagedOrOpenKeyFileIsMended) {
     EXPECT_EQ(store.LoadKey(keyRead), 0);
     EXPECT_EQ(keyRead, key);
     EXPECT_EQ(GetMode(GetKeyFile()), 0600);
+#endif
 }
 
 TEST_F(PasswordTest, KeyStoresAreTriedInOrder) {

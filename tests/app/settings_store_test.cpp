@@ -13,6 +13,7 @@
 
 #include "adif/text.h"
 #include "app/key_file_store.h"
+#include "support/system_limits.h"
 #include "support/temp_dir.h"
 #include "temp_folder.h"
 
@@ -20,7 +21,9 @@ namespace corvane {
 namespace {
 
 using test::CTempFolder;
+#ifndef _WIN32
 using test::GetMode;
+#endif
 
 void WriteFile(const std::filesystem::path& path, const std::string& u8Text) {
     std::filesystem::create_directories(path.parent_path());
@@ -196,6 +199,9 @@ TEST_F(SettingsStoreTest, WritesReachTheFileAtOnceAndOtherWritersAreSeen) {
 }
 
 TEST_F(SettingsStoreTest, FolderAndFileAreForTheUserAlone) {
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNoFileModes;
+#else
     struct SCase {
         const char* pszName;
         int nFolderModeBefore;  // -1: nothing there yet
@@ -247,6 +253,7 @@ TEST_F(SettingsStoreTest, FolderAndFileAreForTheUserAlone) {
         EXPECT_EQ(store.GetProfileInt(settings::kSectionCorvane, u"Grid", 9), 2);
     }
     umask(nOldMask);
+#endif
 }
 
 TEST_F(SettingsStoreTest, ThreadsWritingAtOnceLoseNothing) {
@@ -276,6 +283,9 @@ TEST_F(SettingsStoreTest, ThreadsWritingAtOnceLoseNothing) {
 }
 
 TEST_F(SettingsStoreTest, TheDefaultLocationFollowsXdgConfigHome) {
+#ifdef _WIN32
+    GTEST_SKIP() << test::kXdgFolders;
+#else
     const char* pszOld = std::getenv("XDG_CONFIG_HOME");
     std::string u8Old = pszOld != nullptr ? pszOld : "";
     std::filesystem::path pathHome = m_temp.GetPath() / "xdg";
@@ -292,6 +302,7 @@ TEST_F(SettingsStoreTest, TheDefaultLocationFollowsXdgConfigHome) {
     } else {
         unsetenv("XDG_CONFIG_HOME");
     }
+#endif
 }
 
 }  // namespace

@@ -145,11 +145,34 @@ TEST(ReadLeadingFloatTest, ReadsLikeScanfPercentF) {
         float fValue;
     };
     const SCase aCases[] = {
-        {u"1.9", 1.9f},   {u"1.10", 1.1f},    {u" \t\n2.5x", 2.5f}, {u"\u00a03", 3.0f},
-        {u"-0.5", -0.5f}, {u"+4", 4.0f},      {u".5", 0.5f},        {u"7.", 7.0f},
-        {u"1e2", 100.0f}, {u"1e", 1.0f},      {u"1e+", 1.0f},       {u"1,5", 1.0f},
-        {u"abc", 0.0f},   {u"", 0.0f},        {u"-", 0.0f},         {u".", 0.0f},
-        {u"0x10", 16.0f}, {u"2\u00e9", 2.0f},
+        {u"1.9", 1.9f},
+        {u"1.10", 1.1f},
+        {u" \t\n2.5x", 2.5f},
+        {u"\u00a03", 3.0f},
+        {u"-0.5", -0.5f},
+        {u"+4", 4.0f},
+        {u".5", 0.5f},
+        {u"7.", 7.0f},
+        {u"1e2", 100.0f},
+        {u"1e", 1.0f},
+        {u"1e+", 1.0f},
+        {u"1,5", 1.0f},
+        {u"abc", 0.0f},
+        {u"", 0.0f},
+        {u"-", 0.0f},
+        {u".", 0.0f},
+        {u"0x10", 16.0f},
+        {u"2\u00e9", 2.0f},
+        // The edges of the number's forms: one sign only, "0x" without digits, a hexadecimal
+        // fraction and exponent, values beyond a float's range either way.
+        {u"+-1", 0.0f},
+        {u"--1", 0.0f},
+        {u"0x", 0.0f},
+        {u"0x.8", 0.5f},
+        {u"0X1P3", 8.0f},
+        {u"1e-50", 0.0f},
+        {u"-1e99", -HUGE_VALF},
+        {u"0x1p200", HUGE_VALF},
     };
     for (const auto& c : aCases) {
         SCOPED_TRACE(ToUtf8(c.strText));

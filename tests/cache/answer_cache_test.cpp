@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <map>
 
 #include "support/damaged_store.h"
+#include "support/system_limits.h"
 #include "support/temp_dir.h"
 
 namespace corvane {
@@ -21,10 +24,12 @@ namespace {
 constexpr char kService[] = "https://xmldata.qrz.com/xml/current/";
 constexpr int64_t kNow = 1765700000;
 
+#ifndef _WIN32
 int ModeOf(const std::string& u8Path) {
     struct stat info {};
     return ::stat(u8Path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 0777) : -1;
 }
+#endif
 
 TEST(AnswerCache, KeepsAnswersPrivatelyByServiceAndCallAsSent) {
     CTempDir dir;
@@ -39,8 +44,10 @@ TEST(AnswerCache, KeepsAnswersPrivatelyByServiceAndCallAsSent) {
         // Replaced, not added.
         EXPECT_EQ(cache.Save(kService, "W1AW", {"<call>W1AW</call>2", kNow + 1, true}), 0);
     }
+#ifndef _WIN32  // no file modes there
     EXPECT_EQ(ModeOf(dir.Path("a/b")), 0700);
     EXPECT_EQ(ModeOf(u8Path), 0600);
+#endif
 
     CAnswerCache cache;
     ASSERT_EQ(cache.Open(u8Path, kNow), 0);
@@ -175,6 +182,7 @@ TEST(AnswerCache, DamageFoundByAnyLaterCallMovesTheFileAsideAndStartsAfresh) {
     }
 }
 
+#ifndef _WIN32
 // What is on disk below a folder: each name with its kind, mode, owner and a hash of its contents.
 std::map<std::string, std::string> Snapshot(const std::string& u8Folder) {
     std::map<std::string, std::string> mapEntries;
@@ -204,10 +212,14 @@ void MakeDatabase(const std::string& u8Path) {
     ASSERT_EQ(db.Open(u8Path, true), 0);
     ASSERT_EQ(db.Exec("CREATE TABLE mail (id INTEGER); INSERT INTO mail VALUES (7);"), 0);
 }
+#endif
 
 // A store the program did not make and cannot trust: refused with its reason, and nothing
 // there is changed, chmod-ed or created (no table, no write-ahead log, no link target).
 TEST(AnswerCache, AStoreThatIsNotTheUsersOwnIsRefusedAndLeftAsItWas) {
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNoFileModes;
+#else
     struct SCase {
         const char* pszName;
         // Plants the case in the store's folder "s" below the test folder; a reason when it
@@ -297,11 +309,15 @@ TEST(AnswerCache, AStoreThatIsNotTheUsersOwnIsRefusedAndLeftAsItWas) {
         EXPECT_EQ(cache.Save(kService, "W1AW", {"x", kNow, true}), -2);
         EXPECT_EQ(Snapshot(dir.GetPath()), mapBefore);
     }
+#endif
 }
 
 // Folders and files the user made or narrowed keep their modes; a folder reached through a
 // link (a linked ~/.cache) is used.
 TEST(AnswerCache, AStoreOfTheUserIsUsedAsItIsFound) {
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNoFileModes;
+#else
     struct SCase {
         const char* pszName;
         int nFolderMode;
@@ -351,6 +367,7 @@ TEST(AnswerCache, AStoreOfTheUserIsUsedAsItIsFound) {
         }
         ::chmod(u8Folder.c_str(), 0700);
     }
+#endif
 }
 
 TEST(AnswerCache, AFolderThatCannotBeMadeSaysWhy) {
@@ -365,6 +382,9 @@ TEST(AnswerCache, AFolderThatCannotBeMadeSaysWhy) {
 }
 
 TEST(AnswerCache, TheDefaultPathFollowsXdgCacheHome) {
+#ifdef _WIN32
+    GTEST_SKIP() << test::kXdgFolders;
+#else
     const char* pszOld = std::getenv("XDG_CACHE_HOME");
     const std::string u8Old = pszOld ? pszOld : "";
     const char* pszOldHome = std::getenv("HOME");
@@ -376,6 +396,7 @@ TEST(AnswerCache, TheDefaultPathFollowsXdgCacheHome) {
     EXPECT_EQ(CAnswerCache::GetDefaultPath(), "/home/u/.cache/Pellan/Corvane/answers.sqlite");
     ::setenv("XDG_CACHE_HOME", u8Old.c_str(), 1);
     ::setenv("HOME", u8OldHome.c_str(), 1);
+#endif
 }
 
 }  // namespace

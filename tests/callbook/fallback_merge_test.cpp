@@ -120,7 +120,7 @@ TEST(FallbackMergeTest, ThePrimaryWinsAndEachElementKeepsItsSource) {
     });
 }
 
-TEST(FallbackCredentialsTest, KeptApartFromThePrimaryAndErasedWithTheirOwnReset) {
+TEST(FallbackCredentialsTest, KeptApartAndErasedByTheirOwnReset) {
     CMemoryProfileStore profile;
     EXPECT_EQ(ReadSetting(profile, settings::kFallback), u"");
     EXPECT_EQ(ReadSetting(profile, settings::kPortableHomeCall), 1);

@@ -1,13 +1,16 @@
 #include "callbook/secret_memory.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 
 #include "callbook/credentials.h"
 #include "callbook/profile_store.h"
+#include "support/system_limits.h"
 
 namespace corvane {
 namespace {
@@ -50,6 +53,9 @@ TEST(SecretMemoryTest, WipingClearsTheWholeBuffer) {
 // Reading the stored password makes the process non-dumpable (no core dump, no other process
 // of the user reading its memory). Checked in a child process, which starts dumpable.
 TEST(SecretMemoryTest, LoadingCredentialsKeepsThemFromDumps) {
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNoFork;
+#else
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -64,6 +70,7 @@ TEST(SecretMemoryTest, LoadingCredentialsKeepsThemFromDumps) {
     ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
     ASSERT_TRUE(WIFEXITED(nStatus));
     EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "2: the child was non-dumpable from its start";
+#endif
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "process_runner.h"
+#include "support/process_runner.h"
 #include "support/temp_dir.h"
 
 namespace corvane {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -13,9 +15,10 @@
 #include "callbook/credentials.h"
 #include "callbook/settings.h"
 #include "corvane_version.h"
-#include "process_runner.h"
 #include "support/damaged_store.h"
 #include "support/fake_callbook.h"
+#include "support/process_runner.h"
+#include "support/system_limits.h"
 #include "support/temp_dir.h"
 
 namespace corvane {
@@ -89,9 +92,11 @@ TEST_F(CliTest, LoginStoresThePasswordProtectedOnly) {
     const std::string u8Settings = ReadBytes(u8File);
     EXPECT_EQ(u8Settings.find("p&ss;w=rd"), std::string::npos) << u8Settings;
     EXPECT_NE(u8Settings.find("enc1:"), std::string::npos);
+#ifndef _WIN32  // no file modes there
     struct stat st {};
     ASSERT_EQ(::stat(u8File.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
 
     // The stored password logs in; it reached the service intact despite &, ; and =.
     const SProcessResult result = Cli({m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")});
@@ -388,6 +393,7 @@ TEST_F(CliTest, NoCredentialsWithoutTerminalPointsToLogin) {
 }
 
 TEST_F(CliTest, AskOnATerminalWithAbortThenAbort) {
+    CORVANE_SKIP_ON_WINDOWS(test::kNoTerminal);
     Login();
     const std::string u8Input =
         m_dir.Write("in.adi", "<call:5>K1ABC<eor><call:5>K1ABC<name:3>Bob<eor><call:1>Z<eor>");
@@ -414,6 +420,7 @@ TEST_F(CliTest, AskOnATerminalWithAbortThenAbort) {
 // R and L answer for the field for the rest of the run, r and l for one difference; ? lists
 // the letters and asks again.
 TEST_F(CliTest, AskAnswersForTheRestOfTheRunWithCapitals) {
+    CORVANE_SKIP_ON_WINDOWS(test::kNoTerminal);
     Login();
     const std::string u8Input =
         m_dir.Write("in.adi",
@@ -529,6 +536,7 @@ TEST_F(CliTest, GuardOptionsOverrideTheirSettings) {
 }
 
 TEST_F(CliTest, CredentialsQuestionOnATerminal) {
+    CORVANE_SKIP_ON_WINDOWS(test::kNoTerminal);
     // A label that names neither service, asked again; site 1 (QRZ.com), user ID, password with
     // echo off, Save.
     const SProcessResult result = CliOnTerminal(
@@ -546,6 +554,7 @@ TEST_F(CliTest, CredentialsQuestionOnATerminal) {
 }
 
 TEST_F(CliTest, ProgressLineOnlyOnATerminalAndConcurrencyChecked) {
+    CORVANE_SKIP_ON_WINDOWS(test::kNoTerminal);
     Login();
     const std::string u8Input = m_dir.Write("in.adi", kLog);
     const SProcessResult onTerminal =
@@ -587,6 +596,7 @@ TEST_F(CliTest, ProgressLineOnlyOnATerminalAndConcurrencyChecked) {
 }
 
 TEST_F(CliTest, LoginKeepsTheStoredSiteAndCtrlCAtThePasswordRestoresEcho) {
+    CORVANE_SKIP_ON_WINDOWS(test::kNoTerminal);
     ASSERT_EQ(Cli({"login", "--site", "HamQTH", "--user", "N0USER", "--password-stdin"}, "pw\n")
                   .m_nExitCode,
               0);
@@ -612,6 +622,7 @@ TEST_F(CliTest, LoginKeepsTheStoredSiteAndCtrlCAtThePasswordRestoresEcho) {
 // stored label that names neither service (as older versions stored "hamqth") sends the
 // password nowhere: the run asks for the credentials again.
 TEST_F(CliTest, LoginTakesOnlyTheTwoSiteLabels) {
+    CORVANE_SKIP_ON_WINDOWS(test::kNoTerminal);
     struct SCase {
         const char* m_pszSite;
         bool m_bFallback;
@@ -681,6 +692,7 @@ TEST_F(CliTest, LoginTakesOnlyTheTwoSiteLabels) {
 }
 
 TEST_F(CliTest, CtrlCDuringARunStopsAfterTheCurrentRecord) {
+    CORVANE_SKIP_ON_WINDOWS(test::kNoTerminal);
     Login();
     m_fake.SetLatency(std::chrono::milliseconds(800));
     const std::string u8Output = m_dir.Path("out.adi");
@@ -719,6 +731,9 @@ TEST_F(CliTest, CtrlCDuringARunStopsAfterTheCurrentRecord) {
 // SIGKILL in the middle of a run, when nothing can clean up: the output's folder is left as it
 // was, as the output has no name until the run ends.
 TEST_F(CliTest, ARunKilledInTheMiddleLeavesNoFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNoSignals;
+#else
     Login();
     m_fake.SetLatency(std::chrono::milliseconds(2000));
     std::filesystem::create_directories(m_dir.Path("out"));
@@ -737,11 +752,15 @@ TEST_F(CliTest, ARunKilledInTheMiddleLeavesNoFile) {
     ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGKILL) << nStatus;
     EXPECT_TRUE(std::filesystem::is_empty(m_dir.Path("out")));
+#endif
 }
 
 // SIGTERM or SIGHUP in the middle of a run with a change report: the program ends, and no
 // temporary file of the report or the output is left in the folder.
 TEST_F(CliTest, AnEndingSignalLeavesNoTemporaryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNoSignals;
+#else
     Login();
     m_fake.SetLatency(std::chrono::milliseconds(2000));
     for (const int nSignal : {SIGTERM, SIGHUP}) {
@@ -769,6 +788,7 @@ TEST_F(CliTest, AnEndingSignalLeavesNoTemporaryFile) {
             vecLeft.push_back(entry.path().filename().string());
         EXPECT_TRUE(vecLeft.empty()) << vecLeft.front();
     }
+#endif
 }
 
 // An input in which no ADIF tag is found fails and leaves an existing output as it was; a log
@@ -882,6 +902,7 @@ TEST_F(CliTest, FailedLoginWithoutTerminalSaysWhatHappened) {
 // On a terminal the record being done is shown in the one progress line, redrawn in place: no
 // record's summary gets a line of its own.
 TEST_F(CliTest, RecordSummariesShareTheOneProgressLine) {
+    CORVANE_SKIP_ON_WINDOWS(test::kNoTerminal);
     Login();
     const SProcessResult result =
         CliOnTerminal({m_dir.Write("in.adi", kLog), m_dir.Path("out.adi")}, {});
@@ -981,6 +1002,7 @@ TEST_F(CliTest, FallbackLoginRunAndReset) {
 // On a terminal the fallback's question names the service, asks no site and stores the
 // fallback's login, with which the run then goes on.
 TEST_F(CliTest, FallbackQuestionOnATerminal) {
+    CORVANE_SKIP_ON_WINDOWS(test::kNoTerminal);
     Login();
     CFakeCallbook hamqth;  // the fallback on a server of its own
     ASSERT_EQ(hamqth.Start(), 0);
@@ -1022,9 +1044,11 @@ TEST_F(CliTest, ReviewThenApplyAnEditedPlanWithReports) {
     ASSERT_NE(nAsk, std::string::npos) << u8Plan;
     EXPECT_NE(u8Plan.find("\r\nrun,,,,,grid,,,Ask,,,,,"), std::string::npos) << u8Plan;
     // The key of the plan's check values was made beside the settings, for the user alone.
+#ifndef _WIN32  // no file modes there
     struct stat st {};
     ASSERT_EQ(::stat((m_u8Config + "/Pellan/Corvane.plan-key").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
 
     // Refused with the message, exit status 1 and no output written.
     auto expectRefused = [&](const std::string& u8PlanName, const std::string& u8Message) {
@@ -1120,8 +1144,10 @@ TEST_F(CliTest, SideFilesNeverReplaceALogAndAreWrittenPrivately) {
     const std::string u8Input = m_dir.Write("in.adi", kLog);
     const std::string u8Output = m_dir.Write("out.adi", "the older output");
     const std::string u8New = m_dir.Path("new.adi");  // does not exist
+#ifndef _WIN32  // no symbolic links there: those cases are left out
     std::filesystem::create_symlink(u8Input, m_dir.Path("to-log.csv"));
     std::filesystem::create_symlink(u8New, m_dir.Path("dangling.csv"));
+#endif
     std::filesystem::create_hard_link(u8Input, m_dir.Path("hard.csv"));
     const std::string u8Plan = m_dir.Write("plan.csv", "an older plan");
     const std::string u8Report = m_dir.Write("report.csv", "an older report");
@@ -1140,10 +1166,12 @@ TEST_F(CliTest, SideFilesNeverReplaceALogAndAreWrittenPrivately) {
          "The report file is the same file as the output log: " + u8Output},
         {{"--report", u8New, u8Input, u8New},
          "The report file is the same file as the output log: " + u8New},
+#ifndef _WIN32
         {{"--report", m_dir.Path("to-log.csv"), u8Input, u8Output},
          "The report file is the same file as the input log: " + m_dir.Path("to-log.csv")},
         {{"--report", m_dir.Path("dangling.csv"), u8Input, u8New},
          "The report file is the same file as the output log: " + m_dir.Path("dangling.csv")},
+#endif
         {{"--report", m_dir.Path("hard.csv"), u8Input, u8Output},
          "The report file is the same file as the input log: " + m_dir.Path("hard.csv")},
         {{"--review", m_dir.Path("p.csv"), "--report", m_dir.Path("./p.csv"), u8Input},
@@ -1191,11 +1219,13 @@ TEST_F(CliTest, SideFilesNeverReplaceALogAndAreWrittenPrivately) {
     EXPECT_TRUE(ReadBytes(u8Plan).starts_with("change,")) << ReadBytes(u8Plan);
     EXPECT_TRUE(ReadBytes(u8Report).starts_with("record,call,")) << ReadBytes(u8Report);
     EXPECT_NE(ReadBytes(u8Output), "the older output");
+#ifndef _WIN32  // no file modes there
     for (const std::string& u8Path : {u8Plan, u8Report}) {
         struct stat st {};
         ASSERT_EQ(::stat(u8Path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u) << u8Path;
     }
+#endif
     // No temporary file is left beside them.
     for (const auto& entry : std::filesystem::directory_iterator(m_dir.GetPath()))
         EXPECT_EQ(entry.path().filename().string().find("corvane-partial"), std::string::npos)

@@ -167,14 +167,14 @@ const SBadCase kBadCases[] = {
      {{{"call", "N0CALL"}}},
      "Reading stopped at byte 21 (line 2)",
      {}},
-    {"truncated tag after 2,100 bytes: the place in grouped digits",
+    {"tag cut after 2,100 bytes: grouped place",
      nullptr,
      &MakeTruncatedTagAfterRecords,
      ERunOutcome::kFailed,
      std::vector<CFields>(100, {{"call", "N0CALL"}}),
      "Reading stopped at byte 2,100 (line 101)",
      {}},
-    {"length beyond any file: the value ends at the next tag",
+    {"length past any file: ends at the next tag",
      "huge_length.adi",
      nullptr,
      ERunOutcome::kCompleted,
@@ -182,7 +182,7 @@ const SBadCase kBadCases[] = {
      nullptr,
      {"record 1: call declares 99,999,999,999 characters; read up to the next tag",
       "1 declared length ran past a record's end or the file's: read up to the next tag."}},
-    {"lengths over records' ends and past the file's end: no record swallowed",
+    {"lengths over record and file ends: none lost",
      "length_past_record_end.adi",
      nullptr,
      ERunOutcome::kCompleted,
@@ -203,7 +203,7 @@ const SBadCase kBadCases[] = {
      LengthOverRecords(),
      nullptr,
      {"record 3: comment declares 5,000 characters; read up to the next tag"}},
-    {"field names repeated in a record: the last one stays",
+    {"a field name repeated: the last one stays",
      "repeated_field.adi",
      nullptr,
      ERunOutcome::kCompleted,
@@ -212,14 +212,14 @@ const SBadCase kBadCases[] = {
      {"record 1: comment appears again in the record; the last one is kept",
       "record 2: band appears again in the record; the last one is kept",
       "3 fields repeated a name in its record: the last one kept."}},
-    {"negative length: an empty value, reading goes on after the tag",
+    {"negative length: empty value, read on",
      "negative_length.adi",
      nullptr,
      ERunOutcome::kCompleted,
      {{{"call", "K1"}}},
      nullptr,
      {}},
-    {"zero bytes cut a value and stop reading before a tag",
+    {"zero bytes cut a value, stop before a tag",
      "nul_bytes.adi",
      nullptr,
      ERunOutcome::kFailed,
@@ -269,7 +269,7 @@ const SBadCase kBadCases[] = {
      ManyFields(),
      nullptr,
      {}},
-    {"100,000 fields of one name: the last one stays, the lines about it are few",
+    {"100,000 fields of one name: few lines",
      nullptr,
      &MakeManyFieldsOfOneName,
      ERunOutcome::kCompleted,
@@ -286,7 +286,7 @@ void PrintTo(const SBadCase& c, std::ostream* pStream) {
 
 class BadInputTest : public TLoggedInRun<::testing::TestWithParam<SBadCase>> {};
 
-TEST_P(BadInputTest, HasItsOutcome) {
+TEST_P(BadInputTest, Outcome) {
     const SBadCase& c = GetParam();
     const std::string u8Input = c.m_pszFile
                                     ? std::string(CORVANE_TEST_DATA_DIR) + "/bad/" + c.m_pszFile

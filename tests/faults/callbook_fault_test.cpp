@@ -4,8 +4,6 @@
 // on, record by record, and ends within the time-outs; nothing crashes.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -21,6 +19,7 @@
 #include "run/autofill.h"
 #include "run/scripted_run_ui.h"
 #include "support/temp_dir.h"
+#include "support/test_socket.h"
 
 namespace corvane {
 namespace {
@@ -46,7 +45,7 @@ bool IsLogin(const std::string& u8Target) {
 }
 
 // Misbehaviour chosen by the call sign looked up.
-EEnd Misbehave(int nSocket, const std::string& u8Target) {
+EEnd Misbehave(CScriptedServer::Socket nSocket, const std::string& u8Target) {
     if (IsLogin(u8Target)) {
         CScriptedServer::SendAnswer(nSocket, 200, QRZAnswer(""));
         return EEnd::kClose;
@@ -183,13 +182,14 @@ TEST_F(CallbookFaultTest, TheRunGoesOnPastEveryBrokenAnswer) {
 
 TEST_F(CallbookFaultTest, ConnectionsRefusedAfterTheLoginLeaveTheRecordsAsRead) {
     CScriptedServer* pServer = nullptr;
-    CScriptedServer server([&pServer](int nSocket, const std::string& u8Target) {
-        // Refused from before the login's answer, so no lookup can have come through.
-        if (IsLogin(u8Target))
-            pServer->StopListening();
-        CScriptedServer::SendAnswer(nSocket, 200, QRZAnswer(""));
-        return EEnd::kClose;
-    });
+    CScriptedServer server(
+        [&pServer](CScriptedServer::Socket nSocket, const std::string& u8Target) {
+            // Refused from before the login's answer, so no lookup can have come through.
+            if (IsLogin(u8Target))
+                pServer->StopListening();
+            CScriptedServer::SendAnswer(nSocket, 200, QRZAnswer(""));
+            return EEnd::kClose;
+        });
     pServer = &server;
     ASSERT_EQ(server.Start(), 0);
     UseServer(server);
@@ -208,7 +208,7 @@ TEST_F(CallbookFaultTest, ConnectionsRefusedAfterTheLoginLeaveTheRecordsAsRead) 
 
 TEST_F(CallbookFaultTest, AKeyHoldingMarkupReachesTheServiceAsSent) {
     const std::string u8Key = "<b>k&amp;1 ;x=y</b>";
-    CScriptedServer server([&u8Key](int nSocket, const std::string& u8Target) {
+    CScriptedServer server([&u8Key](CScriptedServer::Socket nSocket, const std::string& u8Target) {
         if (IsLogin(u8Target)) {
             CScriptedServer::SendAnswer(
                 nSocket, 200,
@@ -263,13 +263,14 @@ TEST_F(CallbookFaultTest, AnswersThatAreNotTheServicesXmlAreFailedLookups) {
     for (const SCase& c : kCases) {
         for (int nConcurrency : {1, 4}) {
             SCOPED_TRACE(std::string(c.m_pszName) + " at " + std::to_string(nConcurrency));
-            CScriptedServer server([&c](int nSocket, const std::string& u8Target) {
-                if (IsLogin(u8Target))
-                    CScriptedServer::SendAnswer(nSocket, 200, QRZAnswer(""));
-                else
-                    CScriptedServer::SendAnswer(nSocket, c.m_nStatus, c.m_pszBody, "text/html");
-                return EEnd::kClose;
-            });
+            CScriptedServer server(
+                [&c](CScriptedServer::Socket nSocket, const std::string& u8Target) {
+                    if (IsLogin(u8Target))
+                        CScriptedServer::SendAnswer(nSocket, 200, QRZAnswer(""));
+                    else
+                        CScriptedServer::SendAnswer(nSocket, c.m_nStatus, c.m_pszBody, "text/html");
+                    return EEnd::kClose;
+                });
             ASSERT_EQ(server.Start(), 0);
             UseServer(server);
             EXPECT_EQ(RunAt(nConcurrency, u8Log), ERunOutcome::kCompletedWithFailures);
@@ -311,7 +312,8 @@ TEST_F(CallbookFaultTest, RefusalsWithoutKeyStopTheServiceWithoutLoginStorm) {
     for (const SCase& c : kCases) {
         SCOPED_TRACE(c.m_pszName);
         std::atomic<int> nLookups{0};
-        CScriptedServer server([&c, &nLookups](int nSocket, const std::string& u8Target) {
+        CScriptedServer server([&c, &nLookups](CScriptedServer::Socket nSocket,
+                                               const std::string& u8Target) {
             if (IsLogin(u8Target)) {
                 CScriptedServer::SendAnswer(nSocket, 200, QRZAnswer(""));
             } else if (++nLookups <= c.m_nAnswered) {
@@ -355,17 +357,17 @@ TEST_F(CallbookFaultTest, AServiceThatNeverAnswersIsStoppedAfterThreeTimeOuts) {
     for (int nConcurrency : {1, 4}) {
         SCOPED_TRACE(nConcurrency);
         std::atomic<int> nLookups{0};
-        CScriptedServer server([&nLookups](int nSocket, const std::string& u8Target) {
-            if (IsLogin(u8Target)) {
-                CScriptedServer::SendAnswer(nSocket, 200, QRZAnswer(""));
+        CScriptedServer server(
+            [&nLookups](CScriptedServer::Socket nSocket, const std::string& u8Target) {
+                if (IsLogin(u8Target)) {
+                    CScriptedServer::SendAnswer(nSocket, 200, QRZAnswer(""));
+                    return EEnd::kClose;
+                }
+                ++nLookups;
+                // Nothing is sent; the wait ends when the client gives up and closes.
+                test::WaitForSocket(nSocket, false, 3000);
                 return EEnd::kClose;
-            }
-            ++nLookups;
-            // Nothing is sent; the wait ends when the client gives up and closes.
-            pollfd pfd{nSocket, POLLIN, 0};
-            ::poll(&pfd, 1, 3000);
-            return EEnd::kClose;
-        });
+            });
         ASSERT_EQ(server.Start(), 0);
         UseServer(server);
         EXPECT_EQ(RunAt(nConcurrency, u8Log), ERunOutcome::kCompletedWithFailures);
@@ -394,7 +396,7 @@ TEST_F(CallbookFaultTest, AServiceThatNeverAnswersIsStoppedAfterThreeTimeOuts) {
 TEST(CallbookLimitsTest, AnswerCapAndLinearDecoding) {
     CHttpClient::SetDefaultTimeouts(kShortConnect, std::chrono::milliseconds(10000));
     const size_t nCap = CHttpClient::kMaxBodyBytes;
-    CScriptedServer server([nCap](int nSocket, const std::string& u8Target) {
+    CScriptedServer server([nCap](CScriptedServer::Socket nSocket, const std::string& u8Target) {
         const bool bOver = u8Target.find("over") != std::string::npos;
         CScriptedServer::SendAnswer(nSocket, 200, std::string(bOver ? nCap + 1 : nCap, 'x'));
         return EEnd::kClose;

@@ -1,15 +1,14 @@
 #include "faults/scripted_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
+#include <type_traits>
+
+#include "support/test_socket.h"
 
 namespace corvane {
+
+static_assert(std::is_same_v<CScriptedServer::Socket, test::TSocket>);
 
 namespace {
 
@@ -36,21 +35,9 @@ CScriptedServer::~CScriptedServer() {
 }
 
 int CScriptedServer::Start() {
-    m_nListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_nListen < 0)
+    m_nListen = test::ListenOnLoopback(m_nPort);
+    if (m_nListen == test::kNoSocket)
         return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t nLength = sizeof address;
-    if (::bind(m_nListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_nListen, 16) != 0 ||
-        ::getsockname(m_nListen, reinterpret_cast<sockaddr*>(&address), &nLength) != 0) {
-        ::close(m_nListen);
-        m_nListen = -1;
-        return -1;
-    }
-    m_nPort = ntohs(address.sin_port);
     m_bListening = true;
     m_acceptThread = std::thread([this] { AcceptLoop(); });
     return 0;
@@ -58,17 +45,16 @@ int CScriptedServer::Start() {
 
 void CScriptedServer::AcceptLoop() {
     while (m_bListening && !m_bStopping) {
-        pollfd pfd{m_nListen, POLLIN, 0};
-        if (::poll(&pfd, 1, kPollMs) <= 0)
+        if (test::WaitForSocket(m_nListen, false, kPollMs) <= 0)
             continue;
-        const int nSocket = ::accept4(m_nListen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (nSocket < 0)
+        const Socket nSocket = test::AcceptConnection(m_nListen);
+        if (nSocket == test::kNoSocket)
             continue;
         std::lock_guard<std::mutex> lock(m_mutex);
         m_vecConnections.emplace_back([this, nSocket] { Serve(nSocket); });
     }
-    ::close(m_nListen);
-    m_nListen = -1;
+    test::CloseSocket(m_nListen);
+    m_nListen = test::kNoSocket;
 }
 
 void CScriptedServer::StopListening() {
@@ -77,7 +63,7 @@ void CScriptedServer::StopListening() {
     while (true) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_nListen < 0 || !m_acceptThread.joinable())
+            if (m_nListen == test::kNoSocket || !m_acceptThread.joinable())
                 break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -98,16 +84,15 @@ void CScriptedServer::Stop() {
         thread.join();
 }
 
-void CScriptedServer::Serve(int nSocket) {
+void CScriptedServer::Serve(Socket nSocket) {
     std::string u8Head;
     const auto deadline = std::chrono::steady_clock::now() + kRequestWait;
     while (u8Head.find("\r\n\r\n") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline && !m_bStopping) {
-        pollfd pfd{nSocket, POLLIN, 0};
-        if (::poll(&pfd, 1, kPollMs) <= 0)
+        if (test::WaitForSocket(nSocket, false, kPollMs) <= 0)
             continue;
         char buffer[4096];
-        const ssize_t n = ::recv(nSocket, buffer, sizeof buffer, 0);
+        const long n = test::ReceiveSome(nSocket, buffer, sizeof buffer);
         if (n <= 0)
             break;
         u8Head.append(buffer, static_cast<size_t>(n));
@@ -115,7 +100,7 @@ void CScriptedServer::Serve(int nSocket) {
     const size_t nSpace = u8Head.find(' ');
     const size_t nSecond = nSpace == std::string::npos ? nSpace : u8Head.find(' ', nSpace + 1);
     if (u8Head.find("\r\n\r\n") == std::string::npos || nSecond == std::string::npos) {
-        ::close(nSocket);
+        test::CloseSocket(nSocket);
         return;
     }
     const std::string u8Target = u8Head.substr(nSpace + 1, nSecond - nSpace - 1);
@@ -124,18 +109,16 @@ void CScriptedServer::Serve(int nSocket) {
         m_vecTargets.push_back(u8Target);
     }
     if (m_fnHandler(nSocket, u8Target) == EEnd::kReset) {
-        // A zero linger time makes close send a reset instead of an orderly end.
-        linger reset{1, 0};
-        ::setsockopt(nSocket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        test::ResetAtClose(nSocket);
     } else {
-        ::shutdown(nSocket, SHUT_WR);
+        test::EndSending(nSocket);
         // Let the client read the answer to its end before the socket goes.
-        pollfd pfd{nSocket, POLLIN, 0};
         char buffer[256];
-        while (::poll(&pfd, 1, 1000) > 0 && ::recv(nSocket, buffer, sizeof buffer, 0) > 0) {
+        while (test::WaitForSocket(nSocket, false, 1000) > 0 &&
+               test::ReceiveSome(nSocket, buffer, sizeof buffer) > 0) {
         }
     }
-    ::close(nSocket);
+    test::CloseSocket(nSocket);
 }
 
 std::string CScriptedServer::GetBaseAddress() const {
@@ -147,13 +130,12 @@ std::vector<std::string> CScriptedServer::GetTargets() const {
     return m_vecTargets;
 }
 
-bool CScriptedServer::SendAll(int nSocket, std::string_view bytes) {
+bool CScriptedServer::SendAll(Socket nSocket, std::string_view bytes) {
     size_t nDone = 0;
     while (nDone < bytes.size()) {
-        pollfd pfd{nSocket, POLLOUT, 0};
-        if (::poll(&pfd, 1, 2000) <= 0)
+        if (test::WaitForSocket(nSocket, true, 2000) <= 0)
             return false;
-        const ssize_t n = ::send(nSocket, bytes.data() + nDone, bytes.size() - nDone, MSG_NOSIGNAL);
+        const long n = test::SendSome(nSocket, bytes.data() + nDone, bytes.size() - nDone);
         if (n <= 0)
             return false;
         nDone += static_cast<size_t>(n);
@@ -161,7 +143,7 @@ bool CScriptedServer::SendAll(int nSocket, std::string_view bytes) {
     return true;
 }
 
-bool CScriptedServer::SendAnswer(int nSocket, int nStatus, std::string_view body,
+bool CScriptedServer::SendAnswer(Socket nSocket, int nStatus, std::string_view body,
                                  std::string_view contentType) {
     std::string u8Head =
         "HTTP/1.1 " + std::to_string(nStatus) + (nStatus == 200 ? " OK" : " Error") +

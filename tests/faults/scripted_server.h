@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,8 +20,13 @@ namespace corvane {
 class CScriptedServer {
 public:
     enum class EEnd { kClose, kReset };
+#ifdef _WIN32
+    using Socket = std::uintptr_t;  // a Winsock SOCKET, without windows.h in every test
+#else
+    using Socket = int;
+#endif
     // Writes an answer for the request target ("/path?query") on the socket.
-    using Handler = std::function<EEnd(int nSocket, const std::string& u8Target)>;
+    using Handler = std::function<EEnd(Socket nSocket, const std::string& u8Target)>;
 
     explicit CScriptedServer(Handler fnHandler);
     ~CScriptedServer();
@@ -38,17 +44,17 @@ public:
     std::vector<std::string> GetTargets() const;
 
     // Writes all bytes, giving up on a closed or stuck peer; false when not all went out.
-    static bool SendAll(int nSocket, std::string_view bytes);
+    static bool SendAll(Socket nSocket, std::string_view bytes);
     // A complete answer with Content-Length and "Connection: close".
-    static bool SendAnswer(int nSocket, int nStatus, std::string_view body,
+    static bool SendAnswer(Socket nSocket, int nStatus, std::string_view body,
                            std::string_view contentType = "text/xml; charset=utf-8");
 
 private:
     void AcceptLoop();
-    void Serve(int nSocket);
+    void Serve(Socket nSocket);
 
     Handler m_fnHandler;
-    std::atomic<int> m_nListen{-1};
+    std::atomic<Socket> m_nListen{static_cast<Socket>(-1)};
     int m_nPort = 0;
     std::atomic<bool> m_bListening{false};
     std::atomic<bool> m_bStopping{false};

@@ -20,9 +20,9 @@
 #include <string>
 
 #include "app/settings_store.h"
-#include "cli/process_runner.h"
 #include "support/fake_callbook.h"
 #include "support/immutable_file.h"
+#include "support/process_runner.h"
 #include "support/temp_dir.h"
 
 namespace corvane {

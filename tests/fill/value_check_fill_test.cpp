@@ -56,7 +56,7 @@ const char* const kOtherEntity =
     "kept: other entity: the answer is for Canada, the record for United States of America";
 
 const SCase kCases[] = {
-    {"a Canadian answer for a record logged as the United States fills only the operator",
+    {"a Canadian answer, a US record: operator only",
      "call=VE3DEMO|dxcc=291",
      "call=VE3DEMO|fname=Alan|name=Instance|addr2=Toronto|state=ON|country=Canada|dxcc=1|"
      "grid=FN03gp|cqzone=4|ituzone=4|lat=43.65|lon=-79.38|url=https://example.invalid/ve3demo",
@@ -72,13 +72,13 @@ const SCase kCases[] = {
       {"lat", kOtherEntity},
       {"lon", kOtherEntity},
       {"qth", kOtherEntity}}},
-    {"the same answer under Yes replaces the entity and fills from it",
+    {"under Yes: entity replaced, filled from it",
      "call=VE3DEMO|dxcc=291",
      "call=VE3DEMO|state=ON|country=Canada|dxcc=1|cqzone=4|ituzone=4",
      u"Yes",
      "dxcc=1|country=CANADA|state=ON|cqz=4|ituz=4",
      {}},
-    {"a Puerto Rican station's postal country gives way to the entity's name",
+    {"Puerto Rico: the entity's name, not postal",
      "call=KP4AA",
      "call=KP4AA|state=PR|country=United States|dxcc=202|cqzone=8",
      u"No",
@@ -90,7 +90,7 @@ const SCase kCases[] = {
      u"Yes",
      "country=United States|dxcc=202",
      {}},
-    {"a record without an entity takes the callbook's country",
+    {"no entity logged: the callbook's country",
      "call=XX1AA",
      "call=XX1AA|country=Postal",
      u"No",
@@ -114,7 +114,7 @@ const SCase kCases[] = {
      u"No",
      "state=NY|cnty=-|cqz=5",
      {{"cnty", "kept: not valid: NY is a state without its county"}}},
-    {"a county in the ADIF form with the record's state",
+    {"a county in ADIF form with the state",
      "call=K2AA",
      "call=K2AA|dxcc=291|state=ny|county=Kings",
      u"No",
@@ -144,13 +144,13 @@ const SCase kCases[] = {
      u"No",
      "gridsquare=IO91wm45|gridsquare_ext=xb",
      {}},
-    {"a logged 4-character locator is lengthened by the locator's form",
+    {"a logged 4-character locator is lengthened",
      "call=G0AA|gridsquare=IO91",
      "call=G0AA|dxcc=223|grid=io91wm",
      u"No",
      "gridsquare=IO91wm",
      {}},
-    {"a deleted entity is not written and names none",
+    {"a deleted entity: not written, names none",
      "call=XX1AA",
      "call=XX1AA|dxcc=2|state=ON|land=Abu Ail",
      u"No",
@@ -164,19 +164,19 @@ const SCase kCases[] = {
      "email=-|web=-",
      {{"email", "kept: not valid: op at example.de is not an e-mail address"},
       {"web", "kept: not valid: not a page is not a web address"}}},
-    {"a QRZ not-found answer leaves the record as it was, country too",
+    {"QRZ not found: the record as it was",
      "call=K1XMPL|dxcc=291",
      "Error=Not found: K1XMPL",
      u"Yes",
      "dxcc=291|country=-",
      {}},
-    {"a HamQTH not-found answer leaves the record as it was, country too",
+    {"HamQTH not found: the record as it was",
      "call=K1XMPL|dxcc=291",
      "error=Callsign not found",
      u"Yes",
      "dxcc=291|country=-",
      {}},
-    {"an invalid value equal to the logged one is no news",
+    {"an invalid value equal to the logged: no news",
      "call=DL1AA|email=bad",
      "call=DL1AA|dxcc=230|email=bad",
      u"Yes",
@@ -186,7 +186,7 @@ const SCase kCases[] = {
 
 class ValueCheckFill : public testing::TestWithParam<SCase> {};
 
-TEST_P(ValueCheckFill, WritesTheFormsThatFitTheRecordsEntity) {
+TEST_P(ValueCheckFill, Writes) {
     const SCase& c = GetParam();
     CADIFRecord record;
     for (const auto& [strField, strValue] : SplitPairs(c.m_pszRecord))

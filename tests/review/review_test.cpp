@@ -99,7 +99,7 @@ const std::vector<SCase> kCases = {
      "<call:5>K1ABC<qso_date:8>20240101<time_on:4>1200<lon:11>W072 40.800<eor>\r\n",
      {{"K1ABC", kK1ABC}, {"EA1XYZ", kEA1XYZ}},
      Policies(Yes, Yes, Yes, Yes, Yes, Yes, Yes, Yes, u"\n")},
-    {"UTF-8 with byte-order mark under auto",
+    {"UTF-8 with a BOM under auto",
      "\xEF\xBB\xBFUTF-8 log\r\n<eoh>\r\n"
      "<call:6>EA1XYZ<qso_date:8>20240102<time_on:4>0800<name:5>J\xC3\xBCrg<qth:1>Q<eor>\r\n"
      "<call:5>K1ABC<qso_date:8>20240101<time_on:4>1200<eor>\r\n",
@@ -172,7 +172,7 @@ protected:
     }
 };
 
-TEST_P(ReviewTest, AcceptAllRejectAllAndMixedDecisions) {
+TEST_P(ReviewTest, AcceptRejectAndMixed) {
     const std::string u8Input = m_dir.Write("in.adi", GetParam().m_u8Log);
     // Before the callbook knows any station: a run that changes nothing.
     EXPECT_EQ(RunAutofill(Options(), u8Input, m_dir.Path("unchanged.adi"), m_ui, m_profile),
@@ -232,7 +232,7 @@ TEST_P(ReviewTest, AcceptAllRejectAllAndMixedDecisions) {
     }
 }
 
-TEST_P(ReviewTest, SpreadsheetRoundTripOfThePlanApplies) {
+TEST_P(ReviewTest, SpreadsheetRoundTrip) {
     AddStations();
     const std::string u8Input = m_dir.Write("in.adi", GetParam().m_u8Log);
     CChangePlan plan;

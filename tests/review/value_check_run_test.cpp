@@ -118,7 +118,7 @@ TEST_F(ValueCheckRunTest, ValuesThatDoNotFitTheRecordAreListedWithTheirReason) {
 
 // The plan carries the reasons; read back, they are there; a kept value accepted is written.
 // A plan whose reason column was removed is refused, naming the format it then claims.
-TEST_F(ValueCheckRunTest, PlansKeepTheReasonsAndRefuseAPlanWithoutItsReasonColumn) {
+TEST_F(ValueCheckRunTest, PlansKeepReasonsAndNeedTheReasonColumn) {
     const std::string u8Input = Input();
     CRunOptions options;
     CChangePlan plan;

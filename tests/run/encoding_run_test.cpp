@@ -192,7 +192,7 @@ TEST_F(EncodingRunTest, SiteValuesInOtherScripts) {
     }
 }
 
-TEST_F(EncodingRunTest, ExplicitUtf8ReadsAnyBytesAndExplicitCodePageStaysSingleByte) {
+TEST_F(EncodingRunTest, ExplicitUtf8ReadsAnyBytesACodePageStaysSingleByte) {
     // Not UTF-8 as a whole (a windows-1252 byte): auto reads windows-1252, UTF-8 keeps the byte.
     const std::string u8Input =
         m_dir.Write("in.adi", "<call:6>N0CALL<name:12>J\xC3\xB6rg M\xFCller<eor>\r\n");

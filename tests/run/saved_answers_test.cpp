@@ -141,7 +141,7 @@ TEST_F(SavedAnswersRunTest, RefreshAsksForEveryCallAndUpdatesTheEntries) {
     EXPECT_EQ(Output("d.adi"), Output("c.adi"));
 }
 
-TEST_F(SavedAnswersRunTest, ADamagedLockedOrUnwritableStoreGivesTheSameOutputAsNone) {
+TEST_F(SavedAnswersRunTest, ADamagedLockedOrUnwritableStoreIsLikeNone) {
     CRunOptions none;
     none.m_nCacheDays = 0;
     ASSERT_EQ(RunAt(0, "none.adi", none), ERunOutcome::kCompleted);
@@ -247,7 +247,7 @@ TEST_F(SavedAnswersRunTest, ADamagedLockedOrUnwritableStoreGivesTheSameOutputAsN
     }
 }
 
-TEST_F(SavedAnswersRunTest, LookAheadOverAHalfWarmStoreAsksWhatASequentialRunAsks) {
+TEST_F(SavedAnswersRunTest, LookAheadOverAHalfWarmStoreAsksAsSequential) {
     // Warm for the first calls only; then the same store, copied, under both concurrencies.
     const std::string u8Warm = m_dir.Path("warm/answers.sqlite");
     CRunOptions warm;

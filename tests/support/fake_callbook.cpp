@@ -1,14 +1,25 @@
 #include "support/fake_callbook.h"
 
-#include <arpa/inet.h>
+// cpp-httplib brings the socket headers on Windows (winsock2.h, windows.h) and starts Winsock.
 #include <httplib.h>
+#ifdef _WIN32
+// windows.h's macros would rename IProfileStore's members.
+#undef GetProfileInt
+#undef GetProfileString
+#undef WriteProfileString
+#endif
+#ifndef _WIN32
+#include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+#if CORVANE_TEST_TLS
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#endif
 
 #include <atomic>
 #include <condition_variable>
@@ -166,6 +177,7 @@ std::string RenderElements(const CStation& station) {
     return u8Out;
 }
 
+#if CORVANE_TEST_TLS
 // A self-signed certificate for 127.0.0.1 (also its own CA), written as PEM.
 bool MakeCertificate(const std::string& u8CertPath, const std::string& u8KeyPath) {
     EVP_PKEY* pKey = EVP_EC_gen("P-256");
@@ -209,6 +221,7 @@ bool MakeCertificate(const std::string& u8CertPath, const std::string& u8KeyPath
     EVP_PKEY_free(pKey);
     return bOk;
 }
+#endif
 
 }  // namespace
 
@@ -402,6 +415,9 @@ void CFakeCallbook::SImpl::Handle(const httplib::Request& req, httplib::Response
 int CFakeCallbook::SImpl::Start(bool bTls) {
     Stop();
     if (bTls) {
+#if !CORVANE_TEST_TLS
+        return -1;
+#else
         if (m_tempDir.empty()) {
             static std::atomic<int> s_nDir{0};
             m_tempDir =
@@ -415,6 +431,7 @@ int CFakeCallbook::SImpl::Start(bool bTls) {
         if (!MakeCertificate(m_u8CertPath, u8KeyPath))
             return -1;
         m_pServer = std::make_unique<httplib::SSLServer>(m_u8CertPath.c_str(), u8KeyPath.c_str());
+#endif
     } else {
         m_pServer = std::make_unique<httplib::Server>();
     }
@@ -522,21 +539,36 @@ void CFakeCallbook::WriteServiceAddresses(IProfileStore& profile) const {
     profile.WriteProfileString(settings::kSectionServices, u"HamQTH", strAddress);
 }
 
+bool CFakeCallbook::CanServeTls() {
+    return CORVANE_TEST_TLS != 0;
+}
+
 int CFakeCallbook::GetClosedPort() {
+#ifdef _WIN32
+    const SOCKET nSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (nSocket == INVALID_SOCKET)
+        return -1;
+    int nLen = sizeof(sockaddr_in);
+#else
     int nSocket = ::socket(AF_INET, SOCK_STREAM, 0);
     if (nSocket < 0)
         return -1;
+    socklen_t nLen = sizeof(sockaddr_in);
+#endif
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
-    socklen_t nLen = sizeof addr;
     int nPort = -1;
     if (::bind(nSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
         ::getsockname(nSocket, reinterpret_cast<sockaddr*>(&addr), &nLen) == 0)
         nPort = ntohs(addr.sin_port);
-    // Bound but never listening: the port stays closed once the socket is gone.
+        // Bound but never listening: the port stays closed once the socket is gone.
+#ifdef _WIN32
+    ::closesocket(nSocket);
+#else
     ::close(nSocket);
+#endif
     return nPort;
 }
 

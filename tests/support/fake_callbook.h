@@ -74,8 +74,11 @@ public:
     // Starts serving plain HTTP on a new ephemeral port; 0, or -1 when it cannot listen.
     int Start();
     // Starts serving HTTPS with a fresh self-signed certificate for 127.0.0.1 (see
-    // GetCertificatePath); 0 or -1.
+    // GetCertificatePath); 0 or -1. Always -1 where CanServeTls is false.
     int StartTls();
+    // Whether this build of the tests can serve HTTPS: it needs OpenSSL, which the Windows
+    // build leaves out (tests of HTTPS skip there, with support/system_limits.h's reason).
+    static bool CanServeTls();
     // Stops serving and closes the port: later requests to it are refused. Waits for answers
     // in progress (a pending latency is cut short) and for idle kept-alive connections to
     // lapse (up to a second while a client still holds one). Accounts, stations and records

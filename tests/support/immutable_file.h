@@ -1,5 +1,6 @@
 #pragma once
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -7,9 +8,25 @@
 
 #include <cerrno>
 #include <cstring>
+#endif
+
 #include <string>
 
+#include "support/system_limits.h"
+
 namespace corvane {
+
+#ifdef _WIN32
+// Windows has no immutable files: the reason is always set.
+class CImmutableFile {
+public:
+    explicit CImmutableFile(const std::string&) {}
+    const std::string& GetReason() const { return m_u8Reason; }
+
+private:
+    std::string m_u8Reason = test::kNoImmutableFiles;
+};
+#else
 
 // Makes a file immutable (chattr +i) for its lifetime; an empty reason when it did.
 class CImmutableFile {
@@ -38,5 +55,6 @@ private:
     int m_nFd = -1;
     std::string m_u8Reason;
 };
+#endif
 
 }  // namespace corvane

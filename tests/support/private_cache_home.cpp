@@ -1,23 +1,31 @@
-// Linked into every test program: each test runs with XDG_CACHE_HOME set to an empty folder of
+// Linked into every test program: each test runs with its cache home set to an empty folder of
 // its own, removed after it, so no run of a test reads or writes the user's saved answers, and
-// no test sees answers an earlier test saved.
+// no test sees answers an earlier test saved. The cache home is XDG_CACHE_HOME on Linux and
+// LOCALAPPDATA on Windows; both are set on both systems.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "support/environment.h"
+#include "support/temp_dir.h"
+
 namespace {
+
+void SetCacheHome(const std::string& u8Path) {
+    corvane::test::SetEnvironment("XDG_CACHE_HOME", u8Path);
+#ifdef _WIN32
+    corvane::test::SetEnvironment("LOCALAPPDATA", u8Path);
+#endif
+}
 
 class CPrivateCacheHome : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo&) override {
-        std::string u8Template =
-            (std::filesystem::temp_directory_path() / "corvane-cache-XXXXXX").string();
-        if (::mkdtemp(u8Template.data()) == nullptr)
-            return;
-        m_u8Path = u8Template;
-        ::setenv("XDG_CACHE_HOME", m_u8Path.c_str(), 1);
+        m_u8Path = MakeTempFolder("corvane-cache-");
+        if (!m_u8Path.empty())
+            SetCacheHome(m_u8Path);
     }
     void OnTestEnd(const ::testing::TestInfo&) override {
         if (m_u8Path.empty())
@@ -34,7 +42,14 @@ private:
 // Before any test: a folder that cannot be written, so a test that escapes the listener fails
 // to save instead of touching the user's cache.
 const bool s_bRegistered = [] {
-    ::setenv("XDG_CACHE_HOME", "/proc/corvane-no-cache", 1);
+#ifdef _WIN32
+    // Below a file, where no folder can be made.
+    const char* pszWindows = std::getenv("SystemRoot");
+    SetCacheHome(std::string(pszWindows ? pszWindows : "C:\\Windows") +
+                 "\\win.ini\\corvane-no-cache");
+#else
+    SetCacheHome("/proc/corvane-no-cache");
+#endif
     ::testing::UnitTest::GetInstance()->listeners().Append(new CPrivateCacheHome);
     return true;
 }();

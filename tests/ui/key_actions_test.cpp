@@ -211,7 +211,7 @@ protected:
     int m_nAllRows = 0;
 };
 
-TEST_P(KeyActionsTest, KeyLeadsToItsAction) {
+TEST_P(KeyActionsTest, Acts) {
     const SKeyCase& row = GetParam();
     QWidget* pWindow = Open(row);
     ASSERT_NE(pWindow, nullptr);
@@ -374,7 +374,7 @@ protected:
     bool m_bOverwrite = false;
 };
 
-TEST_P(DialogKeysTest, KeyLeadsToItsAction) {
+TEST_P(DialogKeysTest, Acts) {
     const SDialogKeyCase& row = GetParam();
     std::unique_ptr<QDialog> pDialog = MakeDialog(row.m_eDialog);
     QSignalSpy finished(pDialog.get(), &QDialog::finished);

@@ -1,6 +1,8 @@
 #pragma once
 
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
 
 #include <map>
 #include <string>
@@ -12,20 +14,23 @@ struct SProcessResult {
     int m_nExitCode = -1;
     std::string m_u8Stdout;  // with a terminal: everything the terminal showed
     std::string m_u8Stderr;
-    int m_nSignal = 0;          // the signal that ended the program, else 0
+    int m_nSignal = 0;          // the signal that ended the program, else 0 (always on Windows)
     bool m_bEchoAtEnd = false;  // with a terminal: whether echo was on when the program ended
 };
 
 // Runs a program with extra environment variables, feeding u8Input to its standard input,
-// and collects its output; ends it after nTimeoutSeconds.
+// and collects its output; ends it after nTimeoutSeconds. Arguments, environment and output
+// are UTF-8 on both systems.
 SProcessResult RunProcess(const std::vector<std::string>& vecArgs,
                           const std::map<std::string, std::string>& mapEnv,
                           const std::string& u8Input, int nTimeoutSeconds = 60);
 
+#ifndef _WIN32
 // Starts a program with extra environment variables, its standard streams on /dev/null, and
 // leaves it running: its process id, or -1. The caller waits for it (waitpid).
 pid_t StartProcess(const std::vector<std::string>& vecArgs,
                    const std::map<std::string, std::string>& mapEnv);
+#endif
 
 // One step of a terminal dialogue: wait until the screen shows strPrompt (after the previous
 // step's prompt), then type strTyped.
@@ -35,7 +40,9 @@ struct SExchange {
 };
 
 // Runs a program on a pseudo-terminal (its standard input, output and error) and answers its
-// prompts as a person would; m_u8Stdout holds everything the terminal showed.
+// prompts as a person would; m_u8Stdout holds everything the terminal showed. Windows has no
+// pseudo-terminal here: the program is not started, the exit code is -1 and m_u8Stderr says
+// why (tests of a terminal skip there first).
 SProcessResult RunOnTerminal(const std::vector<std::string>& vecArgs,
                              const std::map<std::string, std::string>& mapEnv,
                              const std::vector<SExchange>& vecDialogue, int nTimeoutSeconds = 60);

@@ -1,0 +1,41 @@
+# Windows: every executable of the project carries the version resource and the manifest of
+# resources/windows (UTF-8 code page, long paths), the test programs too, so they run as the
+# programs do. Called once, after every target is defined.
+
+# The description shown in the file's properties; other programs get a generic one.
+set(CORVANE_RC_DESCRIPTION_corvane-cli "Corvane command line: fills ADIF logs from a callbook")
+set(CORVANE_RC_DESCRIPTION_corvane "Corvane: fills ADIF logs from a callbook")
+set(CORVANE_RC_DESCRIPTION_corvane-demo-callbook "Corvane demo callbook (local test service)")
+
+function(corvane_add_windows_resource target)
+    set(CORVANE_RC_NAME "${target}")
+    if(DEFINED CORVANE_RC_DESCRIPTION_${target})
+        set(CORVANE_RC_DESCRIPTION "${CORVANE_RC_DESCRIPTION_${target}}")
+    else()
+        set(CORVANE_RC_DESCRIPTION "Corvane ${target}")
+    endif()
+    set(dir "${PROJECT_BINARY_DIR}/windows-resources")
+    set(CORVANE_RC_MANIFEST "${dir}/${target}.manifest")
+    configure_file("${PROJECT_SOURCE_DIR}/resources/windows/corvane.manifest.in"
+        "${CORVANE_RC_MANIFEST}" @ONLY)
+    configure_file("${PROJECT_SOURCE_DIR}/resources/windows/corvane.rc.in" "${dir}/${target}.rc"
+        @ONLY)
+    target_sources(${target} PRIVATE "${dir}/${target}.rc")
+    set_property(SOURCE "${dir}/${target}.rc" TARGET_DIRECTORY ${target} APPEND PROPERTY
+        OBJECT_DEPENDS "${CORVANE_RC_MANIFEST}")
+endfunction()
+
+# Every executable defined in a folder and the folders below it.
+function(corvane_add_windows_resources dir)
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "EXECUTABLE")
+            corvane_add_windows_resource(${target})
+        endif()
+    endforeach()
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    foreach(subdir IN LISTS subdirs)
+        corvane_add_windows_resources("${subdir}")
+    endforeach()
+endfunction()

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# One command from a fresh Debian 12 machine to the 64-bit Windows build of the command line:
+# installs the cross compiler, Wine and zip from Debian when missing, cross-builds the libraries
+# (scripts/build-windows-deps.sh, cached outside the clone, so a later run rebuilds none), then
+# configures and builds the project with the windows preset (build/windows: programs and tests),
+# and packs
+#     dist/Corvane-<version>-win64-cli.zip
+# with corvane-cli.exe, corvane-demo-callbook.exe and the demo files, the README, and the
+# licences of every library linked into the programs.
+#
+# Environment: CORVANE_WERROR=ON makes compiler warnings errors (CI); CORVANE_BUILD_JOBS the
+# parallel jobs (default: the cores, at most 8); what scripts/build-windows-deps.sh reads.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+say() { printf '[windows] %s\n' "$*"; }
+cores=$(nproc)
+jobs=${CORVANE_BUILD_JOBS:-$((cores < 8 ? cores : 8))}
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# The compiler and Wine come with the libraries' script; the zip needs zip.
+if ! command -v zip >/dev/null; then
+    say "installing zip"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends zip >/dev/null
+fi
+
+t0=$(date +%s)
+bash scripts/build-windows-deps.sh
+t1=$(date +%s)
+
+cmake --preset windows -DCORVANE_WERROR="${CORVANE_WERROR:-OFF}" >/dev/null
+cmake --build --preset windows -j"$jobs"
+t2=$(date +%s)
+
+version=$(sed -n 's/^project(Corvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+name=Corvane-$version-win64-cli
+bin=build/windows
+prefix=$(sed -n 's/^CORVANE_WINDEPS_PREFIX:PATH=//p' "$bin/CMakeCache.txt")
+stage=$bin/package/$name
+rm -rf "$bin/package" && mkdir -p "$stage/demo" "$stage/licenses"
+
+cp "$bin/src/cli/corvane-cli.exe" "$bin/tools/corvane-demo-callbook.exe" "$stage/"
+cp README.md "$stage/"
+cp tools/demo/sample.adi tools/demo/stations.txt "$stage/demo/"
+
+# Licences: each library's own files and Debian's copyright file, as the libraries' build kept
+# them; the compiler's runtime (libstdc++, libgcc, winpthreads), linked in statically, from the
+# cross compiler's packages.
+cp -r "$prefix/share/licenses/." "$stage/licenses/"
+for pkg in gcc-mingw-w64-base mingw-w64-common; do
+    mkdir -p "$stage/licenses/$pkg"
+    cp "/usr/share/doc/$pkg/copyright" "$stage/licenses/$pkg/debian-copyright"
+done
+qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
+cat >"$stage/licenses/README.txt" <<EOF
+Libraries linked into corvane-cli.exe and corvane-demo-callbook.exe
+====================================================================
+
+Each folder here holds the licence files of one library, as its source package carries them, and
+Debian's copyright file of that package (debian-copyright), which names every part and licence.
+
+  qt6-base       Qt Core $qt_version, LGPL-3.0 (folder LICENSES, file debian-copyright)
+  icu            ICU, the Unicode licence (ICU)
+  curl           libcurl, the curl licence (MIT-like)
+  sqlite3        SQLite, public domain
+  libsodium      libsodium, ISC licence
+  cli11          CLI11, BSD-3-Clause
+  cpp-httplib    cpp-httplib, MIT licence
+  gcc-mingw-w64-base, mingw-w64-common
+                 the compiler's runtime linked into the programs: libstdc++ and libgcc
+                 (GPL-3.0 with the GCC Runtime Library Exception), winpthreads and the
+                 mingw-w64 runtime (MIT and ZPL-like licences)
+
+Qt is linked statically. Under the LGPL you may change Qt and use the changed Qt with these
+programs: the Qt source used here is Debian's source package qt6-base, version $qt_version
+(https://deb.debian.org/debian/pool/main/q/qt6-base/, or "apt-get source qt6-base=$qt_version"
+on Debian 12), and the Corvane source of this release with its scripts/build-windows.sh links
+the programs again against a Qt you built yourself (scripts/build-windows-deps.sh builds Qt from
+that source; change its recipe to use yours).
+EOF
+
+mkdir -p dist
+rm -f "dist/$name.zip"
+(cd "$bin/package" && zip -q -X -r "$root/dist/$name.zip" "$name")
+t3=$(date +%s)
+say "dist/$name.zip ($(du -h "dist/$name.zip" | cut -f1)): libraries $((t1 - t0)) s, build $((t2 - t1)) s, zip $((t3 - t2)) s"

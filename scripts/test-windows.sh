@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Runs every test of the Windows build (the core modules and corvane-cli) under Wine: CTest with
+# Wine as the emulator (the windows presets), the fake services on 127.0.0.1 started by the
+# tests as on Linux. Builds with the windows preset first when needed (the libraries from
+# scripts/build-windows-deps.sh, cached outside the clone). Prints a summary and exits non-zero
+# when a test failed or the time limit passed.
+#
+#   CORVANE_WINE_TEST_MINUTES  time limit of the whole test run (default 60)
+#   CORVANE_TEST_JOBS          tests run at once (default: the cores, at most 8)
+#   WINEPREFIX                 the Wine prefix (default build/windows/wine-prefix, made on the
+#                              first run: the tests share no state with the user's own prefix)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build/windows
+minutes=${CORVANE_WINE_TEST_MINUTES:-60}
+cores=$(nproc)
+jobs=${CORVANE_TEST_JOBS:-$((cores < 8 ? cores : 8))}
+
+export WINEPREFIX=${WINEPREFIX:-$PWD/$build/wine-prefix}
+export WINEDEBUG=${WINEDEBUG:--all}
+# No window system is needed for console programs; keep Wine from looking for one.
+unset DISPLAY WAYLAND_DISPLAY
+
+if [[ ! -f $build/build.ninja ]]; then
+    bash scripts/build-windows-deps.sh
+    cmake --preset windows ${CORVANE_WERROR:+-DCORVANE_WERROR=$CORVANE_WERROR}
+fi
+cmake --build --preset windows -j"$jobs"
+
+# The first start of Wine makes the prefix (some seconds); done once here, not by the first
+# tests at once.
+mkdir -p "$WINEPREFIX"
+if [[ ! -f $WINEPREFIX/system.reg ]]; then
+    echo "test-windows: making the Wine prefix $WINEPREFIX"
+    wine wineboot --init >/dev/null 2>&1 || true
+fi
+wineserver --wait 2>/dev/null || true
+
+log=$build/test-windows.log
+start=$SECONDS
+{
+    status=0
+    timeout --kill-after=30 "${minutes}m" \
+        ctest --preset windows -j"$jobs" --output-junit test-windows.xml || status=$?
+    echo "$status" >"$log.status"
+} 2>&1 | tee "$log"
+status=$(cat "$log.status")
+elapsed=$((SECONDS - start))
+# Ends the wine server of this prefix only, with whatever a test left behind in it.
+wineserver -k 2>/dev/null || true
+
+echo
+echo "test-windows: summary ($((elapsed / 60)) min $((elapsed % 60)) s, $jobs at once)"
+grep -E '^[0-9]+% tests passed' "$log" || true
+skipped=$(grep -c '(Skipped)' "$log" || true)
+failed=$(sed -n '/The following tests FAILED:/,$p' "$log" | grep -cE '^\s+[0-9]+ - ' || true)
+echo "  skipped: $skipped (each says why: see $build/test-windows.xml), failed: $failed"
+if [[ $status -eq 124 ]]; then
+    echo "test-windows: the time limit of $minutes minutes passed" >&2
+    exit 1
+fi
+if [[ $status -ne 0 ]]; then
+    sed -n '/The following tests FAILED:/,$p' "$log" >&2
+    exit 1
+fi
