@@ -1,74 +1,176 @@
 #include "adif/code_page.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
+#include <charconv>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 namespace corvane {
 
+// The embedded data/code_pages.txt (code_page_data.cpp, generated at build time), as pieces
+// ended by a null pointer.
+extern const char* const g_sz_code_pages_txt[];
+
 namespace {
 
-enum class EByteResult { kUnit, kUndefined, kIncomplete, kOther };
+enum class EPageKind { kTable, kMultiByte, kNotAscii };
 
-// Decodes one byte with iconv into a single BMP unit.
-EByteResult DecodeOne(iconv_t cd, unsigned char b, char16_t& unit) {
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char in[1] = {static_cast<char>(b)};
-    char32_t out[4] = {};
-    char* pIn = in;
-    size_t nIn = 1;
-    char* pOut = reinterpret_cast<char*>(out);
-    size_t nOut = sizeof(out);
-    size_t r = iconv(cd, &pIn, &nIn, &pOut, &nOut);
-    if (r == static_cast<size_t>(-1)) {
-        if (errno == EINVAL)
-            return EByteResult::kIncomplete;
-        return EByteResult::kUndefined;
+struct SPageEntry {
+    EPageKind m_eKind = EPageKind::kTable;
+    std::string_view m_table;  // a page's 128 cells for bytes 0x80..0xFF
+};
+
+// The pages of the embedded data by every name they go by, read once.
+struct SPageIndex {
+    std::string m_text;
+    std::vector<SPageEntry> m_vecEntries;
+    std::unordered_map<std::string_view, size_t> m_mapNames;
+};
+
+void AddNames(SPageIndex& index, std::string_view line, size_t nEntry) {
+    size_t nPos = line.find(' ');
+    while (nPos != std::string_view::npos) {
+        const size_t nStart = nPos + 1;
+        nPos = line.find(' ', nStart);
+        const std::string_view name = line.substr(nStart, nPos - nStart);
+        if (!name.empty())
+            index.m_mapNames.emplace(name, nEntry);
     }
-    const size_t nChars = (sizeof(out) - nOut) / sizeof(char32_t);
-    if (nChars == 0)
-        return EByteResult::kIncomplete;
-    if (nChars != 1 || out[0] > 0xFFFF || (out[0] >= 0xD800 && out[0] <= 0xDFFF))
-        return EByteResult::kOther;
-    unit = static_cast<char16_t>(out[0]);
-    return EByteResult::kUnit;
+}
+
+const SPageIndex& GetIndex() {
+    static const SPageIndex s_index = [] {
+        SPageIndex index;
+        for (const char* const* ppszPiece = g_sz_code_pages_txt; *ppszPiece; ++ppszPiece)
+            index.m_text += *ppszPiece;
+        const std::string_view text = index.m_text;
+        size_t nPos = 0;
+        while (nPos < text.size()) {
+            size_t nEnd = text.find('\n', nPos);
+            if (nEnd == std::string_view::npos)
+                nEnd = text.size();
+            const std::string_view line = text.substr(nPos, nEnd - nPos);
+            nPos = nEnd + 1;
+            if (line.starts_with("page ")) {
+                // The 8 lines after the names hold the table.
+                size_t nTableEnd = nPos;
+                for (int i = 0; i < 8 && nTableEnd < text.size(); ++i) {
+                    nTableEnd = text.find('\n', nTableEnd);
+                    nTableEnd = nTableEnd == std::string_view::npos ? text.size() : nTableEnd + 1;
+                }
+                index.m_vecEntries.push_back(
+                    {EPageKind::kTable, text.substr(nPos, nTableEnd - nPos)});
+                nPos = nTableEnd;
+            } else if (line.starts_with("multibyte ")) {
+                index.m_vecEntries.push_back({EPageKind::kMultiByte, {}});
+            } else if (line.starts_with("nonascii ")) {
+                index.m_vecEntries.push_back({EPageKind::kNotAscii, {}});
+            } else {
+                continue;
+            }
+            AddNames(index, line, index.m_vecEntries.size() - 1);
+        }
+        return index;
+    }();
+    return s_index;
+}
+
+bool IsAsciiSpace(char ch) {
+    return ch == ' ' || (ch >= '\t' && ch <= '\r');
+}
+
+// A name as iconv compares it: up to a NUL; trailing blanks, commas and slashes and the
+// "//SUFFIX" parts (TRANSLIT, IGNORE, anything) dropped; then every character but ASCII
+// letters, digits and "_-.,:" removed, letters upper-cased, and at most two slashes kept. The
+// table's names carry no closing slashes, so none are left here.
+std::string NormaliseName(const std::string& u8Name) {
+    std::string code(u8Name.c_str());
+    for (;;) {
+        while (!code.empty() &&
+               (IsAsciiSpace(code.back()) || code.back() == ',' || code.back() == '/'))
+            code.pop_back();
+        size_t nSlashes = 0;
+        size_t nSuffix = std::string::npos;
+        for (size_t i = 0; i < code.size(); ++i) {
+            if (code[i] == '/')
+                ++nSlashes;
+            if (code[i] == '/' || code[i] == ',')
+                nSuffix = i;
+        }
+        if (nSlashes <= 1)
+            break;
+        code.resize(nSuffix);
+    }
+    std::string key;
+    int nSlashes = 0;
+    for (const char ch : code) {
+        if ((ch >= 'a' && ch <= 'z'))
+            key += static_cast<char>(ch - 'a' + 'A');
+        else if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '-' ||
+                 ch == '.' || ch == ',' || ch == ':')
+            key += ch;
+        else if (ch == '/' && ++nSlashes == 3)
+            break;
+        else if (ch == '/')
+            key += ch;
+    }
+    while (!key.empty() && key.back() == '/')
+        key.pop_back();
+    return key;
+}
+
+// The 128 cells of a table: a code point in hex, or -1 where the byte is undefined ("-").
+std::array<int32_t, 128> ParseTable(std::string_view table) {
+    std::array<int32_t, 128> anCells;
+    anCells.fill(-1);
+    size_t nCell = 0;
+    size_t nPos = 0;
+    while (nCell < anCells.size() && nPos < table.size()) {
+        const size_t nEnd = std::min(table.find_first_of(" \n", nPos), table.size());
+        const std::string_view cell = table.substr(nPos, nEnd - nPos);
+        nPos = nEnd + 1;
+        if (cell.empty())
+            continue;
+        int32_t nValue = -1;
+        std::from_chars(cell.data(), cell.data() + cell.size(), nValue, 16);
+        anCells[nCell++] = nValue;
+    }
+    return anCells;
 }
 
 }  // namespace
 
 std::unique_ptr<CCodePage> CCodePage::Create(const std::string& u8Name, std::string& u8Error) {
-    iconv_t cd = iconv_open("UTF-32LE", u8Name.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    const SPageIndex& index = GetIndex();
+    const auto it = index.m_mapNames.find(NormaliseName(u8Name));
+    if (it == index.m_mapNames.end()) {
         u8Error = "unknown code page \"" + u8Name + "\"";
         return nullptr;
     }
+    const SPageEntry& entry = index.m_vecEntries[it->second];
+    if (entry.m_eKind == EPageKind::kMultiByte) {
+        u8Error = "\"" + u8Name + "\" is not a single-byte code page";
+        return nullptr;
+    }
+    if (entry.m_eKind == EPageKind::kNotAscii) {
+        u8Error = "\"" + u8Name + "\" is not an ASCII-compatible single-byte code page";
+        return nullptr;
+    }
+    const std::array<int32_t, 128> anHigh = ParseTable(entry.m_table);
     std::unique_ptr<CCodePage> pPage(new CCodePage());
     pPage->m_u8Name = u8Name;
     pPage->m_anToByte.assign(65536, -1);
     std::array<bool, 256> abUndefined{};
     for (int b = 0; b < 256; ++b) {
-        char16_t unit = 0;
-        EByteResult result = DecodeOne(cd, static_cast<unsigned char>(b), unit);
-        if (result == EByteResult::kIncomplete || result == EByteResult::kOther) {
-            iconv_close(cd);
-            u8Error = "\"" + u8Name + "\" is not a single-byte code page";
-            return nullptr;
-        }
-        if (b < 0x80 && (result != EByteResult::kUnit || unit != b)) {
-            iconv_close(cd);
-            u8Error = "\"" + u8Name + "\" is not an ASCII-compatible single-byte code page";
-            return nullptr;
-        }
-        if (result == EByteResult::kUnit && pPage->m_anToByte[unit] < 0) {
-            pPage->m_aToUnit[b] = unit;
-            pPage->m_anToByte[unit] = static_cast<int16_t>(b);
+        const int32_t nCode = b < 0x80 ? b : anHigh[b - 0x80];
+        if (nCode >= 0 && nCode <= 0xFFFF && pPage->m_anToByte[nCode] < 0) {
+            pPage->m_aToUnit[b] = static_cast<char16_t>(nCode);
+            pPage->m_anToByte[nCode] = static_cast<int16_t>(b);
         } else {
             abUndefined[b] = true;  // undefined, or a second byte for a unit already taken
         }
     }
-    iconv_close(cd);
     for (int b = 0; b < 256; ++b) {
         if (!abUndefined[b])
             continue;

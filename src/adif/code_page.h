@@ -18,8 +18,9 @@ class CCodePage {
 public:
     static constexpr const char* kDefaultName = "windows-1252";
 
-    // Builds the table from iconv; null with a reason when the name is unknown, multi-byte or
-    // not ASCII-compatible.
+    // Builds the table from the program's own code pages (glibc iconv's, the same on every
+    // system), found by any name iconv takes for them, in any letter case; null with a reason
+    // when the name is unknown, multi-byte or not ASCII-compatible.
     static std::unique_ptr<CCodePage> Create(const std::string& u8Name, std::string& u8Error);
     // windows-1252, built once.
     static const CCodePage& GetDefault();

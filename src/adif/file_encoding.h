@@ -62,7 +62,7 @@ int ParseEncodingSetting(const std::string& u8Name, SEncodingSetting& setting,
                          std::string& u8Error);
 
 // Single-byte code pages people's logs are written in, listed in the help texts (any other
-// name iconv knows for a single-byte, ASCII-compatible code page works as well).
+// name of a single-byte, ASCII-compatible page in CCodePage's tables works as well).
 inline constexpr const char* kCommonCodePages[] = {
     "windows-1250", "windows-1251", "windows-1252", "windows-1253", "windows-1254", "windows-1257",
     "ISO-8859-1",   "ISO-8859-2",   "ISO-8859-5",   "ISO-8859-7",   "ISO-8859-15",  "KOI8-R",
