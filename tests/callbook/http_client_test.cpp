@@ -11,6 +11,7 @@
 #include "adif/text.h"
 #include "corvane_version.h"
 #include "support/fake_callbook.h"
+#include "support/system_limits.h"
 
 namespace corvane {
 namespace {
@@ -189,6 +190,8 @@ TEST(HttpClientFailureTest, HungServerEndsByTimeOut) {
 }
 
 TEST(HttpClientTlsTest, UntrustedCertificateGivesNoAnswer) {
+    if (!CFakeCallbook::CanServeTls())
+        GTEST_SKIP() << test::kNoTlsServer;
     CFakeCallbook fake;
     ASSERT_EQ(fake.StartTls(), 0);
     ASSERT_EQ(fake.GetBaseAddress().rfind("https://", 0), 0u);
@@ -218,6 +221,8 @@ TEST(HttpClientTlsTest, UntrustedCertificateGivesNoAnswer) {
 
 // Redirects stay within the scheme of the original address.
 TEST(HttpClientRedirectTest, FollowedWithinTheSchemeOnly) {
+    if (!CFakeCallbook::CanServeTls())
+        GTEST_SKIP() << test::kNoTlsServer;
     CFakeCallbook tls;
     ASSERT_EQ(tls.StartTls(), 0);
     const std::string u8TlsTarget = tls.GetBaseAddress() + "/xml.php?u=a&p=b";

@@ -2,9 +2,13 @@
 // run or at its very end, a read-only folder, a folder that does not exist. The run never
 // reports success and never touches the input.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mount.h>
+#endif
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +22,7 @@
 #include "adif/text.h"
 #include "corvane_version.h"
 #include "run/logged_in_run.h"
+#include "support/system_limits.h"
 
 namespace corvane {
 namespace {
@@ -43,6 +48,7 @@ int64_t CountOf(const std::string& u8Text, const std::string& u8Part) {
     return nCount;
 }
 
+#ifndef _WIN32
 // A small file system mounted for one test and unmounted after it; empty reason when mounted.
 class CSmallMount {
 public:
@@ -67,6 +73,7 @@ private:
     bool m_bMounted = false;
     std::string m_u8Reason;
 };
+#endif
 
 class OutputFaultTest : public TLoggedInRun<> {
 protected:
@@ -79,6 +86,9 @@ protected:
 // An output that is no regular file is refused before the input is read or anything is sent:
 // opening a pipe to write would wait for a reader for good, and a device or a folder is no log.
 TEST_F(OutputFaultTest, AnOutputThatIsNoRegularFileIsRefusedAtOnce) {
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNoFifo;
+#else
     const std::string u8Log = MakeLog(10);
     const std::string u8Input = m_dir.Write("in.adi", u8Log);
     const std::string u8Fifo = m_dir.Path("pipe.adi");
@@ -111,6 +121,7 @@ TEST_F(OutputFaultTest, AnOutputThatIsNoRegularFileIsRefusedAtOnce) {
     EXPECT_TRUE(std::filesystem::is_symlink(u8LinkToDevice));
     EXPECT_EQ(ReadBytes(u8Input), u8Log);
     EXPECT_EQ(m_fake.GetRequestCount(), 0u);
+#endif
 }
 
 // The file system fills up while records are still coming, and at the run's very end when
@@ -118,6 +129,9 @@ TEST_F(OutputFaultTest, AnOutputThatIsNoRegularFileIsRefusedAtOnce) {
 // the whole records that reached the disk; an existing output is left as it was, with those
 // records beside it. No file ends inside a record, and no temporary file stays.
 TEST_F(OutputFaultTest, AFileSystemThatFillsUpAbortsTheRun) {
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNoMounts;
+#else
     struct SCase {
         const char* m_pszName;
         int m_nRecords;
@@ -185,6 +199,7 @@ TEST_F(OutputFaultTest, AFileSystemThatFillsUpAbortsTheRun) {
         EXPECT_EQ(vecNames, c.m_bExisting ? (std::vector<std::string>{"out.adi", "out.partial.adi"})
                                           : std::vector<std::string>{"out.adi"});
     }
+#endif
 }
 
 TEST_F(OutputFaultTest, AnOutputThatCannotBeCreatedFailsTheRun) {
@@ -193,10 +208,13 @@ TEST_F(OutputFaultTest, AnOutputThatCannotBeCreatedFailsTheRun) {
         // The output path, or empty with a reason to skip.
         std::function<std::string(std::string& u8Skip)> m_fnPrepare;
     };
+#ifndef _WIN32
     std::unique_ptr<CSmallMount> pReadOnly;
+#endif
     const SCase kCases[] = {
         {"a folder that does not exist",
          [&](std::string&) { return m_dir.Path("no/such/folder/out.adi"); }},
+#ifndef _WIN32  // no folder modes there
         {"a folder without write permission",
          [&](std::string& u8Skip) {
              const std::string u8Folder = m_dir.Path("locked");
@@ -214,6 +232,7 @@ TEST_F(OutputFaultTest, AnOutputThatCannotBeCreatedFailsTheRun) {
              }
              return u8Folder + "/out.adi";
          }},
+#endif
         {"a path that is a folder", [&](std::string&) { return m_dir.GetPath(); }},
     };
     const std::string u8Log = MakeLog(3);
@@ -232,13 +251,18 @@ TEST_F(OutputFaultTest, AnOutputThatCannotBeCreatedFailsTheRun) {
         EXPECT_EQ(m_ui.m_vecStatus.back(), u"Autofill failed.");
         EXPECT_EQ(ReadBytes(u8Input), u8Log);
     }
+#ifndef _WIN32
     ::chmod(m_dir.Path("locked").c_str(), 0700);
+#endif
     EXPECT_EQ(m_fake.CountRequests(EFakeRequestKind::kLookup), 0);
 }
 
 // An input that is no regular file is refused at once, progress count included: a device
 // that never ends, a pipe nobody writes to.
 TEST_F(OutputFaultTest, AnInputThatIsNoRegularFileFailsAtOnce) {
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNoFifo;
+#else
     const std::string u8Fifo = m_dir.Path("pipe.adi");
     ASSERT_EQ(::mkfifo(u8Fifo.c_str(), 0600), 0);
     for (const std::string& u8Input : {std::string("/dev/zero"), u8Fifo}) {
@@ -250,6 +274,7 @@ TEST_F(OutputFaultTest, AnInputThatIsNoRegularFileFailsAtOnce) {
         EXPECT_FALSE(std::filesystem::exists(m_dir.Path("out.adi")));
     }
     EXPECT_EQ(m_fake.GetRequestCount(), 0u);
+#endif
 }
 
 }  // namespace

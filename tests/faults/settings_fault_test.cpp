@@ -1,12 +1,14 @@
 // corvane-cli with a settings file that cannot be read, holds junk, or keeps a protected
 // password that no longer decrypts: the program starts, the credentials question comes back,
 // nothing crashes, and a new login mends it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -23,6 +25,7 @@
 #include "support/fake_callbook.h"
 #include "support/immutable_file.h"
 #include "support/process_runner.h"
+#include "support/system_limits.h"
 #include "support/temp_dir.h"
 
 namespace corvane {
@@ -96,7 +99,9 @@ TEST_F(SettingsFaultTest, DamagedSettingsBringTheCredentialsQuestionBack) {
              std::filesystem::remove(m_u8Key);
              std::string u8Other(32, '\x5a');
              m_dir.Write("config/Pellan/Corvane.key", u8Other);
+#ifndef _WIN32
              ::chmod(m_u8Key.c_str(), 0600);
+#endif
          }},
         {"the protected password is cut short",
          [&] {
@@ -163,6 +168,7 @@ TEST_F(SettingsFaultTest, DamagedSettingsBringTheCredentialsQuestionBack) {
 }
 
 TEST_F(SettingsFaultTest, OnATerminalTheQuestionIsAskedAgain) {
+    CORVANE_SKIP_ON_WINDOWS(test::kNoTerminal);
     Login();
     std::filesystem::remove(m_u8Key);
     const SProcessResult result = RunOnTerminal(
@@ -182,6 +188,7 @@ TEST_F(SettingsFaultTest, OnATerminalTheQuestionIsAskedAgain) {
 // their control characters replaced: no sequence from outside can clear the screen or set the
 // window title.
 TEST_F(SettingsFaultTest, ControlCharactersFromOutsideNeverReachTheTerminal) {
+    CORVANE_SKIP_ON_WINDOWS(test::kNoTerminal);
     m_fake.SetLoginMessage("Welcome\x1b[2J\x1b]0;pwned\x07 back");
     Login();
     const std::string u8Input = m_dir.Write("in.adi", "<call:9>K1\x1b[31mX\r<eor>\r\n");

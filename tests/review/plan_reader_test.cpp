@@ -1,6 +1,8 @@
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <functional>
@@ -299,9 +301,14 @@ TEST(PlanReader, OnlyARegularFileIsReadAsAPlan) {
     ASSERT_EQ(ReadPlanFile(u8Plan, kKey, read, u8Error), 0) << u8Error;
     EXPECT_EQ(FormatPlanCsv(read, kKey), ReadBytes(u8Plan));
 
+#ifdef _WIN32
+    // No pipes in the file system there; NUL is its device that never ends.
+    for (const std::string& u8Path : {std::string("NUL"), dir.GetPath()}) {
+#else
     const std::string u8Fifo = dir.Path("fifo.csv");
     ASSERT_EQ(::mkfifo(u8Fifo.c_str(), 0600), 0);
     for (const std::string& u8Path : {u8Fifo, std::string("/dev/zero"), dir.GetPath()}) {
+#endif
         SCOPED_TRACE(u8Path);
         auto result = std::async(std::launch::async, [&u8Path] {
             CChangePlan plan;
@@ -309,11 +316,13 @@ TEST(PlanReader, OnlyARegularFileIsReadAsAPlan) {
             return ReadPlanFile(u8Path, kKey, plan, u8Reason) == -1 ? u8Reason : std::string();
         });
         if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "the plan reader waited";
+#ifndef _WIN32
             // A reader waiting in the pipe's open: a writer lets it go, and the test fails.
             const int nFd = ::open(u8Fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            ADD_FAILURE() << "the plan reader waited";
             if (nFd >= 0)
                 ::close(nFd);
+#endif
         }
         EXPECT_EQ(result.get(),
                   "is not a plan file: a folder, a device or a pipe is never read as a plan");

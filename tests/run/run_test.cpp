@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -20,6 +22,7 @@
 #include "run/logged_in_run.h"
 #include "run/output_target.h"
 #include "support/fixture_corpus.h"
+#include "support/system_limits.h"
 
 namespace corvane {
 namespace {
@@ -95,20 +98,27 @@ TEST_F(RunTest, FileExistsQuestionAndCancel) {
     EXPECT_EQ(m_fake.GetRequestCount(), 0u);  // nothing sent before the files are open
 
     // A completed run replaces the file, keeping its permissions, and leaves nothing beside it.
+#ifndef _WIN32  // no file modes there
     ASSERT_EQ(::chmod(u8Output.c_str(), 0640), 0);
+#endif
     m_ui.m_queOverwrite = {true};
     EXPECT_EQ(RunFiles(u8Input, u8Output), ERunOutcome::kCompleted);
     EXPECT_EQ(ReadBytes(u8Output),
               std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n<call:1>A<eor>\r\n");
+#ifndef _WIN32
     struct stat st {};
     ASSERT_EQ(::stat(u8Output.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+#endif
     EXPECT_EQ(ListFolder(m_dir.GetPath()), (std::vector<std::string>{"in.adi", "out.adi"}));
 }
 
 // A new output takes the mode the umask gives (0666 less it), a replaced one keeps its own, for
 // the file without a name and the named one alike.
 TEST_F(RunTest, TheOutputsModeIsTheUmasksOrTheReplacedFiles) {
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNoFileModes;
+#else
     const std::string u8Input = m_dir.Write("in.adi", "<call:1>A<eor>");
     const mode_t nOldMask = ::umask(027);
     for (bool bNamedFile : {false, true}) {
@@ -129,6 +139,7 @@ TEST_F(RunTest, TheOutputsModeIsTheUmasksOrTheReplacedFiles) {
     }
     COutputTarget::RefuseUnnamedFiles(false);
     ::umask(nOldMask);
+#endif
 }
 
 TEST_F(RunTest, FileExistsNamesTheFile) {
@@ -183,9 +194,14 @@ TEST_F(RunTest, OutputThatNamesTheInputLeavesTheInputUnchanged) {
     const std::string u8Input = m_dir.Write("in.adi", u8Bytes);
     const std::string u8Link = m_dir.Path("link.adi");
     const std::string u8Hard = m_dir.Path("hard.adi");
+#ifdef _WIN32  // no symbolic links there: the hard link and the other spelling only
+    std::filesystem::create_hard_link(u8Input, u8Hard);
+    for (const std::string& u8Output : {u8Input, u8Hard, m_dir.GetPath() + "/./in.adi"}) {
+#else
     ASSERT_EQ(::symlink(u8Input.c_str(), u8Link.c_str()), 0);
     ASSERT_EQ(::link(u8Input.c_str(), u8Hard.c_str()), 0);
     for (const std::string& u8Output : {u8Input, u8Link, u8Hard, m_dir.GetPath() + "/./in.adi"}) {
+#endif
         SCOPED_TRACE(u8Output);
         m_ui.m_queOverwrite = {true};
         m_ui.m_vecMessages.clear();
@@ -199,8 +215,12 @@ TEST_F(RunTest, OutputThatNamesTheInputLeavesTheInputUnchanged) {
                       u"", u"The output file is the input file; choose another output file."}));
     }
     EXPECT_EQ(m_fake.GetRequestCount(), 0u);
+#ifdef _WIN32
+    EXPECT_EQ(ListFolder(m_dir.GetPath()), (std::vector<std::string>{"hard.adi", "in.adi"}));
+#else
     EXPECT_EQ(ListFolder(m_dir.GetPath()),
               (std::vector<std::string>{"hard.adi", "in.adi", "link.adi"}));
+#endif
 }
 
 TEST_F(RunTest, FailuresToOpen) {
@@ -485,6 +505,7 @@ TEST_F(RunTest, AnUnfinishedRunLeavesAnEarlierOutputAsItWas) {
     }
 }
 
+#ifndef _WIN32
 // The output file without a name the process holds open in the folder, read through the
 // process's descriptors; "(none)" when there is none.
 std::string ReadUnnamedOutput(const std::string& u8Folder) {
@@ -496,8 +517,12 @@ std::string ReadUnnamedOutput(const std::string& u8Folder) {
     }
     return "(none)";
 }
+#endif
 
 TEST_F(RunTest, AQuestionFindsTheFinishedRecordsInTheOutput) {
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNoProcFd;
+#else
     // The second and third records take the first one's answer without a network wait, so
     // only the question itself writes the second record out before it shows.
     m_fake.AddStation("K1ABC", {{"call", "K1ABC"}, {"grid", "FN42aa"}});
@@ -515,6 +540,7 @@ TEST_F(RunTest, AQuestionFindsTheFinishedRecordsInTheOutput) {
     EXPECT_EQ(RunFiles(u8Input, u8Output, u"Ask"), ERunOutcome::kCompleted);
     EXPECT_EQ(u8Seen, std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n" + u8Record + u8Record);
     EXPECT_EQ(vecNames, std::vector<std::string>{"in.adi"});
+#endif
 }
 
 // A run ended by a signal in the middle (here: while a question is open) leaves the earlier
@@ -522,6 +548,9 @@ TEST_F(RunTest, AQuestionFindsTheFinishedRecordsInTheOutput) {
 // refuses files without a name, the named temporary file is removed by SIGTERM and SIGHUP; only
 // SIGKILL leaves it then.
 TEST_F(RunTest, ARunEndedByASignalLeavesTheEarlierOutputAndNothingElse) {
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNoFork;
+#else
 #if defined(__SANITIZE_ADDRESS__)
     // A fork of this threaded process deadlocks inside the sanitizer's runtime.
     GTEST_SKIP() << "fork of a threaded process: not run under AddressSanitizer";
@@ -571,6 +600,7 @@ TEST_F(RunTest, ARunEndedByASignalLeavesTheEarlierOutputAndNothingElse) {
         }
         EXPECT_EQ(ListFolder(m_dir.GetPath()), (std::vector<std::string>{"in.adi", "out.adi"}));
     }
+#endif
 }
 
 TEST_F(RunTest, StopEndsTheRunAfterTheCurrentRecord) {
@@ -590,6 +620,9 @@ TEST_F(RunTest, StopEndsTheRunAfterTheCurrentRecord) {
 // An output that is a symbolic link is written to the file the link names; the link stays. A
 // dangling link counts as an existing output: "File Exists" is asked before it is written.
 TEST_F(RunTest, AnOutputLinkIsWrittenThrough) {
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNoSymlinks;
+#else
     const std::string u8Input = m_dir.Write("in.adi", "<call:1>A<eor>");
     const std::string u8Expected =
         std::string(kUpdateLineUtf8) + "\r\n\r\n<eoh>\r\n<call:1>A<eor>\r\n";
@@ -626,6 +659,7 @@ TEST_F(RunTest, AnOutputLinkIsWrittenThrough) {
                                       std::filesystem::path(c.m_pszWritten).filename().string())
                         .empty());
     }
+#endif
 }
 
 // A declared length that runs past the next tag's "<" leaves a ">" before the next "<"; the

@@ -25,7 +25,10 @@ inline constexpr const char* kNoDevFull = "needs /dev/full, a full device Window
 inline constexpr const char* kNoSymlinks =
     "needs symbolic links, which Windows grants only to privileged users and Wine does not make";
 inline constexpr const char* kNoFifo = "needs a named pipe in the file system (mkfifo)";
-inline constexpr const char* kNoFork = "needs fork() to watch a child process end";
+inline constexpr const char* kNoFork =
+    "needs fork() to end a copy of the test program (by a signal) and watch what it leaves";
+inline constexpr const char* kNoProcFd =
+    "reads a file without a name through /proc/self/fd, which Windows does not have";
 inline constexpr const char* kNoImmutableFiles =
     "needs an immutable file (chattr +i), a Linux file-system feature";
 inline constexpr const char* kNoMounts =
