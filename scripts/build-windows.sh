@@ -20,12 +20,12 @@ jobs=${CORVANE_BUILD_JOBS:-$((cores < 8 ? cores : 8))}
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
-# The compiler and Wine come with the libraries' script; the zip needs zip.
-if ! command -v zip >/dev/null; then
-    say "installing zip"
+# The compiler and Wine come with the libraries' script; the zip needs zip and unzip.
+if ! command -v zip >/dev/null || ! command -v unzip >/dev/null; then
+    say "installing zip, unzip"
     export DEBIAN_FRONTEND=noninteractive
     $sudo apt-get update -qq
-    $sudo apt-get install -y -qq --no-install-recommends zip >/dev/null
+    $sudo apt-get install -y -qq --no-install-recommends zip unzip >/dev/null
 fi
 
 t0=$(date +%s)
@@ -43,7 +43,18 @@ prefix=$(sed -n 's/^CORVANE_WINDEPS_PREFIX:PATH=//p' "$bin/CMakeCache.txt")
 stage=$bin/package/$name
 rm -rf "$bin/package" && mkdir -p "$stage/demo" "$stage/licenses"
 
-cp "$bin/src/cli/corvane-cli.exe" "$bin/tools/corvane-demo-callbook.exe" "$stage/"
+programs=("$bin/src/cli/corvane-cli.exe" "$bin/tools/corvane-demo-callbook.exe")
+# Each program is one file: it may import Windows' own DLLs only, none of a library or of the
+# compiler's runtime (those are linked in statically).
+for exe in "${programs[@]}"; do
+    foreign=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' |
+        grep -iE '^(lib|qt|icu|sqlite|sodium|curl)' || true)
+    if [ -n "$foreign" ]; then
+        echo "$exe needs DLLs that are not part of Windows: $foreign" >&2
+        exit 1
+    fi
+done
+cp "${programs[@]}" "$stage/"
 cp README.md "$stage/"
 cp tools/demo/sample.adi tools/demo/stations.txt "$stage/demo/"
 
@@ -86,5 +97,15 @@ EOF
 mkdir -p dist
 rm -f "dist/$name.zip"
 (cd "$bin/package" && zip -q -X -r "$root/dist/$name.zip" "$name")
+# The packed program starts on its own, outside the build folder.
+export WINEPREFIX=${WINEPREFIX:-$root/$bin/wine-prefix} WINEDEBUG=${WINEDEBUG:--all}
+check=$(mktemp -d)
+trap 'rm -rf "$check"' EXIT
+(cd "$check" && unzip -q "$root/dist/$name.zip")
+got=$(wine "$check/$name/corvane-cli.exe" --version 2>/dev/null | tr -d '\r')
+if [ "$got" != "corvane-cli $version" ]; then
+    echo "the packed corvane-cli.exe says '$got', not 'corvane-cli $version'" >&2
+    exit 1
+fi
 t3=$(date +%s)
 say "dist/$name.zip ($(du -h "dist/$name.zip" | cut -f1)): libraries $((t1 - t0)) s, build $((t2 - t1)) s, zip $((t3 - t2)) s"
