@@ -3,12 +3,17 @@
 // Prints "PORT <n>" on its first line of output once it listens. --latency-ms MS answers every
 // request after MS milliseconds, like a distant service, and --plain sends the answers
 // uncompressed (for the benchmarks: compressing costs milliseconds of CPU an answer).
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "support/fake_callbook.h"
 
@@ -93,8 +98,14 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::cout << "PORT " << callbook.GetPort() << std::endl;
-    while (!g_bStop)
+    while (!g_bStop) {
+#ifdef _WIN32
+        // No pause() there: Ctrl-C comes as a signal of the C runtime, on a thread of its own.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+#else
         pause();
+#endif
+    }
     callbook.Stop();
     return 0;
 }
