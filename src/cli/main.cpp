@@ -15,6 +15,7 @@
 #include "cli/reset_login_command.h"
 #include "cli/run_command.h"
 #include "corvane_version.h"
+#include "platform/terminal.h"
 
 namespace corvane {
 namespace {
@@ -75,6 +76,7 @@ int Main(int argc, char** argv) {
 int main(int argc, char** argv) {
     // No exception may end the program unexplained (a run's own are caught in RunAutofill).
     try {
+        corvane::platform::PrepareTerminalOutput();
         return corvane::Main(argc, argv);
     } catch (const std::exception& e) {
         std::cerr << "corvane-cli: " << e.what() << '\n';

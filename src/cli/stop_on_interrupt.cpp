@@ -1,6 +1,6 @@
 #include "cli/stop_on_interrupt.h"
 
-#include <unistd.h>
+#include <atomic>
 
 #include "run/partial_output.h"
 
@@ -8,41 +8,36 @@ namespace corvane {
 
 namespace {
 
-volatile std::sig_atomic_t s_bInterrupted = 0;
+std::atomic<bool> s_bInterrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-void OnInterrupt(int nSignal) {
-    if (s_bInterrupted != 0) {
+// Reset before the watch starts, so that the first Ctrl-C of this watch is the first.
+platform::EndRequestHandler ResetInterrupted(platform::EndRequestHandler fnHandler) {
+    s_bInterrupted.store(false);
+    return fnHandler;
+}
+
+void OnInterrupt(platform::EEndRequest eRequest) {
+    if (s_bInterrupted.exchange(true)) {
         // Ends at once, but leaves no named temporary output behind.
         RemovePartialOutputs();
-        ::signal(nSignal, SIG_DFL);
-        ::raise(nSignal);
+        platform::EndAsRequested(eRequest);
         return;
     }
-    s_bInterrupted = 1;
     static const char kNotice[] =
         "\nStopping after the current record (Ctrl-C again ends at once).\n";
-    const ssize_t n = ::write(STDERR_FILENO, kNotice, sizeof kNotice - 1);
-    (void)n;
+    platform::WriteErrorWhileEnding(kNotice, sizeof kNotice - 1);
 }
 
 }  // namespace
 
-CStopOnInterrupt::CStopOnInterrupt() {
-    s_bInterrupted = 0;
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    // A question waiting for its answer goes on waiting; the stop comes at the record's end.
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, &m_previous);
-}
-
-CStopOnInterrupt::~CStopOnInterrupt() {
-    ::sigaction(SIGINT, &m_previous, nullptr);
-}
+// A question waiting for its answer goes on waiting; the stop comes at the record's end.
+CStopOnInterrupt::CStopOnInterrupt()
+    : m_watch({platform::EEndRequest::kInterrupt}, ResetInterrupted(OnInterrupt),
+              platform::kWatchRestartCalls) {}
 
 bool CStopOnInterrupt::IsStopRequested() {
-    return s_bInterrupted != 0;
+    return s_bInterrupted.load();
 }
 
 }  // namespace corvane

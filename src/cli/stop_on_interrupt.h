@@ -1,6 +1,6 @@
 #pragma once
 
-#include <csignal>
+#include "platform/end_request.h"
 
 namespace corvane {
 
@@ -10,7 +10,6 @@ namespace corvane {
 class CStopOnInterrupt {
 public:
     CStopOnInterrupt();
-    ~CStopOnInterrupt();
     CStopOnInterrupt(const CStopOnInterrupt&) = delete;
     CStopOnInterrupt& operator=(const CStopOnInterrupt&) = delete;
 
@@ -18,7 +17,7 @@ public:
     static bool IsStopRequested();
 
 private:
-    struct sigaction m_previous {};
+    platform::CEndRequestWatch m_watch;
 };
 
 }  // namespace corvane

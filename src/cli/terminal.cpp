@@ -1,73 +1,42 @@
 #include "cli/terminal.h"
 
-#include <termios.h>
-#include <unistd.h>
-
-#include <array>
-#include <csignal>
-#include <cstdio>
 #include <iostream>
+#include <optional>
+
+#include "platform/terminal.h"
 
 namespace corvane {
 
 namespace {
 
-// The terminal's settings while echo is off, for the signal handler to put back.
-termios s_savedTerminal{};
-
-constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-// A signal that ends the program while echo is off: echo comes back first, then the signal
-// takes its default course (the program ends as it would have).
-void RestoreTerminalAndRaise(int nSignal) {
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &s_savedTerminal);
-    ::signal(nSignal, SIG_DFL);
-    ::raise(nSignal);
-}
-
-// Echo off for its lifetime; the terminal's settings come back on every way out: the end of
-// the scope, an exception, and the signals that end the program.
+// Echo off for its lifetime (platform::CInputEchoOff: back on every way out), and the line end
+// the terminal did not show once it is back.
 class CEchoOff {
 public:
-    CEchoOff() {
-        m_bActive = IsStdinTerminal() && ::tcgetattr(STDIN_FILENO, &s_savedTerminal) == 0;
-        if (!m_bActive)
-            return;
-        struct sigaction action {};
-        action.sa_handler = RestoreTerminalAndRaise;
-        sigemptyset(&action.sa_mask);
-        for (size_t i = 0; i < kEndingSignals.size(); ++i)
-            ::sigaction(kEndingSignals[i], &action, &m_aPrevious[i]);
-        termios quiet = s_savedTerminal;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);  // keep typed-ahead input
-    }
+    CEchoOff() { m_optEchoOff.emplace(); }
     ~CEchoOff() {
-        if (!m_bActive)
-            return;
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &s_savedTerminal);
-        for (size_t i = 0; i < kEndingSignals.size(); ++i)
-            ::sigaction(kEndingSignals[i], &m_aPrevious[i], nullptr);
-        std::cerr << '\n';
+        const bool bWasOff = m_optEchoOff->IsActive();
+        m_optEchoOff.reset();
+        if (bWasOff)
+            std::cerr << '\n';
     }
     CEchoOff(const CEchoOff&) = delete;
     CEchoOff& operator=(const CEchoOff&) = delete;
 
 private:
-    bool m_bActive = false;
-    std::array<struct sigaction, kEndingSignals.size()> m_aPrevious{};
+    std::optional<platform::CInputEchoOff> m_optEchoOff;
 };
 
 }  // namespace
 
 bool IsStdinTerminal() {
-    return ::isatty(STDIN_FILENO) == 1;
+    return platform::IsTerminal(platform::EStandardStream::kInput);
 }
 bool IsStdoutTerminal() {
-    return ::isatty(STDOUT_FILENO) == 1;
+    return platform::IsTerminal(platform::EStandardStream::kOutput);
 }
 bool IsStderrTerminal() {
-    return ::isatty(STDERR_FILENO) == 1;
+    return platform::IsTerminal(platform::EStandardStream::kError);
 }
 
 bool ReadInputLine(std::string& u8Line) {

@@ -1,8 +1,5 @@
 #include "cli/terminal_ui.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <iostream>
 
@@ -12,6 +9,7 @@
 #include "cli/stop_on_interrupt.h"
 #include "cli/terminal.h"
 #include "fill/compare_and_replace.h"
+#include "platform/terminal.h"
 #include "run/autofill.h"
 
 namespace corvane {
@@ -53,10 +51,8 @@ const char* const kReplacementHelp =
 
 // The width of the terminal on standard error, 80 when it says none.
 int GetStderrColumns() {
-    struct winsize size {};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-    return 80;
+    const int nColumns = platform::GetTerminalColumns(platform::EStandardStream::kError);
+    return nColumns > 0 ? nColumns : 80;
 }
 
 // The text cut to at most nColumns characters (UTF-8 sequences kept whole).

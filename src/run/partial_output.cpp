@@ -1,13 +1,12 @@
 #include "run/partial_output.h"
 
-#include <limits.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <optional>
+
+#include "platform/end_request.h"
 
 namespace corvane {
 
@@ -17,53 +16,31 @@ constexpr int kFree = 0;
 constexpr int kFilling = 1;
 constexpr int kGuarded = 2;
 
+// The longest path a slot holds, with its terminating zero (PATH_MAX on Linux).
+constexpr size_t kMaxPathBytes = 4096;
+
 // Plain arrays and lock-free flags: a signal handler may read them at any moment.
 struct SSlot {
     std::atomic<int> nState{kFree};
-    char szPath[PATH_MAX] = {};
+    char szPath[kMaxPathBytes] = {};
 };
 
 std::array<SSlot, CPartialOutputGuard::kSlots> s_aSlots;
 
-constexpr std::array<int, 3> kSignals = {SIGTERM, SIGHUP, SIGINT};
-
-// Installed handlers and the handling they replaced; changed under s_mutex only.
+// The watch while any file is guarded; changed under s_mutex only.
 std::mutex s_mutex;
 int s_nGuards = 0;
-std::array<bool, kSignals.size()> s_abInstalled{};
-std::array<struct sigaction, kSignals.size()> s_aPrevious{};
+std::optional<platform::CEndRequestWatch> s_optWatch;
 
-void OnEndingSignal(int nSignal) {
+void OnEndRequest(platform::EEndRequest eRequest) {
     RemovePartialOutputs();
-    ::signal(nSignal, SIG_DFL);
-    ::raise(nSignal);  // delivered, with its default action, when this handler returns
-}
-
-void InstallHandlers() {
-    for (size_t i = 0; i < kSignals.size(); ++i) {
-        struct sigaction current {};
-        if (::sigaction(kSignals[i], nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
-            (current.sa_flags & SA_SIGINFO) != 0)
-            continue;
-        struct sigaction action {};
-        action.sa_handler = OnEndingSignal;
-        sigemptyset(&action.sa_mask);
-        s_abInstalled[i] = ::sigaction(kSignals[i], &action, &s_aPrevious[i]) == 0;
-    }
-}
-
-void RestoreHandlers() {
-    for (size_t i = 0; i < kSignals.size(); ++i) {
-        if (s_abInstalled[i])
-            ::sigaction(kSignals[i], &s_aPrevious[i], nullptr);
-        s_abInstalled[i] = false;
-    }
+    platform::EndAsRequested(eRequest);
 }
 
 }  // namespace
 
 CPartialOutputGuard::CPartialOutputGuard(const std::string& u8Path) {
-    if (u8Path.size() >= PATH_MAX)
+    if (u8Path.size() >= kMaxPathBytes)
         return;
     for (int i = 0; i < kSlots; ++i) {
         int nExpected = kFree;
@@ -77,8 +54,11 @@ CPartialOutputGuard::CPartialOutputGuard(const std::string& u8Path) {
     if (m_nSlot < 0)
         return;
     const std::lock_guard<std::mutex> lock(s_mutex);
-    if (s_nGuards++ == 0)
-        InstallHandlers();
+    if (s_nGuards++ == 0) {
+        using platform::EEndRequest;
+        s_optWatch.emplace({EEndRequest::kTerminate, EEndRequest::kHangUp, EEndRequest::kInterrupt},
+                           OnEndRequest, platform::kWatchOnlyDefault);
+    }
 }
 
 CPartialOutputGuard::~CPartialOutputGuard() {
@@ -87,13 +67,13 @@ CPartialOutputGuard::~CPartialOutputGuard() {
     s_aSlots[static_cast<size_t>(m_nSlot)].nState.store(kFree);
     const std::lock_guard<std::mutex> lock(s_mutex);
     if (--s_nGuards == 0)
-        RestoreHandlers();
+        s_optWatch.reset();
 }
 
 void RemovePartialOutputs() {
     for (SSlot& slot : s_aSlots) {
         if (slot.nState.load() == kGuarded)
-            ::unlink(slot.szPath);
+            platform::RemoveFileWhileEnding(slot.szPath);
     }
 }
 

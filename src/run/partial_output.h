@@ -5,9 +5,10 @@
 namespace corvane {
 
 // Keeps a named temporary output from outliving its process. While one exists, SIGTERM, SIGHUP
-// and SIGINT, where their handling is the default (ending the program), first remove every
-// registered file and then end the program as they would have; a signal the program ignores
-// or handles itself is left alone. Up to kSlots files at once; more are not guarded.
+// and SIGINT (on Windows Ctrl-Break, a closed console and Ctrl-C), where their handling is the
+// default (ending the program), first remove every registered file and then end the program as
+// they would have; a request the program ignores or handles itself is left alone. Up to kSlots
+// files at once; more are not guarded.
 class CPartialOutputGuard {
 public:
     static constexpr int kSlots = 8;

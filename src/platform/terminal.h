@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/end_request.h"
+
+namespace corvane::platform {
+
+enum class EStandardStream { kInput, kOutput, kError };
+
+// Whether the stream is a terminal (on Windows a console; a file, a pipe or the NUL device is
+// not).
+bool IsTerminal(EStandardStream eStream);
+
+// The width in columns of the terminal on the stream; 0 when it says none.
+int GetTerminalColumns(EStandardStream eStream);
+
+// Readies the terminal for the program's output, once at its start: on Windows the console
+// takes UTF-8 and the VT sequences of the in-place progress line ("\r\033[K"); a POSIX
+// terminal does both already.
+void PrepareTerminalOutput();
+
+// Standard input's echo off for its lifetime, when it is a terminal; what was typed ahead stays
+// to be read. Echo comes back on every way out: the end of the scope, an exception, and a
+// request that ends the program (Ctrl-C, termination, hang-up, quit), which then ends it as it
+// would have.
+class CInputEchoOff {
+public:
+    CInputEchoOff();
+    ~CInputEchoOff();
+    CInputEchoOff(const CInputEchoOff&) = delete;
+    CInputEchoOff& operator=(const CInputEchoOff&) = delete;
+
+    // Whether echo was on a terminal and is off now.
+    bool IsActive() const { return m_bActive; }
+
+private:
+    bool m_bActive = false;
+    std::optional<CEndRequestWatch> m_optWatch;
+};
+
+}  // namespace corvane::platform

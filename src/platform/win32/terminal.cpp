@@ -1,0 +1,76 @@
+#include "platform/terminal.h"
+
+#include <windows.h>
+
+namespace corvane::platform {
+
+namespace {
+
+HANDLE HandleOf(EStandardStream eStream) {
+    switch (eStream) {
+        case EStandardStream::kInput:
+            return ::GetStdHandle(STD_INPUT_HANDLE);
+        case EStandardStream::kOutput:
+            return ::GetStdHandle(STD_OUTPUT_HANDLE);
+        case EStandardStream::kError:
+            break;
+    }
+    return ::GetStdHandle(STD_ERROR_HANDLE);
+}
+
+// The console's input mode while echo is off, for the control handler to put back.
+DWORD s_nSavedInputMode = 0;
+
+void RestoreConsoleAndEnd(EEndRequest eRequest) {
+    ::SetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), s_nSavedInputMode);
+    EndAsRequested(eRequest);
+}
+
+}  // namespace
+
+// A console handle has a console mode; a file, a pipe or the NUL device has none (where the C
+// runtime's _isatty says yes to every character device, NUL included).
+bool IsTerminal(EStandardStream eStream) {
+    DWORD nMode = 0;
+    const HANDLE hStream = HandleOf(eStream);
+    return hStream != nullptr && hStream != INVALID_HANDLE_VALUE &&
+           ::GetConsoleMode(hStream, &nMode) != 0;
+}
+
+int GetTerminalColumns(EStandardStream eStream) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (::GetConsoleScreenBufferInfo(HandleOf(eStream), &info) == 0)
+        return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+void PrepareTerminalOutput() {
+    ::SetConsoleOutputCP(CP_UTF8);
+    for (const EStandardStream eStream : {EStandardStream::kOutput, EStandardStream::kError}) {
+        DWORD nMode = 0;
+        const HANDLE hStream = HandleOf(eStream);
+        if (::GetConsoleMode(hStream, &nMode) != 0)
+            ::SetConsoleMode(hStream,
+                             nMode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    }
+}
+
+CInputEchoOff::CInputEchoOff() {
+    const HANDLE hInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    m_bActive = ::GetConsoleMode(hInput, &s_nSavedInputMode) != 0;
+    if (!m_bActive)
+        return;
+    m_optWatch.emplace({EEndRequest::kInterrupt, EEndRequest::kTerminate, EEndRequest::kHangUp},
+                       RestoreConsoleAndEnd);
+    // Line input stays on, so the line still ends with Enter; typed-ahead input is kept.
+    ::SetConsoleMode(hInput, s_nSavedInputMode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+}
+
+CInputEchoOff::~CInputEchoOff() {
+    if (!m_bActive)
+        return;
+    ::SetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), s_nSavedInputMode);
+    m_optWatch.reset();
+}
+
+}  // namespace corvane::platform
