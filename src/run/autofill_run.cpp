@@ -88,7 +88,9 @@ int CAutofillRun::Run(const std::string& u8InputPath, const std::string& u8Outpu
     // One pass counts the records and, under auto, decides the encoding.
     const bool bAuto = m_options.m_eEncoding == EEncodingChoice::kAuto;
     SInputScan scan;
-    if (m_options.m_bCountRecords || bAuto)
+    if (m_bScanGiven)
+        scan = m_givenScan;
+    else if (m_options.m_bCountRecords || bAuto)
         scan = ScanInput(u8InputPath);
     m_nRecordTotal = m_options.m_bCountRecords ? scan.m_nRecordEnds : 0;
     m_ui.SetRecordTotal(m_nRecordTotal);

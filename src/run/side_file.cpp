@@ -1,14 +1,12 @@
 #include "run/side_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include "adif/text.h"
+#include "platform/file.h"
+#include "platform/placement.h"
 #include "run/autofill.h"
 #include "run/output_target.h"
 #include "run/run_files.h"
@@ -21,19 +19,13 @@ namespace {
 // normalised path a write reaches, for files not made yet.
 struct SFileIdentity {
     bool m_bExists = false;
-    dev_t m_nDevice = 0;
-    ino_t m_nInode = 0;
+    platform::SFileInfo m_info;
     std::string m_u8Normal;
 };
 
 SFileIdentity Identify(const std::string& u8Path) {
     SFileIdentity identity;
-    struct stat st {};
-    if (::stat(u8Path.c_str(), &st) == 0) {
-        identity.m_bExists = true;
-        identity.m_nDevice = st.st_dev;
-        identity.m_nInode = st.st_ino;
-    }
+    identity.m_bExists = platform::GetPathInfo(u8Path, identity.m_info) == 0;
     std::error_code error;
     const std::filesystem::path path = std::filesystem::absolute(ResolveOutputPath(u8Path), error);
     const std::filesystem::path normal = std::filesystem::weakly_canonical(path, error);
@@ -43,7 +35,7 @@ SFileIdentity Identify(const std::string& u8Path) {
 
 bool IsSameFile(const SFileIdentity& a, const SFileIdentity& b) {
     if (a.m_bExists && b.m_bExists)
-        return a.m_nDevice == b.m_nDevice && a.m_nInode == b.m_nInode;
+        return platform::IsSameFile(a.m_info, b.m_info);
     return !a.m_u8Normal.empty() && a.m_u8Normal == b.m_u8Normal;
 }
 
@@ -68,10 +60,10 @@ CSideFile::~CSideFile() {
 
 void CSideFile::Discard() {
     if (m_nFd >= 0)
-        ::close(m_nFd);
+        platform::CloseFile(m_nFd);
     m_nFd = -1;
     if (!m_u8TempPath.empty())
-        ::unlink(m_u8TempPath.c_str());
+        platform::RemoveFile(m_u8TempPath);
     m_u8TempPath.clear();
     m_pGuard.reset();
     m_nErrno = 0;
@@ -80,18 +72,19 @@ void CSideFile::Discard() {
 int CSideFile::Open(const std::string& u8Path) {
     Discard();
     m_u8FinalPath = ResolveOutputPath(u8Path);
-    struct stat st {};
-    if (::lstat(m_u8FinalPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    platform::SFileInfo info;
+    if (platform::GetLinkInfo(m_u8FinalPath, info) == 0 &&
+        info.m_eKind == platform::EFileKind::kLink) {
         errno = ELOOP;  // still a link after following as many as the kernel would
         return -1;
     }
-    const bool bExists = ::stat(m_u8FinalPath.c_str(), &st) == 0;
-    if (bExists && !S_ISREG(st.st_mode)) {
-        m_nFd = ::open(m_u8FinalPath.c_str(), O_WRONLY | O_CLOEXEC);
+    const bool bExists = platform::GetPathInfo(m_u8FinalPath, info) == 0;
+    if (bExists && info.m_eKind != platform::EFileKind::kRegular) {
+        m_nFd = platform::OpenFile(m_u8FinalPath, platform::kOpenWrite);
         return m_nFd < 0 ? -1 : 0;
     }
     // A file the user may not write stays refused, as writing over it would be.
-    if (bExists && ::access(m_u8FinalPath.c_str(), W_OK) != 0)
+    if (bExists && !platform::MayWrite(m_u8FinalPath))
         return -1;
     if (m_u8FinalPath.empty() || m_u8FinalPath.back() == '/') {
         errno = m_u8FinalPath.empty() ? ENOENT : EISDIR;
@@ -101,19 +94,18 @@ int CSideFile::Open(const std::string& u8Path) {
     std::string u8Temp =
         (final.parent_path() / ("." + final.filename().string() + ".corvane-partial-XXXXXX"))
             .string();
-    const int nFd = ::mkostemp(u8Temp.data(), O_CLOEXEC);
+    const int nFd = platform::CreateTempFile(u8Temp);
     if (nFd < 0)
         return -1;
     m_nFd = nFd;
     m_u8TempPath = u8Temp;
     m_pGuard = std::make_unique<CPartialOutputGuard>(u8Temp);
-    ::fchmod(m_nFd, 0600);  // whatever the umask
     return 0;
 }
 
 void CSideFile::Write(std::string_view text) {
     while (m_nErrno == 0 && !text.empty()) {
-        const ssize_t n = m_nFd < 0 ? -1 : ::write(m_nFd, text.data(), text.size());
+        const int64_t n = m_nFd < 0 ? -1 : platform::WriteTo(m_nFd, text.data(), text.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -127,13 +119,14 @@ int CSideFile::Commit() {
     int nErrno = m_nFd < 0 ? EBADF : m_nErrno;
     // What the file holds must be on the disk before it replaces anything (file systems
     // without the call answer EINVAL).
-    if (nErrno == 0 && !m_u8TempPath.empty() && ::fsync(m_nFd) != 0 && errno != EINVAL)
+    if (nErrno == 0 && !m_u8TempPath.empty() && platform::FlushToDisk(m_nFd) != 0 &&
+        errno != EINVAL)
         nErrno = errno;
-    if (m_nFd >= 0 && ::close(m_nFd) != 0 && nErrno == 0)
+    if (m_nFd >= 0 && platform::CloseFile(m_nFd) != 0 && nErrno == 0)
         nErrno = errno;
     m_nFd = -1;
     if (nErrno == 0 && !m_u8TempPath.empty() &&
-        ::rename(m_u8TempPath.c_str(), m_u8FinalPath.c_str()) != 0)
+        platform::MoveReplacing(m_u8TempPath, m_u8FinalPath) != 0)
         nErrno = errno;
     if (nErrno == 0)
         m_u8TempPath.clear();

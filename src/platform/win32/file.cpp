@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <memory>
 
 #include "platform/win32/file_support.h"
+#include "platform/win32/owner_only.h"
 
 namespace corvane::platform {
 
@@ -106,9 +108,17 @@ int OpenFile(const std::string& u8Path, unsigned nFlags, unsigned nMode) {
     // Not following the last link also keeps a new file from being made at a link's target.
     if ((nFlags & kOpenNoFollow) || nDisposition == CREATE_NEW)
         nAttributes |= FILE_FLAG_OPEN_REPARSE_POINT;
-    // The handle is not inherited (no SECURITY_ATTRIBUTES asks for it).
-    const HANDLE hFile = ::CreateFileW(path.c_str(), nAccess, kShareAll, nullptr, nDisposition,
-                                       nAttributes, nullptr);
+    // A file created for this user alone (no permission for group or others, as 0600) gets a
+    // DACL that admits the user alone. The handle is not inherited either way.
+    std::unique_ptr<win32::COwnerOnlySecurity> pOwnerOnly;
+    if ((nFlags & kOpenCreate) && (nMode & 077) == 0) {
+        pOwnerOnly = std::make_unique<win32::COwnerOnlySecurity>(false);
+        if (!pOwnerOnly->IsValid())
+            return -1;
+    }
+    const HANDLE hFile = ::CreateFileW(path.c_str(), nAccess, kShareAll,
+                                       pOwnerOnly ? pOwnerOnly->GetAttributes() : nullptr,
+                                       nDisposition, nAttributes, nullptr);
     if (hFile == INVALID_HANDLE_VALUE) {
         const DWORD nError = ::GetLastError();
         errno = nError == ERROR_ACCESS_DENIED && nAccessFlag != kOpenRead && IsFolder(path)
