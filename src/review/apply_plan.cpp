@@ -99,7 +99,7 @@ int ApplyPlan(const CChangePlan& plan, const std::string& u8InputPath,
     try {
         CopyHeader(input, output);
 
-        const std::vector<SProposedChange>& vecChanges = plan.GetChanges();
+        const auto& vecChanges = plan.GetChanges();
         size_t nNext = 0;  // the next change to apply
         CADIFRecord record;
         int64_t nRecord = 0;

@@ -137,13 +137,8 @@ void CChangePlan::SetTexts(SProposedChange& change, std::string_view u8Before,
     u8Before = u8Before.substr(0, UINT32_MAX);
     u8After = u8After.substr(0, UINT32_MAX);
     u8Reason = u8Reason.substr(0, UINT16_MAX);
-    change.m_nTextOffset = m_u8Texts.size();
-    change.m_nBeforeLength = static_cast<uint32_t>(u8Before.size());
-    change.m_nAfterLength = static_cast<uint32_t>(u8After.size());
-    change.m_nReasonLength = static_cast<uint16_t>(u8Reason.size());
-    m_u8Texts.append(u8Before);
-    m_u8Texts.append(u8After);
-    m_u8Texts.append(u8Reason);
+    change.m_nTexts = u8Reason.empty() ? m_texts.Add({u8Before, u8After})
+                                       : m_texts.Add({u8Before, u8After, u8Reason});
 }
 
 void CChangePlan::OnRunUnfinished(int64_t nRecordsKept, const std::string& u8KeptPath) {

@@ -8,6 +8,8 @@
 #include "adif/adif_record.h"
 #include "fill/field_change.h"
 #include "fill/fill_options.h"
+#include "review/chunked_vector.h"
+#include "review/text_blocks.h"
 #include "run/record_changes.h"
 
 namespace corvane {
@@ -43,18 +45,14 @@ struct SPlanRecord {
     std::string m_u8Time;
 };
 
-// One field change a run would make. The two values lie in the plan's text store and names,
-// types and sources are indexes into its tables, so a million changes take tens of megabytes.
+// One field change a run would make. Its texts lie in the plan's text store and names, types
+// and sources are indexes into its tables, so a million changes take tens of megabytes.
 struct SProposedChange {
-    // The value in the log (empty when absent), then the value filling sets, side by side in
-    // the plan's text store from this offset.
-    uint64_t m_nTextOffset = 0;
-    uint32_t m_nBeforeLength = 0;
-    uint32_t m_nAfterLength = 0;
+    // The value in the log (empty when absent), the value filling sets and why a value was
+    // kept out (may be empty), side by side in the plan's text store.
+    uint64_t m_nTexts = CTextBlocks::kNone;
     uint32_t m_nRecord = 0;  // index into the plan's records
     uint16_t m_nField = 0;
-    // Why a value was kept out, in words, after the two values in the text store; 0: none.
-    uint16_t m_nReasonLength = 0;
     uint8_t m_nTypeAfter = 0;
     uint8_t m_nSource = 0;
     EChangeKind m_eKind = EChangeKind::kFilled;
@@ -109,9 +107,9 @@ public:
 
     SPlanRun& GetRun() { return m_run; }
     const SPlanRun& GetRun() const { return m_run; }
-    std::vector<SProposedChange>& GetChanges() { return m_vecChanges; }
-    const std::vector<SProposedChange>& GetChanges() const { return m_vecChanges; }
-    const std::vector<SPlanRecord>& GetRecords() const { return m_vecRecords; }
+    CChunkedVector<SProposedChange>& GetChanges() { return m_vecChanges; }
+    const CChunkedVector<SProposedChange>& GetChanges() const { return m_vecChanges; }
+    const CChunkedVector<SPlanRecord, 12>& GetRecords() const { return m_vecRecords; }
     const SPlanRecord& GetRecord(const SProposedChange& change) const {
         return m_vecRecords[change.m_nRecord];
     }
@@ -129,18 +127,15 @@ public:
     }
     // The value in the log (empty when absent) and the value filling sets, UTF-8.
     std::string_view GetBefore(const SProposedChange& change) const {
-        return std::string_view(m_u8Texts).substr(change.m_nTextOffset, change.m_nBeforeLength);
+        return m_texts.Get(change.m_nTexts, 0);
     }
     std::string_view GetAfter(const SProposedChange& change) const {
-        return std::string_view(m_u8Texts).substr(change.m_nTextOffset + change.m_nBeforeLength,
-                                                  change.m_nAfterLength);
+        return m_texts.Get(change.m_nTexts, 1);
     }
     // Why a kept value was kept, in words ("NY is not a state of Venezuela"); UTF-8, may be
     // empty.
     std::string_view GetReason(const SProposedChange& change) const {
-        return std::string_view(m_u8Texts).substr(
-            change.m_nTextOffset + change.m_nBeforeLength + change.m_nAfterLength,
-            change.m_nReasonLength);
+        return m_texts.Get(change.m_nTexts, 2);
     }
     // Whether the plan's run checked the callbook values, so its rows carry reasons (a plan
     // and report with a reason column).
@@ -169,11 +164,11 @@ private:
     bool m_bReview;
     int64_t m_nRecordsKept = -1;
     std::string m_u8KeptPath;
-    std::vector<int64_t> m_vecLines;
+    CChunkedVector<int64_t> m_vecLines;
     SPlanRun m_run;
-    std::vector<SPlanRecord> m_vecRecords;
-    std::vector<SProposedChange> m_vecChanges;
-    std::string m_u8Texts;  // every change's values, one after another
+    CChunkedVector<SPlanRecord, 12> m_vecRecords;
+    CChunkedVector<SProposedChange> m_vecChanges;
+    CTextBlocks m_texts;  // every change's values, one after another
     std::vector<std::u16string> m_vecFields;
     std::vector<EFieldGroup> m_vecGroups;
     std::vector<std::u16string> m_vecTypes;

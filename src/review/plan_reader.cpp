@@ -383,7 +383,7 @@ private:
     // record's changes together and each of its fields once.
     int OrderChanges() {
         const size_t nRows = m_vecNumbers.size();
-        std::vector<SProposedChange>& vecChanges = m_plan.GetChanges();
+        auto& vecChanges = m_plan.GetChanges();
         // Rows a spreadsheet sorted otherwise: the changes, their lines and numbers put back in
         // order (the plan as written needs no copy).
         if (!std::is_sorted(m_vecNumbers.begin(), m_vecNumbers.end())) {
@@ -392,9 +392,8 @@ private:
             std::stable_sort(vecOrder.begin(), vecOrder.end(), [this](uint32_t a, uint32_t b) {
                 return m_vecNumbers[a] < m_vecNumbers[b];
             });
-            std::vector<SProposedChange> vecOrdered;
+            CChunkedVector<SProposedChange> vecOrdered;
             std::vector<int64_t> vecLines, vecNumbers;
-            vecOrdered.reserve(nRows);
             vecLines.reserve(nRows);
             vecNumbers.reserve(nRows);
             for (const uint32_t nRow : vecOrder) {

@@ -27,13 +27,14 @@ std::u16string GetOutcomeText(ERunOutcome eOutcome) {
 namespace {
 
 // The estimate's line on the message line; nothing when the input cannot be read, which the run
-// then says.
+// then says. The run takes the estimate's pass over the input, when it made one.
 void ShowEstimate(const CRunOptions& options, const std::string& u8InputPath, IRunUi& ui,
-                  IProfileStore& profile) {
-    SRunEstimate estimate;
+                  IProfileStore& profile, SRunEstimate& estimate) {
     std::u16string strError;
     if (EstimateRun(u8InputPath, options, options.m_selection, profile, estimate, strError) == 0)
         ui.SetMessageLine(FormatEstimate(estimate, GetMaxLookups(options, profile)));
+    else
+        estimate.m_bScanned = false;
 }
 
 }  // namespace
@@ -52,9 +53,12 @@ ERunOutcome RunAutofill(const CRunOptions& options, const std::string& u8InputPa
     std::unique_ptr<CAutofillRun> pRun;
     std::u16string strReason;  // why a run that threw ended, for the message line
     try {
+        SRunEstimate estimate;
         if (options.m_bShowEstimate)
-            ShowEstimate(options, u8InputPath, ui, profile);
+            ShowEstimate(options, u8InputPath, ui, profile, estimate);
         pRun = std::make_unique<CAutofillRun>(options, ui, profile);
+        if (estimate.m_bScanned)
+            pRun->SetInputScan(estimate.m_scan);
         const int nResult = pRun->Run(u8InputPath, u8OutputPath);
         eOutcome = nResult == 0    ? ERunOutcome::kCompleted
                    : nResult == -2 ? ERunOutcome::kCompletedWithFailures

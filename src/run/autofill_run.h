@@ -10,6 +10,7 @@
 #include "adif/file_encoding.h"
 #include "callbook/profile_store.h"
 #include "run/read_notices.h"
+#include "run/record_count.h"
 #include "run/run_options.h"
 #include "run/run_ui.h"
 
@@ -45,6 +46,11 @@ public:
     // The output is written beside its path and moved into place when the run completed or
     // wrote records (a failed write not over an existing file); else its path stays as it was.
     int Run(const std::string& u8InputPath, const std::string& u8OutputPath);
+    // The input's scan (ScanInput) made just before, for Run to take instead of its own.
+    void SetInputScan(const SInputScan& scan) {
+        m_bScanGiven = true;
+        m_givenScan = scan;
+    }
     // After Run, also when it threw: "OUTPUT is as it was; the N records written so far are in
     // PARTIAL." when an unfinished run kept its records beside an existing output, "The N
     // records written so far are in OUTPUT." when nothing stood there; else empty.
@@ -119,6 +125,8 @@ private:
     IRunUi& m_ui;
     IProfileStore& m_profile;
     int64_t m_nRecordTotal = 0;
+    bool m_bScanGiven = false;
+    SInputScan m_givenScan;
     int64_t m_nNothingFilledFrom = 0;  // the record from which no login could be had; 0: none
     int64_t m_nRecords = 0;            // records read (with at least one field)
     int64_t m_nSelected = 0;           // of them, those the selection takes

@@ -15,6 +15,7 @@
 #include "run/confirmed_answer.h"
 #include "run/lotw_report.h"
 #include "run/record_count.h"
+#include "run/record_scan.h"
 #include "run/run_files.h"
 #include "run/saved_answers.h"
 
@@ -164,9 +165,14 @@ int EstimateRun(const std::string& u8InputPath, const CRunOptions& options,
         return -1;
     }
     SInputScan scan;
-    if (options.m_eEncoding == EEncodingChoice::kAuto)
+    if (options.m_eEncoding == EEncodingChoice::kAuto) {
         scan = ScanInput(u8InputPath);
-    CADIFile input(ChooseFileEncoding(options.m_eEncoding, *options.m_pCodePage, scan));
+        estimate.m_bScanned = true;
+        estimate.m_scan = scan;
+    }
+    const CFileEncoding encoding =
+        ChooseFileEncoding(options.m_eEncoding, *options.m_pCodePage, scan);
+    CADIFile input(encoding);
     if (!input.Open(u8InputPath, CADIFile::EMode::kRead)) {
         strError = u"The input file cannot be read: " + FromUtf8(std::strerror(errno)) + u".";
         return -1;
@@ -218,13 +224,29 @@ int EstimateRun(const std::string& u8InputPath, const CRunOptions& options,
     std::vector<std::u16string> vecWanted;
     selection.ListFieldsRead(vecWanted);
     vecWanted.emplace_back(u"call");
-    const std::vector<std::u16string>* pWanted = pLotw == nullptr ? &vecWanted : nullptr;
     saved.BeginReading();
-    for (bool bEndOfInput = false; !bEndOfInput;) {
+    if (pLotw == nullptr) {
+        // The records read on several threads; their calls looked up here, in file order.
+        const CRecordScan records(
+            encoding, vecWanted,
+            [&selection](const CADIFRecord& read) { return selection.Selects(read); }, {});
+        records.Scan(input.GetDescriptor(), input.GetPosition(),
+                     [&](CRecordScan::SStretch& stretch) {
+                         estimate.m_nRecords += stretch.m_nRecords;
+                         estimate.m_nSelected += stretch.m_nSelected;
+                         bool bNew = false;
+                         for (const std::u16string& strCall : stretch.m_vecCalls) {
+                             if (estimator.AddLoggedCall(strCall, bNew))
+                                 ++estimate.m_nSaved;
+                         }
+                     });
+    }
+    // With confirmations, whole records are read here, each matched as the run matches it.
+    for (bool bEndOfInput = pLotw == nullptr; !bEndOfInput;) {
         record.Clear();
         int64_t nFields = 0;  // as the run reads them, kept or not
         for (bool bEndOfRecord = false; !bEndOfRecord;) {
-            if (input.ReadFieldInto(record, bEndOfRecord, pWanted) != 0) {
+            if (input.ReadFieldInto(record, bEndOfRecord) != 0) {
                 bEndOfInput = true;
                 break;
             }

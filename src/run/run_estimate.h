@@ -4,6 +4,7 @@
 #include <string>
 
 #include "callbook/profile_store.h"
+#include "run/record_count.h"
 #include "run/record_selection.h"
 #include "run/run_options.h"
 
@@ -32,6 +33,10 @@ struct SRunEstimate {
     bool m_bLotw = false;        // the run takes LoTW reports
     int64_t m_nLotwMatched = 0;  // selected records a confirmation matches
     std::u16string m_strNotice;  // a fault of the saved answers, as a run would say it; or empty
+    // Under auto, the pass over the input that chose the encoding: the run that follows at once
+    // takes it rather than reading the file once more.
+    bool m_bScanned = false;
+    SInputScan m_scan;
 };
 
 // Reads the log and the saved answers as a run with these options, settings and selection

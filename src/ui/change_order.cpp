@@ -99,8 +99,8 @@ void RefineRuns(std::vector<SKeyed>::iterator itBegin, std::vector<SKeyed>::iter
 }
 
 // Each record's place in the order of its values (equal values one place).
-template <class TCompare>
-std::vector<uint64_t> RankRecords(const std::vector<SPlanRecord>& vecRecords, TCompare compare) {
+template <class TRecords, class TCompare>
+std::vector<uint64_t> RankRecords(const TRecords& vecRecords, TCompare compare) {
     std::vector<uint32_t> vecOrder(vecRecords.size());
     std::iota(vecOrder.begin(), vecOrder.end(), 0u);
     std::sort(vecOrder.begin(), vecOrder.end(), [&](uint32_t nA, uint32_t nB) {
@@ -143,7 +143,7 @@ int CompareChangeValues(std::string_view a, std::string_view b) {
 void SortChangeRows(const CChangePlan& plan, EChangeOrder eOrder,
                     const std::vector<int>& vecFieldRank, bool bDescending,
                     std::vector<uint32_t>& vecRows) {
-    const std::vector<SProposedChange>& vecChanges = plan.GetChanges();
+    const auto& vecChanges = plan.GetChanges();
     std::vector<uint64_t> vecRecordRank;
     if (eOrder == EChangeOrder::kCall) {
         vecRecordRank =

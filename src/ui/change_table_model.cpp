@@ -116,7 +116,7 @@ QVariant CChangeTableModel::data(const QModelIndex& index, int nRole) const {
         return QStringLiteral("ADIF field: %1").arg(ToQString(m_plan.GetField(change)));
     // Why a value was kept out, where the plan says it ("NY is not a state of Venezuela").
     if (nRole == Qt::ToolTipRole && (index.column() == kHow || index.column() == kSite) &&
-        change.m_nReasonLength > 0)
+        !m_plan.GetReason(change).empty())
         return QString::fromStdString(std::string(m_plan.GetReason(change)));
     if (nRole != Qt::DisplayRole)
         return QVariant();
@@ -209,7 +209,7 @@ void CChangeTableModel::SortRows() {
     // The fields by their labels' order.
     std::vector<int> vecFieldRank;
     if (m_nSortColumn == kField) {
-        const std::vector<SProposedChange>& vecChanges = m_plan.GetChanges();
+        const auto& vecChanges = m_plan.GetChanges();
         for (uint32_t nChange : m_vecRows)
             GetFieldText(vecChanges[nChange]);
         std::vector<size_t> vecFields(m_vecFieldTexts.size());
@@ -266,11 +266,16 @@ void CChangeTableModel::sort(int nColumn, Qt::SortOrder eOrder) {
 void CChangeTableModel::Refilter() {
     beginResetModel();
     m_vecRows.clear();
-    const std::vector<SProposedChange>& vecChanges = m_plan.GetChanges();
+    const auto& vecChanges = m_plan.GetChanges();
+    // Room for every change at once, not a list that doubles (and for a moment holds twice
+    // what it needs) as rows are added; a much shorter list gives back what it does not use.
+    m_vecRows.reserve(vecChanges.size());
     for (size_t i = 0; i < vecChanges.size(); ++i) {
         if (Passes(vecChanges[i]))
             m_vecRows.push_back(static_cast<uint32_t>(i));
     }
+    if (m_vecRows.size() < m_vecRows.capacity() / 2)
+        m_vecRows.shrink_to_fit();
     if (m_nSortColumn >= 0)
         SortRows();
     endResetModel();
