@@ -40,6 +40,10 @@ if [[ ! -f $WINEPREFIX/system.reg ]]; then
     wine wineboot --init >/dev/null 2>&1 || true
 fi
 wineserver --wait 2>/dev/null || true
+# One server for the whole run: without it, each test that starts after a pause of three seconds
+# waits for a new one.
+wineserver --persistent
+trap 'wineserver -k 2>/dev/null || true' EXIT
 
 log=$build/test-windows.log
 start=$SECONDS
