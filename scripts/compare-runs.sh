@@ -31,6 +31,8 @@ source scripts/demo-callbook.sh
 unset DBUS_SESSION_BUS_ADDRESS
 
 is_windows() { [ -f "$1/src/cli/corvane-cli.exe" ]; }
+# A folder as a Windows program under Wine names it (drive Z: is the root of the file system).
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 cli_of() {
     if is_windows "$1"; then echo "wine $1/src/cli/corvane-cli.exe"; else echo "$1/src/cli/corvane-cli"; fi
 }
@@ -109,7 +111,9 @@ run_case() {
     (
         cd "$dir"
         export XDG_CONFIG_HOME="$dir/config" XDG_CACHE_HOME="$dir/cache"
-        if ! is_windows "$bin"; then
+        if is_windows "$bin"; then
+            XDG_CACHE_HOME=$(windows_path "$dir/cache")
+        else
             printf 'demo\n' | $cli login --site QRZ.com --user DEMO --password-stdin >/dev/null 2>&1
         fi
         local extra=()

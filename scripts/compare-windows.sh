@@ -36,6 +36,7 @@ demo_run() {
         cd "$dir"
         export XDG_CONFIG_HOME="$dir/config" XDG_CACHE_HOME="$dir/cache"
         if [ -n "$runner" ]; then
+            XDG_CACHE_HOME="Z:${XDG_CACHE_HOME//\//\\}"  # as a Windows program names it
             for site in QRZ HamQTH; do
                 wine reg add 'HKCU\Software\Pellan\Corvane\Services' /v "$site" /t REG_SZ \
                     /d "http://127.0.0.1:$port" /f >/dev/null
