@@ -1,5 +1,6 @@
 #include "run/record_scan.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,16 @@ bool FindRecordEndTag(int nFd, uint64_t nFrom, uint64_t nTo, uint64_t& nAfter) {
         nPos += nOwn;
     }
     return false;
+}
+
+// The cores this process may run on (a process pinned to two cores gains nothing from eight
+// threads), at least one.
+unsigned CountUsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 }  // namespace
@@ -105,7 +116,7 @@ void CRecordScan::Scan(int nFd, uint64_t nStart,
                        const std::function<void(SStretch&)>& fnTake) const {
     unsigned nThreads = m_options.m_nThreads;
     if (nThreads == 0)
-        nThreads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+        nThreads = std::min(CountUsableCores(), kMaxThreads);
     const uint64_t nStretch = std::max<uint64_t>(m_options.m_nStretchBytes, 1);
     struct stat st {};
     const uint64_t nSize = ::fstat(nFd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
