@@ -206,7 +206,10 @@ int Main(int argc, char** argv) {
             fake.GetRequestCount(), NowSeconds() - dColdStart, coldPlan.GetChanges().size(),
             static_cast<int>(eOutcome));
     }
-    // The same review again, its answers saved: from the start to the table shown.
+    // The same review again, its answers saved: from the start to the table shown. The fake
+    // callbook's list of the cold run's requests (tens of megabytes, the test server's and not
+    // the review's) is let go first; the saved run sends none.
+    fake.ClearRequests();
     const size_t nRequestsBefore = fake.GetRequestCount();
     CChangePlan runPlan;
     const double dRunStart = NowSeconds();
