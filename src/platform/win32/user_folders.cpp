@@ -1,8 +1,10 @@
 #include "platform/user_folders.h"
 
+// windows.h first: the other two need its declarations.
+#include <windows.h>
+//
 #include <knownfolders.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <cstdlib>
 
