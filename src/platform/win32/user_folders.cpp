@@ -1,9 +1,6 @@
 #include "platform/user_folders.h"
 
-// windows.h first: the other two need its declarations.
-#include <windows.h>
-//
-#include <knownfolders.h>
+// shlobj.h brings windows.h and the known folders' ids in the order they need.
 #include <shlobj.h>
 
 #include <cstdlib>
