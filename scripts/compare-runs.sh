@@ -8,6 +8,12 @@
 # beside the clone. Prints one line per difference and exits 1 when there is any.
 # COMPARE_NEW_FLAGS holds options given to the new build's runs only (e.g. "--no-value-checks",
 # an option that switches a new rule off where the old build has no such option).
+# A build folder holding a Windows build (src/cli/corvane-cli.exe, as build/windows does) is
+# run under Wine, in a prefix of its own made for the comparison; its settings are in that
+# prefix's registry, written once (the service address and the login are the same for every
+# case), and its saved answers, as the other build's, in a fresh folder for each case. The
+# demo callbook is the other build's (or, with two Windows builds, the new one's under Wine).
+# COMPARE_POLICIES and COMPARE_MODES pick some of the policy sets and modes by name.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ $# -ge 2 ] || { echo "usage: $0 OLD_BUILD_DIR NEW_BUILD_DIR [LOG...]" >&2; exit 2; }
@@ -24,6 +30,18 @@ fi
 source scripts/demo-callbook.sh
 unset DBUS_SESSION_BUS_ADDRESS
 
+is_windows() { [ -f "$1/src/cli/corvane-cli.exe" ]; }
+# A folder as a Windows program under Wine names it (drive Z: is the root of the file system).
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+cli_of() {
+    if is_windows "$1"; then echo "wine $1/src/cli/corvane-cli.exe"; else echo "$1/src/cli/corvane-cli"; fi
+}
+if is_windows "$old" || is_windows "$new"; then
+    export WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all
+    unset DISPLAY WAYLAND_DISPLAY
+    wine wineboot --init >/dev/null 2>&1
+fi
+
 # Fictional stations for every call the logs hold: two in three are found, with values in several
 # scripts so transliteration and every field group are exercised; the rest are "not found".
 grep -a -o -i -h -E '<call:[0-9]+(:[a-z])?>[^<[:space:]]+' "${logs[@]}" 2>/dev/null |
@@ -39,7 +57,25 @@ grep -a -o -i -h -E '<call:[0-9]+(:[a-z])?>[^<[:space:]]+' "${logs[@]}" 2>/dev/n
         printf "\n"
     }' >"$work/stations.txt"
 
-start_demo_callbook "$new/tools/corvane-demo-callbook" "$work/stations.txt"
+if ! is_windows "$new"; then
+    start_demo_callbook "$new/tools/corvane-demo-callbook" "$work/stations.txt"
+elif ! is_windows "$old"; then
+    start_demo_callbook "$old/tools/corvane-demo-callbook" "$work/stations.txt"
+else
+    start_demo_callbook wine "$new/tools/corvane-demo-callbook.exe" "$work/stations.txt"
+fi
+if is_windows "$old" || is_windows "$new"; then
+    key='HKCU\Software\Pellan\Corvane\Services'
+    for site in QRZ HamQTH; do
+        wine reg add "$key" /v "$site" /t REG_SZ /d "http://127.0.0.1:$port" /f >/dev/null
+    done
+    for bin in "$old" "$new"; do
+        if is_windows "$bin"; then
+            printf 'demo\n' | wine "$bin/src/cli/corvane-cli.exe" login --site QRZ.com --user DEMO \
+                --password-stdin >/dev/null 2>&1
+        fi
+    done
+fi
 
 policies=(
     "all-No|"
@@ -49,22 +85,37 @@ policies=(
     "serial-Yes|--concurrency 1 --grid Yes --county Yes --state Yes --name Yes"
 )
 modes=("write" "report" "review")
+if [ -n "${COMPARE_POLICIES:-}" ]; then
+    chosen=()
+    for entry in "${policies[@]}"; do
+        [[ " $COMPARE_POLICIES " == *" ${entry%%|*} "* ]] && chosen+=("$entry")
+    done
+    policies=("${chosen[@]}")
+fi
+[ -n "${COMPARE_MODES:-}" ] && read -r -a modes <<<"$COMPARE_MODES"
 
 # One run of one build: settings and saved answers of its own, files named alike for both builds.
 run_case() {
     local bin=$1 dir=$2 log=$3 opts=$4 mode=$5
     [ "$bin" = "$new" ] && opts="$opts ${COMPARE_NEW_FLAGS:-}"
+    local cli
+    cli=$(cli_of "$bin")
     mkdir -p "$dir/config/Pellan" "$dir/cache"
     chmod 700 "$dir/config" "$dir/config/Pellan" "$dir/cache"
-    printf '[Services]\nQRZ=http://127.0.0.1:%s\nHamQTH=http://127.0.0.1:%s\n' "$port" "$port" \
-        >"$dir/config/Pellan/Corvane.conf"
-    chmod 600 "$dir/config/Pellan/Corvane.conf"
+    if ! is_windows "$bin"; then
+        printf '[Services]\nQRZ=http://127.0.0.1:%s\nHamQTH=http://127.0.0.1:%s\n' "$port" "$port" \
+            >"$dir/config/Pellan/Corvane.conf"
+        chmod 600 "$dir/config/Pellan/Corvane.conf"
+    fi
     cp "$log" "$dir/in.adi"
     (
         cd "$dir"
         export XDG_CONFIG_HOME="$dir/config" XDG_CACHE_HOME="$dir/cache"
-        printf 'demo\n' | "$bin/src/cli/corvane-cli" login --site QRZ.com --user DEMO \
-            --password-stdin >/dev/null 2>&1
+        if is_windows "$bin"; then
+            XDG_CACHE_HOME=$(windows_path "$dir/cache")
+        else
+            printf 'demo\n' | $cli login --site QRZ.com --user DEMO --password-stdin >/dev/null 2>&1
+        fi
         local extra=()
         case $mode in
             report) extra=(--report changes.csv) ;;
@@ -73,10 +124,10 @@ run_case() {
         local rc=0
         # shellcheck disable=SC2086
         if [ "$mode" = review ]; then
-            "$bin/src/cli/corvane-cli" $opts "${extra[@]}" in.adi </dev/null >stdout 2>stderr || rc=$?
+            $cli $opts "${extra[@]}" in.adi </dev/null >stdout 2>stderr || rc=$?
         else
-            "$bin/src/cli/corvane-cli" --overwrite $opts "${extra[@]}" in.adi out.adi \
-                </dev/null >stdout 2>stderr || rc=$?
+            $cli --overwrite $opts "${extra[@]}" in.adi out.adi </dev/null >stdout 2>stderr ||
+                rc=$?
         fi
         echo "$rc" >status
         # A plan's rows carry the id of the plan key and their code under it; each run makes a

@@ -1,21 +1,24 @@
 # Sourced by the scripts that need the demo callbook on 127.0.0.1. Gives a fresh $work folder
-# removed at exit, and start_demo_callbook BINARY STATIONS, which starts the server, sets
-# $server_pid and $port, and stops it at exit.
+# removed at exit, and start_demo_callbook BINARY STATIONS (or wine BINARY.exe STATIONS), which
+# starts the server, sets $server_pid and $port, and stops it at exit.
 work=$(mktemp -d)
 server_pid=""
 cleanup() {
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+    # A Wine prefix made in $work: its server ends before the folder goes.
+    [[ ${WINEPREFIX:-} == "$work"/* ]] && wineserver -k 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 start_demo_callbook() {
-    "$1" "$2" >"$work/server.out" &
+    "$@" >"$work/server.out" &
     server_pid=$!
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         grep -q '^PORT ' "$work/server.out" 2>/dev/null && break
         sleep 0.05
     done
-    port=$(sed -n 's/^PORT //p' "$work/server.out")
+    # (A Windows build ends its lines with CR LF.)
+    port=$(sed -n 's/^PORT \([0-9]*\).*/\1/p' "$work/server.out")
     [ -n "$port" ] || { echo "the demo callbook did not start" >&2; exit 1; }
 }

@@ -2,11 +2,15 @@
 # Runs every test of the Windows build (the core modules and corvane-cli) under Wine: CTest with
 # Wine as the emulator (the windows presets), the fake services on 127.0.0.1 started by the
 # tests as on Linux. Builds with the windows preset first when needed (the libraries from
-# scripts/build-windows-deps.sh, cached outside the clone). Prints a summary and exits non-zero
-# when a test failed or the time limit passed.
+# scripts/build-windows-deps.sh, cached outside the clone). Then compares the Windows build's
+# runs with the Linux build's, byte for byte (scripts/compare-windows.sh: the demo, and every
+# log of tests/data; the Linux build is made with scripts/build.sh when build/release has none).
+# Prints a summary and exits non-zero when a test failed, a run differed or the time limit
+# passed.
 #
 #   CORVANE_WINE_TEST_MINUTES  time limit of the whole test run (default 60)
 #   CORVANE_TEST_JOBS          tests run at once (default: the cores, at most 8)
+#   CORVANE_WINE_COMPARE=0     leaves the comparison with the Linux build out
 #   WINEPREFIX                 the Wine prefix (default build/windows/wine-prefix, made on the
 #                              first run: the tests share no state with the user's own prefix)
 set -euo pipefail
@@ -36,6 +40,10 @@ if [[ ! -f $WINEPREFIX/system.reg ]]; then
     wine wineboot --init >/dev/null 2>&1 || true
 fi
 wineserver --wait 2>/dev/null || true
+# One server for the whole run: without it, each test that starts after a pause of three seconds
+# waits for a new one.
+wineserver --persistent
+trap 'wineserver -k 2>/dev/null || true' EXIT
 
 log=$build/test-windows.log
 start=$SECONDS
@@ -63,4 +71,15 @@ fi
 if [[ $status -ne 0 ]]; then
     sed -n '/The following tests FAILED:/,$p' "$log" >&2
     exit 1
+fi
+
+if [[ ${CORVANE_WINE_COMPARE:-1} != 0 ]]; then
+    [[ -x build/release/src/cli/corvane-cli ]] || bash scripts/build.sh
+    echo
+    echo "test-windows: the Windows build's runs against the Linux build's"
+    start=$SECONDS
+    compared=0
+    bash scripts/compare-windows.sh build/release "$build" || compared=$?
+    echo "test-windows: comparison took $(((SECONDS - start) / 60)) min $(((SECONDS - start) % 60)) s"
+    [[ $compared -eq 0 ]] || { echo "test-windows: the runs differ" >&2; exit 1; }
 fi

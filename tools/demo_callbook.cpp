@@ -1,23 +1,26 @@
 // The demo callbook: serves the fictional stations of a station file on 127.0.0.1 in the QRZ
-// and HamQTH XML forms, for the account DEMO / demo, until it is sent SIGINT or SIGTERM.
+// and HamQTH XML forms, for the account DEMO / demo, until it is asked to end (SIGINT, SIGTERM
+// or SIGHUP; on Windows Ctrl-C, Ctrl-Break or closing its console).
 // Prints "PORT <n>" on its first line of output once it listens. --latency-ms MS answers every
 // request after MS milliseconds, like a distant service, and --plain sends the answers
 // uncompressed (for the benchmarks: compressing costs milliseconds of CPU an answer).
+#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 
+#include "platform/end_request.h"
 #include "support/fake_callbook.h"
 
 namespace {
 
-volatile std::sig_atomic_t g_bStop = 0;
+std::atomic<bool> g_bStop{false};
 
-void OnSignal(int) {
-    g_bStop = 1;
+void OnEndRequest(corvane::platform::EEndRequest) {
+    g_bStop = true;
 }
 
 // Blocks of "name=value" lines separated by blank lines; "#" starts a comment line.
@@ -90,11 +93,13 @@ int main(int argc, char** argv) {
         std::cerr << "corvane-demo-callbook: cannot listen on 127.0.0.1\n";
         return 1;
     }
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    using corvane::platform::EEndRequest;
+    const corvane::platform::CEndRequestWatch watch(
+        {EEndRequest::kInterrupt, EEndRequest::kTerminate, EEndRequest::kHangUp}, OnEndRequest);
     std::cout << "PORT " << callbook.GetPort() << std::endl;
+    // The server answers on threads of its own; this one only waits for the end.
     while (!g_bStop)
-        pause();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     callbook.Stop();
     return 0;
 }

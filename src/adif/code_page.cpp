@@ -28,11 +28,15 @@ struct SPageIndex {
     std::unordered_map<std::string_view, size_t> m_mapNames;
 };
 
+// Blanks between the words of a line; a CR before its end is one too (a checkout with CRLF).
+constexpr const char* kSeparators = " \r\n";
+
+// The names after a line's first word.
 void AddNames(SPageIndex& index, std::string_view line, size_t nEntry) {
     size_t nPos = line.find(' ');
-    while (nPos != std::string_view::npos) {
+    while (nPos < line.size()) {
         const size_t nStart = nPos + 1;
-        nPos = line.find(' ', nStart);
+        nPos = std::min(line.find_first_of(kSeparators, nStart), line.size());
         const std::string_view name = line.substr(nStart, nPos - nStart);
         if (!name.empty())
             index.m_mapNames.emplace(name, nEntry);
@@ -82,8 +86,8 @@ bool IsAsciiSpace(char ch) {
 
 // A name as iconv compares it: up to a NUL; trailing blanks, commas and slashes and the
 // "//SUFFIX" parts (TRANSLIT, IGNORE, anything) dropped; then every character but ASCII
-// letters, digits and "_-.,:" removed, letters upper-cased, and at most two slashes kept. The
-// table's names carry no closing slashes, so none are left here.
+// letters, digits, "_-.,:" and a slash (at most one is left) removed and letters upper-cased.
+// The table's names carry no closing slashes, so none are left here.
 std::string NormaliseName(const std::string& u8Name) {
     std::string code(u8Name.c_str());
     for (;;) {
@@ -103,16 +107,11 @@ std::string NormaliseName(const std::string& u8Name) {
         code.resize(nSuffix);
     }
     std::string key;
-    int nSlashes = 0;
     for (const char ch : code) {
         if ((ch >= 'a' && ch <= 'z'))
             key += static_cast<char>(ch - 'a' + 'A');
         else if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '-' ||
-                 ch == '.' || ch == ',' || ch == ':')
-            key += ch;
-        else if (ch == '/' && ++nSlashes == 3)
-            break;
-        else if (ch == '/')
+                 ch == '.' || ch == ',' || ch == ':' || ch == '/')
             key += ch;
     }
     while (!key.empty() && key.back() == '/')
@@ -127,7 +126,7 @@ std::array<int32_t, 128> ParseTable(std::string_view table) {
     size_t nCell = 0;
     size_t nPos = 0;
     while (nCell < anCells.size() && nPos < table.size()) {
-        const size_t nEnd = std::min(table.find_first_of(" \n", nPos), table.size());
+        const size_t nEnd = std::min(table.find_first_of(kSeparators, nPos), table.size());
         const std::string_view cell = table.substr(nPos, nEnd - nPos);
         nPos = nEnd + 1;
         if (cell.empty())

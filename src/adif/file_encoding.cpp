@@ -1,8 +1,27 @@
 #include "adif/file_encoding.h"
 
-#include <strings.h>
+#include <string_view>
 
 namespace corvane {
+
+namespace {
+
+char UpperAZ(char ch) {
+    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
+
+// Whether the name is the word, the letter case of A to Z aside.
+bool IsWord(std::string_view u8Name, std::string_view word) {
+    if (u8Name.size() != word.size())
+        return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (UpperAZ(u8Name[i]) != UpperAZ(word[i]))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool CFileEncoding::CanHold(char32_t ch) const {
     if (IsUtf8())
@@ -19,11 +38,11 @@ int ParseEncodingSetting(const std::string& u8Name, SEncodingSetting& setting,
     // windows-1252 is built once and lives as long as the program.
     const std::shared_ptr<const CCodePage> pDefault(&CCodePage::GetDefault(),
                                                     [](const CCodePage*) {});
-    if (::strcasecmp(u8Name.c_str(), kAutoEncodingName) == 0) {
+    if (IsWord(u8Name, kAutoEncodingName)) {
         setting = {EEncodingChoice::kAuto, pDefault};
         return 0;
     }
-    if (::strcasecmp(u8Name.c_str(), "UTF-8") == 0 || ::strcasecmp(u8Name.c_str(), "UTF8") == 0) {
+    if (IsWord(u8Name, "UTF-8") || IsWord(u8Name, "UTF8")) {
         setting = {EEncodingChoice::kUtf8, pDefault};
         return 0;
     }

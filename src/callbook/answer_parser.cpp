@@ -126,30 +126,65 @@ std::u16string DecodeXmlText(std::u16string_view text) {
     return strOut;
 }
 
+namespace {
+
+// One tag of the scan, as NextTag finds it, without copying: the trimmed text between "<" and
+// ">" lies in the answer.
+struct STagSpan {
+    std::u16string_view m_tag;
+    size_t m_nOpen = 0;
+    size_t m_nClose = 0;
+};
+
+// NextTag's scan over a view: false (and nPos at the end) when no "<" comes before the next
+// ">", or there is no ">" after it. One pass: the ">" NextTag looks for from nPos is the first
+// one after the "<" when none comes before it.
+bool NextTagSpan(std::u16string_view text, size_t& nPos, STagSpan& span) {
+    size_t i = nPos;
+    while (i < text.size() && text[i] != u'<' && text[i] != u'>')
+        ++i;
+    const size_t nClose =
+        i < text.size() && text[i] == u'<' ? text.find(u'>', i + 1) : std::u16string_view::npos;
+    if (nClose == std::u16string_view::npos) {
+        nPos = text.size();
+        return false;
+    }
+    span.m_nOpen = i;
+    span.m_nClose = nClose;
+    span.m_tag = TrimView(text.substr(i + 1, nClose - i - 1));
+    nPos = nClose + 1;
+    return true;
+}
+
+}  // namespace
+
 std::unique_ptr<CLookupData> ParseLookupText(const std::u16string& strText) {
     auto pData = std::make_unique<CLookupData>();
-    if (strText.empty())
-        return pData;
-    const int64_t nLength = static_cast<int64_t>(strText.size());
-    int64_t nPos = 0;
-    std::u16string strTag, strNext;
-    int64_t nOpen = 0, nClose = 0, nNextOpen = 0, nNextClose = 0;
-    do {
-        NextTag(strText, nPos, strTag, nOpen, nClose);
+    const std::u16string_view text(strText);
+    size_t nPos = 0;
+    STagSpan tag, next;
+    std::u16string strDecoded;
+    while (nPos < text.size() && NextTagSpan(text, nPos, tag)) {
         // Each tag is paired with its successor; only "<x>text<?x>" makes an entry, where the
-        // first character of the second tag is not looked at.
-        while (!strTag.empty()) {
-            NextTag(strText, nPos, strNext, nNextOpen, nNextClose);
-            if (!strNext.empty() && std::u16string_view(strNext).substr(1) == strTag) {
-                std::u16string_view raw =
-                    std::u16string_view(strText).substr(nClose + 1, nNextOpen - nClose - 1);
-                pData->SetField(strTag, u"", TrimView(DecodeXmlText(raw)));
+        // first character of the second tag is not looked at. An empty tag pairs with nothing
+        // and starts the pairing afresh; the scan ends where no tag follows.
+        while (!tag.m_tag.empty()) {
+            if (!NextTagSpan(text, nPos, next))
+                return pData;
+            if (!next.m_tag.empty() && next.m_tag.substr(1) == tag.m_tag) {
+                const std::u16string_view raw =
+                    text.substr(tag.m_nClose + 1, next.m_nOpen - tag.m_nClose - 1);
+                // Most values hold no reference: they are taken as they stand.
+                std::u16string_view value = raw;
+                if (raw.find(u'&') != std::u16string_view::npos) {
+                    strDecoded = DecodeXmlText(raw);
+                    value = strDecoded;
+                }
+                pData->SetField(tag.m_tag, u"", TrimView(value));
             }
-            strTag.swap(strNext);
-            nOpen = nNextOpen;
-            nClose = nNextClose;
+            tag = next;
         }
-    } while (nPos < nLength);
+    }
     return pData;
 }
 

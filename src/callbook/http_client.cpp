@@ -1,17 +1,17 @@
 #include "callbook/http_client.h"
 
 #include <curl/curl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "adif/text.h"
 #include "callbook/secret_memory.h"
 #include "corvane_version.h"
+#include "platform/socket.h"
 
 namespace corvane {
 
@@ -102,15 +102,20 @@ struct CHttpClient::SImpl {
 
 namespace {
 
+// The client opens and closes its sockets itself: they are not inherited by programs started
+// meanwhile, and Cancel can shut them down from another thread.
+static_assert(std::is_same_v<curl_socket_t, platform::NativeSocket>);
+static_assert(CURL_SOCKET_BAD == platform::kNoSocket);
+
 curl_socket_t OpenSocket(void* pUser, curlsocktype, struct curl_sockaddr* pAddress) {
     auto* pImpl = static_cast<SSocketWatch*>(pUser);
     const curl_socket_t nSocket =
-        ::socket(pAddress->family, pAddress->socktype | SOCK_CLOEXEC, pAddress->protocol);
+        platform::OpenSocket(pAddress->family, pAddress->socktype, pAddress->protocol);
     if (nSocket == CURL_SOCKET_BAD)
         return CURL_SOCKET_BAD;
     std::lock_guard<std::mutex> lock(pImpl->m_mutexSockets);
     if (pImpl->m_bCancelled) {
-        ::close(nSocket);
+        platform::CloseSocket(nSocket);
         return CURL_SOCKET_BAD;
     }
     pImpl->m_vecSockets.push_back(nSocket);
@@ -123,7 +128,7 @@ int CloseSocket(void* pUser, curl_socket_t nSocket) {
         std::lock_guard<std::mutex> lock(pImpl->m_mutexSockets);
         std::erase(pImpl->m_vecSockets, nSocket);
     }
-    return ::close(nSocket);
+    return platform::CloseSocket(nSocket);
 }
 
 int OnProgress(void* pUser, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -209,7 +214,7 @@ void CHttpClient::Cancel() {
     std::lock_guard<std::mutex> lock(sockets.m_mutexSockets);
     sockets.m_bCancelled = true;
     for (curl_socket_t nSocket : sockets.m_vecSockets)
-        ::shutdown(nSocket, SHUT_RDWR);
+        platform::ShutDownSocket(nSocket);
 }
 
 const std::string& CHttpClient::GetLastError() const {

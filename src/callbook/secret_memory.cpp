@@ -1,9 +1,8 @@
 #include "callbook/secret_memory.h"
 
 #include <sodium.h>
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
+
+#include "platform/private_memory.h"
 
 namespace corvane {
 
@@ -29,19 +28,11 @@ void WipeSecret(std::u16string& strText) {
 }
 
 int KeepSecretsFromDumps() {
-#ifdef __linux__
-    return ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0 ? 0 : -1;
-#else
-    return -1;
-#endif
+    return platform::KeepMemoryPrivate();
 }
 
 bool AreSecretsKeptFromDumps() {
-#ifdef __linux__
-    return ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0;
-#else
-    return false;
-#endif
+    return platform::IsMemoryPrivate();
 }
 
 }  // namespace corvane

@@ -29,11 +29,12 @@ private:
     std::u16string* m_pText = nullptr;
 };
 
-// Makes the process non-dumpable (Linux: prctl PR_SET_DUMPABLE 0): no core dump is written and
-// no other process of the user may attach to it or read its memory, so a secret the process
-// holds does not leave it that way. Called before a secret is read or typed in, and kept for the
-// rest of the process's life, as freed memory may still hold one. 0, or -1 when the system
-// refused.
+// Makes the process non-dumpable (Linux: prctl PR_SET_DUMPABLE 0; Windows: its access list
+// keeps other processes of the user out, see platform::KeepMemoryPrivate): no core dump is
+// written and no other process of the user may attach to it or read its memory, so a secret
+// the process holds does not leave it that way. Called before a secret is read or typed in, and
+// kept for the rest of the process's life, as freed memory may still hold one. 0, or -1 when the
+// system refused.
 int KeepSecretsFromDumps();
 
 // Whether the process is non-dumpable now.

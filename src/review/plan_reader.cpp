@@ -322,7 +322,7 @@ private:
             return 0;
         }
         nIndex = it->second;
-        const SPlanRecord& record = m_plan.GetRecords()[nIndex];
+        const SPlanRecordView record = m_plan.GetRecordAt(nIndex);
         if (record.m_u8Call == m_row[kCall] && record.m_u8Date == m_row[kDate] &&
             record.m_u8Time == m_row[kTime])
             return 0;
@@ -383,7 +383,7 @@ private:
     // record's changes together and each of its fields once.
     int OrderChanges() {
         const size_t nRows = m_vecNumbers.size();
-        std::vector<SProposedChange>& vecChanges = m_plan.GetChanges();
+        auto& vecChanges = m_plan.GetChanges();
         // Rows a spreadsheet sorted otherwise: the changes, their lines and numbers put back in
         // order (the plan as written needs no copy).
         if (!std::is_sorted(m_vecNumbers.begin(), m_vecNumbers.end())) {
@@ -392,9 +392,8 @@ private:
             std::stable_sort(vecOrder.begin(), vecOrder.end(), [this](uint32_t a, uint32_t b) {
                 return m_vecNumbers[a] < m_vecNumbers[b];
             });
-            std::vector<SProposedChange> vecOrdered;
+            CChunkedVector<SProposedChange, 12> vecOrdered;
             std::vector<int64_t> vecLines, vecNumbers;
-            vecOrdered.reserve(nRows);
             vecLines.reserve(nRows);
             vecNumbers.reserve(nRows);
             for (const uint32_t nRow : vecOrder) {

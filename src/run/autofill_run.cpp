@@ -1,12 +1,11 @@
 #include "run/autofill_run.h"
 
-#include <sys/stat.h>
-
 #include <ctime>
 
 #include "adif/file_exception.h"
 #include "adif/text.h"
 #include "callbook/callbook_session.h"
+#include "platform/file.h"
 #include "run/confirmed_answer.h"
 #include "run/lookup_pipeline.h"
 #include "run/lotw_report.h"
@@ -532,9 +531,10 @@ bool CAutofillRun::ReportUnreadText(CADIFile& input) {
 }
 
 void CAutofillRun::ReportNoAdifData(CADIFile& input) {
-    struct stat st {};
-    const int64_t nBytes =
-        ::fstat(input.GetDescriptor(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+    platform::SFileInfo info;
+    const int64_t nBytes = platform::GetFileInfo(input.GetDescriptor(), info) == 0
+                               ? static_cast<int64_t>(info.m_nSize)
+                               : 0;
     m_strFinalMessage = GetDisplayName(m_u8InputPath) + u" holds no ADIF data: " +
                         (nBytes == 0 ? std::u16string(u"it is empty")
                                      : u"no tag such as <eoh> or <call:5> in its " +

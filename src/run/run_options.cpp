@@ -1,10 +1,9 @@
 #include "run/run_options.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "adif/text.h"
+#include "platform/file.h"
 
 namespace corvane {
 
@@ -36,8 +35,8 @@ ENameFormat GetNameFormat(const CRunOptions& options, IProfileStore& profile) {
 namespace {
 
 bool NamesFile(std::u16string_view strPath) {
-    struct stat st {};
-    return !strPath.empty() && ::stat(ToUtf8(strPath).c_str(), &st) == 0;
+    platform::SFileInfo info;
+    return !strPath.empty() && platform::GetPathInfo(ToUtf8(strPath), info) == 0;
 }
 
 // Appends the paths of a comma-separated list, each trimmed, empty ones left out. A file name

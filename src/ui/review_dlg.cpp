@@ -96,15 +96,16 @@ CReviewDlg::CReviewDlg(CChangePlan& plan, const CDXCCTable& dxccTable, bool bRea
 
     m_pTable = new QTableView;
     m_pTable->setObjectName(QStringLiteral("changeTable"));
+    m_pTable->verticalHeader()->setVisible(false);
+    // Fixed row heights and column widths: nothing is measured per row, so 100,000 rows
+    // open and scroll at once. Set before the model, so the rows are made at that height
+    // instead of each resized after (a resize notice per row).
+    m_pTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_pTable->verticalHeader()->setDefaultSectionSize(m_pTable->fontMetrics().height() + 6);
     m_pTable->setModel(&m_model);
     m_pTable->setItemDelegate(new CCellTipDelegate(m_pTable));
     m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_pTable->verticalHeader()->setVisible(false);
-    // Fixed row heights and column widths: nothing is measured per row, so 100,000 rows
-    // open and scroll at once.
-    m_pTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_pTable->verticalHeader()->setDefaultSectionSize(m_pTable->fontMetrics().height() + 6);
     // The two value columns share whatever width the others leave, as the window grows.
     m_pTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_pTable->horizontalHeader()->setSectionResizeMode(CChangeTableModel::kLogged,

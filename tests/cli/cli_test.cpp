@@ -732,7 +732,21 @@ TEST_F(CliTest, CtrlCDuringARunStopsAfterTheCurrentRecord) {
 // was, as the output has no name until the run ends.
 TEST_F(CliTest, ARunKilledInTheMiddleLeavesNoFile) {
 #ifdef _WIN32
-    GTEST_SKIP() << test::kNoSignals;
+    // TerminateProcess, the counterpart of SIGKILL there.
+    Login();
+    m_fake.SetLatency(std::chrono::milliseconds(2000));
+    std::filesystem::create_directories(m_dir.Path("out"));
+    CStartedProcess process({CORVANE_CLI_PATH, "--concurrency", "1", m_dir.Write("in.adi", kLog),
+                             m_dir.Path("out/out.adi")},
+                            m_mapEnv);
+    ASSERT_TRUE(process.IsStarted());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (m_fake.CountRequests(EFakeRequestKind::kLookup) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(m_fake.CountRequests(EFakeRequestKind::kLookup), 1);
+    EXPECT_EQ(process.Kill(9), 9);
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir.Path("out")));
 #else
     Login();
     m_fake.SetLatency(std::chrono::milliseconds(2000));

@@ -25,7 +25,26 @@ SProcessResult RunProcess(const std::vector<std::string>& vecArgs,
                           const std::map<std::string, std::string>& mapEnv,
                           const std::string& u8Input, int nTimeoutSeconds = 60);
 
-#ifndef _WIN32
+#ifdef _WIN32
+// A program started with extra environment variables, its standard streams on NUL, and left
+// running; ended at destruction when it still runs.
+class CStartedProcess {
+public:
+    CStartedProcess(const std::vector<std::string>& vecArgs,
+                    const std::map<std::string, std::string>& mapEnv);
+    ~CStartedProcess();
+    CStartedProcess(const CStartedProcess&) = delete;
+    CStartedProcess& operator=(const CStartedProcess&) = delete;
+
+    bool IsStarted() const { return m_hProcess != nullptr; }
+    // Ends the program at once with this exit code (TerminateProcess: nothing of it runs any
+    // more, as under SIGKILL) and waits for its end; its exit code, or -1.
+    int Kill(unsigned nExitCode);
+
+private:
+    void* m_hProcess = nullptr;
+};
+#else
 // Starts a program with extra environment variables, its standard streams on /dev/null, and
 // leaves it running: its process id, or -1. The caller waits for it (waitpid).
 pid_t StartProcess(const std::vector<std::string>& vecArgs,

@@ -164,6 +164,52 @@ SProcessResult RunProcess(const std::vector<std::string>& vecArgs,
     return result;
 }
 
+CStartedProcess::CStartedProcess(const std::vector<std::string>& vecArgs,
+                                 const std::map<std::string, std::string>& mapEnv) {
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
+    const HANDLE hNull =
+        ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      &attributes, OPEN_EXISTING, 0, nullptr);
+    if (hNull == INVALID_HANDLE_VALUE || vecArgs.empty())
+        return;
+    std::wstring strLine;
+    for (const std::string& u8Arg : vecArgs) {
+        if (!strLine.empty())
+            strLine += L' ';
+        AppendQuoted(strLine, Widen(u8Arg));
+    }
+    std::wstring strEnvironment = EnvironmentBlock(mapEnv);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = hNull;
+    PROCESS_INFORMATION process{};
+    if (::CreateProcessW(Widen(vecArgs[0]).c_str(), strLine.data(), nullptr, nullptr, TRUE,
+                         CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, strEnvironment.data(),
+                         nullptr, &startup, &process)) {
+        ::CloseHandle(process.hThread);
+        m_hProcess = process.hProcess;
+    }
+    ::CloseHandle(hNull);
+}
+
+CStartedProcess::~CStartedProcess() {
+    if (m_hProcess != nullptr)
+        Kill(1);
+}
+
+int CStartedProcess::Kill(unsigned nExitCode) {
+    if (m_hProcess == nullptr)
+        return -1;
+    ::TerminateProcess(m_hProcess, nExitCode);
+    ::WaitForSingleObject(m_hProcess, INFINITE);
+    DWORD nCode = 0;
+    const int nResult = ::GetExitCodeProcess(m_hProcess, &nCode) ? static_cast<int>(nCode) : -1;
+    ::CloseHandle(m_hProcess);
+    m_hProcess = nullptr;
+    return nResult;
+}
+
 SProcessResult RunOnTerminal(const std::vector<std::string>&,
                              const std::map<std::string, std::string>&,
                              const std::vector<SExchange>&, int) {

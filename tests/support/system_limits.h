@@ -1,7 +1,5 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 // Why a test is skipped on Windows: what it needs that Windows, or Wine running the Windows
 // build of the tests, does not have. Each such test still runs on Linux; on Windows it is
 // listed and skipped with one of these reasons (GTEST_SKIP() << reason).
@@ -37,7 +35,7 @@ inline constexpr const char* kNoMounts =
 }  // namespace corvane::test
 
 // At the start of a test that needs what Windows lacks: skips it there with the reason; nothing
-// on other systems.
+// on other systems. (GTEST_SKIP comes from gtest/gtest.h, which every test includes.)
 #ifdef _WIN32
 #define CORVANE_SKIP_ON_WINDOWS(reason) GTEST_SKIP() << (reason)
 #else

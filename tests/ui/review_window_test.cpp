@@ -436,6 +436,12 @@ TEST_F(ReviewWindowTest, TableShowsLabelsDatesTipsAndSorts) {
     // A header click sorts by its column, a second one the other way; the current change
     // stays current.
     QTableView* pTable = pReview->GetTable();
+    // Every row one text line high and fixed, the last as the first.
+    ASSERT_GT(model.rowCount(), 1);
+    for (int nRow : {0, model.rowCount() - 1}) {
+        EXPECT_EQ(pTable->rowHeight(nRow), pTable->fontMetrics().height() + 6) << nRow;
+        EXPECT_EQ(pTable->verticalHeader()->sectionResizeMode(nRow), QHeaderView::Fixed);
+    }
     const int nCurrent = FindRow(*pReview, "N0XYZ", "County");
     pTable->setCurrentIndex(model.index(nCurrent, 0));
     QHeaderView* pHeader = pTable->horizontalHeader();
