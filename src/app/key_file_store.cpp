@@ -1,14 +1,15 @@
 #include "app/key_file_store.h"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
 #include "app/private_folder.h"
+#include "platform/file.h"
+#include "platform/paths.h"
+#include "platform/placement.h"
+#include "platform/private_files.h"
 
 namespace corvane {
 
@@ -16,18 +17,18 @@ namespace {
 
 // Reads exactly one key from an open file; -1 when the file holds anything else.
 int ReadKeyFrom(int fd, PasswordKey& key) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_size != static_cast<off_t>(key.size())) {
+    platform::SFileInfo info;
+    if (platform::GetFileInfo(fd, info) != 0 || info.m_eKind != platform::EFileKind::kRegular ||
+        info.m_nSize != key.size()) {
         return -1;
     }
     // A key file that others can read is narrowed to the user at once.
-    if ((st.st_mode & 077) != 0) {
-        fchmod(fd, 0600);
+    if (platform::IsOpenToOthers(fd)) {
+        platform::MakeFilePrivate(fd);
     }
     size_t nDone = 0;
     while (nDone < key.size()) {
-        ssize_t n = read(fd, key.data() + nDone, key.size() - nDone);
+        int64_t n = platform::ReadFrom(fd, key.data() + nDone, key.size() - nDone);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -43,7 +44,7 @@ int ReadKeyFrom(int fd, PasswordKey& key) {
 int WriteAll(int fd, const uint8_t* pData, size_t nSize) {
     size_t nDone = 0;
     while (nDone < nSize) {
-        ssize_t n = write(fd, pData + nDone, nSize - nDone);
+        int64_t n = platform::WriteTo(fd, pData + nDone, nSize - nDone);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -61,12 +62,13 @@ CKeyFileStore::CKeyFileStore(std::filesystem::path pathKeyFile)
     : m_pathKeyFile(std::move(pathKeyFile)) {}
 
 int CKeyFileStore::LoadKey(PasswordKey& key) {
-    int fd = open(m_pathKeyFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = platform::OpenFile(platform::PathToUtf8(m_pathKeyFile),
+                                platform::kOpenRead | platform::kOpenNoFollow);
     if (fd < 0) {
         return -1;
     }
     int nResult = ReadKeyFrom(fd, key);
-    close(fd);
+    platform::CloseFile(fd);
     return nResult;
 }
 
@@ -81,35 +83,36 @@ int CKeyFileStore::LoadOrCreateKey(PasswordKey& key) {
         CreatePrivateFolder(m_pathKeyFile.parent_path());
     }
 
-    // mkstemp creates the file exclusively with mode 0600.
-    std::string u8Temp = m_pathKeyFile.string() + ".XXXXXX";
-    int fd = mkstemp(u8Temp.data());
+    // Created exclusively, for this user alone.
+    const std::string u8KeyFile = platform::PathToUtf8(m_pathKeyFile);
+    std::string u8Temp = u8KeyFile + ".XXXXXX";
+    int fd = platform::CreateTempFile(u8Temp);
     if (fd < 0) {
         return -1;
     }
     PasswordKey keyNew;
     randombytes_buf(keyNew.data(), keyNew.size());
     int nResult = WriteAll(fd, keyNew.data(), keyNew.size());
-    if (nResult == 0 && fsync(fd) != 0) {
+    if (nResult == 0 && platform::FlushToDisk(fd) != 0) {
         nResult = -1;
     }
-    close(fd);
+    platform::CloseFile(fd);
 
     if (nResult == 0) {
-        if (link(u8Temp.c_str(), m_pathKeyFile.c_str()) == 0) {
+        if (platform::LinkFile(u8Temp, u8KeyFile) == 0) {
             key = keyNew;
         } else if (errno != EEXIST) {
             nResult = -1;
         } else if (LoadKey(key) == 0) {
             // Another process made a key first: use that one.
-        } else if (rename(u8Temp.c_str(), m_pathKeyFile.c_str()) == 0) {
+        } else if (platform::MoveReplacing(u8Temp, u8KeyFile) == 0) {
             // The file there held no key (cut short, or not a key file): replace it.
             key = keyNew;
         } else {
             nResult = -1;
         }
     }
-    unlink(u8Temp.c_str());
+    platform::RemoveFile(u8Temp);
     sodium_memzero(keyNew.data(), keyNew.size());
     return nResult;
 }

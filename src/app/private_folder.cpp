@@ -1,8 +1,9 @@
 #include "app/private_folder.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
+
+#include "platform/paths.h"
+#include "platform/private_files.h"
 
 namespace corvane {
 
@@ -15,7 +16,7 @@ int CreatePrivateFolder(const std::filesystem::path& pathFolder) {
     if (!pathParent.empty() && pathParent != pathFolder && CreatePrivateFolder(pathParent) != 0) {
         return -1;
     }
-    if (mkdir(pathFolder.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (platform::MakePrivateFolder(platform::PathToUtf8(pathFolder)) != 0 && errno != EEXIST) {
         return -1;
     }
     return std::filesystem::is_directory(pathFolder, ec) ? 0 : -1;

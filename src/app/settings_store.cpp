@@ -1,9 +1,5 @@
 #include "app/settings_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -22,6 +18,9 @@
 #include "app/secret_service_key_store.h"
 #endif
 #include "callbook/settings.h"
+#include "platform/file.h"
+#include "platform/paths.h"
+#include "platform/private_files.h"
 
 namespace corvane {
 
@@ -32,19 +31,17 @@ QString ToQString(const std::u16string& str) {
 }
 
 QString ToQPath(const std::filesystem::path& path) {
-    return QFile::decodeName(path.c_str());
+    return QString::fromStdString(platform::PathToUtf8(path));
 }
 
 QString MakeKey(const std::u16string& strSection, const std::u16string& strEntry) {
     return ToQString(strSection) + u'/' + ToQString(strEntry);
 }
 
-// Sets the mode of a file or folder unless it already has it.
-void EnsureMode(const std::filesystem::path& path, mode_t nMode) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && (st.st_mode & 07777) != nMode) {
-        chmod(path.c_str(), nMode);
-    }
+// Narrows a file or folder to this user (0600, a folder 0700) unless it is so already; a link
+// is left alone.
+void EnsurePrivate(const std::filesystem::path& path) {
+    platform::MakePathPrivate(platform::PathToUtf8(path));
 }
 
 #ifdef _WIN32
@@ -76,14 +73,16 @@ struct CQSettingsProfileStore::SImpl {
         if (eFormat != QSettings::IniFormat)
             return;
         CreatePrivateFolder(pathFolder.parent_path());
-        if (mkdir(pathFolder.c_str(), 0700) != 0) {
-            EnsureMode(pathFolder, 0700);
+        if (platform::MakePrivateFolder(platform::PathToUtf8(pathFolder)) != 0) {
+            EnsurePrivate(pathFolder);
         }
-        int fd = open(pathFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        int fd = platform::OpenFile(
+            platform::PathToUtf8(pathFile),
+            platform::kOpenWrite | platform::kOpenCreate | platform::kOpenExclusive, 0600);
         if (fd >= 0) {
-            close(fd);
+            platform::CloseFile(fd);
         } else {
-            EnsureMode(pathFile, 0600);
+            EnsurePrivate(pathFile);
         }
     }
 
@@ -106,14 +105,14 @@ struct CQSettingsProfileStore::SImpl {
             settings.sync();
         }
         if (eFormat == QSettings::IniFormat)
-            EnsureMode(pathFile, 0600);
+            EnsurePrivate(pathFile);
     }
 
     // Whether the file now holds the value: QSettings reports no error for a file it cannot
     // replace when the folder refuses the new one (an immutable or read-only file), so the
     // file is read again.
     bool IsWritten(const QString& qstrKey, const QVariant& value) {
-        if (eFormat == QSettings::IniFormat && access(pathFile.c_str(), W_OK) != 0)
+        if (eFormat == QSettings::IniFormat && !platform::MayWrite(platform::PathToUtf8(pathFile)))
             return false;
         QSettings settings(qstrFile, eFormat);
         return settings.status() == QSettings::NoError &&
@@ -239,7 +238,7 @@ int CQSettingsProfileStore::CheckWrites(std::u16string& strReason) {
 std::filesystem::path CQSettingsProfileStore::GetDefaultConfigHome() {
     // The same folder QSettings itself uses for user-scope INI files.
     QString qstrHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return std::filesystem::path(QFile::encodeName(qstrHome).toStdString());
+    return platform::Utf8ToPath(qstrHome.toStdString());
 }
 
 std::filesystem::path CQSettingsProfileStore::GetSettingsFilePath(

@@ -1,8 +1,6 @@
 #include "cache/answer_cache.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,11 +10,19 @@
 
 #include "cache/own_file.h"
 #include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/placement.h"
+#include "platform/user_folders.h"
 
 namespace corvane {
 
 namespace {
 
+// A table with row ids and its key in an index of its own: the index's pages hold only the
+// keys, so its upper levels (and most of it) stay in the page cache and a find reads about one
+// page from the file. (Made without row ids, the table's inner pages would carry whole answers,
+// a few to a page, and a find would read three or four pages.) Stores made that way by earlier
+// versions are used as they are: the statements are the same for both.
 constexpr char kSchema[] =
     "CREATE TABLE IF NOT EXISTS answers ("
     " service TEXT NOT NULL,"
@@ -24,12 +30,16 @@ constexpr char kSchema[] =
     " answer TEXT NOT NULL,"
     " fetched INTEGER NOT NULL,"
     " found INTEGER NOT NULL,"
-    " PRIMARY KEY (service, call)) WITHOUT ROWID;"
+    " PRIMARY KEY (service, call));"
     "CREATE INDEX IF NOT EXISTS answers_fetched ON answers (fetched);";
 
+// The page cache of a connection, in KiB: room for the key index of tens of thousands of
+// answers, the memory bounded whatever the store's size.
+constexpr char kCacheSize[] = "PRAGMA cache_size=-4096;";
+
 int64_t FileSize(const std::string& u8Path) {
-    struct stat info {};
-    return ::stat(u8Path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
+    platform::SFileInfo info;
+    return platform::GetPathInfo(u8Path, info) == 0 ? static_cast<int64_t>(info.m_nSize) : 0;
 }
 
 std::string FormatUtcTime(int64_t nTime) {
@@ -42,17 +52,8 @@ std::string FormatUtcTime(int64_t nTime) {
 }  // namespace
 
 std::string CAnswerCache::GetDefaultPath() {
-    std::string u8Base;
-    const char* pszCache = std::getenv("XDG_CACHE_HOME");
-    if (pszCache != nullptr && pszCache[0] == '/') {
-        u8Base = pszCache;
-    } else {
-        const char* pszHome = std::getenv("HOME");
-        if (pszHome == nullptr || pszHome[0] == '\0')
-            return "";
-        u8Base = std::string(pszHome) + "/.cache";
-    }
-    return u8Base + "/Pellan/Corvane/answers.sqlite";
+    const std::string u8Base = platform::GetCacheHome();
+    return u8Base.empty() ? std::string() : u8Base + "/Pellan/Corvane/answers.sqlite";
 }
 
 CAnswerCache::~CAnswerCache() {
@@ -135,18 +136,17 @@ int CAnswerCache::ReplaceDamagedFile() {
     // never replaced.
     const std::string u8Base = ".damaged-" + FormatUtcTime(m_nNow);
     std::string u8Suffix = u8Base;
-    struct stat info {};
-    for (int nTry = 2; ::lstat((m_u8Path + u8Suffix).c_str(), &info) == 0 && nTry < 100; ++nTry)
+    for (int nTry = 2; platform::PathExists(m_u8Path + u8Suffix) && nTry < 100; ++nTry)
         u8Suffix = u8Base + "-" + std::to_string(nTry);
     const std::string u8Aside = m_u8Path + u8Suffix;
-    if (::lstat(u8Aside.c_str(), &info) == 0 || ::rename(m_u8Path.c_str(), u8Aside.c_str()) != 0) {
+    if (platform::PathExists(u8Aside) || platform::MoveReplacing(m_u8Path, u8Aside) != 0) {
         Fail("it is damaged and cannot be moved aside: " + std::string(std::strerror(errno)));
         return SQLITE_CANTOPEN;
     }
     // The write-ahead log goes with it (it holds the latest pages); the shared-memory index is
     // rebuilt from the log.
-    ::rename((m_u8Path + "-wal").c_str(), (u8Aside + "-wal").c_str());
-    ::unlink((m_u8Path + "-shm").c_str());
+    platform::MoveReplacing(m_u8Path + "-wal", u8Aside + "-wal");
+    platform::RemoveFile(m_u8Path + "-shm");
     m_u8MovedAside = m_u8ShownPath + u8Suffix;
     const int nCode = OpenFile();
     return IsDamagedResult(nCode) ? SQLITE_CANTOPEN : nCode;
@@ -198,6 +198,8 @@ int CAnswerCache::CommitIfDue() {
 
 int CAnswerCache::Prepare() {
     int nCode = m_db.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+    if (nCode == SQLITE_OK)
+        nCode = m_db.Exec(kCacheSize);
     if (nCode == SQLITE_OK)
         nCode = m_db.Exec(kSchema);
     if (nCode != SQLITE_OK)

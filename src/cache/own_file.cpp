@@ -1,13 +1,11 @@
 #include "cache/own_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
+
+#include "platform/file.h"
+#include "platform/paths.h"
+#include "platform/private_files.h"
 
 namespace corvane {
 
@@ -18,26 +16,32 @@ std::string ErrorText() {
 }
 
 // The reason a file or folder of the store is not the user's own; empty when it is.
-std::string WhyNotOwn(const struct stat& info) {
-    if (info.st_uid != ::geteuid())
-        return "belongs to another user";
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return "may be written by others";
+std::string WhyNotOwn(platform::EOwnership eOwnership) {
+    switch (eOwnership) {
+        case platform::EOwnership::kOtherUser:
+            return "belongs to another user";
+        case platform::EOwnership::kOthersMayWrite:
+            return "may be written by others";
+        case platform::EOwnership::kOwn:
+            break;
+    }
     return "";
 }
 
 }  // namespace
 
 bool MakeOwnFolders(const std::string& u8Folder) {
-    for (size_t nSlash = u8Folder.find('/', 1);; nSlash = u8Folder.find('/', nSlash + 1)) {
+    for (size_t nSlash = u8Folder.find_first_of(platform::kPathSeparators, 1);;
+         nSlash = u8Folder.find_first_of(platform::kPathSeparators, nSlash + 1)) {
         const std::string u8Part = u8Folder.substr(0, nSlash);
-        if (!u8Part.empty() && ::mkdir(u8Part.c_str(), 0700) != 0 && errno != EEXIST)
+        if (!u8Part.empty() && platform::MakePrivateFolder(u8Part) != 0 && errno != EEXIST)
             return false;
         if (nSlash == std::string::npos)
             break;
     }
-    struct stat info {};
-    if (::stat(u8Folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    platform::SFileInfo info;
+    if (platform::GetPathInfo(u8Folder, info) != 0 ||
+        info.m_eKind != platform::EFileKind::kFolder) {
         errno = ENOTDIR;
         return false;
     }
@@ -45,84 +49,92 @@ bool MakeOwnFolders(const std::string& u8Folder) {
 }
 
 int ResolveOwnFolder(const std::string& u8Folder, std::string& u8Resolved, std::string& u8Why) {
-    char szResolved[PATH_MAX];
-    if (::realpath(u8Folder.c_str(), szResolved) == nullptr) {
+    std::string u8Real;
+    if (platform::ResolvePath(u8Folder, u8Real) != 0) {
         u8Why = "cannot find its folder: " + ErrorText();
         return -1;
     }
-    struct stat info {};
-    if (::lstat(szResolved, &info) != 0 || !S_ISDIR(info.st_mode)) {
+    platform::SFileInfo info;
+    platform::EOwnership eOwnership = platform::EOwnership::kOwn;
+    if (platform::GetLinkInfo(u8Real, info) != 0 || info.m_eKind != platform::EFileKind::kFolder ||
+        platform::GetOwnership(u8Real, eOwnership) != 0) {
         u8Why = "its folder is not a folder";
         return -1;
     }
-    const std::string u8Not = WhyNotOwn(info);
+    const std::string u8Not = WhyNotOwn(eOwnership);
     if (!u8Not.empty()) {
-        u8Why = "its folder " + std::string(szResolved) + " " + u8Not;
+        u8Why = "its folder " + u8Real + " " + u8Not;
         return -1;
     }
-    u8Resolved = szResolved;
+    u8Resolved = u8Real;
     return 0;
 }
 
 int CheckOwnFile(const std::string& u8Path, SOwnFile& file, std::string& u8Why) {
     file = SOwnFile();
-    struct stat named {};
+    platform::SFileInfo named;
     int nFile = -1;
-    if (::lstat(u8Path.c_str(), &named) != 0) {
+    if (platform::GetLinkInfo(u8Path, named) != 0) {
         if (errno != ENOENT) {
             u8Why = "cannot look at it: " + ErrorText();
             return -1;
         }
-        // O_EXCL: a name that appeared meanwhile, a link included, is not opened.
-        nFile = ::open(u8Path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // Exclusive: a name that appeared meanwhile, a link included, is not opened.
+        nFile = platform::OpenFile(u8Path,
+                                   platform::kOpenReadWrite | platform::kOpenCreate |
+                                       platform::kOpenExclusive | platform::kOpenNoFollow,
+                                   0600);
         if (nFile < 0) {
             u8Why = "cannot make it: " + ErrorText();
             return -1;
         }
         // Made in this run: exactly 0600, whatever the umask.
-        ::fchmod(nFile, 0600);
+        platform::MakeFilePrivate(nFile);
         file.m_bCreated = true;
-    } else if (S_ISLNK(named.st_mode)) {
+    } else if (named.m_eKind == platform::EFileKind::kLink) {
         u8Why = "it is a symbolic link";
         return -1;
-    } else if (!S_ISREG(named.st_mode)) {
+    } else if (named.m_eKind != platform::EFileKind::kRegular) {
         u8Why = "it is not a regular file";
         return -1;
     } else {
-        nFile = ::open(u8Path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        nFile = platform::OpenFile(
+            u8Path, platform::kOpenReadWrite | platform::kOpenNoFollow | platform::kOpenNoWait);
         if (nFile < 0) {
             u8Why = errno == ELOOP ? "it is a symbolic link" : "cannot open it: " + ErrorText();
             return -1;
         }
     }
-    struct stat opened {};
-    const bool bStat = ::fstat(nFile, &opened) == 0;
+    platform::SFileInfo opened;
+    platform::EOwnership eOwnership = platform::EOwnership::kOwn;
+    const bool bStat =
+        platform::GetFileInfo(nFile, opened) == 0 && platform::GetOwnership(nFile, eOwnership) == 0;
     // Closed before SQLite opens the file: closing any descriptor of a file drops the process's
     // locks on it, SQLite's included.
-    ::close(nFile);
-    if (!bStat ||
-        (!file.m_bCreated && (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino))) {
+    platform::CloseFile(nFile);
+    if (!bStat || (!file.m_bCreated && !platform::IsSameFile(opened, named))) {
         u8Why = "it was replaced while it was opened";
         return -1;
     }
-    std::string u8Not = WhyNotOwn(opened);
-    if (u8Not.empty() && !S_ISREG(opened.st_mode))
+    std::string u8Not = WhyNotOwn(eOwnership);
+    if (u8Not.empty() && opened.m_eKind != platform::EFileKind::kRegular)
         u8Not = "is not a regular file";
-    if (u8Not.empty() && opened.st_nlink != 1)
+    if (u8Not.empty() && opened.m_nLinks != 1)
         u8Not = "has other names (hard links)";
     if (!u8Not.empty()) {
         u8Why = "the file " + u8Not;
         return -1;
     }
-    file.m_nDevice = opened.st_dev;
-    file.m_nInode = opened.st_ino;
+    file.m_nDevice = opened.m_nDevice;
+    file.m_nInode = opened.m_nInode;
     return 0;
 }
 
 bool IsSameFile(const std::string& u8Path, const SOwnFile& file) {
-    struct stat info {};
-    return ::lstat(u8Path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           info.st_dev == file.m_nDevice && info.st_ino == file.m_nInode;
+    platform::SFileInfo info;
+    return platform::GetLinkInfo(u8Path, info) == 0 &&
+           info.m_eKind == platform::EFileKind::kRegular && info.m_nDevice == file.m_nDevice &&
+           info.m_nInode == file.m_nInode;
 }
 
 }  // namespace corvane

@@ -1,21 +1,20 @@
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <string>
 
 namespace corvane {
 
 // A file that was checked to be the user's own: what names it on disk.
 struct SOwnFile {
-    dev_t m_nDevice = 0;
-    ino_t m_nInode = 0;
+    uint64_t m_nDevice = 0;
+    uint64_t m_nInode = 0;
     bool m_bCreated = false;  // made by CheckOwnFile, empty, mode 0600
 };
 
-// Makes each missing folder of the path with mode 0700. Folders that exist are left as they are:
-// a folder the program did not make is never chmod-ed. false with errno when one cannot be made
-// or the last is no folder.
+// Makes each missing folder of the path for this user alone (mode 0700). Folders that exist are
+// left as they are: a folder the program did not make is never chmod-ed. false with errno when one
+// cannot be made or the last is no folder.
 bool MakeOwnFolders(const std::string& u8Folder);
 
 // The folder's path with every link resolved (a user's ~/.cache may be one), when it is a folder

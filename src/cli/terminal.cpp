@@ -40,8 +40,11 @@ bool IsStderrTerminal() {
 }
 
 bool ReadInputLine(std::string& u8Line) {
-    if (!std::getline(std::cin, u8Line))
-        return false;
+    while (!std::getline(std::cin, u8Line)) {
+        if (!platform::WasInputReadInterrupted())
+            return false;
+        std::cin.clear();  // a Ctrl-C the run takes as its stop: the question goes on waiting
+    }
     if (!u8Line.empty() && u8Line.back() == '\r')
         u8Line.pop_back();
     return true;

@@ -20,6 +20,12 @@ int GetTerminalColumns(EStandardStream eStream);
 // terminal does both already.
 void PrepareTerminalOutput();
 
+// Whether a read of standard input that just failed was cut short by a Ctrl-C or Ctrl-Break
+// that a watch handled (the program goes on), so that the caller reads again: what a POSIX read
+// does by itself under kWatchRestartCalls. On Windows the console ends a pending read at Ctrl-C
+// as if the input had ended. Always false on POSIX.
+bool WasInputReadInterrupted();
+
 // Standard input's echo off for its lifetime, when it is a terminal; what was typed ahead stays
 // to be read. Echo comes back on every way out: the end of the scope, an exception, and a
 // request that ends the program (Ctrl-C, termination, hang-up, quit), which then ends it as it

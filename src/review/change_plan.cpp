@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <set>
 
 #include "adif/text.h"
@@ -137,8 +138,20 @@ void CChangePlan::SetTexts(SProposedChange& change, std::string_view u8Before,
     u8Before = u8Before.substr(0, UINT32_MAX);
     u8After = u8After.substr(0, UINT32_MAX);
     u8Reason = u8Reason.substr(0, UINT16_MAX);
-    change.m_nTexts = u8Reason.empty() ? m_texts.Add({u8Before, u8After})
-                                       : m_texts.Add({u8Before, u8After, u8Reason});
+    change.m_nTexts = m_texts.Add({u8Before, u8After});
+    change.m_nReason = u8Reason.empty() ? 0 : InternReason(u8Reason);
+}
+
+uint32_t CChangePlan::InternReason(std::string_view u8Reason) {
+    const size_t nHash = std::hash<std::string_view>()(u8Reason);
+    for (auto [it, itEnd] = m_mapReasons.equal_range(nHash); it != itEnd; ++it) {
+        if (m_reasons.Get(m_vecReasons[it->second - 1], 0) == u8Reason)
+            return it->second;
+    }
+    m_vecReasons.push_back(m_reasons.Add({u8Reason}));
+    const auto nReason = static_cast<uint32_t>(m_vecReasons.size());
+    m_mapReasons.emplace(nHash, nReason);
+    return nReason;
 }
 
 void CChangePlan::OnRunUnfinished(int64_t nRecordsKept, const std::string& u8KeptPath) {
@@ -165,8 +178,9 @@ void CChangePlan::SetSource(const std::u16string& strLabel) {
     m_nSource = Intern(m_vecSources, strLabel);
 }
 
-uint32_t CChangePlan::AddRecord(SPlanRecord record) {
-    m_vecRecords.push_back(std::move(record));
+uint32_t CChangePlan::AddRecord(const SPlanRecord& record) {
+    m_vecRecords.push_back(
+        {record.m_nRecord, m_texts.Add({record.m_u8Call, record.m_u8Date, record.m_u8Time})});
     m_nRecordFirstChange = m_vecChanges.size();
     return static_cast<uint32_t>(m_vecRecords.size() - 1);
 }

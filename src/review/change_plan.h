@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "adif/adif_record.h"
@@ -45,13 +46,25 @@ struct SPlanRecord {
     std::string m_u8Time;
 };
 
+// A record as the plan keeps it, its texts in the plan's text store: valid until the plan is
+// changed.
+struct SPlanRecordView {
+    int64_t m_nRecord = 0;
+    std::string_view m_u8Call;
+    std::string_view m_u8Date;
+    std::string_view m_u8Time;
+};
+
 // One field change a run would make. Its texts lie in the plan's text store and names, types
 // and sources are indexes into its tables, so a million changes take tens of megabytes.
 struct SProposedChange {
-    // The value in the log (empty when absent), the value filling sets and why a value was
-    // kept out (may be empty), side by side in the plan's text store.
+    // The value in the log (empty when absent) and the value filling sets, side by side in
+    // the plan's text store.
     uint64_t m_nTexts = CTextBlocks::kNone;
     uint32_t m_nRecord = 0;  // index into the plan's records
+    // Why a value was kept out, in words: 1 + its number among the plan's reasons, each kept
+    // once however many changes give it; 0: none.
+    uint32_t m_nReason = 0;
     uint16_t m_nField = 0;
     uint8_t m_nTypeAfter = 0;
     uint8_t m_nSource = 0;
@@ -100,18 +113,23 @@ public:
     void SetSource(const std::u16string& strLabel) override;
 
     // Appends a record and gives its index (for a plan read from a file).
-    uint32_t AddRecord(SPlanRecord record);
+    uint32_t AddRecord(const SPlanRecord& record);
     // Appends a change for the record with this index, with field, type and source by name.
     SProposedChange& AddChange(uint32_t nRecord, const std::u16string& strField,
                                const std::u16string& strTypeAfter, const std::u16string& strSource);
 
     SPlanRun& GetRun() { return m_run; }
     const SPlanRun& GetRun() const { return m_run; }
-    CChunkedVector<SProposedChange>& GetChanges() { return m_vecChanges; }
-    const CChunkedVector<SProposedChange>& GetChanges() const { return m_vecChanges; }
-    const CChunkedVector<SPlanRecord, 12>& GetRecords() const { return m_vecRecords; }
-    const SPlanRecord& GetRecord(const SProposedChange& change) const {
-        return m_vecRecords[change.m_nRecord];
+    CChunkedVector<SProposedChange, 12>& GetChanges() { return m_vecChanges; }
+    const CChunkedVector<SProposedChange, 12>& GetChanges() const { return m_vecChanges; }
+    size_t GetRecordCount() const { return m_vecRecords.size(); }
+    SPlanRecordView GetRecordAt(size_t i) const {
+        const SStoredRecord& record = m_vecRecords[i];
+        return {record.m_nRecord, m_texts.Get(record.m_nTexts, 0), m_texts.Get(record.m_nTexts, 1),
+                m_texts.Get(record.m_nTexts, 2)};
+    }
+    SPlanRecordView GetRecord(const SProposedChange& change) const {
+        return GetRecordAt(change.m_nRecord);
     }
     const std::u16string& GetField(const SProposedChange& change) const {
         return m_vecFields[change.m_nField];
@@ -135,7 +153,8 @@ public:
     // Why a kept value was kept, in words ("NY is not a state of Venezuela"); UTF-8, may be
     // empty.
     std::string_view GetReason(const SProposedChange& change) const {
-        return m_texts.Get(change.m_nTexts, 2);
+        return change.m_nReason == 0 ? std::string_view()
+                                     : m_reasons.Get(m_vecReasons[change.m_nReason - 1], 0);
     }
     // Whether the plan's run checked the callbook values, so its rows carry reasons (a plan
     // and report with a reason column).
@@ -160,15 +179,26 @@ private:
     void AddOwnRow(const SFieldChange& change, uint16_t nField, uint8_t nType);
     uint16_t InternField(const std::u16string& strField);
     static uint8_t Intern(std::vector<std::u16string>& vec, const std::u16string& str);
+    uint32_t InternReason(std::string_view u8Reason);
 
     bool m_bReview;
     int64_t m_nRecordsKept = -1;
     std::string m_u8KeptPath;
     CChunkedVector<int64_t> m_vecLines;
     SPlanRun m_run;
-    CChunkedVector<SPlanRecord, 12> m_vecRecords;
-    CChunkedVector<SProposedChange> m_vecChanges;
+    // A record's number and where its call, date and time lie in the text store.
+    struct SStoredRecord {
+        int64_t m_nRecord = 0;
+        uint64_t m_nTexts = CTextBlocks::kNone;
+    };
+    CChunkedVector<SStoredRecord, 12> m_vecRecords;
+    CChunkedVector<SProposedChange, 12> m_vecChanges;
     CTextBlocks m_texts;  // every change's values, one after another
+    // The reasons, each once, their entries by number and their numbers by the text's hash:
+    // a plan of a million changes gives few different reasons.
+    CTextBlocks m_reasons;
+    std::vector<uint64_t> m_vecReasons;
+    std::unordered_multimap<size_t, uint32_t> m_mapReasons;
     std::vector<std::u16string> m_vecFields;
     std::vector<EFieldGroup> m_vecGroups;
     std::vector<std::u16string> m_vecTypes;

@@ -322,7 +322,7 @@ private:
             return 0;
         }
         nIndex = it->second;
-        const SPlanRecord& record = m_plan.GetRecords()[nIndex];
+        const SPlanRecordView record = m_plan.GetRecordAt(nIndex);
         if (record.m_u8Call == m_row[kCall] && record.m_u8Date == m_row[kDate] &&
             record.m_u8Time == m_row[kTime])
             return 0;
@@ -392,7 +392,7 @@ private:
             std::stable_sort(vecOrder.begin(), vecOrder.end(), [this](uint32_t a, uint32_t b) {
                 return m_vecNumbers[a] < m_vecNumbers[b];
             });
-            CChunkedVector<SProposedChange> vecOrdered;
+            CChunkedVector<SProposedChange, 12> vecOrdered;
             std::vector<int64_t> vecLines, vecNumbers;
             vecLines.reserve(nRows);
             vecNumbers.reserve(nRows);

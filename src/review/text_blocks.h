@@ -18,7 +18,7 @@ class CTextBlocks {
 public:
     // Where no entry was added: every text of it is empty.
     static constexpr uint64_t kNone = UINT64_MAX;
-    static constexpr size_t kBlockSize = size_t{1} << 20;
+    static constexpr size_t kBlockSize = size_t{1} << 16;
 
     CTextBlocks() = default;
     CTextBlocks(const CTextBlocks& other);

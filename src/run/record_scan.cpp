@@ -1,8 +1,5 @@
 #include "run/record_scan.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -10,6 +7,8 @@
 #include <thread>
 
 #include "adif/adif_reader.h"
+#include "platform/cores.h"
+#include "platform/file.h"
 
 namespace corvane {
 
@@ -30,7 +29,7 @@ bool FindRecordEndTag(int nFd, uint64_t nFrom, uint64_t nTo, uint64_t& nAfter) {
     char aBuffer[kChunk + kTagBytes];
     for (uint64_t nPos = nFrom; nPos < nTo;) {
         const size_t nOwn = static_cast<size_t>(std::min<uint64_t>(kChunk, nTo - nPos));
-        const ssize_t n = ::pread(nFd, aBuffer, nOwn + kTagBytes - 1, static_cast<off_t>(nPos));
+        const int64_t n = platform::ReadAt(nFd, aBuffer, nOwn + kTagBytes - 1, nPos);
         if (n <= 0)
             return false;
         const size_t nRead = static_cast<size_t>(n);
@@ -105,10 +104,10 @@ void CRecordScan::Scan(int nFd, uint64_t nStart,
                        const std::function<void(SStretch&)>& fnTake) const {
     unsigned nThreads = m_options.m_nThreads;
     if (nThreads == 0)
-        nThreads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+        nThreads = std::min(platform::CountUsableCores(), kMaxThreads);
     const uint64_t nStretch = std::max<uint64_t>(m_options.m_nStretchBytes, 1);
-    struct stat st {};
-    const uint64_t nSize = ::fstat(nFd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    platform::SFileInfo info;
+    const uint64_t nSize = platform::GetFileInfo(nFd, info) == 0 ? info.m_nSize : 0;
     for (uint64_t nPos = nStart;;) {
         // This round's stretches: from nPos, and after a record end tag found near each
         // multiple of the stretch's size.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "review/change_plan.h"
 #include "review/chunked_vector.h"
 #include "review/text_blocks.h"
 
@@ -86,6 +87,31 @@ TEST(TextBlocksTest, GivesBackEveryEntryAsStoredAcrossBlocks) {
     texts.Clear();
     EXPECT_EQ(copy.Get(vecEntries[39999].m_nEntry, 1), vecEntries[39999].m_u8Second);
     EXPECT_EQ(copy.Get(nThree, 2), "why");
+}
+
+// A reason many changes give is kept once; each change still gives its own reason, or none,
+// also after a field's change was set again and in a copy of the plan.
+TEST(ChangePlanTextsTest, EachChangeKeepsItsValuesAndReason) {
+    CChangePlan plan;
+    const uint32_t nRecord = plan.AddRecord({1, "W1AW", "20240101", "1200"});
+    const std::vector<std::string> vecReasons = {"NY is not a state of Venezuela", "", "too long",
+                                                 "NY is not a state of Venezuela", "too long"};
+    for (size_t i = 0; i < vecReasons.size(); ++i) {
+        SProposedChange& change = plan.AddChange(nRecord, u"state", u"", u"QRZ.com");
+        plan.SetTexts(change, "logged " + std::to_string(i), "site " + std::to_string(i),
+                      vecReasons[i]);
+    }
+    plan.SetTexts(plan.GetChanges()[2], "again", "");
+    const CChangePlan copy = plan;
+    for (const CChangePlan* pPlan : {static_cast<const CChangePlan*>(&plan), &copy}) {
+        for (size_t i = 0; i < vecReasons.size(); ++i) {
+            SCOPED_TRACE(i);
+            const SProposedChange& change = pPlan->GetChanges()[i];
+            EXPECT_EQ(pPlan->GetBefore(change), i == 2 ? "again" : "logged " + std::to_string(i));
+            EXPECT_EQ(pPlan->GetAfter(change), i == 2 ? "" : "site " + std::to_string(i));
+            EXPECT_EQ(pPlan->GetReason(change), i == 2 ? "" : vecReasons[i]);
+        }
+    }
 }
 
 }  // namespace

@@ -680,7 +680,8 @@ int CFakeCallbook::CountRequests(EFakeRequestKind eKind) const {
 
 void CFakeCallbook::ClearRequests() {
     std::lock_guard<std::mutex> lock(m_pImpl->m_mutex);
-    m_pImpl->m_requests.clear();
+    // Their memory too: a benchmark measures the process that hosts the callbook.
+    std::vector<SFakeRequest>().swap(m_pImpl->m_requests);
 }
 
 }  // namespace corvane

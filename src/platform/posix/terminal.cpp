@@ -43,6 +43,10 @@ int GetTerminalColumns(EStandardStream eStream) {
 
 void PrepareTerminalOutput() {}
 
+bool WasInputReadInterrupted() {
+    return false;
+}
+
 CInputEchoOff::CInputEchoOff() {
     m_bActive =
         IsTerminal(EStandardStream::kInput) && ::tcgetattr(STDIN_FILENO, &s_savedTerminal) == 0;

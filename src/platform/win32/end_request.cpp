@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/win32/console_control.h"
+
 namespace corvane::platform {
 
 namespace {
@@ -15,6 +17,7 @@ constexpr std::array<unsigned, kEndRequestCount> kSignalNumbers = {2, 15, 1, 3};
 
 // The newest watch's handler of each request; the console's control thread reads it.
 std::array<std::atomic<EndRequestHandler>, kEndRequestCount> s_aHandlers{};
+std::atomic<unsigned> s_nHandledInterrupts{0};
 
 size_t IndexOf(EEndRequest eRequest) {
     return static_cast<size_t>(eRequest);
@@ -40,6 +43,8 @@ BOOL WINAPI OnConsoleControl(DWORD nEvent) {
     const EndRequestHandler fnHandler = s_aHandlers[IndexOf(eRequest)].load();
     if (fnHandler == nullptr)
         return FALSE;  // the next handler, at last the system's: the process ends
+    if (nEvent == CTRL_C_EVENT || nEvent == CTRL_BREAK_EVENT)
+        ++s_nHandledInterrupts;  // first: a read the event ended waits for it
     fnHandler(eRequest);
     return TRUE;
 }
@@ -90,6 +95,10 @@ void EndAsRequested(EEndRequest eRequest) {
     ::TerminateProcess(::GetCurrentProcess(), 128 + kSignalNumbers[IndexOf(eRequest)]);
     for (;;)
         ::Sleep(INFINITE);
+}
+
+unsigned GetHandledConsoleInterrupts() {
+    return s_nHandledInterrupts.load();
 }
 
 void DeliverEndRequest(EEndRequest eRequest) {

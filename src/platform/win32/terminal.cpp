@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <atomic>
+
+#include "platform/win32/console_control.h"
+
 namespace corvane::platform {
 
 namespace {
@@ -53,6 +57,23 @@ void PrepareTerminalOutput() {
             ::SetConsoleMode(hStream,
                              nMode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     }
+}
+
+bool WasInputReadInterrupted() {
+    // The count at the last read that was told to go on: each handled event lets one failed read
+    // be tried again, a real end of input then fails for good.
+    static std::atomic<unsigned> s_nSeen{0};
+    if (!IsTerminal(EStandardStream::kInput))
+        return false;
+    // The console ends the read before its control thread runs the handler: wait for that a
+    // moment (0.1 s, as Python does in the same place).
+    for (int i = 0; i < 20; ++i) {
+        const unsigned nHandled = GetHandledConsoleInterrupts();
+        if (s_nSeen.exchange(nHandled) != nHandled)
+            return true;
+        ::Sleep(5);
+    }
+    return false;
 }
 
 CInputEchoOff::CInputEchoOff() {
