@@ -138,7 +138,7 @@ void CChangePlan::SetTexts(SProposedChange& change, std::string_view u8Before,
     u8Before = u8Before.substr(0, UINT32_MAX);
     u8After = u8After.substr(0, UINT32_MAX);
     u8Reason = u8Reason.substr(0, UINT16_MAX);
-    change.m_nTexts = m_texts.Add({u8Before, u8After});
+    change.m_nTexts = m_texts.AddShared(u8Before, u8After);
     change.m_nReason = u8Reason.empty() ? 0 : InternReason(u8Reason);
 }
 
@@ -178,8 +178,9 @@ void CChangePlan::SetSource(const std::u16string& strLabel) {
     m_nSource = Intern(m_vecSources, strLabel);
 }
 
-uint32_t CChangePlan::AddRecord(SPlanRecord record) {
-    m_vecRecords.push_back(std::move(record));
+uint32_t CChangePlan::AddRecord(const SPlanRecord& record) {
+    m_vecRecords.push_back(
+        {record.m_nRecord, m_texts.Add({record.m_u8Call, record.m_u8Date, record.m_u8Time})});
     m_nRecordFirstChange = m_vecChanges.size();
     return static_cast<uint32_t>(m_vecRecords.size() - 1);
 }
