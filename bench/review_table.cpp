@@ -6,8 +6,10 @@
 //   2. The review run as the program makes it, through the lookup pipeline, against the fake
 //      callbook of the tests on 127.0.0.1 answering at once: first with no saved answers
 //      (shown, not judged), then again with the answers that run saved, up to its table shown.
-//      Judged: under 5 s.
-// Peak resident set of the process after each, judged: under 200 MB.
+//      Judged: under 2.5 s, in this process and in a process of its own (this program again
+//      with --saved-review), whose peak resident set is the review's alone.
+// Peak resident set: of this process after each part, judged under 200 MB; of the process of
+// its own that reviews with saved answers, judged under 150 MB.
 // --show SECONDS only shows the table of the first part that long (for the README's picture).
 #include <sys/resource.h>
 
@@ -98,20 +100,102 @@ double PeakRssMb() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// The fake callbook answering at once with each call's station, and a profile with its
+// addresses and an account: 0, or -1 when it cannot start.
+int StartFakeCallbook(CFakeCallbook& fake, CMemoryProfileStore& profile) {
+    // The run asks at most 4 at once; a larger pool's threads would add their memory to the
+    // peak measured, which is this process's.
+    fake.SetPoolThreads(8);
+    if (fake.Start() != 0)
+        return -1;
+    fake.SetPlainAnswers(true);
+    fake.AddAccount("N0USER", "secret");
+    fake.SetStationFactory([](const std::string& u8Call, CStation& station) {
+        station = MakeStation(u8Call);
+        return true;
+    });
+    fake.WriteServiceAddresses(profile);
+    StoreCredentials(profile, {kSiteLabelQRZ, u"N0USER", u"secret"});
+    return 0;
+}
+
+// The review run's options: every policy Ask, the saved answers in the benchmark's folder.
+CRunOptions MakeRunOptions(const std::string& u8Dir) {
+    CRunOptions options;
+    options.m_fill.SetEveryPolicy(EPolicy::kAsk);
+    options.m_u8CachePath = u8Dir + "/review-answers.sqlite";
+    return options;
+}
+
+// The review of the log with the answers of an earlier run saved, up to its table shown. The
+// seconds from its start to the table shown; the plan keeps its changes.
+double ReviewWithSavedAnswers(const std::string& u8Dir, const std::string& u8Log,
+                              IProfileStore& profile, const CDXCCTable& dxccTable,
+                              CChangePlan& plan, ERunOutcome& eOutcome) {
+    CSilentUi ui;
+    const double dStart = NowSeconds();
+    eOutcome = ReviewLog(MakeRunOptions(u8Dir), u8Log, ui, profile, plan);
+    CReviewDlg dialog(plan, dxccTable, false);
+    dialog.show();
+    QApplication::processEvents();
+    dialog.GetTable()->viewport()->repaint();
+    const double dShown = NowSeconds() - dStart;
+    dialog.close();
+    return dShown;
+}
+
+// --saved-review: only the review with saved answers (the folder's log and answers, which the
+// whole benchmark wrote), in a process of its own, against the callbook at the address the
+// whole benchmark hosts (--service); prints its seconds and changes.
+int SavedReviewMain(int argc, char** argv, const std::string& u8Dir, const std::string& u8Service) {
+    QApplication app(argc, argv);
+    CMemoryProfileStore profile;
+    for (const char16_t* pszService : {u"QRZ", u"HamQTH"})
+        profile.WriteProfileString(settings::kSectionServices, pszService, FromUtf8(u8Service));
+    StoreCredentials(profile, {kSiteLabelQRZ, u"N0USER", u"secret"});
+    const CDXCCTable dxccTable;
+    CChangePlan plan;
+    ERunOutcome eOutcome = ERunOutcome::kCompleted;
+    const double dShown = ReviewWithSavedAnswers(u8Dir, u8Dir + "/review-bench.adi", profile,
+                                                 dxccTable, plan, eOutcome);
+    std::printf("seconds %.3f changes %zu outcome %d\n", dShown, plan.GetChanges().size(),
+                static_cast<int>(eOutcome));
+    return 0;
+}
+
+// A figure of the child's output line ("seconds 1.234 ..."); -1 when absent.
+double ParseFigure(const std::string& u8Output, const std::string& u8Name) {
+    const size_t nAt = u8Output.find(u8Name + " ");
+    return nAt == std::string::npos ? -1 : std::atof(u8Output.c_str() + nAt + u8Name.size() + 1);
+}
+
 int Main(int argc, char** argv) {
     std::string u8Dir = "/tmp";
     int64_t nRecords = 100000;
     int nShowSeconds = 0;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool bSavedReview = false;
+    std::string u8Service;
+    for (int i = 1; i < argc; ++i) {
         const std::string u8Arg = argv[i];
+        if (u8Arg == "--saved-review") {
+            bSavedReview = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            break;
         if (u8Arg == "--dir")
             u8Dir = argv[i + 1];
         else if (u8Arg == "--records")
             nRecords = std::atoll(argv[i + 1]);
         else if (u8Arg == "--show")
             nShowSeconds = std::atoi(argv[i + 1]);
+        else if (u8Arg == "--service")
+            u8Service = argv[i + 1];
+        ++i;
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (bSavedReview)
+        return SavedReviewMain(argc, argv, u8Dir, u8Service);
     QApplication app(argc, argv);
     const std::string u8Log = u8Dir + "/review-bench.adi";
     SLogShape shape;
@@ -175,24 +259,11 @@ int Main(int argc, char** argv) {
 
     // 2. Through the lookup pipeline against the fake callbook answering at once.
     CFakeCallbook fake;
-    // The run asks at most 4 at once; a larger pool's threads would add their memory to the
-    // peak measured, which is this process's.
-    fake.SetPoolThreads(8);
-    if (fake.Start() != 0)
-        return 2;
-    fake.SetPlainAnswers(true);
-    fake.AddAccount("N0USER", "secret");
-    fake.SetStationFactory([](const std::string& u8Call, CStation& station) {
-        station = MakeStation(u8Call);
-        return true;
-    });
     CMemoryProfileStore profile;
-    fake.WriteServiceAddresses(profile);
-    StoreCredentials(profile, {kSiteLabelQRZ, u"N0USER", u"secret"});
-    CRunOptions options;
-    options.m_fill.SetEveryPolicy(EPolicy::kAsk);
-    // The saved answers in the benchmark's folder, empty at first.
-    options.m_u8CachePath = u8Dir + "/review-answers.sqlite";
+    if (StartFakeCallbook(fake, profile) != 0)
+        return 2;
+    CRunOptions options = MakeRunOptions(u8Dir);
+    // The saved answers, empty at first.
     for (const char* pszSuffix : {"", "-wal", "-shm"})
         std::filesystem::remove(options.m_u8CachePath + pszSuffix);
     CSilentUi ui;
@@ -212,17 +283,9 @@ int Main(int argc, char** argv) {
     fake.ClearRequests();
     const size_t nRequestsBefore = fake.GetRequestCount();
     CChangePlan runPlan;
-    const double dRunStart = NowSeconds();
-    const ERunOutcome eOutcome = ReviewLog(options, u8Log, ui, profile, runPlan);
-    double dWarmShown = 0;
-    {
-        CReviewDlg warmDialog(runPlan, dxccTable, false);
-        warmDialog.show();
-        QApplication::processEvents();
-        warmDialog.GetTable()->viewport()->repaint();
-        dWarmShown = NowSeconds() - dRunStart;
-        warmDialog.close();
-    }
+    ERunOutcome eOutcome = ERunOutcome::kCompleted;
+    const double dWarmShown =
+        ReviewWithSavedAnswers(u8Dir, u8Log, profile, dxccTable, runPlan, eOutcome);
     std::printf(
         "review with saved answers (%zu requests), start to table shown: %.2f s, "
         "%zu changes, outcome %d (target < %.1f s) %s\n",
@@ -231,8 +294,28 @@ int Main(int argc, char** argv) {
         dWarmShown < kMaxWarmSeconds ? "PASS" : "FAIL");
 
     const double dRss = PeakRssMb();
-    std::printf("peak RSS after the review run too: %.1f MB (target < %.0f MB) %s\n", dRss,
-                kMaxWarmRssMb, dRss < kMaxWarmRssMb ? "PASS" : "FAIL");
+    std::printf("peak RSS of this process after every part so far: %.1f MB (target < %.0f MB) %s\n",
+                dRss, kMaxRssMb, dRss < kMaxRssMb ? "PASS" : "FAIL");
+
+    // The same review in a process of its own: its peak is the review's, not the high-water
+    // mark of the parts before it and of the callbook this process hosts for the first run.
+    SChildResult child;
+    const size_t nRequestsBeforeChild = fake.GetRequestCount();
+    const bool bChildRan = RunChild({GetProgramFolder() + "/corvane-bench-review", "--saved-review",
+                                     "--dir", u8Dir, "--service", fake.GetBaseAddress()},
+                                    {"QT_QPA_PLATFORM=offscreen"}, child, true) == 0 &&
+                           child.m_nExitStatus == 0;
+    const size_t nChildRequests = fake.GetRequestCount() - nRequestsBeforeChild;
+    const double dChildShown = bChildRan ? ParseFigure(child.m_u8Stdout, "seconds") : -1;
+    const double dChildRss = static_cast<double>(child.m_nPeakRssKb) / 1024.0;
+    const bool bChildPasses = bChildRan && dChildShown >= 0 && dChildShown < kMaxWarmSeconds &&
+                              dChildRss < kMaxWarmRssMb && nChildRequests == 0;
+    std::printf(
+        "review with saved answers in a process of its own: start to table shown %.2f s "
+        "(target < %.1f s), %.0f changes, %zu requests, process %.2f s, peak RSS %.1f MB "
+        "(target < %.0f MB) %s\n",
+        dChildShown, kMaxWarmSeconds, ParseFigure(child.m_u8Stdout, "changes"), nChildRequests,
+        child.m_dSeconds, dChildRss, kMaxWarmRssMb, bChildPasses ? "PASS" : "FAIL");
 
     // The plan as corvane-cli --review writes it (every change accepted), read back from its
     // file and written as --apply does.
@@ -267,7 +350,8 @@ int Main(int argc, char** argv) {
     for (const char* pszSuffix : {"", "-wal", "-shm"})
         std::filesystem::remove(options.m_u8CachePath + pszSuffix);
     return dShown - dStart < kMaxSeconds && dSorted < kMaxSortSeconds &&
-                   dWarmShown < kMaxWarmSeconds && dRssTable < kMaxRssMb && dRss < kMaxWarmRssMb
+                   dWarmShown < kMaxWarmSeconds && dRssTable < kMaxRssMb && dRss < kMaxRssMb &&
+                   bChildPasses
                ? 0
                : 1;
 }

@@ -69,7 +69,10 @@ for exe in "${programs[@]}"; do
         exit 1
     fi
 done
-cp "${programs[@]}" "$stage/"
+# The build keeps its debugging information (RelWithDebInfo); the zip's programs go without.
+for exe in "${programs[@]}"; do
+    x86_64-w64-mingw32-strip -o "$stage/$(basename "$exe")" "$exe"
+done
 cp README.md "$stage/"
 cp tools/demo/sample.adi tools/demo/stations.txt "$stage/demo/"
 

@@ -18,6 +18,11 @@ namespace corvane {
 
 namespace {
 
+// A table with row ids and its key in an index of its own: the index's pages hold only the
+// keys, so its upper levels (and most of it) stay in the page cache and a find reads about one
+// page from the file. (Made without row ids, the table's inner pages would carry whole answers,
+// a few to a page, and a find would read three or four pages.) Stores made that way by earlier
+// versions are used as they are: the statements are the same for both.
 constexpr char kSchema[] =
     "CREATE TABLE IF NOT EXISTS answers ("
     " service TEXT NOT NULL,"
@@ -25,8 +30,12 @@ constexpr char kSchema[] =
     " answer TEXT NOT NULL,"
     " fetched INTEGER NOT NULL,"
     " found INTEGER NOT NULL,"
-    " PRIMARY KEY (service, call)) WITHOUT ROWID;"
+    " PRIMARY KEY (service, call));"
     "CREATE INDEX IF NOT EXISTS answers_fetched ON answers (fetched);";
+
+// The page cache of a connection, in KiB: room for the key index of tens of thousands of
+// answers, the memory bounded whatever the store's size.
+constexpr char kCacheSize[] = "PRAGMA cache_size=-4096;";
 
 int64_t FileSize(const std::string& u8Path) {
     platform::SFileInfo info;
@@ -189,6 +198,8 @@ int CAnswerCache::CommitIfDue() {
 
 int CAnswerCache::Prepare() {
     int nCode = m_db.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+    if (nCode == SQLITE_OK)
+        nCode = m_db.Exec(kCacheSize);
     if (nCode == SQLITE_OK)
         nCode = m_db.Exec(kSchema);
     if (nCode != SQLITE_OK)

@@ -3,6 +3,7 @@
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -108,8 +109,19 @@ std::u16string FitToEncoding(std::u16string_view text, const CFileEncoding& enco
 }
 
 void FitLookupData(CLookupData& lookupData, const CFileEncoding& encoding) {
+    // Most values are printable ASCII: no control character, and held when the encoding holds
+    // all of printable ASCII (asked once here), so their characters need no look each.
+    bool bHoldsPrintable = true;
+    for (char16_t ch = 0x20; ch < 0x7F && bHoldsPrintable; ++ch)
+        bHoldsPrintable = encoding.CanHold(ch);
+    auto isPrintableAscii = [](std::u16string_view text) {
+        return std::all_of(text.begin(), text.end(),
+                           [](char16_t ch) { return ch >= 0x20 && ch < 0x7F; });
+    };
     std::vector<std::pair<std::u16string, CADIFField>> vecFitted;
     lookupData.Walk([&](const CADIFField& field) {
+        if (bHoldsPrintable && isPrintableAscii(field.m_strValue))
+            return;
         if (HasControlCharacter(field.m_strValue) || !HoldsAll(field.m_strValue, encoding))
             vecFitted.emplace_back(field.m_strName, field);
     });

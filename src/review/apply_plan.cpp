@@ -32,7 +32,7 @@ std::string WithLineFeeds(std::string u8Text) {
     return u8Text;
 }
 
-bool HasValue(const CADIFRecord& record, std::u16string_view strName, const std::string& u8Value) {
+bool HasValue(const CADIFRecord& record, std::u16string_view strName, std::string_view u8Value) {
     const CADIFField* pField = record.FindField(strName);
     return ToUtf8(pField ? pField->m_strValue : std::u16string()) == u8Value;
 }
@@ -40,7 +40,7 @@ bool HasValue(const CADIFRecord& record, std::u16string_view strName, const std:
 // Whether the change was proposed for this record as it stands in the input.
 bool MatchesRecord(const CChangePlan& plan, const SProposedChange& change,
                    const CADIFRecord& record) {
-    const SPlanRecord& planRecord = plan.GetRecord(change);
+    const SPlanRecordView planRecord = plan.GetRecord(change);
     if (!HasValue(record, u"call", planRecord.m_u8Call) ||
         !HasValue(record, u"qso_date", planRecord.m_u8Date) ||
         !HasValue(record, u"time_on", planRecord.m_u8Time))

@@ -178,8 +178,9 @@ void CChangePlan::SetSource(const std::u16string& strLabel) {
     m_nSource = Intern(m_vecSources, strLabel);
 }
 
-uint32_t CChangePlan::AddRecord(SPlanRecord record) {
-    m_vecRecords.push_back(std::move(record));
+uint32_t CChangePlan::AddRecord(const SPlanRecord& record) {
+    m_vecRecords.push_back(
+        {record.m_nRecord, m_texts.Add({record.m_u8Call, record.m_u8Date, record.m_u8Time})});
     m_nRecordFirstChange = m_vecChanges.size();
     return static_cast<uint32_t>(m_vecRecords.size() - 1);
 }

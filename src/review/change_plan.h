@@ -46,6 +46,15 @@ struct SPlanRecord {
     std::string m_u8Time;
 };
 
+// A record as the plan keeps it, its texts in the plan's text store: valid until the plan is
+// changed.
+struct SPlanRecordView {
+    int64_t m_nRecord = 0;
+    std::string_view m_u8Call;
+    std::string_view m_u8Date;
+    std::string_view m_u8Time;
+};
+
 // One field change a run would make. Its texts lie in the plan's text store and names, types
 // and sources are indexes into its tables, so a million changes take tens of megabytes.
 struct SProposedChange {
@@ -104,7 +113,7 @@ public:
     void SetSource(const std::u16string& strLabel) override;
 
     // Appends a record and gives its index (for a plan read from a file).
-    uint32_t AddRecord(SPlanRecord record);
+    uint32_t AddRecord(const SPlanRecord& record);
     // Appends a change for the record with this index, with field, type and source by name.
     SProposedChange& AddChange(uint32_t nRecord, const std::u16string& strField,
                                const std::u16string& strTypeAfter, const std::u16string& strSource);
@@ -113,9 +122,14 @@ public:
     const SPlanRun& GetRun() const { return m_run; }
     CChunkedVector<SProposedChange, 12>& GetChanges() { return m_vecChanges; }
     const CChunkedVector<SProposedChange, 12>& GetChanges() const { return m_vecChanges; }
-    const CChunkedVector<SPlanRecord, 9>& GetRecords() const { return m_vecRecords; }
-    const SPlanRecord& GetRecord(const SProposedChange& change) const {
-        return m_vecRecords[change.m_nRecord];
+    size_t GetRecordCount() const { return m_vecRecords.size(); }
+    SPlanRecordView GetRecordAt(size_t i) const {
+        const SStoredRecord& record = m_vecRecords[i];
+        return {record.m_nRecord, m_texts.Get(record.m_nTexts, 0), m_texts.Get(record.m_nTexts, 1),
+                m_texts.Get(record.m_nTexts, 2)};
+    }
+    SPlanRecordView GetRecord(const SProposedChange& change) const {
+        return GetRecordAt(change.m_nRecord);
     }
     const std::u16string& GetField(const SProposedChange& change) const {
         return m_vecFields[change.m_nField];
@@ -172,7 +186,12 @@ private:
     std::string m_u8KeptPath;
     CChunkedVector<int64_t> m_vecLines;
     SPlanRun m_run;
-    CChunkedVector<SPlanRecord, 9> m_vecRecords;
+    // A record's number and where its call, date and time lie in the text store.
+    struct SStoredRecord {
+        int64_t m_nRecord = 0;
+        uint64_t m_nTexts = CTextBlocks::kNone;
+    };
+    CChunkedVector<SStoredRecord, 12> m_vecRecords;
     CChunkedVector<SProposedChange, 12> m_vecChanges;
     CTextBlocks m_texts;  // every change's values, one after another
     // The reasons, each once, their entries by number and their numbers by the text's hash:

@@ -84,7 +84,7 @@ void FormatPlanRows(const CChangePlan& plan, const PlanKey& key, std::string& u8
     appendRun(kChangesKey, std::to_string(plan.GetChanges().size()));
     int64_t nChange = 0;
     for (const SProposedChange& change : plan.GetChanges()) {
-        const SPlanRecord& record = plan.GetRecord(change);
+        const SPlanRecordView record = plan.GetRecord(change);
         vecRow[kChange] = std::to_string(++nChange);
         vecRow[kRecord] = std::to_string(record.m_nRecord);
         vecRow[kCall] = record.m_u8Call;
@@ -151,7 +151,7 @@ std::string FormatReportCsv(const CChangePlan& plan, bool bReviewed) {
         const bool bWritten = plan.IsWritten(i);
         if (!bWritten && !IsKeptKind(change.m_eKind))
             continue;
-        const SPlanRecord& record = plan.GetRecord(change);
+        const SPlanRecordView record = plan.GetRecord(change);
         vecRow[0] = std::to_string(record.m_nRecord);
         vecRow[1] = record.m_u8Call;
         vecRow[2] = record.m_u8Date;

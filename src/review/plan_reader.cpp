@@ -322,7 +322,7 @@ private:
             return 0;
         }
         nIndex = it->second;
-        const SPlanRecord& record = m_plan.GetRecords()[nIndex];
+        const SPlanRecordView record = m_plan.GetRecordAt(nIndex);
         if (record.m_u8Call == m_row[kCall] && record.m_u8Date == m_row[kDate] &&
             record.m_u8Time == m_row[kTime])
             return 0;

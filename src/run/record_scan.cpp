@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "adif/adif_reader.h"
+#include "platform/cores.h"
 #include "platform/file.h"
 
 namespace corvane {
@@ -103,7 +104,7 @@ void CRecordScan::Scan(int nFd, uint64_t nStart,
                        const std::function<void(SStretch&)>& fnTake) const {
     unsigned nThreads = m_options.m_nThreads;
     if (nThreads == 0)
-        nThreads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+        nThreads = std::min(platform::CountUsableCores(), kMaxThreads);
     const uint64_t nStretch = std::max<uint64_t>(m_options.m_nStretchBytes, 1);
     platform::SFileInfo info;
     const uint64_t nSize = platform::GetFileInfo(nFd, info) == 0 ? info.m_nSize : 0;

@@ -22,10 +22,10 @@ namespace corvane {
 class CRecordScan {
 public:
     struct SOptions {
-        uint64_t m_nStretchBytes = uint64_t{4} << 20;
-        unsigned m_nThreads = 0;  // 0: the machine's cores, at most kMaxThreads
+        uint64_t m_nStretchBytes = uint64_t{2} << 20;
+        unsigned m_nThreads = 0;  // 0: the cores the process may use, at most kMaxThreads
     };
-    static constexpr unsigned kMaxThreads = 8;
+    static constexpr unsigned kMaxThreads = 4;
 
     // What the records of one stretch told: those read (with at least one field), those
     // fnSelect took, and the calls of the taken ones that hold a call, in file order.

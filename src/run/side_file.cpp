@@ -6,6 +6,7 @@
 
 #include "adif/text.h"
 #include "platform/file.h"
+#include "platform/paths.h"
 #include "platform/placement.h"
 #include "run/autofill.h"
 #include "run/output_target.h"
@@ -27,9 +28,10 @@ SFileIdentity Identify(const std::string& u8Path) {
     SFileIdentity identity;
     identity.m_bExists = platform::GetPathInfo(u8Path, identity.m_info) == 0;
     std::error_code error;
-    const std::filesystem::path path = std::filesystem::absolute(ResolveOutputPath(u8Path), error);
+    const std::filesystem::path path =
+        std::filesystem::absolute(platform::Utf8ToPath(ResolveOutputPath(u8Path)), error);
     const std::filesystem::path normal = std::filesystem::weakly_canonical(path, error);
-    identity.m_u8Normal = (error ? path : normal).lexically_normal().string();
+    identity.m_u8Normal = platform::PathToUtf8((error ? path : normal).lexically_normal());
     return identity;
 }
 
@@ -90,10 +92,10 @@ int CSideFile::Open(const std::string& u8Path) {
         errno = m_u8FinalPath.empty() ? ENOENT : EISDIR;
         return -1;
     }
-    const std::filesystem::path final(m_u8FinalPath);
-    std::string u8Temp =
-        (final.parent_path() / ("." + final.filename().string() + ".corvane-partial-XXXXXX"))
-            .string();
+    const std::filesystem::path final = platform::Utf8ToPath(m_u8FinalPath);
+    std::string u8Temp = platform::PathToUtf8(
+        final.parent_path() / platform::Utf8ToPath("." + platform::PathToUtf8(final.filename()) +
+                                                   ".corvane-partial-XXXXXX"));
     const int nFd = platform::CreateTempFile(u8Temp);
     if (nFd < 0)
         return -1;

@@ -99,17 +99,17 @@ void RefineRuns(std::vector<SKeyed>::iterator itBegin, std::vector<SKeyed>::iter
 }
 
 // Each record's place in the order of its values (equal values one place).
-template <class TRecords, class TCompare>
-std::vector<uint64_t> RankRecords(const TRecords& vecRecords, TCompare compare) {
-    std::vector<uint32_t> vecOrder(vecRecords.size());
+template <class TCompare>
+std::vector<uint64_t> RankRecords(const CChangePlan& plan, TCompare compare) {
+    std::vector<uint32_t> vecOrder(plan.GetRecordCount());
     std::iota(vecOrder.begin(), vecOrder.end(), 0u);
     std::sort(vecOrder.begin(), vecOrder.end(), [&](uint32_t nA, uint32_t nB) {
-        return compare(vecRecords[nA], vecRecords[nB]) < 0;
+        return compare(plan.GetRecordAt(nA), plan.GetRecordAt(nB)) < 0;
     });
-    std::vector<uint64_t> vecRank(vecRecords.size());
+    std::vector<uint64_t> vecRank(plan.GetRecordCount());
     uint64_t nRank = 0;
     for (size_t i = 0; i < vecOrder.size(); ++i) {
-        if (i > 0 && compare(vecRecords[vecOrder[i - 1]], vecRecords[vecOrder[i]]) != 0)
+        if (i > 0 && compare(plan.GetRecordAt(vecOrder[i - 1]), plan.GetRecordAt(vecOrder[i])) != 0)
             ++nRank;
         vecRank[vecOrder[i]] = nRank;
     }
@@ -146,16 +146,14 @@ void SortChangeRows(const CChangePlan& plan, EChangeOrder eOrder,
     const auto& vecChanges = plan.GetChanges();
     std::vector<uint64_t> vecRecordRank;
     if (eOrder == EChangeOrder::kCall) {
-        vecRecordRank =
-            RankRecords(plan.GetRecords(), [](const SPlanRecord& a, const SPlanRecord& b) {
-                return CompareChangeValues(a.m_u8Call, b.m_u8Call);
-            });
+        vecRecordRank = RankRecords(plan, [](const SPlanRecordView& a, const SPlanRecordView& b) {
+            return CompareChangeValues(a.m_u8Call, b.m_u8Call);
+        });
     } else if (eOrder == EChangeOrder::kDate) {
-        vecRecordRank =
-            RankRecords(plan.GetRecords(), [](const SPlanRecord& a, const SPlanRecord& b) {
-                const int nDate = CompareChangeValues(a.m_u8Date, b.m_u8Date);
-                return nDate != 0 ? nDate : CompareChangeValues(a.m_u8Time, b.m_u8Time);
-            });
+        vecRecordRank = RankRecords(plan, [](const SPlanRecordView& a, const SPlanRecordView& b) {
+            const int nDate = CompareChangeValues(a.m_u8Date, b.m_u8Date);
+            return nDate != 0 ? nDate : CompareChangeValues(a.m_u8Time, b.m_u8Time);
+        });
     }
     // Each source of the plan by its label's order.
     std::vector<uint64_t> vecSourceRank;

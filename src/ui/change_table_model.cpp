@@ -26,11 +26,12 @@ bool IsDigits(std::string_view u8Text) {
 }
 
 // A date as ADIF gives it (YYYYMMDD) shown as 2024-03-02; anything else as it is.
-QString ShowDate(const std::string& u8Date) {
+QString ShowDate(std::string_view u8Date) {
     if (u8Date.size() != 8 || !IsDigits(u8Date))
-        return QString::fromStdString(u8Date);
-    return QString::fromLatin1(u8Date.substr(0, 4) + '-' + u8Date.substr(4, 2) + '-' +
-                               u8Date.substr(6, 2));
+        return QString::fromUtf8(u8Date.data(), static_cast<qsizetype>(u8Date.size()));
+    return QString::fromLatin1(std::string(u8Date.substr(0, 4)) + '-' +
+                               std::string(u8Date.substr(4, 2)) + '-' +
+                               std::string(u8Date.substr(6, 2)));
 }
 
 }  // namespace
@@ -54,7 +55,8 @@ const SProposedChange& CChangeTableModel::GetChange(int nRow) const {
 }
 
 QString CChangeTableModel::GetCall(int nRow) const {
-    return QString::fromStdString(m_plan.GetRecord(GetChange(nRow)).m_u8Call);
+    const std::string_view u8Call = m_plan.GetRecord(GetChange(nRow)).m_u8Call;
+    return QString::fromUtf8(u8Call.data(), static_cast<qsizetype>(u8Call.size()));
 }
 
 QString CChangeTableModel::ShowValue(const SProposedChange& change,
@@ -100,7 +102,7 @@ QVariant CChangeTableModel::data(const QModelIndex& index, int nRole) const {
     if (!index.isValid() || index.row() >= rowCount())
         return QVariant();
     const SProposedChange& change = GetChange(index.row());
-    const SPlanRecord& record = m_plan.GetRecord(change);
+    const SPlanRecordView record = m_plan.GetRecord(change);
     if (nRole == Qt::CheckStateRole && index.column() == kDecision && !m_bReadOnly) {
         switch (change.m_eDecision) {
             case EDecision::kAccept:
@@ -124,7 +126,8 @@ QVariant CChangeTableModel::data(const QModelIndex& index, int nRole) const {
         case kRecord:
             return QVariant::fromValue<qlonglong>(record.m_nRecord);
         case kCall:
-            return QString::fromStdString(record.m_u8Call);
+            return QString::fromUtf8(record.m_u8Call.data(),
+                                     static_cast<qsizetype>(record.m_u8Call.size()));
         case kDate:
             return ShowDate(record.m_u8Date);
         case kField:
@@ -194,7 +197,8 @@ bool CChangeTableModel::Passes(const SProposedChange& change) const {
     if (m_bUndecidedOnly && change.m_eDecision != EDecision::kUndecided)
         return false;
     return m_u8CallUpper.empty() ||
-           ToUpperAZ(m_plan.GetRecord(change).m_u8Call).find(m_u8CallUpper) != std::string::npos;
+           ToUpperAZ(std::string(m_plan.GetRecord(change).m_u8Call)).find(m_u8CallUpper) !=
+               std::string::npos;
 }
 
 void CChangeTableModel::SortRows() {
@@ -332,7 +336,7 @@ void CChangeTableModel::DecideCall(const QString& strCall, EDecision eDecision) 
     const std::string u8Call = ToUpperAZ(strCall.toStdString());
     DecideWhere(
         [this, &u8Call](const SProposedChange& change) {
-            return ToUpperAZ(m_plan.GetRecord(change).m_u8Call) == u8Call;
+            return ToUpperAZ(std::string(m_plan.GetRecord(change).m_u8Call)) == u8Call;
         },
         eDecision);
 }

@@ -148,6 +148,42 @@ TEST(AnswerCache, ADamagedFileIsMovedAsideAndANewOneMade) {
     EXPECT_EQ(cache.Find(kService, "W1AW", answer), 0);
 }
 
+// A store whose table has no row ids, as earlier versions made it, is read and written as it
+// is: its answers are found, new ones saved beside them, and old ones dropped.
+TEST(AnswerCache, AStoreWithoutRowIdsIsUsedAsItIs) {
+    CTempDir dir;
+    const std::string u8Path = dir.Path("answers.sqlite");
+    {
+        CSqliteDb db;
+        ASSERT_EQ(db.Open(u8Path, true), 0);
+        ASSERT_EQ(db.Exec("CREATE TABLE answers (service TEXT NOT NULL, call TEXT NOT NULL,"
+                          " answer TEXT NOT NULL, fetched INTEGER NOT NULL, found INTEGER NOT "
+                          "NULL, PRIMARY KEY (service, call)) WITHOUT ROWID;"
+                          "CREATE INDEX answers_fetched ON answers (fetched);"
+                          "INSERT INTO answers VALUES ('s', 'W1AW', '<call>W1AW</call>', 100, 1),"
+                          " ('s', 'K1OLD', 'old', 5, 1);"),
+                  0);
+    }
+    CAnswerCache cache;
+    ASSERT_EQ(cache.Open(u8Path, kNow), 0) << cache.GetLastError();
+    SSavedAnswer answer;
+    ASSERT_EQ(cache.Find("s", "W1AW", answer), 0);
+    EXPECT_EQ(answer.m_u8Text, "<call>W1AW</call>");
+    EXPECT_EQ(answer.m_nFetchedAt, 100);
+    EXPECT_EQ(cache.Save("s", "W1AW", {"new", kNow, false}), 0);
+    EXPECT_EQ(cache.Save("s", "N0NEW", {"<call>N0NEW</call>", kNow, true}), 0);
+    ASSERT_EQ(cache.Commit(), 0);
+    EXPECT_EQ(cache.DropFetchedBefore(50), 1);
+    ASSERT_EQ(cache.Find("s", "W1AW", answer), 0);
+    EXPECT_EQ(answer.m_u8Text, "new");
+    EXPECT_FALSE(answer.m_bFound);
+    EXPECT_EQ(cache.Find("s", "N0NEW", answer), 0);
+    EXPECT_EQ(cache.Find("s", "K1OLD", answer), -1);
+    SAnswerCacheStats stats;
+    ASSERT_EQ(cache.GetStats(stats), 0);
+    EXPECT_EQ(stats.m_nEntries, 2);
+}
+
 TEST(AnswerCache, DamageFoundByAnyLaterCallMovesTheFileAsideAndStartsAfresh) {
     struct SCase {
         const char* pszName;

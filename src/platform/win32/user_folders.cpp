@@ -1,8 +1,7 @@
 #include "platform/user_folders.h"
 
-#include <knownfolders.h>
+// shlobj.h brings windows.h and the known folders' ids in the order they need.
 #include <shlobj.h>
-#include <windows.h>
 
 #include <cstdlib>
 
