@@ -40,10 +40,12 @@ if [[ ! -f $WINEPREFIX/system.reg ]]; then
     wine wineboot --init >/dev/null 2>&1 || true
 fi
 wineserver --wait 2>/dev/null || true
-# One server for the whole run: without it, each test that starts after a pause of three seconds
-# waits for a new one.
-wineserver --persistent
+# One server for the whole run, and Wine's own services started once, here, with their output
+# on /dev/null: a service started by a test inherits that test's output pipe and keeps it open,
+# and CTest waits for the pipe's end (seconds, or for ever with a server that stays).
+wineserver --persistent </dev/null >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || true' EXIT
+wine cmd /c exit </dev/null >/dev/null 2>&1
 
 log=$build/test-windows.log
 start=$SECONDS
