@@ -39,6 +39,15 @@ set(ENV{PKG_CONFIG_LIBDIR} "${CORVANE_WINDEPS_PREFIX}/lib/pkgconfig:${CORVANE_WI
 set(ENV{PKG_CONFIG_PATH} "")
 set(PKG_CONFIG_EXECUTABLE pkg-config CACHE FILEPATH "")
 
+# No interprocedural register allocation: with it, GCC lets a caller keep values in registers
+# the callee is known not to touch, which holds only for the callee's copy in the caller's own
+# object. A template instantiated in many objects (std::mt19937's _M_gen_rand, in Qt and in the
+# project) is one COMDAT copy in the linked program, taken from whichever object comes first,
+# and on Windows that copy may clobber what the caller kept: seen as a crash in Qt's
+# QRandomGenerator, when a test program's own std::mt19937 copy was linked (every QSaveFile).
+set(CMAKE_C_FLAGS_INIT "-fno-ipa-ra")
+set(CMAKE_CXX_FLAGS_INIT "-fno-ipa-ra")
+
 # Every library is static, and so is the compiler's runtime: one executable, no DLLs beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")

@@ -32,7 +32,9 @@ cxx=$host-g++-posix
 only=${CORVANE_WINDEPS_ONLY:-sqlite sodium curl icu gtest headers cmake_files qt}
 # Bump when a recipe below changes in a way that changes what is installed.
 recipe=2
-cflags="-O2"
+# -fno-ipa-ra as in cmake/toolchain-mingw64.cmake (which the CMake builds here use): callers
+# must not rely on the registers a shared template copy leaves alone.
+cflags="-O2 -fno-ipa-ra"
 # Debian's own SQLite options (debian/rules of sqlite3), so the store behaves as on Linux.
 sqlite_defines="-DSQLITE_SECURE_DELETE -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_FTS3 \
 -DSQLITE_ENABLE_FTS3_PARENTHESIS -DSQLITE_ENABLE_RTREE=1 -DSQLITE_SOUNDEX=1 -DSQLITE_ENABLE_UNLOCK_NOTIFY \
@@ -131,7 +133,9 @@ if [ "${v_qt%%+*}" != "${v_qthost%%+*}" ]; then
     exit 1
 fi
 
-key_text="recipe=$recipe gcc=$v_gcc sqlite=$v_sqlite sodium=$v_sodium curl=$v_curl icu=$v_icu \
+# The toolchain file sets the flags of the CMake builds (GoogleTest, Qt): its text is part of the key.
+toolchain_sum=$(sha256sum "$root/cmake/toolchain-mingw64.cmake" | cut -c1-16)
+key_text="recipe=$recipe toolchain=$toolchain_sum gcc=$v_gcc sqlite=$v_sqlite sodium=$v_sodium curl=$v_curl icu=$v_icu \
 gtest=$v_gtest cli11=$v_cli11 httplib=$v_httplib qt=$v_qt qthost=$v_qthost cflags=$cflags \
 sqlite_defines=$sqlite_defines qt=$qt_features icu=$icu_flags curl=$curl_flags"
 key=$(printf '%s' "$key_text" | sha256sum | cut -c1-16)

@@ -72,6 +72,8 @@ int CAnswerCache::Failed(int nCode) {
 
 void CAnswerCache::CloseFile() {
     m_find = CSqliteStatement();
+    m_findKey = CSqliteStatement();
+    m_findRow = CSqliteStatement();
     m_save = CSqliteStatement();
     m_nUncommitted = 0;
     m_bReading = false;
@@ -213,6 +215,14 @@ int CAnswerCache::Prepare() {
         return nCode;
     m_find =
         m_db.Prepare("SELECT answer, fetched, found FROM answers WHERE service = ?1 AND call = ?2");
+    // In a table with row ids a find first reads the key index alone, and the row only when
+    // the key is there: a miss then costs one search, as in a table without row ids (whose
+    // stores keep the one statement; they have no row id to ask for).
+    m_findKey = m_db.Prepare("SELECT rowid FROM answers WHERE service = ?1 AND call = ?2");
+    if (m_findKey.IsValid())
+        m_findRow = m_db.Prepare("SELECT answer, fetched, found FROM answers WHERE rowid = ?1");
+    if (!m_findRow.IsValid())
+        m_findKey = CSqliteStatement();
     m_save = m_db.Prepare(
         "INSERT OR REPLACE INTO answers (service, call, answer, fetched, found) "
         "VALUES (?1, ?2, ?3, ?4, ?5)");
@@ -229,16 +239,27 @@ int CAnswerCache::Find(const std::string& u8Service, const std::string& u8Call,
         m_readStart = std::chrono::steady_clock::now();
     }
     const int nCode = WithNewFileIfDamaged([&] {
+        // The two statements see one snapshot only inside a transaction.
+        const bool bByKey = m_findKey.IsValid() && (m_bReading || m_nUncommitted > 0);
+        CSqliteStatement& find = bByKey ? m_findKey : m_find;
         // Both are bound again before every step, and outlive this one and its reset.
-        m_find.BindTextUncopied(1, u8Service);
-        m_find.BindTextUncopied(2, u8Call);
-        const int nStep = m_db.Check(m_find.Step());
-        if (nStep == SQLITE_ROW) {
-            answer.m_u8Text = m_find.GetText(0);
-            answer.m_nFetchedAt = m_find.GetInt(1);
-            answer.m_bFound = m_find.GetInt(2) != 0;
+        find.BindTextUncopied(1, u8Service);
+        find.BindTextUncopied(2, u8Call);
+        int nStep = m_db.Check(find.Step());
+        CSqliteStatement* pRow = &find;
+        if (bByKey && nStep == SQLITE_ROW) {
+            m_findRow.BindInt(1, find.GetInt(0));
+            nStep = m_db.Check(m_findRow.Step());
+            pRow = &m_findRow;
         }
-        m_find.Reset();
+        if (nStep == SQLITE_ROW) {
+            answer.m_u8Text = pRow->GetText(0);
+            answer.m_nFetchedAt = pRow->GetInt(1);
+            answer.m_bFound = pRow->GetInt(2) != 0;
+        }
+        if (pRow != &find)
+            pRow->Reset();
+        find.Reset();
         return nStep == SQLITE_ROW || nStep == SQLITE_DONE ? nStep : Failed(nStep);
     });
     if (m_nBatchFinds >= 0 && ++m_nBatchFinds >= kReadBatch)

@@ -113,6 +113,8 @@ private:
 
     CSqliteDb m_db;
     CSqliteStatement m_find;
+    CSqliteStatement m_findKey;  // in a table with row ids: the key's row id
+    CSqliteStatement m_findRow;  // the row of a row id
     CSqliteStatement m_save;
     int m_nUncommitted = 0;   // saves in the open transaction; 0: none is open
     bool m_bReading = false;  // a read transaction is open (BeginReading)

@@ -138,7 +138,7 @@ void CChangePlan::SetTexts(SProposedChange& change, std::string_view u8Before,
     u8Before = u8Before.substr(0, UINT32_MAX);
     u8After = u8After.substr(0, UINT32_MAX);
     u8Reason = u8Reason.substr(0, UINT16_MAX);
-    change.m_nTexts = m_texts.Add({u8Before, u8After});
+    change.m_nTexts = m_texts.AddShared(u8Before, u8After);
     change.m_nReason = u8Reason.empty() ? 0 : InternReason(u8Reason);
 }
 

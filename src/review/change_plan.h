@@ -125,8 +125,9 @@ public:
     size_t GetRecordCount() const { return m_vecRecords.size(); }
     SPlanRecordView GetRecordAt(size_t i) const {
         const SStoredRecord& record = m_vecRecords[i];
-        return {record.m_nRecord, m_texts.Get(record.m_nTexts, 0), m_texts.Get(record.m_nTexts, 1),
-                m_texts.Get(record.m_nTexts, 2)};
+        std::string_view au8Texts[3];
+        m_texts.GetParts(record.m_nTexts, au8Texts, 3);
+        return {record.m_nRecord, au8Texts[0], au8Texts[1], au8Texts[2]};
     }
     SPlanRecordView GetRecord(const SProposedChange& change) const {
         return GetRecordAt(change.m_nRecord);

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace corvane {
 
 namespace {
 
-// An entry's place: the block's index above, the offset in it below.
-constexpr int kOffsetBits = 40;
-constexpr uint64_t kOffsetMask = (uint64_t{1} << kOffsetBits) - 1;
 constexpr size_t kFirstCapacity = 256;
 
 size_t GetLengthSize(size_t n) {
@@ -27,16 +25,6 @@ char* PutLength(char* p, size_t n) {
     return p;
 }
 
-const char* GetLength(const char* p, size_t& n) {
-    n = 0;
-    for (int nShift = 0;; nShift += 7) {
-        const auto nByte = static_cast<unsigned char>(*p++);
-        n |= static_cast<size_t>(nByte & 0x7F) << nShift;
-        if ((nByte & 0x80) == 0)
-            return p;
-    }
-}
-
 }  // namespace
 
 CTextBlocks::CTextBlocks(const CTextBlocks& other) {
@@ -46,6 +34,8 @@ CTextBlocks::CTextBlocks(const CTextBlocks& other) {
 CTextBlocks& CTextBlocks::operator=(const CTextBlocks& other) {
     if (this == &other)
         return *this;
+    m_vecShared = other.m_vecShared;
+    m_nSharedAdded = other.m_nSharedAdded;
     m_vecBlocks.clear();
     for (const SBlock& block : other.m_vecBlocks) {
         SBlock& copy = m_vecBlocks.emplace_back();
@@ -105,27 +95,32 @@ uint64_t CTextBlocks::Add(std::initializer_list<std::string_view> lstTexts) {
     return nEntry;
 }
 
-std::string_view CTextBlocks::Get(uint64_t nEntry, size_t nPart) const {
-    if (nEntry == kNone)
-        return {};
-    const char* p = m_vecBlocks[nEntry >> kOffsetBits].m_pData.get() + (nEntry & kOffsetMask);
-    const size_t nTexts = static_cast<unsigned char>(*p++);
-    if (nPart >= nTexts)
-        return {};
-    size_t nSkip = 0;
-    size_t nLength = 0;
-    for (size_t i = 0; i < nTexts; ++i) {
-        size_t n = 0;
-        p = GetLength(p, n);
-        if (i < nPart)
-            nSkip += n;
-        else if (i == nPart)
-            nLength = n;
+uint64_t CTextBlocks::AddShared(std::string_view u8First, std::string_view u8Second) {
+    // Slots for a quarter of the entries added this way, from 1,024 up to 65,536: a small
+    // plan keeps a small table. A table made larger starts empty, as it only saves space.
+    constexpr size_t kMinSlots = size_t{1} << 10;
+    constexpr size_t kMaxSlots = size_t{1} << 16;
+    if (m_vecShared.empty() ||
+        (m_vecShared.size() < kMaxSlots && m_nSharedAdded > 4 * m_vecShared.size()))
+        m_vecShared.assign(std::max(kMinSlots, m_vecShared.size() * 2), kNone);
+    ++m_nSharedAdded;
+    const size_t nHash =
+        std::hash<std::string_view>()(u8First) * 31 + std::hash<std::string_view>()(u8Second);
+    uint64_t& nSlot = m_vecShared[nHash & (m_vecShared.size() - 1)];
+    if (nSlot != kNone) {
+        std::string_view au8Parts[3];
+        GetParts(nSlot, au8Parts, 3);
+        if (au8Parts[0] == u8First && au8Parts[1] == u8Second && au8Parts[2].empty() &&
+            static_cast<unsigned char>(*GetEntry(nSlot)) == 2)
+            return nSlot;
     }
-    return std::string_view(p + nSkip, nLength);
+    nSlot = Add({u8First, u8Second});
+    return nSlot;
 }
 
 void CTextBlocks::Clear() {
+    m_vecShared.clear();
+    m_nSharedAdded = 0;
     m_vecBlocks.clear();
 }
 

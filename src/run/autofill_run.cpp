@@ -325,6 +325,7 @@ void CAutofillRun::ProcessRecords(CADIFile& input, CADIFile& output, CRunLookups
     });
     CRecordLookup& recordLookups = lookups.GetRecordLookup();
     recordLookups.SetUseCentreLocations(m_guards.m_bCentroidLocations);
+    recordLookups.SetNoteSources(m_options.m_pChanges != nullptr);  // only a report reads them
     int64_t nDone = 0;
     bool bEndOfInput = false;
     while (!bEndOfInput) {

@@ -75,7 +75,8 @@ void CRecordLookup::Compose(std::unique_ptr<CLookupData> pPrimary, bool bPrimary
         fallbackGuards.Apply(*pFallback, nGuards);
         MergeLookupData(*pPrimary, *pFallback, m_strFallbackLabel, mapSources);
     }
-    NoteSources(*pPrimary, m_strPrimaryLabel, mapSources);
+    if (m_bNoteSources)
+        NoteSources(*pPrimary, m_strPrimaryLabel, mapSources);
     // Only the person fields, as for a home call, when every answer found describes another
     // call sign.
     const bool bPrimaryFull = bPrimaryFound && !primaryGuards.IsOtherCall(nGuards);
@@ -156,7 +157,8 @@ bool CRecordLookup::LookUpHomeCall(const std::u16string& strHomeCall, SRecordAns
     answer.m_pData = std::move(pData);
     answer.m_bPersonFieldsOnly = true;
     answer.m_mapSources.clear();
-    NoteSources(*answer.m_pData, *pLabel, answer.m_mapSources);
+    if (m_bNoteSources)
+        NoteSources(*answer.m_pData, *pLabel, answer.m_mapSources);
     return true;
 }
 

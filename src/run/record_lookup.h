@@ -69,6 +69,9 @@ public:
 
     // true: centre-of-area locations are used as any other (default false).
     void SetUseCentreLocations(bool bUse) { m_bUseCentreLocations = bUse; }
+    // false: SRecordAnswer::m_mapSources is left without the answers' elements (default true),
+    // for a run that tells nobody where a value came from.
+    void SetNoteSources(bool bNote) { m_bNoteSources = bNote; }
 
     bool HasFallback() const { return m_pFallback != nullptr; }
     const std::u16string& GetPrimaryLabel() const { return m_strPrimaryLabel; }
@@ -105,6 +108,7 @@ private:
     const bool m_bPrimaryQRZ;   // the primary is QRZ.com, whose answers carry "geoloc"
     const bool m_bFallbackQRZ;  // the fallback is
     bool m_bUseCentreLocations = false;
+    bool m_bNoteSources = true;
     bool m_bFallbackGivenUp = false;
     int64_t m_nFallbackMissed = 0;
 };

@@ -37,10 +37,9 @@ std::map<std::string, std::vector<std::string>> ReadSections(const std::string& 
     std::string u8Line;
     std::string u8Section;
     while (std::getline(in, u8Line)) {
-#ifdef _WIN32  // QSettings ends an INI file's lines in CR LF there
+        // QSettings ends the lines with CR LF on Windows.
         if (!u8Line.empty() && u8Line.back() == '\r')
             u8Line.pop_back();
-#endif
         if (u8Line.empty()) {
             continue;
         }

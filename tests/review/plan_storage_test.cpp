@@ -82,6 +82,28 @@ TEST(TextBlocksTest, GivesBackEveryEntryAsStoredAcrossBlocks) {
     EXPECT_EQ(texts.Get(nThree, 1), "");
     EXPECT_EQ(texts.Get(nThree, 2), "why");
     EXPECT_EQ(texts.Get(CTextBlocks::kNone, 0), "");
+    std::string_view au8Parts[4];
+    texts.GetParts(nThree, au8Parts, 4);
+    EXPECT_EQ(std::vector<std::string_view>(au8Parts, au8Parts + 4),
+              (std::vector<std::string_view>{"before", "", "why", ""}));
+    texts.GetParts(vecEntries[20000].m_nEntry, au8Parts, 1);
+    EXPECT_EQ(au8Parts[0], vecEntries[20000].m_u8First);
+
+    // Recurring pairs are shared; every entry still gives its own texts, also where many
+    // pairs compete for the slots that remember them.
+    const uint64_t nZone = texts.AddShared("", "5");
+    EXPECT_EQ(texts.AddShared("", "5"), nZone);
+    EXPECT_NE(texts.AddShared("5", ""), nZone);
+    std::vector<std::pair<uint64_t, std::string>> vecShared;
+    for (int i = 0; i < 200000; ++i) {
+        const std::string u8Value = std::to_string(i % 70000);
+        vecShared.emplace_back(texts.AddShared("x", u8Value), u8Value);
+    }
+    for (const auto& [nEntry, u8Value] : vecShared) {
+        ASSERT_EQ(texts.Get(nEntry, 0), "x");
+        ASSERT_EQ(texts.Get(nEntry, 1), u8Value);
+    }
+    EXPECT_EQ(texts.Get(nZone, 1), "5");
 
     const CTextBlocks copy = texts;
     texts.Clear();
