@@ -7,8 +7,18 @@ set(CORVANE_RC_DESCRIPTION_corvane-cli "Corvane command line: fills ADIF logs fr
 set(CORVANE_RC_DESCRIPTION_corvane "Corvane: fills ADIF logs from a callbook")
 set(CORVANE_RC_DESCRIPTION_corvane-demo-callbook "Corvane demo callbook (local test service)")
 
+# The desktop program: its icon (the first icon of the file is the one Explorer shows) and
+# per-monitor DPI awareness, so Windows does not stretch its window on a scaled monitor.
+set(CORVANE_RC_ICON_corvane "1 ICON \"${PROJECT_SOURCE_DIR}/resources/windows/corvane.ico\"")
+set(CORVANE_RC_WINDOW_SETTINGS_corvane
+    "      <dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>
+      <dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</dpiAwareness>
+")
+
 function(corvane_add_windows_resource target)
     set(CORVANE_RC_NAME "${target}")
+    set(CORVANE_RC_ICON "${CORVANE_RC_ICON_${target}}")
+    set(CORVANE_RC_WINDOW_SETTINGS "${CORVANE_RC_WINDOW_SETTINGS_${target}}")
     if(DEFINED CORVANE_RC_DESCRIPTION_${target})
         set(CORVANE_RC_DESCRIPTION "${CORVANE_RC_DESCRIPTION_${target}}")
     else()

@@ -6,10 +6,15 @@
 # and packs
 #     dist/Corvane-<version>-win64-cli.zip
 # with corvane-cli.exe, corvane-demo-callbook.exe and the demo files, the README, and the
-# licences of every library linked into the programs.
+# licences of every library linked into the programs. With the desktop program (the default) it
+# also builds corvane.exe (Qt Gui and Widgets, static, with the windows platform plugin) and makes
+#     dist/Corvane-<version>-win64.zip and dist/Corvane-<version>-win64-setup.exe
+# (scripts/package-windows-desktop.sh, which checks the installer under Wine).
 #
 # Environment: CORVANE_WERROR=ON makes compiler warnings errors (CI); CORVANE_BUILD_JOBS the
-# parallel jobs (default: the cores, at most 8); what scripts/build-windows-deps.sh reads.
+# parallel jobs (default: the cores, at most 8); CORVANE_WINDOWS_DESKTOP=0 leaves the desktop
+# program, the installer and the full zip out (Qt Core alone is a far shorter first build); what
+# scripts/build-windows-deps.sh reads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -28,11 +33,21 @@ if ! command -v zip >/dev/null || ! command -v unzip >/dev/null; then
     $sudo apt-get install -y -qq --no-install-recommends zip unzip >/dev/null
 fi
 
+desktop=${CORVANE_WINDOWS_DESKTOP:-1}
+gui=OFF
+if [ "$desktop" != 0 ]; then
+    gui=ON
+    export CORVANE_WINDEPS_QT=widgets
+fi
 t0=$(date +%s)
 bash scripts/build-windows-deps.sh
 t1=$(date +%s)
+# The prefix the libraries' script has just finished (Qt Core alone and Qt with Widgets have
+# prefixes of their own), unless one is named.
+windeps_prefix=${CORVANE_WINDEPS_PREFIX:-$(readlink -f "${CORVANE_WINDEPS_DIR:-$HOME/.cache/corvane/windeps}/current")/prefix}
 
-cmake --preset windows -DCORVANE_WERROR="${CORVANE_WERROR:-OFF}" >/dev/null
+cmake --preset windows -DCORVANE_WERROR="${CORVANE_WERROR:-OFF}" -DCORVANE_BUILD_GUI="$gui" \
+    -DCORVANE_WINDEPS_PREFIX="$windeps_prefix" >/dev/null
 cmake --build --preset windows -j"$jobs"
 t2=$(date +%s)
 
@@ -111,4 +126,7 @@ if [ "$got" != "corvane-cli $version" ]; then
     exit 1
 fi
 t3=$(date +%s)
+if [ "$desktop" != 0 ]; then
+    bash scripts/package-windows-desktop.sh "$bin" "$version" "$stage/licenses"
+fi
 say "dist/$name.zip ($(du -h "dist/$name.zip" | cut -f1)): libraries $((t1 - t0)) s, build $((t2 - t1)) s, zip $((t3 - t2)) s"

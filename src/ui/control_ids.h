@@ -5,13 +5,17 @@
 // The numbers of the forms (resources/forms/dialog_<form>.json) and of the controls the code
 // addresses in them. The forms keep the numbers; this header names them. Control numbers are
 // per form: the same number may stand for different controls in different forms.
+//
+// The lists of controls are constexpr without inline: a copy in each file that uses one. As
+// inline variables, mingw-w64's GCC 12 puts them in a writable section in some files and a
+// read-only one in others, and the linker then takes the equal copies for two definitions.
 namespace corvane::ids {
 
 // "About Corvane" (dialog_100.json).
 namespace about {
 inline constexpr int kForm = 100;
 inline constexpr int kOk = 1;
-inline constexpr std::array kControls = {kOk};
+[[maybe_unused]] constexpr std::array kControls = {kOk};
 }  // namespace about
 
 // The main window (dialog_102.json).
@@ -42,31 +46,31 @@ inline constexpr int kShowChanges = 1043;
 // The QSOs the window's runs fill ("Select QSOs...").
 inline constexpr int kSelectionLine = 1044;
 // The nine selectors in the order of their settings (settings::kSelectors).
-inline constexpr std::array kSelectors = {kMultiline, kGrid, kState, kCounty, kDXCC,
-                                          kCQ,        kQTH,  kName,  kLatLong};
-inline constexpr std::array kControls = {kAutofill,
-                                         kExit,
-                                         kInputPath,
-                                         kOutputPath,
-                                         kStatusLine,
-                                         kInputIndicator,
-                                         kOutputIndicator,
-                                         kMultiline,
-                                         kGrid,
-                                         kState,
-                                         kDXCC,
-                                         kCQ,
-                                         kQTH,
-                                         kName,
-                                         kCounty,
-                                         kResetLoginInfo,
-                                         kLatLong,
-                                         kMessageLine,
-                                         kProgress,
-                                         kStop,
-                                         kReviewChanges,
-                                         kShowChanges,
-                                         kSelectionLine};
+[[maybe_unused]] constexpr std::array kSelectors = {kMultiline, kGrid, kState, kCounty, kDXCC,
+                                                    kCQ,        kQTH,  kName,  kLatLong};
+[[maybe_unused]] constexpr std::array kControls = {kAutofill,
+                                                   kExit,
+                                                   kInputPath,
+                                                   kOutputPath,
+                                                   kStatusLine,
+                                                   kInputIndicator,
+                                                   kOutputIndicator,
+                                                   kMultiline,
+                                                   kGrid,
+                                                   kState,
+                                                   kDXCC,
+                                                   kCQ,
+                                                   kQTH,
+                                                   kName,
+                                                   kCounty,
+                                                   kResetLoginInfo,
+                                                   kLatLong,
+                                                   kMessageLine,
+                                                   kProgress,
+                                                   kStop,
+                                                   kReviewChanges,
+                                                   kShowChanges,
+                                                   kSelectionLine};
 }  // namespace main_window
 
 // "Settings" (dialog_150.json): the settings a user changes rarely.
@@ -97,26 +101,26 @@ inline constexpr int kSiteInUse = 1116;
 // The LoTW QSL reports (settings::kLotwReport), comma-separated, and the button that chooses them.
 inline constexpr int kLotwReport = 1117;
 inline constexpr int kBrowseLotwReport = 1118;
-inline constexpr std::array kControls = {kOk,
-                                         kCancel,
-                                         kFallback,
-                                         kPortableHomeCall,
-                                         kMaxLookups,
-                                         kConcurrency,
-                                         kCacheDays,
-                                         kCacheNotFoundDays,
-                                         kProtectConfirmed,
-                                         kCentroidLocations,
-                                         kReplaceWithinYears,
-                                         kMarkModified,
-                                         kCheckValues,
-                                         kCodePage,
-                                         kNameFormat,
-                                         kRestoreDefaults,
-                                         kError,
-                                         kSiteInUse,
-                                         kLotwReport,
-                                         kBrowseLotwReport};
+[[maybe_unused]] constexpr std::array kControls = {kOk,
+                                                   kCancel,
+                                                   kFallback,
+                                                   kPortableHomeCall,
+                                                   kMaxLookups,
+                                                   kConcurrency,
+                                                   kCacheDays,
+                                                   kCacheNotFoundDays,
+                                                   kProtectConfirmed,
+                                                   kCentroidLocations,
+                                                   kReplaceWithinYears,
+                                                   kMarkModified,
+                                                   kCheckValues,
+                                                   kCodePage,
+                                                   kNameFormat,
+                                                   kRestoreDefaults,
+                                                   kError,
+                                                   kSiteInUse,
+                                                   kLotwReport,
+                                                   kBrowseLotwReport};
 }  // namespace settings_dlg
 
 // "Select QSOs" (dialog_152.json): the QSOs the window's next runs fill.
@@ -134,7 +138,7 @@ inline constexpr int kOnlyUnconfirmed = 1207;
 // Why a value cannot be used, shown in the dialog.
 inline constexpr int kError = 1208;
 inline constexpr int kSelectAll = 1209;
-inline constexpr std::array kControls = {
+[[maybe_unused]] constexpr std::array kControls = {
     kOk,          kCancel,      kSince,           kUntil, kBands,    kModes,
     kOnlyMissing, kCallPattern, kOnlyUnconfirmed, kError, kSelectAll};
 }  // namespace select_qsos
@@ -147,7 +151,7 @@ inline constexpr int kCancel = 2;
 inline constexpr int kPassword = 1004;
 inline constexpr int kCall = 1005;
 inline constexpr int kSite = 1019;
-inline constexpr std::array kControls = {kSave, kCancel, kPassword, kCall, kSite};
+[[maybe_unused]] constexpr std::array kControls = {kSave, kCancel, kPassword, kCall, kSite};
 }  // namespace credentials
 
 // "File Exists" (dialog_136.json).
@@ -156,7 +160,7 @@ inline constexpr int kForm = 136;
 inline constexpr int kOverwrite = 1;
 inline constexpr int kCancel = 2;
 inline constexpr int kMessage = 1007;
-inline constexpr std::array kControls = {kOverwrite, kCancel, kMessage};
+[[maybe_unused]] constexpr std::array kControls = {kOverwrite, kCancel, kMessage};
 }  // namespace overwrite
 
 // "Field Replacement" (dialog_138.json).
@@ -171,8 +175,9 @@ inline constexpr int kFieldLabel = 1015;
 inline constexpr int kSummary = 1016;
 inline constexpr int kDoSame = 1032;
 inline constexpr int kRecordPlace = 1033;
-inline constexpr std::array kControls = {kReplace,    kLeaveAsIs, kAbort,  kLogged,     kSiteValue,
-                                         kFieldLabel, kSummary,   kDoSame, kRecordPlace};
+[[maybe_unused]] constexpr std::array kControls = {kReplace, kLeaveAsIs, kAbort,
+                                                   kLogged,  kSiteValue, kFieldLabel,
+                                                   kSummary, kDoSame,    kRecordPlace};
 }  // namespace field_replace
 
 // "Warning" before Reset Login Info (dialog_141.json).
@@ -180,7 +185,7 @@ namespace erase_warning {
 inline constexpr int kForm = 141;
 inline constexpr int kEraseInfo = 1;
 inline constexpr int kCancel = 2;
-inline constexpr std::array kControls = {kEraseInfo, kCancel};
+[[maybe_unused]] constexpr std::array kControls = {kEraseInfo, kCancel};
 }  // namespace erase_warning
 
 // "Confirm Abort" (dialog_143.json).
@@ -188,7 +193,7 @@ namespace confirm_abort {
 inline constexpr int kForm = 143;
 inline constexpr int kAbort = 1;
 inline constexpr int kContinue = 2;
-inline constexpr std::array kControls = {kAbort, kContinue};
+[[maybe_unused]] constexpr std::array kControls = {kAbort, kContinue};
 }  // namespace confirm_abort
 
 }  // namespace corvane::ids

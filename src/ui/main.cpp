@@ -1,10 +1,12 @@
+#include "ui/corvane_app.h"
+
+// Windows has no session runtime folder: Qt keeps its runtime files elsewhere there.
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
-
-#include "ui/corvane_app.h"
 
 namespace {
 
@@ -24,9 +26,12 @@ void NameRuntimeFolder() {
 }
 
 }  // namespace
+#endif
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
     NameRuntimeFolder();
+#endif
     corvane::CCorvaneApp app(argc, argv);
     return app.InitInstance();
 }

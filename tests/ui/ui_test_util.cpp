@@ -1,7 +1,7 @@
 #include "ui_test_util.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include "support/temp_dir.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -43,9 +43,8 @@ bool CloseIfStuck(QWidget* pModal, const QPointer<QWidget>& pHandled,
 }  // namespace
 
 CTempFolder::CTempFolder() {
-    std::string u8Template = (std::filesystem::temp_directory_path() / "corvane-ui-XXXXXX");
-    const char* pszPath = mkdtemp(u8Template.data());
-    m_path = pszPath != nullptr ? std::filesystem::path(pszPath) : std::filesystem::path();
+    const std::string u8Path = MakeTempFolder("corvane-ui-");
+    m_path = u8Path.empty() ? std::filesystem::path() : std::filesystem::path(u8Path);
 }
 
 CTempFolder::~CTempFolder() {
