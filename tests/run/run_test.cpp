@@ -153,6 +153,9 @@ TEST_F(RunTest, FileExistsNamesTheFile) {
         SCOPED_TRACE(c.m_pszOutput);
         m_ui.m_vecOverwriteQuestions.clear();
         m_ui.m_queOverwrite = {false};
+#ifdef _WIN32  // the backslash separates folders there: slash.adi in the folder back
+        std::filesystem::create_directory(m_dir.Path("back"));
+#endif
         EXPECT_EQ(RunFiles(u8Input, m_dir.Write(c.m_pszOutput, "x")), ERunOutcome::kFailed);
         ASSERT_EQ(m_ui.m_vecOverwriteQuestions.size(), 1u);
         EXPECT_EQ(m_ui.m_vecOverwriteQuestions[0], u"The output file " +
