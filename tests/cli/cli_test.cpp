@@ -752,8 +752,9 @@ TEST_F(CliTest, ARunKilledInTheMiddleLeavesNoFile) {
     for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path("out")))
         vecLeft.push_back(entry.path().filename().string());
     ASSERT_LE(vecLeft.size(), 1u);
-    if (!vecLeft.empty())
+    if (!vecLeft.empty()) {
         EXPECT_TRUE(vecLeft[0].starts_with(".out.adi.corvane-partial-")) << vecLeft[0];
+    }
 #else
     Login();
     m_fake.SetLatency(std::chrono::milliseconds(2000));

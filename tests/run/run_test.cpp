@@ -40,7 +40,9 @@ std::vector<std::string> ListFolder(const std::string& u8Folder) {
 }
 
 // The run's temporary file for the output named u8Name in the folder; empty when there is none.
-std::string FindPartialOutput(const std::string& u8Folder, const std::string& u8Name) {
+// Its tests need signals, which the Windows build leaves out.
+[[maybe_unused]] std::string FindPartialOutput(const std::string& u8Folder,
+                                               const std::string& u8Name) {
     const std::string u8Prefix = "." + u8Name + ".corvane-partial-";
     for (const std::string& u8Entry : ListFolder(u8Folder)) {
         if (u8Entry.size() == u8Prefix.size() + 6 &&
