@@ -6,7 +6,7 @@ server_pid=""
 cleanup() {
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
     # A Wine prefix made in $work: its server ends before the folder goes.
-    [[ ${WINEPREFIX:-} == "$work"/* ]] && wineserver -k 2>/dev/null
+    if [[ ${WINEPREFIX:-} == "$work"/* ]]; then wineserver -k 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -14,6 +14,7 @@
 #include "adif/adif_file.h"
 #include "adif/adif_record.h"
 #include "adif/text.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ bool ReadStationCalls(const char* pszPath, std::set<std::string>& setCalls) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    corvane::platform::PrepareTerminalOutput();  // the same bytes on Windows
     std::set<std::string> setStationCalls;
     bool bStations = false;
     int nArg = 1;

@@ -144,7 +144,7 @@ private:
     void KeepNameAndType(SFieldSpans& spans);
     void AddNotice(EReadNotice eKind, const SFieldSpans& spans, int64_t nDeclared, bool bTag);
     // A field name as read: its bytes, its text (lower-cased) and its record hash.
-    // With it, the type the field at that place had last (a field's type seldom changes).
+    // With it, the type the field of that name had last (a field's type seldom changes).
     struct SNameEntry {
         std::string m_u8Bytes;
         std::u16string m_strName;
@@ -157,17 +157,36 @@ private:
         bool m_bWanted = false;
     };
     static constexpr size_t kNamePlaces = 64;
+    static constexpr size_t kNameSlots = 256;  // a power of two
     SNameEntry& LookUpName(const char* pBytes, size_t nBytes) {
         // A log program writes its fields in the same order record after record, so the name
         // at a place in a record is most often the name the previous record had there: keep
-        // each place's name with its text and hash, and compare the bytes.
+        // the entry each place had last, and compare the bytes. Fields that some records leave
+        // out shift the places after them; their names are then found by their bytes' hash.
         const size_t nPlace = m_nFieldPlace < kNamePlaces ? m_nFieldPlace : kNamePlaces;
-        SNameEntry& entry = m_aNames[nPlace];
-        if (nPlace == kNamePlaces || entry.m_u8Bytes.size() != nBytes ||
-            !bytescan::SameBytes(pBytes, entry.m_u8Bytes.data(), nBytes))
-            SetName(entry, pBytes, nBytes);
-        m_nFieldPlace = entry.m_bEor ? 0 : m_nFieldPlace + 1;
-        return entry;
+        size_t nSlot = m_anPlaceSlots[nPlace];
+        if (nSlot == kNameSlots || !HasBytes(m_aNames[nSlot], pBytes, nBytes)) {
+            nSlot = NameSlot(pBytes, nBytes);
+            if (!m_abNameSet[nSlot] || !HasBytes(m_aNames[nSlot], pBytes, nBytes)) {
+                SetName(m_aNames[nSlot], pBytes, nBytes);
+                m_abNameSet[nSlot] = true;
+            }
+            m_anPlaceSlots[nPlace] = static_cast<uint16_t>(nSlot);
+        }
+        SNameEntry* pEntry = &m_aNames[nSlot];
+        m_nFieldPlace = pEntry->m_bEor ? 0 : m_nFieldPlace + 1;
+        return *pEntry;
+    }
+    static bool HasBytes(const SNameEntry& entry, const char* pBytes, size_t nBytes) {
+        return entry.m_u8Bytes.size() == nBytes &&
+               bytescan::SameBytes(pBytes, entry.m_u8Bytes.data(), nBytes);
+    }
+    // The slot of m_aNames for a name's bytes.
+    static size_t NameSlot(const char* pBytes, size_t nBytes) {
+        uint32_t h = static_cast<uint32_t>(nBytes);
+        for (size_t i = 0; i < nBytes; ++i)
+            h = h * 31u + static_cast<unsigned char>(pBytes[i]);
+        return (h ^ (h >> 11)) & (kNameSlots - 1);
     }
     void SetName(SNameEntry& entry, const char* pBytes, size_t nBytes) const;
     // The bytes as text, letters A-Z lower-cased.
@@ -222,8 +241,17 @@ private:
     std::string m_u8LongValue;
     std::string m_u8LongName;
     std::string m_u8LongType;
-    // The names by their place in the record; the last entry serves places beyond.
-    std::array<SNameEntry, kNamePlaces + 1> m_aNames;
+    // The names read, by a hash of their bytes, and which slots hold one; beside them, the slot
+    // each place in a record had last (kNameSlots: none yet; the last place serves places
+    // beyond).
+    std::array<SNameEntry, kNameSlots> m_aNames;
+    std::array<bool, kNameSlots> m_abNameSet{};
+    std::array<uint16_t, kNamePlaces + 1> m_anPlaceSlots = MakeNoPlaceSlots();
+    static constexpr std::array<uint16_t, kNamePlaces + 1> MakeNoPlaceSlots() {
+        std::array<uint16_t, kNamePlaces + 1> anSlots{};
+        anSlots.fill(static_cast<uint16_t>(kNameSlots));
+        return anSlots;
+    }
     size_t m_nFieldPlace = 0;
 };
 

@@ -127,8 +127,17 @@ void CADIFWriter::WriteRecordEnd() {
     ++m_nRecordsWritten;
     MarkWholeEnd();
     if (m_flushInterval.count() <= 0 || m_nPending >= kMaxPendingBytes || !m_bWroteOnce ||
-        std::chrono::steady_clock::now() - m_lastWrite >= m_flushInterval)
+        IsWriteDue())
         WriteOut();
+}
+
+bool CADIFWriter::IsWriteDue() {
+    // The clock is read at every kEndsPerClockCheck-th record end only: a fast run ends records
+    // far more often than it needs to look, and a slow one waits, which flushes first.
+    if (++m_nEndsSinceClock < kEndsPerClockCheck)
+        return false;
+    m_nEndsSinceClock = 0;
+    return std::chrono::steady_clock::now() - m_lastWrite >= m_flushInterval;
 }
 
 void CADIFWriter::WriteOtherField(std::u16string_view name, std::u16string_view type,

@@ -71,6 +71,8 @@ private:
     void GrowPending(size_t nBytes);
     void AppendPending(const char* pBytes, size_t nBytes);
     void WriteRecordEnd();
+    // Under a flush interval: whether the last write is that old, looked at now and then.
+    bool IsWriteDue();
     // The pending bytes so far end a record or a text: a point the file may be cut back to.
     void MarkWholeEnd() {
         m_vecPendingEnds.push_back({m_nBytesWritten + m_nPending, m_nRecordsWritten});
@@ -95,6 +97,8 @@ private:
     std::chrono::milliseconds m_flushInterval{0};
     std::chrono::steady_clock::time_point m_lastWrite{};
     bool m_bWroteOnce = false;  // m_lastWrite holds a write made under the interval
+    static constexpr int kEndsPerClockCheck = 8;
+    int m_nEndsSinceClock = 0;
     int64_t m_nRecordsWritten = 0;
     bool m_bWriteFailed = false;
     // Ends of records and texts among the pending bytes: file offset, records up to it.

@@ -1,5 +1,6 @@
 #include "app/settings_store.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -48,6 +49,15 @@ void EnsurePrivate(const std::filesystem::path& path) {
 // The settings of the default location on Windows: the registry, where the desktop program
 // keeps its own; the INI sections are its subkeys (Corvane, Services).
 const char16_t kRegistryKey[] = u"HKEY_CURRENT_USER\\Software\\Pellan\\Corvane";
+
+// $XDG_CONFIG_HOME when set to an absolute path: Windows has no such variable of its own, so one
+// that is set asks for the settings in a file there, as on Linux (the tests, a portable setup).
+std::optional<QString> GetXdgConfigHome() {
+    const QString qstrHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (qstrHome.isEmpty() || !QDir::isAbsolutePath(qstrHome))
+        return std::nullopt;
+    return qstrHome;
+}
 #endif
 
 }  // namespace
@@ -136,12 +146,19 @@ struct CQSettingsProfileStore::SImpl {
 
 #ifdef _WIN32
 CQSettingsProfileStore::CQSettingsProfileStore() : m_pImpl(std::make_unique<SImpl>()) {
+    const std::filesystem::path pathHome = GetDefaultConfigHome();
+    if (GetXdgConfigHome()) {
+        m_pImpl->pathFile = GetSettingsFilePath(pathHome);
+        m_pImpl->pathFolder = m_pImpl->pathFile.parent_path();
+        m_pImpl->qstrFile = ToQPath(m_pImpl->pathFile);
+        m_pImpl->pProtector = std::make_unique<CPasswordProtector>(MakeDefaultKeyStores(pathHome));
+        return;
+    }
     m_pImpl->qstrFile = ToQString(kRegistryKey);
     m_pImpl->eFormat = QSettings::NativeFormat;
     m_pImpl->pathFile = std::filesystem::path(std::u16string(kRegistryKey));
-    m_pImpl->pathFolder = GetKeyFilePath(GetDefaultConfigHome()).parent_path();
-    m_pImpl->pProtector =
-        std::make_unique<CPasswordProtector>(MakeDefaultKeyStores(GetDefaultConfigHome()));
+    m_pImpl->pathFolder = GetKeyFilePath(pathHome).parent_path();
+    m_pImpl->pProtector = std::make_unique<CPasswordProtector>(MakeDefaultKeyStores(pathHome));
 }
 #else
 CQSettingsProfileStore::CQSettingsProfileStore() : CQSettingsProfileStore(GetDefaultConfigHome()) {}
@@ -236,8 +253,14 @@ int CQSettingsProfileStore::CheckWrites(std::u16string& strReason) {
 }
 
 std::filesystem::path CQSettingsProfileStore::GetDefaultConfigHome() {
-    // The same folder QSettings itself uses for user-scope INI files.
+    // The same folder QSettings itself uses for user-scope INI files (on Windows the user's
+    // local application data, where it honours no XDG_CONFIG_HOME).
+#ifdef _WIN32
+    QString qstrHome = GetXdgConfigHome().value_or(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+#else
     QString qstrHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+#endif
     return platform::Utf8ToPath(qstrHome.toStdString());
 }
 

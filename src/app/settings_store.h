@@ -24,8 +24,8 @@ class CPasswordProtector;
 // On Windows the default location is the registry instead, the key
 // HKEY_CURRENT_USER\Software\Pellan\Corvane, with the sections as its subkeys (QSettings' native
 // format), and the password key is sealed for the user (DPAPI) in <config home>\Pellan\Corvane.key,
-// the config home being the user's local application data. An explicit config home is an INI file
-// there, as on Linux.
+// the config home being the user's local application data. An explicit config home, or
+// $XDG_CONFIG_HOME when it is set to an absolute path, is an INI file there, as on Linux.
 //
 // Safe to use from several threads at once; needs no QCoreApplication. Writing the
 // "Password" entry with WriteProfileString stores the text as given; a password to keep goes
@@ -68,7 +68,7 @@ public:
     // whether a key could be had for a protected entry.
     int CheckWrites(std::u16string& strReason) override;
 
-    // $XDG_CONFIG_HOME when set and absolute, else ~/.config.
+    // $XDG_CONFIG_HOME when set and absolute, else ~/.config (on Windows %LOCALAPPDATA%).
     static std::filesystem::path GetDefaultConfigHome();
     // The settings file and the fallback key file for a config home.
     static std::filesystem::path GetSettingsFilePath(const std::filesystem::path& pathConfigHome);

@@ -25,6 +25,9 @@ int Main(int argc, char** argv) {
     KeepSecretsFromDumps();
     CLI::App app{"Corvane: fills the station data of an ADIF log from a callbook.", "corvane-cli"};
     app.set_version_flag("--version", std::string("corvane-cli ") + kVersionUtf8);
+    // The same options on every system: CLI11 would read "/x" as an option on Windows, where it
+    // is a path from the root of the current drive.
+    app.allow_windows_style_options(false);
     // Set before the subcommands are declared: they take the footer over.
     app.footer(
         "Exit status: 0 completed, 1 failed, 3 aborted, 2 usage error, 4 completed but some "

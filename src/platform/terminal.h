@@ -16,8 +16,9 @@ bool IsTerminal(EStandardStream eStream);
 int GetTerminalColumns(EStandardStream eStream);
 
 // Readies the terminal for the program's output, once at its start: on Windows the console
-// takes UTF-8 and the VT sequences of the in-place progress line ("\r\033[K"); a POSIX
-// terminal does both already.
+// takes UTF-8 and the VT sequences of the in-place progress line ("\r\033[K"), and standard
+// output and error write their lines as given, ended by LF as on POSIX, also into a file or a
+// pipe; a POSIX terminal does all of it already.
 void PrepareTerminalOutput();
 
 // Whether a read of standard input that just failed was cut short by a Ctrl-C or Ctrl-Break

@@ -73,6 +73,9 @@ struct SProposedChange {
     bool m_bHadBefore = false;
 };
 
+// A plan's changes, in blocks of 4,096 rows.
+using CPlanChanges = CChunkedVector<SProposedChange, 12>;
+
 // The run a plan came from: the input's SHA-256 (hex), its code page and the policies.
 struct SPlanRun {
     std::string m_u8InputSha256;
@@ -120,8 +123,8 @@ public:
 
     SPlanRun& GetRun() { return m_run; }
     const SPlanRun& GetRun() const { return m_run; }
-    CChunkedVector<SProposedChange, 12>& GetChanges() { return m_vecChanges; }
-    const CChunkedVector<SProposedChange, 12>& GetChanges() const { return m_vecChanges; }
+    CPlanChanges& GetChanges() { return m_vecChanges; }
+    const CPlanChanges& GetChanges() const { return m_vecChanges; }
     size_t GetRecordCount() const { return m_vecRecords.size(); }
     SPlanRecordView GetRecordAt(size_t i) const {
         const SStoredRecord& record = m_vecRecords[i];
@@ -193,8 +196,8 @@ private:
         uint64_t m_nTexts = CTextBlocks::kNone;
     };
     CChunkedVector<SStoredRecord, 12> m_vecRecords;
-    CChunkedVector<SProposedChange, 12> m_vecChanges;
-    CTextBlocks m_texts;  // every change's values, one after another
+    CPlanChanges m_vecChanges;
+    CTextBlocks m_texts;  // every change's values and every record's call, date and time
     // The reasons, each once, their entries by number and their numbers by the text's hash:
     // a plan of a million changes gives few different reasons.
     CTextBlocks m_reasons;

@@ -392,7 +392,7 @@ private:
             std::stable_sort(vecOrder.begin(), vecOrder.end(), [this](uint32_t a, uint32_t b) {
                 return m_vecNumbers[a] < m_vecNumbers[b];
             });
-            CChunkedVector<SProposedChange, 12> vecOrdered;
+            CPlanChanges vecOrdered;
             std::vector<int64_t> vecLines, vecNumbers;
             vecLines.reserve(nRows);
             vecNumbers.reserve(nRows);

@@ -35,6 +35,7 @@ CTextBlocks& CTextBlocks::operator=(const CTextBlocks& other) {
     if (this == &other)
         return *this;
     m_vecShared = other.m_vecShared;
+    m_nSharedAdded = other.m_nSharedAdded;
     m_vecBlocks.clear();
     for (const SBlock& block : other.m_vecBlocks) {
         SBlock& copy = m_vecBlocks.emplace_back();
@@ -95,12 +96,17 @@ uint64_t CTextBlocks::Add(std::initializer_list<std::string_view> lstTexts) {
 }
 
 uint64_t CTextBlocks::AddShared(std::string_view u8First, std::string_view u8Second) {
-    constexpr size_t kSlots = size_t{1} << 16;
-    if (m_vecShared.empty())
-        m_vecShared.assign(kSlots, kNone);
+    // Slots for a quarter of the entries added this way, from 1,024 up to 65,536: a small
+    // plan keeps a small table. A table made larger starts empty, as it only saves space.
+    constexpr size_t kMinSlots = size_t{1} << 10;
+    constexpr size_t kMaxSlots = size_t{1} << 16;
+    if (m_vecShared.empty() ||
+        (m_vecShared.size() < kMaxSlots && m_nSharedAdded > 4 * m_vecShared.size()))
+        m_vecShared.assign(std::max(kMinSlots, m_vecShared.size() * 2), kNone);
+    ++m_nSharedAdded;
     const size_t nHash =
         std::hash<std::string_view>()(u8First) * 31 + std::hash<std::string_view>()(u8Second);
-    uint64_t& nSlot = m_vecShared[nHash & (kSlots - 1)];
+    uint64_t& nSlot = m_vecShared[nHash & (m_vecShared.size() - 1)];
     if (nSlot != kNone) {
         std::string_view au8Parts[3];
         GetParts(nSlot, au8Parts, 3);
@@ -114,6 +120,7 @@ uint64_t CTextBlocks::AddShared(std::string_view u8First, std::string_view u8Sec
 
 void CTextBlocks::Clear() {
     m_vecShared.clear();
+    m_nSharedAdded = 0;
     m_vecBlocks.clear();
 }
 

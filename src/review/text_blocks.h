@@ -104,6 +104,7 @@ private:
     std::vector<SBlock> m_vecBlocks;
     // Entries of AddShared by their texts' hash, the last one for each slot; made at first use.
     std::vector<uint64_t> m_vecShared;
+    size_t m_nSharedAdded = 0;
 };
 
 }  // namespace corvane

@@ -75,8 +75,7 @@ void CLookupPipeline::StopWorkers() {
 }
 
 int64_t CLookupPipeline::GetLookupsDone() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_nLookupsDone;
+    return m_nLookupsDone.load(std::memory_order_relaxed);
 }
 
 int64_t CLookupPipeline::GetNotFound() const {

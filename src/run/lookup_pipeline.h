@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -248,7 +249,8 @@ private:
     bool m_bRunThreadFetching = false;  // workers start nothing while the run's thread asks
     int m_nWorkersInFlight = 0;
     bool m_bStopping = false;
-    int64_t m_nLookupsDone = 0;
+    // Changed under m_mutex; read without it, as the run shows it after every record.
+    std::atomic<int64_t> m_nLookupsDone{0};
     int64_t m_nNotFound = 0;
     int64_t m_nRequests = 0;   // reserved, sent or being sent
     uint64_t m_nLastSent = 0;  // the number of the last request reserved

@@ -24,7 +24,8 @@ void CServiceCounters::Observe(ECallbookSite eSite, const std::u16string& strAns
     std::lock_guard<std::mutex> lock(m_mutex);
     if (nCount > m_nLookupsToday)
         m_nLookupsToday = nCount;
-    m_bNonSubscriber = m_bNonSubscriber || bNonSubscriber;
+    if (bNonSubscriber)
+        m_bNonSubscriber.store(true, std::memory_order_release);
 }
 
 int64_t CServiceCounters::GetLookupsToday() const {
@@ -33,8 +34,10 @@ int64_t CServiceCounters::GetLookupsToday() const {
 }
 
 bool CServiceCounters::TakeNonSubscriberNotice() {
+    if (!m_bNonSubscriber.load(std::memory_order_acquire))
+        return false;
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_bNonSubscriber || m_bNoticeTaken)
+    if (m_bNoticeTaken)
         return false;
     m_bNoticeTaken = true;
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -27,7 +28,8 @@ public:
 private:
     mutable std::mutex m_mutex;
     int64_t m_nLookupsToday = -1;
-    bool m_bNonSubscriber = false;
+    // Set under m_mutex; read without it first, as the run asks after every record.
+    std::atomic<bool> m_bNonSubscriber{false};
     bool m_bNoticeTaken = false;
 };
 

@@ -732,7 +732,9 @@ TEST_F(CliTest, CtrlCDuringARunStopsAfterTheCurrentRecord) {
 // was, as the output has no name until the run ends.
 TEST_F(CliTest, ARunKilledInTheMiddleLeavesNoFile) {
 #ifdef _WIN32
-    // TerminateProcess, the counterpart of SIGKILL there.
+    // TerminateProcess, the counterpart of SIGKILL there. Windows has no files without a name:
+    // the output is written under a temporary name beside the final one, which, as on a POSIX
+    // file system without them, only a kill leaves behind; the output's name is never taken.
     Login();
     m_fake.SetLatency(std::chrono::milliseconds(2000));
     std::filesystem::create_directories(m_dir.Path("out"));
@@ -746,7 +748,13 @@ TEST_F(CliTest, ARunKilledInTheMiddleLeavesNoFile) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(m_fake.CountRequests(EFakeRequestKind::kLookup), 1);
     EXPECT_EQ(process.Kill(9), 9);
-    EXPECT_TRUE(std::filesystem::is_empty(m_dir.Path("out")));
+    std::vector<std::string> vecLeft;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path("out")))
+        vecLeft.push_back(entry.path().filename().string());
+    ASSERT_LE(vecLeft.size(), 1u);
+    if (!vecLeft.empty()) {
+        EXPECT_TRUE(vecLeft[0].starts_with(".out.adi.corvane-partial-")) << vecLeft[0];
+    }
 #else
     Login();
     m_fake.SetLatency(std::chrono::milliseconds(2000));

@@ -40,8 +40,8 @@ std::string MakeLog(int nRecords, bool bCalls = true) {
     return u8Log;
 }
 
-// How often u8Part occurs in u8Text.
-int64_t CountOf(const std::string& u8Text, const std::string& u8Part) {
+// How often u8Part occurs in u8Text (its test needs what the Windows build leaves out).
+[[maybe_unused]] int64_t CountOf(const std::string& u8Text, const std::string& u8Part) {
     int64_t nCount = 0;
     for (size_t n = u8Text.find(u8Part); n != std::string::npos; n = u8Text.find(u8Part, n + 1))
         ++nCount;

@@ -112,17 +112,23 @@ private:
             res.status = 404;
             res.set_content("<html><body><h1>Not Found</h1></body></html>", "text/html");
         } else {
-            // One kept-alive upstream connection per server thread.
-            thread_local std::unique_ptr<httplib::Client> s_pUpstream;
-            thread_local int s_nUpstreamPort = 0;
-            if (!s_pUpstream || s_nUpstreamPort != m_nUpstreamPort) {
-                s_pUpstream = std::make_unique<httplib::Client>("127.0.0.1", m_nUpstreamPort);
-                s_pUpstream->set_url_encode(false);  // the target goes on exactly as received
-                s_pUpstream->set_keep_alive(true);
-                s_pUpstream->set_tcp_nodelay(true);
-                s_nUpstreamPort = m_nUpstreamPort;
+            // One kept-alive upstream connection per server thread, kept by the proxy (not in a
+            // thread_local: mingw-w64 frees a thread's thread_local storage before it runs the
+            // destructors there, and the client's ran on freed memory).
+            httplib::Client* pUpstream = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                std::unique_ptr<httplib::Client>& pClient =
+                    m_mapUpstream[std::this_thread::get_id()];
+                if (!pClient) {
+                    pClient = std::make_unique<httplib::Client>("127.0.0.1", m_nUpstreamPort);
+                    pClient->set_url_encode(false);  // the target goes on exactly as received
+                    pClient->set_keep_alive(true);
+                    pClient->set_tcp_nodelay(true);
+                }
+                pUpstream = pClient.get();
             }
-            if (auto answer = s_pUpstream->Get(req.target)) {
+            if (auto answer = pUpstream->Get(req.target)) {
                 res.status = answer->status;
                 res.set_content(answer->body, "text/xml");
             } else {
@@ -145,6 +151,7 @@ private:
     std::atomic<int> m_nInFlight{0};
     std::atomic<int> m_nMaxInFlight{0};
     std::atomic<int> m_nRequests{0};
+    std::map<std::thread::id, std::unique_ptr<httplib::Client>> m_mapUpstream;
 };
 
 // The scripted front end, also keeping each question's full text.

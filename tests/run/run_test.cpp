@@ -40,7 +40,9 @@ std::vector<std::string> ListFolder(const std::string& u8Folder) {
 }
 
 // The run's temporary file for the output named u8Name in the folder; empty when there is none.
-std::string FindPartialOutput(const std::string& u8Folder, const std::string& u8Name) {
+// Its tests need signals, which the Windows build leaves out.
+[[maybe_unused]] std::string FindPartialOutput(const std::string& u8Folder,
+                                               const std::string& u8Name) {
     const std::string u8Prefix = "." + u8Name + ".corvane-partial-";
     for (const std::string& u8Entry : ListFolder(u8Folder)) {
         if (u8Entry.size() == u8Prefix.size() + 6 &&
@@ -153,6 +155,9 @@ TEST_F(RunTest, FileExistsNamesTheFile) {
         SCOPED_TRACE(c.m_pszOutput);
         m_ui.m_vecOverwriteQuestions.clear();
         m_ui.m_queOverwrite = {false};
+#ifdef _WIN32  // the backslash separates folders there: slash.adi in the folder back
+        std::filesystem::create_directory(m_dir.Path("back"));
+#endif
         EXPECT_EQ(RunFiles(u8Input, m_dir.Write(c.m_pszOutput, "x")), ERunOutcome::kFailed);
         ASSERT_EQ(m_ui.m_vecOverwriteQuestions.size(), 1u);
         EXPECT_EQ(m_ui.m_vecOverwriteQuestions[0], u"The output file " +

@@ -180,6 +180,7 @@ TEST_F(SavedAnswersRunTest, ADamagedLockedOrUnwritableStoreIsLikeNone) {
          },
          u"The saved answers were damaged: the file was moved aside as answers.sqlite.damaged-",
          false},
+#ifndef _WIN32  // no symbolic links or POSIX modes there
         {"a link to another program's database",
          [this](const std::string& u8Path) {
              std::filesystem::create_directories(std::filesystem::path(u8Path).parent_path());
@@ -214,6 +215,7 @@ TEST_F(SavedAnswersRunTest, ADamagedLockedOrUnwritableStoreIsLikeNone) {
                                                       ~std::filesystem::perms::others_exec);
          },
          u"The saved answers cannot be used (its folder ", true},
+#endif
         {"folder cannot be made", [this](const std::string&) { m_dir.Write("file", ""); },
          u"The saved answers cannot be used (cannot make its folder: Not a directory): this run "
          u"goes on without them.",

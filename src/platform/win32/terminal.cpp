@@ -1,8 +1,11 @@
 #include "platform/terminal.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 
 #include "platform/win32/console_control.h"
 
@@ -49,6 +52,10 @@ int GetTerminalColumns(EStandardStream eStream) {
 }
 
 void PrepareTerminalOutput() {
+    // Lines end in LF alone, as on POSIX: the C runtime's text mode would write CR LF into a
+    // file or a pipe, and the console shows either alike.
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
     ::SetConsoleOutputCP(CP_UTF8);
     for (const EStandardStream eStream : {EStandardStream::kOutput, EStandardStream::kError}) {
         DWORD nMode = 0;
