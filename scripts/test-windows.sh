@@ -89,7 +89,7 @@ if [[ ${CORVANE_WINE_COMPARE:-1} != 0 ]]; then
     [[ $compared -eq 0 ]] || { echo "test-windows: the runs differ" >&2; exit 1; }
 fi
 
-if [[ -f $build/src/ui/corvane.exe ]]; then
+if grep -q '^CORVANE_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt"; then
     [[ -x build/release/src/cli/corvane-cli ]] || bash scripts/build.sh
     echo
     echo "test-windows: the desktop program's window under Wine"
