@@ -48,8 +48,13 @@ t1=$(date +%s)
 # prefixes of their own), unless one is named.
 windeps_prefix=${CORVANE_WINDEPS_PREFIX:-$(readlink -f "${CORVANE_WINDEPS_DIR:-$HOME/.cache/corvane/windeps}/current")/prefix}
 
-cmake --preset windows -DCORVANE_WERROR="${CORVANE_WERROR:-OFF}" -DCORVANE_BUILD_GUI="$gui" \
-    -DCORVANE_WINDEPS_PREFIX="$windeps_prefix" >/dev/null
+# A build folder configured against another prefix starts afresh: CMake keeps the package
+# folders it found (Qt6_DIR and the rest) and would go on linking the other prefix's libraries.
+fresh=()
+cached=$(sed -n 's/^Qt6_DIR:PATH=//p' build/windows/CMakeCache.txt 2>/dev/null || true)
+[ -z "$cached" ] || [[ $cached == "$windeps_prefix"/* ]] || fresh=(--fresh)
+cmake "${fresh[@]}" --preset windows -DCORVANE_WERROR="${CORVANE_WERROR:-OFF}" \
+    -DCORVANE_BUILD_GUI="$gui" -DCORVANE_WINDEPS_PREFIX="$windeps_prefix" >/dev/null
 cmake --build --preset windows -j"$jobs"
 t2=$(date +%s)
 
