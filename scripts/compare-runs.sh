@@ -113,6 +113,9 @@ run_case() {
         export XDG_CONFIG_HOME="$dir/config" XDG_CACHE_HOME="$dir/cache"
         if is_windows "$bin"; then
             XDG_CACHE_HOME=$(windows_path "$dir/cache")
+            # The settings in the registry of the private Wine prefix, where the login went: a
+            # set XDG_CONFIG_HOME would ask for a file instead.
+            unset XDG_CONFIG_HOME
         else
             printf 'demo\n' | $cli login --site QRZ.com --user DEMO --password-stdin >/dev/null 2>&1
         fi

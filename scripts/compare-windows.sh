@@ -37,6 +37,9 @@ demo_run() {
         export XDG_CONFIG_HOME="$dir/config" XDG_CACHE_HOME="$dir/cache"
         if [ -n "$runner" ]; then
             XDG_CACHE_HOME="Z:${XDG_CACHE_HOME//\//\\}"  # as a Windows program names it
+            # The settings in the registry of the private Wine prefix, as a user's: a set
+            # XDG_CONFIG_HOME would ask for a file instead.
+            unset XDG_CONFIG_HOME
             for site in QRZ HamQTH; do
                 wine reg add 'HKCU\Software\Pellan\Corvane\Services' /v "$site" /t REG_SZ \
                     /d "http://127.0.0.1:$port" /f >/dev/null

@@ -4,9 +4,11 @@
 work=$(mktemp -d)
 server_pid=""
 cleanup() {
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+    # Under set -e a failing last command here would end the trap, and the script, with its
+    # status: the server or the Wine server may have ended already.
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
     # A Wine prefix made in $work: its server ends before the folder goes.
-    [[ ${WINEPREFIX:-} == "$work"/* ]] && wineserver -k 2>/dev/null
+    [[ ${WINEPREFIX:-} == "$work"/* ]] && wineserver -k 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
