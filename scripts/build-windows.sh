@@ -6,14 +6,16 @@
 # and packs
 #     dist/Corvane-<version>-win64-cli.zip
 # with corvane-cli.exe, corvane-demo-callbook.exe and the demo files, the README, and the
-# licences of every library linked into the programs. With the desktop program (the default) it
-# also builds corvane.exe (Qt Gui and Widgets, static, with the windows platform plugin) and makes
+# licences of every library linked into the programs. With CORVANE_WINDOWS_DESKTOP=1 it also
+# builds corvane.exe (Qt Gui and Widgets, static, with the windows platform plugin) and makes
 #     dist/Corvane-<version>-win64.zip and dist/Corvane-<version>-win64-setup.exe
 # (scripts/package-windows-desktop.sh, which checks the installer under Wine).
 #
 # Environment: CORVANE_WERROR=ON makes compiler warnings errors (CI); CORVANE_BUILD_JOBS the
-# parallel jobs (default: the cores, at most 8); CORVANE_WINDOWS_DESKTOP=0 leaves the desktop
-# program, the installer and the full zip out (Qt Core alone is a far shorter first build); what
+# parallel jobs (default: the cores, at most 8); CORVANE_WINDOWS_DESKTOP=1 adds the desktop
+# program, the installer and the full zip (off by default: Qt Gui and Widgets take a first build
+# of about 40 minutes on two cores instead of 11, and with that Qt, corvane-cli.exe crashes under
+# Wine when it first makes its key file, see docs/windows-port.md); what
 # scripts/build-windows-deps.sh reads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,7 +35,7 @@ if ! command -v zip >/dev/null || ! command -v unzip >/dev/null; then
     $sudo apt-get install -y -qq --no-install-recommends zip unzip >/dev/null
 fi
 
-desktop=${CORVANE_WINDOWS_DESKTOP:-1}
+desktop=${CORVANE_WINDOWS_DESKTOP:-0}
 gui=OFF
 if [ "$desktop" != 0 ]; then
     gui=ON
@@ -46,8 +48,13 @@ t1=$(date +%s)
 # prefixes of their own), unless one is named.
 windeps_prefix=${CORVANE_WINDEPS_PREFIX:-$(readlink -f "${CORVANE_WINDEPS_DIR:-$HOME/.cache/corvane/windeps}/current")/prefix}
 
-cmake --preset windows -DCORVANE_WERROR="${CORVANE_WERROR:-OFF}" -DCORVANE_BUILD_GUI="$gui" \
-    -DCORVANE_WINDEPS_PREFIX="$windeps_prefix" >/dev/null
+# A build folder configured against another prefix starts afresh: CMake keeps the package
+# folders it found (Qt6_DIR and the rest) and would go on linking the other prefix's libraries.
+fresh=()
+cached=$(sed -n 's/^Qt6_DIR:PATH=//p' build/windows/CMakeCache.txt 2>/dev/null || true)
+[ -z "$cached" ] || [[ $cached == "$windeps_prefix"/* ]] || fresh=(--fresh)
+cmake "${fresh[@]}" --preset windows -DCORVANE_WERROR="${CORVANE_WERROR:-OFF}" \
+    -DCORVANE_BUILD_GUI="$gui" -DCORVANE_WINDEPS_PREFIX="$windeps_prefix" >/dev/null
 cmake --build --preset windows -j"$jobs"
 t2=$(date +%s)
 

@@ -9,10 +9,10 @@
 # COMPARE_NEW_FLAGS holds options given to the new build's runs only (e.g. "--no-value-checks",
 # an option that switches a new rule off where the old build has no such option).
 # A build folder holding a Windows build (src/cli/corvane-cli.exe, as build/windows does) is
-# run under Wine, in a prefix of its own made for the comparison; its settings are in that
-# prefix's registry, written once (the service address and the login are the same for every
-# case), and its saved answers, as the other build's, in a fresh folder for each case. The
-# demo callbook is the other build's (or, with two Windows builds, the new one's under Wine).
+# run under Wine, in a prefix of its own made for the comparison, with its settings and saved
+# answers in the same fresh folders as the other build's (XDG_CONFIG_HOME and XDG_CACHE_HOME,
+# named as Windows names them). The demo callbook is the other build's (or, with two Windows
+# builds, the new one's under Wine).
 # COMPARE_POLICIES and COMPARE_MODES pick some of the policy sets and modes by name.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -64,18 +64,6 @@ elif ! is_windows "$old"; then
 else
     start_demo_callbook wine "$new/tools/corvane-demo-callbook.exe" "$work/stations.txt"
 fi
-if is_windows "$old" || is_windows "$new"; then
-    key='HKCU\Software\Pellan\Corvane\Services'
-    for site in QRZ HamQTH; do
-        wine reg add "$key" /v "$site" /t REG_SZ /d "http://127.0.0.1:$port" /f >/dev/null
-    done
-    for bin in "$old" "$new"; do
-        if is_windows "$bin"; then
-            printf 'demo\n' | wine "$bin/src/cli/corvane-cli.exe" login --site QRZ.com --user DEMO \
-                --password-stdin >/dev/null 2>&1
-        fi
-    done
-fi
 
 policies=(
     "all-No|"
@@ -102,23 +90,17 @@ run_case() {
     cli=$(cli_of "$bin")
     mkdir -p "$dir/config/Pellan" "$dir/cache"
     chmod 700 "$dir/config" "$dir/config/Pellan" "$dir/cache"
-    if ! is_windows "$bin"; then
-        printf '[Services]\nQRZ=http://127.0.0.1:%s\nHamQTH=http://127.0.0.1:%s\n' "$port" "$port" \
-            >"$dir/config/Pellan/Corvane.conf"
-        chmod 600 "$dir/config/Pellan/Corvane.conf"
-    fi
+    printf '[Services]\nQRZ=http://127.0.0.1:%s\nHamQTH=http://127.0.0.1:%s\n' "$port" "$port" \
+        >"$dir/config/Pellan/Corvane.conf"
+    chmod 600 "$dir/config/Pellan/Corvane.conf"
     cp "$log" "$dir/in.adi"
     (
         cd "$dir"
         export XDG_CONFIG_HOME="$dir/config" XDG_CACHE_HOME="$dir/cache"
         if is_windows "$bin"; then
-            XDG_CACHE_HOME=$(windows_path "$dir/cache")
-            # The settings in the registry of the private Wine prefix, where the login went: a
-            # set XDG_CONFIG_HOME would ask for a file instead.
-            unset XDG_CONFIG_HOME
-        else
-            printf 'demo\n' | $cli login --site QRZ.com --user DEMO --password-stdin >/dev/null 2>&1
+            XDG_CONFIG_HOME=$(windows_path "$dir/config") XDG_CACHE_HOME=$(windows_path "$dir/cache")
         fi
+        printf 'demo\n' | $cli login --site QRZ.com --user DEMO --password-stdin >/dev/null 2>&1
         local extra=()
         case $mode in
             report) extra=(--report changes.csv) ;;

@@ -35,19 +35,11 @@ demo_run() {
     (
         cd "$dir"
         export XDG_CONFIG_HOME="$dir/config" XDG_CACHE_HOME="$dir/cache"
-        if [ -n "$runner" ]; then
-            XDG_CACHE_HOME="Z:${XDG_CACHE_HOME//\//\\}"  # as a Windows program names it
-            # The settings in the registry of the private Wine prefix, as a user's: a set
-            # XDG_CONFIG_HOME would ask for a file instead.
-            unset XDG_CONFIG_HOME
-            for site in QRZ HamQTH; do
-                wine reg add 'HKCU\Software\Pellan\Corvane\Services' /v "$site" /t REG_SZ \
-                    /d "http://127.0.0.1:$port" /f >/dev/null
-            done
-        else
-            printf '[Services]\nQRZ=http://127.0.0.1:%s\nHamQTH=http://127.0.0.1:%s\n' "$port" \
-                "$port" >config/Pellan/Corvane.conf
+        if [ -n "$runner" ]; then  # the folders as a Windows program names them
+            XDG_CONFIG_HOME="Z:${XDG_CONFIG_HOME//\//\\}" XDG_CACHE_HOME="Z:${XDG_CACHE_HOME//\//\\}"
         fi
+        printf '[Services]\nQRZ=http://127.0.0.1:%s\nHamQTH=http://127.0.0.1:%s\n' "$port" \
+            "$port" >config/Pellan/Corvane.conf
         local rc=0
         printf 'demo\n' | $runner "$bin/src/cli/corvane-cli$exe" login --site QRZ.com --user DEMO \
             --password-stdin >login.stdout 2>login.stderr || rc=$?

@@ -4,11 +4,9 @@
 work=$(mktemp -d)
 server_pid=""
 cleanup() {
-    # Under set -e a failing last command here would end the trap, and the script, with its
-    # status: the server or the Wine server may have ended already.
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
     # A Wine prefix made in $work: its server ends before the folder goes.
-    [[ ${WINEPREFIX:-} == "$work"/* ]] && wineserver -k 2>/dev/null || true
+    if [[ ${WINEPREFIX:-} == "$work"/* ]]; then wineserver -k 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT

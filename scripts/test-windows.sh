@@ -5,6 +5,9 @@
 # scripts/build-windows-deps.sh, cached outside the clone). Then compares the Windows build's
 # runs with the Linux build's, byte for byte (scripts/compare-windows.sh: the demo, and every
 # log of tests/data; the Linux build is made with scripts/build.sh when build/release has none).
+# When the build has the desktop program, its window tests (offscreen platform) run with the
+# others, and scripts/check-windows-window.sh fills the sample log through the real window on a
+# virtual screen and compares it with the Linux demo's.
 # Prints a summary and exits non-zero when a test failed, a run differed or the time limit
 # passed.
 #
@@ -84,4 +87,11 @@ if [[ ${CORVANE_WINE_COMPARE:-1} != 0 ]]; then
     bash scripts/compare-windows.sh build/release "$build" || compared=$?
     echo "test-windows: comparison took $(((SECONDS - start) / 60)) min $(((SECONDS - start) % 60)) s"
     [[ $compared -eq 0 ]] || { echo "test-windows: the runs differ" >&2; exit 1; }
+fi
+
+if grep -q '^CORVANE_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt"; then
+    [[ -x build/release/src/cli/corvane-cli ]] || bash scripts/build.sh
+    echo
+    echo "test-windows: the desktop program's window under Wine"
+    bash scripts/check-windows-window.sh build/release "$build"
 fi

@@ -476,7 +476,7 @@ int CADIFReader::ReadFieldInto(CADIFRecord& record, bool& bEndOfRecord,
             return 0;
     }
     const int nCountBefore = record.GetCount();
-    CADIFField& field = record.FindOrAddField(name.m_strName, name.m_nHash);
+    CADIFField& field = record.FindOrAddFieldToSet(name.m_strName, name.m_nHash);
     if (record.GetCount() == nCountBefore)
         AddNotice(EReadNotice::kRepeated, spans, 0, false);
     if (spans.m_nType == 0) {

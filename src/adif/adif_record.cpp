@@ -132,20 +132,24 @@ CADIFField& CADIFRecord::FindOrAddField(std::u16string_view name) {
 }
 
 CADIFField& CADIFRecord::FindOrAddField(std::u16string_view name, uint32_t nHash) {
+    const int nCountBefore = m_nCount;
+    CADIFField& field = FindOrAddFieldToSet(name, nHash);
+    if (m_nCount != nCountBefore) {
+        field.m_strType.clear();
+        field.m_strValue.clear();
+    }
+    return field;
+}
+
+CADIFField& CADIFRecord::FindOrAddFieldToSet(std::u16string_view name, uint32_t nHash) {
     const int32_t nIndex = FindEntry(name, nHash);
     if (nIndex >= 0)
         return m_vecFields[static_cast<size_t>(nIndex)];
     if (WillGrow()) {
         const std::u16string strName(name);  // the name may lie in a field that growing moves
-        CADIFField& field = AddEntry(strName, nHash);
-        field.m_strType.clear();
-        field.m_strValue.clear();
-        return field;
+        return AddEntry(strName, nHash);
     }
-    CADIFField& field = AddEntry(name, nHash);
-    field.m_strType.clear();
-    field.m_strValue.clear();
-    return field;
+    return AddEntry(name, nHash);
 }
 
 const CADIFField* CADIFRecord::FindField(std::u16string_view name) const {

@@ -37,6 +37,9 @@ public:
     CADIFField& FindOrAddField(std::u16string_view name);
     // The same with the name's FieldHash given.
     CADIFField& FindOrAddField(std::u16string_view name, uint32_t nHash);
+    // The same, but an added field's type and value hold whatever its reused storage held: for
+    // a reader that sets both next. Growing the value from what was there spares filling it.
+    CADIFField& FindOrAddFieldToSet(std::u16string_view name, uint32_t nHash);
     // 0 and copies of type and value when present; -1 and both emptied when absent.
     int GetField(std::u16string_view name, std::u16string& type, std::u16string& value) const;
     // The field of that name, or null.
