@@ -12,13 +12,20 @@ cleanup() {
 trap cleanup EXIT
 
 start_demo_callbook() {
+    # Emptied first: the server's redirection happens in the background, and a second server
+    # must not be taken for started by the first one's line.
+    : >"$work/server.out"
     "$@" >"$work/server.out" &
     server_pid=$!
     for _ in $(seq 600); do
-        grep -q '^PORT ' "$work/server.out" 2>/dev/null && break
+        # The whole line: a Windows build under Wine may write it in pieces.
+        if grep -q '^PORT ' "$work/server.out" 2>/dev/null &&
+            [ -z "$(tail -c 1 "$work/server.out")" ]; then
+            break
+        fi
         sleep 0.05
     done
     # (A Windows build ends its lines with CR LF.)
     port=$(sed -n 's/^PORT \([0-9]*\).*/\1/p' "$work/server.out")
-    [ -n "$port" ] || { echo "the demo callbook did not start" >&2; exit 1; }
+    [ -n "$port" ] || { echo "the demo callbook did not start: $(cat "$work/server.out")" >&2; exit 1; }
 }
