@@ -14,8 +14,7 @@
 # Environment: CORVANE_WERROR=ON makes compiler warnings errors (CI); CORVANE_BUILD_JOBS the
 # parallel jobs (default: the cores, at most 8); CORVANE_WINDOWS_DESKTOP=1 adds the desktop
 # program, the installer and the full zip (off by default: Qt Gui and Widgets take a first build
-# of about 40 minutes on two cores instead of 11, and with that Qt, corvane-cli.exe crashes under
-# Wine when it first makes its key file, see docs/windows-port.md); what
+# of about 40 minutes on two cores instead of 11, beyond CI's time); what
 # scripts/build-windows-deps.sh reads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
