@@ -55,7 +55,7 @@ printf '%s\r\n' '@echo off' 'set "PATH=%~dp0;%PATH%"' 'cd /d "%USERPROFILE%"' \
 mkdir -p dist
 rm -f "dist/$name.zip" "dist/$name-setup.exe"
 (cd "$bin/package" && zip -q -X -r "$root/dist/$name.zip" "$name")
-makensis -V2 -DVERSION="$version" -DSTAGE="$root/$stage" -DOUTFILE="$root/dist/$name-setup.exe" \
+makensis -V2 -DVERSION="$version" -DSTAGE="$(realpath "$stage")" -DOUTFILE="$root/dist/$name-setup.exe" \
     resources/windows/installer.nsi
 
 bash scripts/check-windows-installer.sh "dist/$name-setup.exe" "$version"
