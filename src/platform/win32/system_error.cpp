@@ -1,5 +1,7 @@
 #include "platform/system_error.h"
 
+#include "platform/win32/file_support.h"
+
 #include <windows.h>
 
 namespace corvane::platform {
@@ -20,12 +22,7 @@ std::string ErrorText(int nCode) {
         text.pop_back();
     if (text.empty())
         return "Windows error " + std::to_string(nCode);
-    const int nBytes = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                             nullptr, 0, nullptr, nullptr);
-    std::string u8Text(static_cast<size_t>(nBytes), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), u8Text.data(),
-                          nBytes, nullptr, nullptr);
-    return u8Text;
+    return win32::Narrow(text);
 }
 
 }  // namespace corvane::platform
