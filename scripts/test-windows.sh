@@ -54,8 +54,12 @@ log=$build/test-windows.log
 start=$SECONDS
 {
     status=0
+    # A test is run up to three times: under load, Wine now and then fails to start a program
+    # at all (no output, 0.00 s), which says nothing about the test; a test that fails every
+    # time still fails the run, and the summary names each test that needed another try.
     timeout --kill-after=30 "${minutes}m" \
-        ctest --preset windows -j"$jobs" --output-junit test-windows.xml || status=$?
+        ctest --preset windows -j"$jobs" --repeat until-pass:3 \
+        --output-junit test-windows.xml || status=$?
     echo "$status" >"$log.status"
 } 2>&1 | tee "$log"
 status=$(cat "$log.status")
@@ -69,6 +73,16 @@ grep -E '^[0-9]+% tests passed' "$log" || true
 skipped=$(grep -c '(Skipped)' "$log" || true)
 failed=$(sed -n '/The following tests FAILED:/,$p' "$log" | grep -cE '^\s+[0-9]+ - ' || true)
 echo "  skipped: $skipped (each says why: see $build/test-windows.xml), failed: $failed"
+# The tests that failed once and passed on a later try (CTest prints each try's line).
+retried=$(grep -E 'Test +#[0-9]+: .*\*\*\*(Failed|Exception|Timeout)' "$log" |
+    sed -E 's/.*Test +#[0-9]+: ([^ ]+) .*/\1/' | sort -u |
+    while read -r name; do
+        grep -qE "Test +#[0-9]+: $name \.+ +Passed" "$log" && echo "$name"
+    done || true)
+if [[ -n $retried ]]; then
+    echo "  passed only on a later try:"
+    printf '    %s\n' $retried
+fi
 if [[ $status -eq 124 ]]; then
     echo "test-windows: the time limit of $minutes minutes passed" >&2
     exit 1
